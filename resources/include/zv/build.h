@@ -1,0 +1,70 @@
+// Per-build constants of the eight deliverables.
+//
+// Every deliverable is built from the same sources; what differs between
+// them is collected in one record per build. All eight records are visible
+// to every translation unit (tests check them side by side); a deliverable
+// selects its own with ThisBuild(), which is compiled once per build with
+// ZV_BUILD_INDEX set.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace zv {
+
+enum class BuildIndex : int { ja10, de10, zh10, it10, es10, ko9, fr9, ru9 };
+inline constexpr int kBuildCount = 8;
+
+// How the job and owner names are carried in the job-attribute record.
+enum class JobNameCharset { Ascii, ShiftJis, Utf16BigEndian };
+
+struct BuildConstants {
+  BuildIndex index;
+  const char* id;                     // "zvplot_ja10": file names of the deliverable
+  int hostVersion;                    // 9 or 10
+  unsigned ansiCodePage;              // code page of the narrow UI texts
+  std::uint16_t resourceLanguage;     // language tag of the resources
+  const char16_t* fileVersion;        // version block FileVersion/ProductVersion
+  const char16_t* helpFile;           // help file handed to the host
+  const char16_t* sheetCaption;       // caption of the custom-properties sheet
+  const char16_t* resourceMissing;    // message when the resource library is missing
+  const char* mediaNameLanguage;      // language code for media names in the database
+  JobNameCharset jobNameCharset;
+};
+
+inline constexpr std::array<BuildConstants, kBuildCount> kBuilds{{
+    {BuildIndex::ja10, "zvplot_ja10", 10, 932, 0x411, u"10.0.45.0.100",
+     u"zvguide_j.chm", u"カスタムプロパティ",
+     u"リソースＤＬＬが不明です: ZVHPGL9Res.dll", "JA", JobNameCharset::ShiftJis},
+    {BuildIndex::de10, "zvplot_de10", 10, 1252, 0x407, u"10.0.45.0.100",
+     u"zvguide_g.chm", u"Benutzerspezifische Eigenschaften",
+     u"DLL not found: ZVHPGL9Res.dll", "DE", JobNameCharset::Ascii},
+    {BuildIndex::zh10, "zvplot_zh10", 10, 936, 0x804, u"10.0.45.0.100",
+     u"zvguide_c.chm", u"自定义特性",
+     u"リソースＤＬＬが不明です: ZVHPGL9Res.dll", "SC", JobNameCharset::Utf16BigEndian},
+    {BuildIndex::it10, "zvplot_it10", 10, 1252, 0x410, u"10.0.45.0.100",
+     u"zvguide_i.chm", u"Personalizza proprietà",
+     u"DLL not found: ZVHPGL9Res.dll", "IT", JobNameCharset::Ascii},
+    {BuildIndex::es10, "zvplot_es10", 10, 1252, 0x40a, u"10.0.45.0.100",
+     u"zvguide_s.chm", u"Propiedades personalizadas",
+     u"DLL not found: ZVHPGL9Res.dll", "ES", JobNameCharset::Ascii},
+    {BuildIndex::ko9, "zvplot_ko9", 9, 949, 0x412, u"9.1.51.0",
+     u"zvguide_k.chm", u"사용자 특성",
+     u"リソースＤＬＬが不明です: ZVHPGL9Res.dll", "KO", JobNameCharset::Utf16BigEndian},
+    {BuildIndex::fr9, "zvplot_fr9", 9, 1252, 0x40c, u"9.1.51.0",
+     u"zvguide_f.chm", u"Propriétés personnalisées",
+     u"DLL not found: ZVHPGL9Res.dll", "FR", JobNameCharset::Ascii},
+    {BuildIndex::ru9, "zvplot_ru9", 9, 1251, 0x409, u"9.1.51.0",
+     u"zvguide_r.chm", u"Дополнительные свойства",
+     u"DLL not found: ZVHPGL9Res.dll", "RU", JobNameCharset::Utf16BigEndian},
+}};
+
+inline constexpr const BuildConstants& BuildRecord(BuildIndex i) {
+  return kBuilds[static_cast<std::size_t>(i)];
+}
+
+// The record of the build this module belongs to.
+const BuildConstants& ThisBuild();
+
+}  // namespace zv

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds all eight deliverables and runs every test: a plain build, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
+# of each fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
+      -DZV_BENCH=OFF -DZV_WERROR=ON
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+
+if [ -f fuzz/CMakeLists.txt ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF
+  cmake --build build-fuzz -j"$jobs"
+  for f in build-fuzz/out/fuzz_*; do
+    [ -x "$f" ] || continue
+    echo "fuzzing $(basename "$f")"
+    "$f" -max_total_time="${ZV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
+         -print_final_stats=0 2>&1 | tail -n 3
+  done
+fi
