@@ -1,0 +1,57 @@
+#pragma once
+// What tests and the test host set in the Windows stand-in. Every value is
+// process-wide (one copy in libzv_win.so shared by the host and each plug-in).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+#include "zvwin/export.h"
+
+namespace zvwin {
+
+// ANSI code page answered by GetACP and used for CP_ACP/CP_THREAD_ACP.
+// Default 1252. Accepts 932, 936, 949, 1251, 1252 and 65001; false otherwise.
+ZVWIN_API bool SetAnsiCodePage(UINT codePage);
+
+// Printer-driver directory. Default: the environment variable ZV_DRIVER_DIR,
+// else the folder compiled in as ZVWIN_DEFAULT_DRIVER_DIR, else empty, which
+// makes GetPrinterDriverDirectoryW fail.
+ZVWIN_API void SetPrinterDriverDirectory(std::u16string directory);
+// Temporary folder. Default: ZV_TEMP_DIR, else "/tmp/". A missing final
+// separator is added (GetTempPathW always answers one).
+ZVWIN_API void SetTempPath(std::u16string directory);
+ZVWIN_API void SetUserName(std::u16string name);          // default: $USER or "user"
+ZVWIN_API void SetComputerName(std::u16string name);      // default: host name, upper case
+ZVWIN_API void SetWindowsVersion(DWORD major, DWORD minor);  // default 6.1, NT platform
+
+// Clock for _time64/_localtime64_s: fixed, or the real one (default).
+ZVWIN_API void SetClock(std::int64_t unixSeconds);
+ZVWIN_API void UseRealClock();
+// Offset of local time from UTC, east positive (default 0).
+ZVWIN_API void SetTimeZoneOffsetMinutes(int minutes);
+
+// Message boxes: every MessageBoxW is recorded, optionally echoed to stderr
+// as "[<caption>] <text>" in UTF-8, and answers the set answer (0, the
+// default, means the box's first button: IDOK, IDABORT, IDYES or IDRETRY).
+struct RecordedMessageBox {
+  std::u16string text;
+  std::u16string caption;
+  UINT type = 0;
+};
+[[nodiscard]] ZVWIN_API std::vector<RecordedMessageBox> TakeMessageBoxes();
+ZVWIN_API void SetMessageBoxAnswer(int answer);
+ZVWIN_API void SetMessageBoxEcho(bool echo);
+
+// Back to the defaults above (clears recorded boxes and the last error; does
+// not touch loaded modules).
+ZVWIN_API void ResetForTests();
+
+// UTF-8 <-> UTF-16 for the host and tests (invalid input becomes U+FFFD).
+[[nodiscard]] ZVWIN_API std::string ToUtf8(std::u16string_view text);
+[[nodiscard]] ZVWIN_API std::u16string FromUtf8(std::string_view text);
+
+}  // namespace zvwin
