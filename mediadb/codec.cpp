@@ -1,0 +1,153 @@
+// LZ decoder for compressed table items and the RLE packing of media records
+// in the memory image.
+#include "zv/clip3.h"
+
+namespace {
+
+// Bit and byte reader over the stream. Bit fields come lowest first from
+// 16-bit little-endian words that are fetched only when a field needs more
+// bits than remain; single bytes sit between the words in the order in which
+// they are needed. Every fetch is checked against the end of the stream.
+class LzInput {
+ public:
+  LzInput(const uint8_t* src, size_t len) : src_(src), len_(len) {}
+
+  [[nodiscard]] bool bits(unsigned n, uint32_t& out) {
+    if (count_ < n) {
+      if (len_ - pos_ < 2) return false;
+      buffer_ |= uint32_t{src_[pos_]} << count_;
+      buffer_ |= uint32_t{src_[pos_ + 1]} << (count_ + 8);
+      pos_ += 2;
+      count_ += 16;
+    }
+    out = buffer_ & ((1u << n) - 1);
+    buffer_ >>= n;
+    count_ -= n;
+    return true;
+  }
+
+  [[nodiscard]] bool byte(uint32_t& out) {
+    if (pos_ >= len_) return false;
+    out = src_[pos_++];
+    return true;
+  }
+
+ private:
+  const uint8_t* src_;
+  size_t len_;
+  size_t pos_ = 0;
+  uint32_t buffer_ = 0;
+  unsigned count_ = 0;
+};
+
+}  // namespace
+
+int clip3Decompress(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen) {
+  if (dstLen == 0) return 1;
+  if (src == nullptr || dst == nullptr) return 0;
+  LzInput in(src, srcLen);
+  size_t written = 0;
+  while (written < dstLen) {
+    const size_t remaining = dstLen - written;
+    uint32_t bit = 0;
+    if (!in.bits(1, bit)) return 0;
+    if (bit == 1) {
+      uint32_t b = 0;
+      if (!in.byte(b)) return 0;
+      dst[written++] = static_cast<uint8_t>(b);
+      continue;
+    }
+    uint32_t x = 0;
+    if (!in.bits(1, x)) return 0;
+    uint32_t length = 0;
+    uint32_t distance = 0;
+    if (x == 0 && remaining >= 2) {
+      uint32_t y = 0, b = 0;
+      if (!in.bits(1, y)) return 0;
+      if (y == 0) {
+        if (!in.byte(b)) return 0;
+        // Distance 0 is the end marker: a stream that ends before the
+        // promised size is a broken item, not a shorter table.
+        if (b == 0) return 0;
+        distance = b;
+      } else {
+        uint32_t high = 0;
+        if (!in.bits(3, high) || !in.byte(b)) return 0;
+        distance = high * 256 + b + 256;
+      }
+      length = 2;
+    } else {
+      uint32_t z = 0, m = 0, b = 0;
+      if (!in.bits(1, z) || !in.bits(2, m)) return 0;
+      length = m + 3;
+      if (length == 6) {
+        uint32_t extra = 0;
+        if (!in.bits(2, extra)) return 0;
+        length += extra;
+      }
+      if (z == 1) {
+        uint32_t high = 0;
+        if (!in.bits(length >= 6 ? 5 : 4, high) || !in.byte(b)) return 0;
+        distance = high * 256 + b + 256;
+      } else {
+        if (!in.byte(b)) return 0;
+        distance = b;
+      }
+      if (length == 9) {
+        if (!in.byte(b)) return 0;
+        length = b + 9;
+      }
+    }
+    if (distance == 0 || distance > written) return 0;
+    const size_t n = length < remaining ? length : remaining;
+    // Byte by byte: a distance below the length repeats the last bytes.
+    for (size_t i = 0; i < n; ++i, ++written) dst[written] = dst[written - distance];
+  }
+  return 1;
+}
+
+uint32_t rlePack(const uint8_t* src, uint32_t n, uint8_t* dst, uint32_t cap) {
+  if (n > 0 && (src == nullptr || dst == nullptr)) return 0;
+  uint64_t out = 0;
+  uint32_t i = 0;
+  while (i < n) {
+    const uint8_t v = src[i];
+    uint32_t run = 1;
+    while (run < 255 && i + run < n && src[i + run] == v) ++run;
+    if (v != 0xFF && run <= 2) {
+      if (out + run > cap) return 0;
+      for (uint32_t k = 0; k < run; ++k) dst[out++] = v;
+    } else {
+      if (out + 3 > cap) return 0;
+      dst[out++] = 0xFF;
+      dst[out++] = static_cast<uint8_t>(run);
+      dst[out++] = v;
+    }
+    i += run;
+  }
+  if (out + 1 > UINT32_MAX) return 0;
+  return static_cast<uint32_t>(out + 1);
+}
+
+int64_t rleUnpack(const uint8_t* src, uint32_t count, uint8_t* dst, uint32_t cap) {
+  if (count == 0) return -1;
+  const uint32_t len = count - 1;
+  if (len > 0 && src == nullptr) return -1;
+  uint64_t out = 0;
+  uint32_t i = 0;
+  while (i < len) {
+    const uint8_t b = src[i++];
+    if (b != 0xFF) {
+      if (out >= cap) return -1;
+      dst[out++] = b;
+      continue;
+    }
+    if (len - i < 2) return -1;
+    const uint32_t run = src[i];
+    const uint8_t v = src[i + 1];
+    i += 2;
+    if (out + run > cap) return -1;
+    for (uint32_t k = 0; k < run; ++k) dst[out++] = v;
+  }
+  return static_cast<int64_t>(out);
+}

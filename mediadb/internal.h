@@ -1,0 +1,61 @@
+// Helpers shared by the loader, the queries and the fetchers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "zv/clip3.h"
+
+namespace clip3 {
+
+[[nodiscard]] inline uint16_t rd16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+[[nodiscard]] inline uint32_t rd32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+inline void wr16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void wr32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Entry n (1 to 28) of a section table.
+[[nodiscard]] inline uint16_t tableCount(const uint8_t* table, uint32_t n) {
+  return rd16(table + 8 * (n - 1));
+}
+[[nodiscard]] inline uint32_t tableSize(const uint8_t* table, uint32_t n) {
+  return rd32(table + 8 * (n - 1) + 4);
+}
+// Sum of the sizes of sections 1 to 27, in 64 bits so that no table can wrap.
+[[nodiscard]] uint64_t setDataSize(const uint8_t* table);
+
+// Reads exactly n bytes at `offset`; false when any of them lies outside the
+// file or the read comes up short.
+[[nodiscard]] bool readAt(Clip3FileCursor& cursor, uint64_t offset, void* dst, uint64_t n);
+[[nodiscard]] bool openFile(Clip3FileCursor& cursor, const char* path);
+
+// Companion file opened and its header checked, so that nothing reads a
+// companion the loader would have ignored.
+[[nodiscard]] bool openCheckedMed(const char* cipPath, Clip3FileCursor& cursor);
+
+// Image access. The image is built by the loader, which checked every size
+// it wrote; these helpers walk it with that knowledge.
+[[nodiscard]] int recordCount(const uint8_t* image);
+// Image offset of record k (1 to count); 0 when k is out of range.
+[[nodiscard]] uint32_t recordOffset(const uint8_t* image, int k);
+// Offset of the fixed fields of record k (record offset + 8), 0 when out of range.
+[[nodiscard]] inline uint32_t recordFields(const uint8_t* image, int k) {
+  const uint32_t off = recordOffset(image, k);
+  return off == 0 ? 0 : off + 8;
+}
+// Unpacks record k whole (U bytes).
+[[nodiscard]] bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out);
+// First active record with the id; 0 when there is none.
+[[nodiscard]] int findRecord(const uint8_t* image, uint16_t id);
+[[nodiscard]] uint32_t tailImageSize(const uint8_t* image, uint32_t tailOffset);
+
+}  // namespace clip3
