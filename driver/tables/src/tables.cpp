@@ -1,0 +1,181 @@
+#include "zv/tables.h"
+
+#include <algorithm>
+#include <span>
+
+#include "zv/texts.h"
+
+namespace zv::tables {
+namespace {
+
+static_assert(kFallbackMedia.size() == 104);
+static_assert(kHost10PaperRows.size() == 52 && kHost9PaperRows.size() == 47);
+static_assert(kDryPageCodes[0] == kPrinterSettingCode && kDryScanCodes[0] == kPrinterSettingCode &&
+              kLeadMarginCodes[0] == kPrinterSettingCode && kCutSpeedCodes[0] == kPrinterSettingCode);
+
+// The build records and the paper tables must agree on the row counts.
+constexpr bool PaperCountsAgree() {
+  for (const BuildConstants& b : kBuilds) {
+    const std::size_t rows = b.hostVersion == 10 ? kHost10PaperRows.size() : kHost9PaperRows.size();
+    if (static_cast<std::size_t>(b.paperSizeCount) != rows) return false;
+  }
+  return true;
+}
+static_assert(PaperCountsAgree());
+
+constexpr bool PaperRowsInRange(std::span<const std::uint8_t> rows) {
+  for (std::uint8_t r : rows)
+    if (r >= kPaperSizes.size()) return false;
+  return true;
+}
+static_assert(PaperRowsInRange(kHost10PaperRows) && PaperRowsInRange(kHost9PaperRows));
+
+std::span<const std::int32_t> CodesOf(OptionTable table) {
+  switch (table) {
+    case OptionTable::ColourMatch: return kColourMatchValues;
+    case OptionTable::Brightness: return kBrightnessValues;
+    case OptionTable::CadProfile: return kCadProfileValues;
+    case OptionTable::DryPage: return kDryPageCodes;
+    case OptionTable::DryScan: return kDryScanCodes;
+    case OptionTable::LeadMargin: return kLeadMarginCodes;
+    case OptionTable::CutSpeed: return kCutSpeedCodes;
+  }
+  return {};
+}
+
+TextGroup GroupOf(OptionTable table) {
+  switch (table) {
+    case OptionTable::ColourMatch: return TextGroup::ColourMatch;
+    case OptionTable::Brightness: return TextGroup::Brightness;
+    case OptionTable::CadProfile: return TextGroup::CadProfile;
+    case OptionTable::DryPage: return TextGroup::DryPage;
+    case OptionTable::DryScan: return TextGroup::DryScan;
+    case OptionTable::LeadMargin: return TextGroup::LeadMargin;
+    case OptionTable::CutSpeed: return TextGroup::CutSpeed;
+  }
+  return TextGroup::ColourMatch;  // not reached for a valid table
+}
+
+bool KnownTable(OptionTable table) {
+  const int t = static_cast<int>(table);
+  return t >= 0 && t < kOptionTableCount;
+}
+
+std::span<const std::uint8_t> PaperRowsOf(BuildIndex build) {
+  if (BuildRecord(build).hostVersion == 10) return kHost10PaperRows;
+  return kHost9PaperRows;
+}
+
+bool KnownBuild(BuildIndex build) {
+  const int b = static_cast<int>(build);
+  return b >= 0 && b < kBuildCount;
+}
+
+}  // namespace
+
+int OptionRowCount(OptionTable table) {
+  return KnownTable(table) ? static_cast<int>(CodesOf(table).size()) : 0;
+}
+
+std::int32_t OptionCode(OptionTable table, int row) {
+  if (!KnownTable(table)) return -1;
+  const auto codes = CodesOf(table);
+  if (row < 0 || static_cast<std::size_t>(row) >= codes.size()) return -1;
+  return codes[static_cast<std::size_t>(row)];
+}
+
+std::u16string_view DeviceModelName(int deviceId) {
+  if (deviceId < 0 || deviceId >= kDeviceRows) return {};
+  return kDeviceModelNames[static_cast<std::size_t>(deviceId)];
+}
+
+std::u16string_view MediaDbFileName(int deviceId) {
+  if (deviceId < 0 || deviceId >= kDeviceRows) return {};
+  return kMediaDbFileNames[static_cast<std::size_t>(deviceId)];
+}
+
+int MediaCategoryOfType(std::int32_t mediaType) {
+  for (const FallbackMediaRow& row : kFallbackMedia) {
+    if (std::find(row.typeCodes.begin(), row.typeCodes.end(), mediaType) != row.typeCodes.end())
+      return row.category;
+  }
+  return -1;
+}
+
+int FallbackMediaRowOfId(std::uint32_t mediaId) {
+  for (std::size_t i = 0; i < kFallbackMedia.size(); ++i)
+    if (kFallbackMedia[i].mediaId == mediaId) return static_cast<int>(i);
+  return -1;
+}
+
+std::string_view Tables::qualityText(QualitySet set, int row) const {
+  switch (set) {
+    case QualitySet::A: return texts::Narrow(build_, TextGroup::QualityA, row);
+    case QualitySet::B: return texts::Narrow(build_, TextGroup::QualityB, row);
+  }
+  return {};
+}
+
+std::string_view Tables::priorityText(int row) const {
+  return texts::Narrow(build_, TextGroup::Priority, row);
+}
+
+std::string_view Tables::colourModeText(int row) const {
+  return texts::Narrow(build_, TextGroup::ColourMode, row);
+}
+
+std::string_view Tables::optionText(OptionTable table, int row) const {
+  if (!KnownTable(table)) return {};
+  return texts::Narrow(build_, GroupOf(table), row);
+}
+
+std::string_view Tables::categoryText(int row) const {
+  return texts::Narrow(build_, TextGroup::Category, row);
+}
+
+std::string_view Tables::fallbackMediaName(std::uint32_t mediaId) const {
+  return fallbackMediaNameAt(FallbackMediaRowOfId(mediaId));
+}
+
+std::string_view Tables::fallbackMediaNameAt(int row) const {
+  return texts::Narrow(build_, TextGroup::MediaName, row);
+}
+
+int Tables::paperSizeCount() const {
+  return KnownBuild(build_) ? static_cast<int>(PaperRowsOf(build_).size()) : 0;
+}
+
+std::u16string_view Tables::paperSizeName(int row) const {
+  // The generated names follow the build's own row order.
+  return texts::Wide(build_, TextGroup::PaperName, row);
+}
+
+std::u16string_view Tables::paperSizeKey(int row) const {
+  if (row < 0 || row >= paperSizeCount()) return {};
+  return kPaperSizes[PaperRowsOf(build_)[static_cast<std::size_t>(row)]].key;
+}
+
+std::int32_t Tables::paperSizeCode(int row) const {
+  if (row < 0 || row >= paperSizeCount()) return -1;
+  const std::int32_t code = kPaperSizes[PaperRowsOf(build_)[static_cast<std::size_t>(row)]].code;
+  return code == kCodeOfBuild ? constants().jisB4Code : code;
+}
+
+int Tables::findPaperSizeRow(std::u16string_view mediaSizeName) const {
+  const int rows = paperSizeCount();
+  for (int i = 0; i < rows; ++i) {
+    const std::u16string_view name = paperSizeName(i);
+    if (!name.empty() && mediaSizeName.starts_with(name)) return i;
+  }
+  return -1;
+}
+
+std::int32_t Tables::paperSizeCodeOf(std::u16string_view mediaSizeName) const {
+  return paperSizeCode(findPaperSizeRow(mediaSizeName));
+}
+
+std::u16string_view Tables::message(Message id) const {
+  return texts::Wide(build_, TextGroup::Message, static_cast<int>(id));
+}
+
+}  // namespace zv::tables
