@@ -1,0 +1,53 @@
+#pragma once
+// What tests and the test host control in the host framework stand-in. Every
+// value is process-wide (one copy in libzv_host.so shared by everything
+// loaded into the process).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ht_api.h"
+
+namespace htctl {
+
+// ---- object allocator ---------------------------------------------------------
+// Makes the n-th host object allocation from now answer null (1 = the next
+// one); 0 turns the failure off. Only that one allocation fails.
+HT_API void FailAllocation(long nth);
+// Every host object allocation from now answers null until turned off.
+HT_API void FailAllAllocations(bool on);
+// Host object allocations made so far (successful or not).
+[[nodiscard]] HT_API long AllocationCount();
+// Blocks of the host object allocator not yet given back.
+[[nodiscard]] HT_API long LiveBlocks();
+// Host objects constructed and not yet destroyed.
+[[nodiscard]] HT_API long LiveObjects();
+
+// ---- standard capabilities and configuration ---------------------------------
+// When on, every set_..._capabilities / set_..._configuration of the host's
+// standard classes is recorded by name ("set_media_capabilities", ...).
+HT_API void TraceParts(bool on);
+[[nodiscard]] HT_API std::vector<std::string> TakePartTrace();
+
+// ---- plotter port ---------------------------------------------------------------
+// The file that HT_Plotter_IO writes when the document names none (UTF-8
+// path). Empty (the default): the port refuses to open.
+HT_API void SetPlotterOutput(std::string path);
+// The port refuses to open although it has a destination.
+HT_API void SetPlotterRefuseOpen(bool refuse);
+// A write answers at most this many bytes written (negative: no limit).
+HT_API void SetPlotterWriteLimit(long bytes);
+
+// ---- help -------------------------------------------------------------------------
+struct HelpCall {
+  std::u16string file;
+  std::u16string topic;
+  int command = 0;
+};
+[[nodiscard]] HT_API std::vector<HelpCall> TakeHelpCalls();
+
+// Back to the defaults (allocation failures off, trace off, port defaults).
+HT_API void ResetForTests();
+
+}  // namespace htctl
