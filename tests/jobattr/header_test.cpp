@@ -379,6 +379,27 @@ TEST_F(JobAttrTest, DecodedDateMatchesTheFields) {
             (std::vector<int>{2031, 11, 30, 7, 7, 8, 9000}));  // a Sunday
 }
 
+TEST_F(JobAttrTest, DateWithoutCalendarTimeFailsTheHeader) {
+  // A zone more than a day east puts 1970-01-02 00:00 local before the
+  // calendar's start.
+  zvwin::SetTimeZoneOffsetMinutes(25 * 60);
+  JobAttrRecordM2 r = openRecord();
+  r.dateMode = 2;
+  r.year = 1970;
+  r.month = 1;
+  r.day = 2;
+  Bytes buffer(512, 0xEE);
+  std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+  EXPECT_EQ(JTAXLib_CreateHeader(&r, buffer.data(), &size), JTAX_ERR_DATE_RANGE);
+  EXPECT_EQ(size, buffer.size());
+  EXPECT_EQ(buffer, Bytes(512, 0xEE));
+  size = 0;
+  EXPECT_EQ(JTAXLib_CreateHeader(&r, nullptr, &size), JTAX_ERR_DATE_RANGE);
+  EXPECT_EQ(size, 0u);
+  r.year = 1971;  // a year later it converts again
+  EXPECT_EQ(JTAXLib_CreateHeader(&r, nullptr, &size), JTAX_ERR_BUFFER_SMALL);
+}
+
 // ---- trailer -----------------------------------------------------------------
 
 TEST_F(JobAttrTest, TrailerSequences) {
