@@ -1,0 +1,148 @@
+// Curve and table builders of the two preprocessors.
+//
+// The three-channel preprocessor turns its adjustments into two mix
+// coefficients and lookup tables once, at build time; the grey
+// preprocessor does the same for its tone curves. The formulas are fixed:
+// the same arguments must give the same tables on every build, so the order
+// of evaluation below is deliberate and must not be "simplified".
+//
+// Every builder writes only into the span it is given and refuses (returns
+// a negative HBC_ERR_* code) sizes or maxima that would divide by zero or
+// produce entries beyond the table's stated maximum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "zv/colour/hbc_common.h"
+
+namespace zv::colour {
+
+// ---- Three-channel preprocessor -------------------------------------------
+
+// Reads an adjustment argument: only the low byte counts, as a signed value.
+[[nodiscard]] constexpr int adjustmentByte(int arg) noexcept {
+  return static_cast<int8_t>(static_cast<uint8_t>(arg & 0xFF));
+}
+
+// True when the low byte of arg, read as signed, lies in -limit..limit.
+[[nodiscard]] constexpr bool adjustmentInRange(int arg, int limit) noexcept {
+  const int v = adjustmentByte(arg);
+  return v >= -limit && v <= limit;
+}
+
+struct MixCoefficients {
+  int32_t diagonal;
+  int32_t offDiagonal;
+};
+
+// Saturation mix for saturation s (-30..30), inputLevels levels in and a
+// largest output value outMax. Refused (false) for fewer than 2 input levels.
+[[nodiscard]] bool mixCoefficients(int saturation, uint32_t inputLevels, uint32_t outMax,
+                                   MixCoefficients& out) noexcept;
+
+// Shift that brings a mix sum back to the stage's output levels (22, 14 or
+// 16 for 256, 65536 or 16384 levels).
+[[nodiscard]] constexpr int mixShift(uint32_t outputLevels) noexcept {
+  return outputLevels == 256 ? 22 : outputLevels == 65536 ? 14 : 16;
+}
+
+// Applies the saturation mix to one pixel: negative sums become 0, positive
+// ones are shifted and capped at outMax.
+inline void applyMix(const MixCoefficients& m, int shift, int32_t outMax, uint32_t& r,
+                     uint32_t& g, uint32_t& b) noexcept {
+  const int32_t ri = static_cast<int32_t>(r), gi = static_cast<int32_t>(g),
+                bi = static_cast<int32_t>(b);
+  const int32_t d = m.diagonal, o = m.offDiagonal;
+  auto finish = [&](int32_t sum) -> uint32_t {
+    if (sum < 0) return 0;
+    const int32_t v = sum >> shift;
+    return static_cast<uint32_t>(v > outMax ? outMax : v);
+  };
+  const int32_t nr = d * ri + o * gi + o * bi;
+  const int32_t ng = o * ri + d * gi + o * bi;
+  const int32_t nb = o * ri + o * gi + d * bi;
+  r = finish(nr);
+  g = finish(ng);
+  b = finish(nb);
+}
+
+// Table builders. The table's entry count N is the span's size; maxOut is
+// the largest value the stage may produce (M). Value 0 is not refused here
+// (the creator never builds a table for it), it just gives the plain curve.
+[[nodiscard]] int brightnessTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept;
+[[nodiscard]] int contrastTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept;
+
+struct ChannelGains {
+  double r, g, b;
+};
+// Colour temperature in kelvin for a temperature value (6500 - 50 t).
+[[nodiscard]] uint32_t temperatureKelvin(int value) noexcept;
+// Red, green and blue gains of the temperature value against 6500 K.
+[[nodiscard]] ChannelGains temperatureGains(int value) noexcept;
+[[nodiscard]] int temperatureTables(int value, std::span<uint16_t> red, std::span<uint16_t> green,
+                                    std::span<uint16_t> blue, uint32_t maxOut) noexcept;
+
+// One colour-balance curve for a channel's balance value (-30..30).
+[[nodiscard]] int balanceTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept;
+
+// A table from a 4096-point user curve (0..65535 over 0..1), or the
+// identity when curve is null.
+inline constexpr size_t kUserCurvePoints = 4096;
+[[nodiscard]] int userCurveTable(const uint16_t* curve, std::span<uint16_t> table,
+                                 uint32_t maxOut) noexcept;
+
+// ---- Grey preprocessor -----------------------------------------------------
+
+// Natural cubic spline (second derivative 0 at both ends) through up to
+// kMaxKnots knots with strictly increasing x.
+class NaturalSpline {
+ public:
+  static constexpr size_t kMaxKnots = 8;
+  // Refused (false) for fewer than 2 or more than kMaxKnots knots, or x not
+  // strictly increasing.
+  [[nodiscard]] bool build(std::span<const double> xs, std::span<const double> ys) noexcept;
+  [[nodiscard]] double operator()(double x) const noexcept;
+
+ private:
+  size_t n_ = 0;
+  double x_[kMaxKnots]{};
+  double y_[kMaxKnots]{};
+  double m_[kMaxKnots]{};  // second derivative / 6
+};
+
+// The grey preprocessor's tone curves as functions of x in 0..1.
+enum class GreyCurve : uint8_t { Power, SCurve, Highlight, Shadow };
+
+// Fills a table (L = table size entries, mapping 0..L-1 to 0..L-1) with one
+// of the curves for the value v. Results outside 0..L-1 are held at the
+// ends, so that every entry is a valid index of the next table.
+[[nodiscard]] int greyCurveTable(GreyCurve curve, int value, std::span<uint16_t> table) noexcept;
+// Table from a 4096-point user curve, sampled linearly.
+[[nodiscard]] int greyUserCurveTable(const uint16_t* curve, std::span<uint16_t> table) noexcept;
+
+// Encoded red, green and blue of the tone (warmth -100..100, tint -40..40)
+// at the middle grey; each is the value of the channel's tone curve at 0.5.
+struct ToneValues {
+  double r, g, b;
+};
+[[nodiscard]] ToneValues toneValues(int warmth, int tint) noexcept;
+// The three tone tables: a natural spline through (0, 0), (0.5, v), (1, 1).
+[[nodiscard]] int toneTables(int warmth, int tint, std::span<uint16_t> red,
+                             std::span<uint16_t> green, std::span<uint16_t> blue) noexcept;
+
+// Grey level of one input pixel. in16: samples are 16-bit; prec14: 16384
+// levels, else 1024.
+[[nodiscard]] constexpr uint32_t greyLevel(uint32_t r, uint32_t g, uint32_t b, bool in16,
+                                           bool prec14) noexcept {
+  if (in16) {
+    const uint32_t s = 4915 * r + 9831 * g + 1638 * b;
+    return prec14 ? s >> 16 : s >> 20;
+  }
+  const uint32_t s = prec14 ? 315787 * r + 631575 * g + 105262 * b
+                            : 19719 * r + 39437 * g + 6573 * b;
+  return (s >> 14) + ((s >> 13) & 1);
+}
+
+}  // namespace zv::colour
