@@ -18,6 +18,10 @@ struct MfcState {
   // module's record, so the attach notification picks them up afterwards.
   std::vector<CWinApp*> pending;
   std::map<HMODULE, std::unique_ptr<AFX_MODULE_STATE>> modules;
+  // Application objects of modules that were detached but whose image stayed
+  // in memory (the dynamic linker keeps some images for good): a new attach
+  // of the same module starts them again.
+  std::map<HMODULE, CWinApp*> detached;
   AFX_MODULE_STATE mainProgram;
 };
 
@@ -56,6 +60,14 @@ BOOL onAttach(HMODULE module) {
       }
     }
   }
+  if (app == nullptr) {
+    std::lock_guard lock(s.mutex);
+    const auto it = s.detached.find(module);
+    if (it != s.detached.end()) {
+      app = it->second;
+      s.detached.erase(it);
+    }
+  }
   if (app == nullptr) return TRUE;  // not an MFC module
   AFX_MODULE_STATE* ms = stateForModule(module);
   ms->m_pCurrentWinApp = app;
@@ -74,9 +86,13 @@ void onDetach(HMODULE module) {
     ms = std::move(it->second);
     s.modules.erase(it);
   }
-  if (ms->m_pCurrentWinApp != nullptr) {
-    AFX_MAINTAIN_STATE2 scope(ms.get());
-    ms->m_pCurrentWinApp->ExitInstance();
+  if (CWinApp* app = ms->m_pCurrentWinApp) {
+    {
+      AFX_MAINTAIN_STATE2 scope(ms.get());
+      app->ExitInstance();
+    }
+    std::lock_guard lock(s.mutex);
+    s.detached[module] = app;
   }
   if (tCurrent == ms.get()) tCurrent = nullptr;
 }
@@ -142,6 +158,7 @@ CWinApp::~CWinApp() {
   MfcState& s = state();
   std::lock_guard lock(s.mutex);
   std::erase(s.pending, this);
+  std::erase_if(s.detached, [this](const auto& entry) { return entry.second == this; });
   if (s.mainProgram.m_pCurrentWinApp == this) s.mainProgram.m_pCurrentWinApp = nullptr;
   for (auto& [module, ms] : s.modules) {
     if (ms->m_pCurrentWinApp == this) ms->m_pCurrentWinApp = nullptr;

@@ -1,0 +1,31 @@
+#pragma once
+// Shared inside zv_win only.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <windows.h>
+
+namespace zvwin::detail {
+
+// UTF-16 file name -> UTF-8 path for the file system, "\" read as "/".
+[[nodiscard]] std::string nativePath(std::u16string_view path);
+
+// Copies text and a terminator into a caller buffer of `capacity` units when
+// it fits; answers false (and writes nothing) otherwise.
+[[nodiscard]] bool copyTerminated(std::u16string_view text, char16_t* buffer, std::size_t capacity);
+
+[[nodiscard]] std::u16string_view terminatedView(const char16_t* text);
+
+// Clock and time zone for the run-time time functions.
+[[nodiscard]] std::int64_t currentTime();
+[[nodiscard]] int timeZoneOffsetMinutes();
+
+// Code page actually meant by a code-page argument (CP_ACP and
+// CP_THREAD_ACP give the settable ANSI code page).
+[[nodiscard]] UINT resolveCodePage(UINT codePage);
+
+void resetSystemState();
+void resetCodePageState();
+
+}  // namespace zvwin::detail
