@@ -96,7 +96,7 @@ class Sequencer {
   void extended(std::uint16_t subId, std::span<const std::uint8_t> value) {
     body_.clear();
     ByteWriter w(body_);
-    w.zeros(4);
+    w.u32(0);  // four zero bytes
     w.u16(subId);
     w.bytes(value);
     packet(Op::Extended, body_);

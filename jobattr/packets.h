@@ -57,7 +57,6 @@ class ByteWriter {
     u16(v & 0xFFFFu);
   }
   void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
-  void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
 
  private:
   std::vector<std::uint8_t>& out_;
