@@ -13,6 +13,15 @@ static_assert(kHost10PaperRows.size() == 52 && kHost9PaperRows.size() == 47);
 static_assert(kDryPageCodes[0] == kPrinterSettingCode && kDryScanCodes[0] == kPrinterSettingCode &&
               kLeadMarginCodes[0] == kPrinterSettingCode && kCutSpeedCodes[0] == kPrinterSettingCode);
 
+constexpr bool DeviceNamesFit() {
+  for (std::size_t i = 0; i < kDeviceRows; ++i)
+    if (kDeviceModelNames[i].size() + 1 > kDeviceNameChars ||
+        kMediaDbFileNames[i].size() + 1 > kDeviceNameChars)
+      return false;
+  return true;
+}
+static_assert(DeviceNamesFit());
+
 // The build records and the paper tables must agree on the row counts.
 constexpr bool PaperCountsAgree() {
   for (const BuildConstants& b : kBuilds) {
