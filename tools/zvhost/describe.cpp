@@ -1,0 +1,217 @@
+// zvhost describe: the plug-in's factory, capabilities (from the property
+// file through the plug-in's capabilities loader), configuration and
+// definition, printed readably.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include <htres.h>
+
+#include "host.h"
+#include "zvwin/control.h"
+#include "zvwin/format.h"
+
+namespace zvhost {
+
+namespace {
+
+std::string U8(const HT_String& s) { return zvwin::ToUtf8(s.str()); }
+std::string U8(const char16_t* s) { return s ? zvwin::ToUtf8(s) : std::string(); }
+
+void Line(int indent, const std::string& text) {
+  std::printf("%*s%s\n", indent * 2, "", text.c_str());
+}
+
+std::string Num(double v) { return zvwin::FormatA("%g", v); }
+
+std::string CustomValue(const HT_Custom_Data* data) {
+  if (!data) return "(no data)";
+  switch (data->kind()) {
+    case HT_Custom_Kind::Long:
+      return std::to_string(static_cast<const HT_Std_Long_Custom_Data*>(data)->get_value()) +
+             " (long)";
+    case HT_Custom_Kind::Boolean:
+      return std::string(static_cast<const HT_Std_Boolean_Custom_Data*>(data)->get_value()
+                             ? "true"
+                             : "false") +
+             " (boolean)";
+    case HT_Custom_Kind::Double:
+      return Num(static_cast<const HT_Std_Double_Custom_Data*>(data)->get_value()) + " (double)";
+  }
+  return "?";
+}
+
+void PrintItems(int indent, const HT_Custom_Config_Item_List& items) {
+  if (items.count() == 0) Line(indent, "(none)");
+  for (const auto& item : items)
+    Line(indent, U8(item->get_name()) + " = " + CustomValue(item->get_data()));
+}
+
+void PrintModule(const LoadedPlugin& plugin) {
+  Line(0, "plug-in       " + plugin.path());
+  const std::u16string wide = zvwin::FromUtf8(plugin.path());
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &handle);
+  std::string version = "(no version block)";
+  if (size > 0) {
+    std::string block(size, '\0');
+    if (GetFileVersionInfoW(wide.c_str(), handle, size, block.data())) {
+      void* value = nullptr;
+      UINT len = 0;
+      if (VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\FileVersion", &value, &len) &&
+          value)
+        version = U8(static_cast<const char16_t*>(value));
+    }
+  }
+  Line(0, "version       " + version);
+  // The resource library lies beside the plug-in, named after it.
+  const auto dot = wide.rfind(u'.');
+  const std::u16string resPath =
+      (dot == std::u16string::npos ? wide : wide.substr(0, dot)) + u"Res.dll";
+  if (HMODULE res = GetModuleHandleW(resPath.c_str())) {
+    const HT_Resource_Strings* table = HT_Resource_Table(res);
+    Line(0, "resources     " + U8(resPath.c_str()) +
+                (table ? zvwin::FormatA(" (language 0x%X, %d strings)", table->language,
+                                        table->count)
+                       : std::string(" (no string table)")));
+  } else {
+    Line(0, "resources     (not loaded)");
+  }
+}
+
+void PrintCapabilities(const HT_Plotter_Capabilities& caps) {
+  Line(0, "capabilities");
+  if (auto* media = caps.get_media_capabilities()) {
+    Line(1, "media (" + std::to_string(media->media_count()) + ")");
+    for (int i = 0; i < media->media_count(); ++i) {
+      const HT_Media_Size* m = media->media(i);
+      Line(2, U8(m->name) + ": " + Num(m->width_mm) + " x " + Num(m->height_mm) +
+                  " mm, printable x " + Num(m->printable[0]) + ".." + Num(m->printable[1]) +
+                  ", y " + Num(m->printable[2]) + ".." + Num(m->printable[3]));
+    }
+  }
+  if (auto* io = caps.get_io_capabilities()) {
+    Line(1, "ports (" + std::to_string(io->ports().size()) + ")");
+    for (const HT_String& p : io->ports()) Line(2, U8(p));
+  }
+  if (auto* pens = caps.get_phys_pen_capabilities())
+    Line(1, "physical pens " + std::to_string(pens->count(16)) +
+                (pens->count(16) < 1 ? " (raster device)" : ""));
+  if (auto* raster = caps.get_raster_capabilities())
+    Line(1, std::string("raster ") + (raster->supports_raster() ? "yes" : "no"));
+  if (auto* lt = caps.get_linetype_capabilities())
+    Line(1, "line types " + std::to_string(lt->linetype_count()));
+  if (auto* rcm = caps.get_res_color_mem_capabilities()) {
+    Line(1, "resolution/colour/memory (" + std::to_string(rcm->count(0)) + ")");
+    for (const HT_ResColorMem& e : rcm->entries())
+      Line(2, U8(e.name) + ": kind " + std::to_string(e.kind) + ", " +
+                  std::to_string(e.color_count) + " colours, " + Num(e.x_res) + " x " +
+                  Num(e.y_res) + " dpi");
+  }
+  if (auto* it = caps.get_init_term_capabilities())
+    Line(1, "init \"" + U8(it->init()) + "\", term \"" + U8(it->term()) + "\"");
+  if (auto* custom = caps.get_custom_capabilities()) {
+    Line(1, "custom");
+    PrintItems(2, custom->get_item_list());
+  }
+}
+
+void PrintConfiguration(const HT_Plotter_Configuration& config) {
+  Line(0, "configuration");
+  if (auto* m = config.get_media_configuration()) {
+    const float* a = m->printable_area();
+    Line(1, "media source \"" + U8(m->source_name()) + "\", size \"" + U8(m->size_name()) +
+                "\", printable x " + Num(a[0]) + ".." + Num(a[1]) + ", y " + Num(a[2]) + ".." +
+                Num(a[3]) + ", count " + std::to_string(m->count()));
+  }
+  if (auto* io = config.get_io_configuration())
+    Line(1, "port \"" + U8(io->port_name()) + "\", kind " + std::to_string(io->kind()));
+  if (auto* pen = config.get_phys_pen_configuration())
+    Line(1, "pens " + std::to_string(pen->pen_widths().size()));
+  if (auto* rcm = config.get_res_color_mem_configuration()) {
+    const HT_ResColorMem_Entry& e = rcm->get_entry();
+    Line(1, "resolution/colour/memory \"" + U8(rcm->get_name()) + "\": colour mode " +
+                std::to_string(e.color_mode) + ", " + Num(e.x_res) + " x " + Num(e.y_res) +
+                " dpi, values " + std::to_string(rcm->get_value(0)) + " " +
+                std::to_string(rcm->get_value(1)) + " " + std::to_string(rcm->get_value(2)));
+  }
+  if (auto* it = config.get_init_term_configuration())
+    Line(1, "init \"" + U8(it->init()) + "\", term \"" + U8(it->term()) + "\"");
+  if (auto* custom = config.get_custom_configuration()) {
+    Line(1, "custom");
+    PrintItems(2, custom->get_item_list());
+  }
+}
+
+void PrintDefinition(HT_Plotter_Definition& def, HT_Plotter_Capabilities* caps) {
+  Line(0, "definition");
+  if (auto* config = def.get_plotter_configuration()) {
+    if (auto* custom = config->get_custom_configuration()) {
+      Line(1, "custom items");
+      PrintItems(2, custom->get_item_list());
+    }
+  }
+  Line(1, std::string("custom settings dialog ") +
+              (def.Custom_Config_UI_Available() ? "yes" : "no") + ", long-plot dialog " +
+              (def.Longplot_UI_Available() ? "yes" : "no"));
+  HT_String file, topic;
+  if (def.get_driver_hints_helpfile(file, topic))
+    Line(1, "help file " + U8(file) + ", topic " + U8(topic));
+  // The true ink colours follow the capabilities read from the property file.
+  def.set_plotter_capabilities(caps);
+  HT_Smart_Pointer<HT_Palette> palette(new HT_Palette);
+  if (palette && def.get_true_device_colors(palette)) {
+    std::string inks;
+    for (int i = 0; i < HT_Palette::kEntries; ++i) {
+      const HT_Palette_Entry& e = palette->entry(i);
+      if (e.count == 0) continue;
+      inks += zvwin::FormatA(" %d=#%02X%02X%02X", i, e.color.r, e.color.g, e.color.b);
+    }
+    Line(1, "true device colours" + inks);
+  } else {
+    Line(1, "true device colours: none");
+  }
+}
+
+}  // namespace
+
+int Describe(const DescribeOptions& options) {
+  try {
+    LoadedPlugin plugin(options.plugin);
+    try {
+      HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
+      HT_Smart_Pointer<HT_Plotter_Class_Factory> factory = plugin.CreateFactory();
+      HT_Smart_Pointer<HT_Caps_Loader> loader(factory->HD_Create_Caps_Loader(eh));
+      HT_Smart_Pointer<HT_Plotter_Capabilities> caps(
+          factory->HD_Create_Plotter_Capabilities(u"", u"", u""));
+      HT_Smart_Pointer<HT_Plotter_Configuration> config(
+          factory->HD_Create_Plotter_Configuration(u"", u"", u""));
+      if (!eh || !loader || !caps || !config)
+        throw std::runtime_error("the class factory could not create its objects");
+      loader->load_capabilities(zvwin::FromUtf8(options.drc).c_str(), caps.get());
+      HT_Smart_Pointer<HT_Plotter_Definition> def(factory->HD_Create_Plotter_Definition(eh));
+      if (!def) throw std::runtime_error("the class factory could not create a definition");
+
+      PrintModule(plugin);
+      Line(0, "property file " + options.drc);
+      PrintCapabilities(*caps);
+      PrintConfiguration(*config);
+      PrintDefinition(*def, caps.get());
+      std::fflush(stdout);
+    } catch (HT_Exception* e) {
+      const std::string text = HT_Describe_Exception(*e);
+      delete e;
+      std::fprintf(stderr, "zvhost: %s\n", text.c_str());
+      return 1;
+    } catch (const HT_Exception& e) {
+      std::fprintf(stderr, "zvhost: %s\n", HT_Describe_Exception(e).c_str());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zvhost: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zvhost
