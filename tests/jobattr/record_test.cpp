@@ -93,6 +93,7 @@ struct Env {
   JobAttrRecordM2 record = openRecord();
   JobAttrRecordM2 m1{};
   JobAttrRecordM2 closed{};
+  JobAttrRecordM2 unopened{};  // zero-filled, never opened
   std::array<std::uint8_t, 4096> buffer{};
   std::uint32_t size = 0;
   std::array<std::uint8_t, 100> payload{};
@@ -135,6 +136,17 @@ const ArgCase kArgCases[] = {
      [](Env& e) { return JTAXLib_CreateHeader(&e.m1, nullptr, &e.size); }, 0},
     {"Header closed", 101,
      [](Env& e) { return JTAXLib_CreateHeader(&e.closed, nullptr, &e.size); }, 0},
+    {"Header unopened", 101,
+     [](Env& e) { return JTAXLib_CreateHeader(&e.unopened, nullptr, &e.size); }, 0},
+    {"Trailer unopened", 101,
+     [](Env& e) { return JTAXLib_CreateTrailer(&e.unopened, nullptr, &e.size); }, 0},
+    {"GetData unopened", 101,
+     [](Env& e) {
+       e.size = 65555;
+       return JTAXLib_GetData(&e.unopened, &e.data, &e.dataSize, e.buffer.data(), &e.size, 1);
+     },
+     65555},
+    {"Close unopened", 101, [](Env& e) { return JTAXLib_Close(&e.unopened); }},
     {"Trailer null record", 104,
      [](Env& e) { return JTAXLib_CreateTrailer(nullptr, e.buffer.data(), &e.size); }},
     {"Trailer null size", 104,
