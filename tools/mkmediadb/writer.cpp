@@ -444,7 +444,10 @@ Bytes textBytes(size_t n) {
       "The printer's media database describes every paper type the printer knows: "
       "names, modes, print methods and resolutions, and the tables a job needs. ";
   Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(kText[(i * 7 / 5) % (sizeof kText - 1)]);
+  // The sentence over and over, every third copy with one letter changed.
+  const size_t len = sizeof kText - 1;
+  for (size_t i = 0; i < n; ++i)
+    b[i] = static_cast<uint8_t>((i / len) % 3 == 1 && i % len == 10 ? 'X' : kText[i % len]);
   return b;
 }
 
