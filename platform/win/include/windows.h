@@ -52,7 +52,9 @@ typedef HINSTANCE HMODULE;
 // meaning.
 struct ZvWinWindow;
 typedef ZvWinWindow* HWND;
-typedef INT_PTR (*FARPROC)();
+// An export found by GetProcAddress. Shaped as void(*)() so that the cast to
+// the export's real type is the usual one and draws no cast warning.
+typedef void (*FARPROC)();
 
 #ifndef TRUE
 #define TRUE 1
