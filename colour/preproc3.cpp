@@ -43,7 +43,7 @@ constexpr std::array<StageShape, 9> kStageShapes = {{
     {12, 3},  // combined
 }};
 
-struct Head {
+struct alignas(8) Head {
   uint32_t magic;
   uint32_t flags;
   uint8_t format;

@@ -27,7 +27,7 @@ struct TableRef {
   uint32_t levels;
 };
 
-struct Head {
+struct alignas(8) Head {
   uint32_t magic;
   uint32_t flags;
   int8_t args[7];  // warmth, tint, third, contrast, brightness, highlight, shadow

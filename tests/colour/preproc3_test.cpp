@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "preproc_test_util.h"
@@ -337,55 +339,79 @@ TEST(Preproc3Run, FoldedTablesGiveBitIdenticalOutputOverTheCube) {
   ASSERT_TRUE(preproc3Info(folded.block.get(), info));
   ASSERT_TRUE(info.present[kStageCombined]);
   std::vector<uint8_t> a(4096 * 3), b(4096 * 3);
-  size_t rows = 0;
+  size_t rows = 0, differing = 0;
   test::forCubeRows(4096, [&](const uint8_t* rgb, size_t n) {
-    ASSERT_EQ(hbc_xform_preproc3(chain.block.get(), rgb, nullptr, n, a.data()), 1);
-    ASSERT_EQ(hbc_xform_preproc3(folded.block.get(), rgb, nullptr, n, b.data()), 1);
-    ASSERT_TRUE(std::equal(a.begin(), a.begin() + n * 3, b.begin())) << "row " << rows;
+    const auto count = static_cast<uint32_t>(n);
+    if (hbc_xform_preproc3(chain.block.get(), rgb, nullptr, count, a.data()) != 1 ||
+        hbc_xform_preproc3(folded.block.get(), rgb, nullptr, count, b.data()) != 1 ||
+        !std::equal(a.begin(), a.begin() + n * 3, b.begin())) {
+      ++differing;
+    }
     ++rows;
   });
+  EXPECT_EQ(differing, 0u);
   EXPECT_GT(rows, 4096u);
 }
 
-TEST(Preproc3Run, FastPathMatchesReferenceOverTheCube) {
+// The four-pixel groups and the one-entry cache are the fast path: each
+// configuration runs the whole 8-bit cube through it and through the plain
+// reference.
+struct CubeConfig {
+  const char* name;
+  Args args;
+  bool allStages;
+  uint32_t format;
+  bool masked;
+  bool eightBit;  // the 8-bit run over an object built for 16-bit samples
+};
+// Names the configuration in test output instead of dumping its bytes.
+void PrintTo(const CubeConfig& c, std::ostream* os) { *os << c.name; }
+
+class Preproc3Cube : public ::testing::TestWithParam<CubeConfig> {};
+
+TEST_P(Preproc3Cube, FastPathMatchesReference) {
+  const CubeConfig& c = GetParam();
   TestCurves tc;
-  struct Config {
-    Args args;
-    uint32_t format;
-    bool masked;
-    bool eightBit;  // the 8-bit run over an object built for 16-bit samples
-  };
-  const Config configs[] = {
-      {{nullptr, nullptr, -15, 0, 5, 0, 0}, HBC_PIXEL_RGB, false, false},  // job settings
-      {allStages(tc, HBC_PREC14 | HBC_FOLD), HBC_PIXEL_BGRX, true, false},
-      {allStages(tc, HBC_OUT16), HBC_PIXEL_XRGB, false, false},
-      {{nullptr, nullptr, -15, 0, 5, 0, HBC_IN16 | HBC_OUT16}, HBC_PIXEL_BGR, true, true},
-  };
-  for (const Config& c : configs) {
-    Built b = build(c.args);
-    ASSERT_NE(b.used, 0u);
-    ASSERT_EQ(hbc_set_preproc3_format(b.block.get(), c.format), 1);
-    const PixelLayout L = kPixelLayouts[c.format];
-    const size_t outWidth = !c.eightBit && (c.args.flags & HBC_OUT16) ? 2 : 1;
-    std::vector<uint8_t> mask(4096 / 8);
-    for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>((i * 167) ^ (i >> 3));
-    std::vector<uint8_t> fast(4096 * L.samples * outWidth), ref(fast.size());
-    size_t mismatches = 0;
-    test::forCubeRows(4096, [&](const uint8_t* rgb, size_t n) {
-      const std::vector<uint8_t> in = test::relayout(rgb, n, L.samples, L.r, L.g, L.b);
-      const uint8_t* m = c.masked ? mask.data() : nullptr;
-      const auto count = static_cast<uint32_t>(n);
-      if (c.eightBit) {
-        ASSERT_EQ(hbc_xform_preproc3_8bit(b.block.get(), in.data(), m, count, fast.data()), 1);
-      } else {
-        ASSERT_EQ(hbc_xform_preproc3(b.block.get(), in.data(), m, count, fast.data()), 1);
-      }
-      ASSERT_EQ(preproc3ReferenceRun(b.block.get(), in.data(), m, count, ref.data(), c.eightBit), 1);
-      if (!std::equal(fast.begin(), fast.begin() + n * L.samples * outWidth, ref.begin())) ++mismatches;
-    });
-    EXPECT_EQ(mismatches, 0u) << "format " << c.format << " flags " << c.args.flags;
-  }
+  const Args args = c.allStages ? allStages(tc, c.args.flags) : c.args;
+  Built b = build(args);
+  ASSERT_NE(b.used, 0u);
+  ASSERT_EQ(hbc_set_preproc3_format(b.block.get(), c.format), 1);
+  const PixelLayout L = kPixelLayouts[c.format];
+  const size_t outWidth = !c.eightBit && (args.flags & HBC_OUT16) ? 2 : 1;
+  std::vector<uint8_t> mask(4096 / 8);
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>((i * 167) ^ (i >> 3));
+  std::vector<uint8_t> in, fast(4096 * L.samples * outWidth), ref(fast.size());
+  size_t mismatches = 0;
+  test::forCubeRows(4096, [&](const uint8_t* rgb, size_t n) {
+    test::relayout(rgb, n, L.samples, L.r, L.g, L.b, in);
+    const uint8_t* m = c.masked ? mask.data() : nullptr;
+    const auto count = static_cast<uint32_t>(n);
+    const int done = c.eightBit
+                         ? hbc_xform_preproc3_8bit(b.block.get(), in.data(), m, count, fast.data())
+                         : hbc_xform_preproc3(b.block.get(), in.data(), m, count, fast.data());
+    const int refDone =
+        preproc3ReferenceRun(b.block.get(), in.data(), m, count, ref.data(), c.eightBit);
+    if (done != 1 || refDone != 1 ||
+        !std::equal(fast.begin(), fast.begin() + n * L.samples * outWidth, ref.begin())) {
+      ++mismatches;
+    }
+  });
+  EXPECT_EQ(mismatches, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Configs, Preproc3Cube,
+    ::testing::Values(
+        CubeConfig{"JobSettings", {nullptr, nullptr, -15, 0, 5, 0, 0}, false, HBC_PIXEL_RGB,
+                   false, false},
+        CubeConfig{"FoldedBgrxMasked", {nullptr, nullptr, 0, 0, 0, 0, HBC_PREC14 | HBC_FOLD},
+                   true, HBC_PIXEL_BGRX, true, false},
+        CubeConfig{"ChainXrgb16", {nullptr, nullptr, 0, 0, 0, 0, HBC_OUT16}, true,
+                   HBC_PIXEL_XRGB, false, false},
+        CubeConfig{"EightBitOverWideFlags",
+                   {nullptr, nullptr, -15, 0, 5, 0, HBC_IN16 | HBC_OUT16}, false, HBC_PIXEL_BGR,
+                   true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Preproc3Run, EightBitRunIgnoresWidthBitsOfTheFlags) {
   // Flags from a media database may say 16-bit samples while the caller's

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace zv::colour::test {
@@ -29,7 +28,8 @@ class ObjectBlock {
 // Every 8-bit RGB colour, in rows of up to rowPixels pixels, with a third
 // of the slots repeating the previous colour so that the one-entry caches
 // hit as well as miss. visit(row, pixels) gets rows of RGB bytes.
-inline void forCubeRows(size_t rowPixels, const std::function<void(const uint8_t*, size_t)>& visit) {
+template <typename Visit>
+void forCubeRows(size_t rowPixels, Visit&& visit) {
   std::vector<uint8_t> row(rowPixels * 3);
   uint32_t colour = 0;
   size_t fill = 0, slot = 0;
@@ -58,16 +58,15 @@ inline void forCubeRows(size_t rowPixels, const std::function<void(const uint8_t
 }
 
 // RGB rows re-laid into a pixel layout (samples per pixel, where R, G and B
-// go; the X sample gets xValue).
-inline std::vector<uint8_t> relayout(const uint8_t* rgb, size_t pixels, size_t samples, size_t r,
-                                     size_t g, size_t b, uint8_t xValue = 0x77) {
-  std::vector<uint8_t> out(pixels * samples, xValue);
+// go; the X sample gets xValue) in out, which is resized to fit.
+inline void relayout(const uint8_t* rgb, size_t pixels, size_t samples, size_t r, size_t g,
+                     size_t b, std::vector<uint8_t>& out, uint8_t xValue = 0x77) {
+  out.assign(pixels * samples, xValue);
   for (size_t i = 0; i < pixels; ++i) {
     out[i * samples + r] = rgb[i * 3];
     out[i * samples + g] = rgb[i * 3 + 1];
     out[i * samples + b] = rgb[i * 3 + 2];
   }
-  return out;
 }
 
 inline uint16_t readU16(const uint8_t* p, size_t index) {
