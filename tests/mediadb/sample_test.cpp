@@ -1,0 +1,102 @@
+// The sample printer's media database that the build writes: what the test
+// host and the plug-in's tests rely on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fixture.h"
+
+namespace {
+
+using namespace mdbtest;
+
+class SampleDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = loadImage(path_);
+    ASSERT_FALSE(image_.empty()) << path_;
+  }
+  void* img() { return image_.data(); }
+
+  std::string path_ = std::string(ZV_SAMPLE_DRIVER_DIR) + "/ZVMDB7AM.CIP";
+  std::vector<uint8_t> image_;
+};
+
+TEST_F(SampleDatabase, VersionsAndMedia) {
+  Clip3DbInfo info{};
+  ASSERT_TRUE(clip3GetDbInfo(img(), &info));
+  EXPECT_STREQ(info.formatVersion, "3.0");
+  EXPECT_STREQ(info.dataVersion, "7.1");
+  EXPECT_STREQ(info.revisionText, "A01");
+  // Companion order; the hidden film is left out by the attribute filter.
+  EXPECT_EQ(clip3CountMedia(img()), 5);
+  EXPECT_EQ(clip3FilterByMask(img(), kClip3AttrHidden, 1), 4);
+  std::vector<uint16_t> ids;
+  for (int n = 1; n <= clip3CountMedia(img()); ++n) {
+    uint16_t id = 0;
+    ASSERT_TRUE(clip3GetMediaId(img(), n, &id));
+    ids.push_back(id);
+  }
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x400, 0x100, 0x300, 0xD001}));
+  EXPECT_EQ(clip3CountTails(img()), 1u);
+  EXPECT_STREQ(clip3SourcePath(img()), path_.c_str());
+}
+
+TEST_F(SampleDatabase, NamesInEveryBuildLanguage) {
+  char text[64];
+  for (const char* code : {"JA", "DE", "SC", "IT", "ES", "KO", "FR", "RU"}) {
+    SCOPED_TRACE(code);
+    for (uint16_t id : {uint16_t{0x100}, uint16_t{0x300}, uint16_t{0x400}, uint16_t{0xD001}})
+      EXPECT_GT(clip3GetMediaName(img(), id, code, text), 0) << id;
+  }
+  ASSERT_EQ(clip3GetMediaName(img(), 0xD001, "DE", text), 10);
+  EXPECT_EQ(std::string(text, 10), "POP-Karton");
+  ASSERT_EQ(clip3GetMediaName(img(), 0x100, "JA", text), 6);
+  EXPECT_EQ(std::string(text, 6), "\x95\x81\x92\xCA\x8E\x86") << "Shift_JIS bytes";
+}
+
+TEST_F(SampleDatabase, EveryOfferedPrintModeHasItsTables) {
+  using Fetcher = uint32_t (*)(const void*, uint16_t, const Clip3TableSelector*, void*, uint32_t);
+  const Fetcher fetchers[] = {clip3GetCsc1Table, clip3GetCsc2Table, clip3GetOutGammaTable,
+                              clip3GetIndexTable, clip3GetResoParamTable};
+  int printModes = 0;
+  bool methods[5] = {}, dpi300 = false, dpi600 = false, mode4 = false;
+  for (uint16_t id : {uint16_t{0x100}, uint16_t{0x300}, uint16_t{0x400}, uint16_t{0xD001}}) {
+    uint32_t modes = 0;
+    ASSERT_GT(clip3GetOptModeMask(img(), id, 1, &modes), 0);
+    for (uint32_t mode : {2u, 4u}) {
+      if (!(modes & mode)) continue;
+      mode4 |= mode == 4;
+      ASSERT_TRUE(clip3SetOptMode(img(), id, mode));
+      const uint16_t methodMask = clip3GetPrintMethodMask(img(), id);
+      for (uint16_t method : {1, 2, 4}) {
+        if (!(methodMask & method)) continue;
+        methods[method] = true;
+        const uint16_t resMask = clip3GetResMask(img(), id, method);
+        for (uint16_t res : {1, 2, 4, 8}) {
+          if (!(resMask & res)) continue;
+          SCOPED_TRACE(::testing::Message() << id << " mode " << mode << " method " << method << " res " << res);
+          uint16_t params[6];
+          ASSERT_TRUE(clip3GetPrintModeParams(img(), id, method, res, params));
+          dpi300 |= params[0] == 1;
+          dpi600 |= params[0] == 2;
+          const uint16_t set = clip3GetModeTableSet(img(), id, method, res);
+          ASSERT_NE(set, 0);
+          const Clip3TableSelector sel{method, res, set};
+          for (Fetcher f : fetchers) EXPECT_GT(f(img(), id, &sel, nullptr, 0), 0u);
+          EXPECT_EQ(clip3GetEdTable(img(), id, &sel, nullptr, 0) > 0, set == 1);
+          uint32_t hint = 0;
+          EXPECT_TRUE(clip3PreprocHint(img(), id, &sel, &hint));
+          EXPECT_TRUE(clip3Csc1Hint(img(), id, &sel, &hint));
+          ++printModes;
+        }
+      }
+    }
+  }
+  EXPECT_GT(printModes, 10);
+  EXPECT_TRUE(methods[1] && methods[2] && methods[4]);
+  EXPECT_TRUE(dpi300 && dpi600 && mode4);
+  EXPECT_GT(clip3GetInGammaTable(img(), nullptr, 0), 0u);
+}
+
+}  // namespace
