@@ -1,0 +1,248 @@
+// The built plug-in modules of all eight builds, loaded as the host loads
+// them: the language resource library, the exported set, the factory and
+// the per-build answers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "htctl.h"
+#include "htres.h"
+#include "plotcfg.h"
+#include "zv/build.h"
+#include "zvwin/control.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path OutDir() {
+  const char* dir = std::getenv("ZV_OUT_DIR");
+  return fs::path(dir ? dir : ZV_OUT_DIR_DEFAULT);
+}
+
+std::u16string Wide(const fs::path& p) { return zvwin::FromUtf8(p.string()); }
+
+// A fresh folder holding copies of a build's files under the given names.
+class Folder {
+ public:
+  explicit Folder(const std::string& name) : m_dir(fs::path(::testing::TempDir()) / name) {
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  fs::path Copy(const std::string& from, const std::string& to) const {
+    fs::copy_file(OutDir() / from, m_dir / to, fs::copy_options::overwrite_existing);
+    return m_dir / to;
+  }
+  [[nodiscard]] const fs::path& dir() const { return m_dir; }
+
+ private:
+  fs::path m_dir;
+};
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zvwin::ResetForTests();
+    htctl::ResetForTests();
+  }
+  void TearDown() override { htctl::ResetForTests(); }
+};
+
+TEST_F(ModuleTest, LoadsWithItsResourceLibraryAndFreesItOnUnload) {
+  Folder f("zv_load_ok");
+  const fs::path zfp = f.Copy("zvplot_ja10.zfp", "zvplot_ja10.zfp");
+  const fs::path res = f.Copy("zvplot_ja10Res.dll", "zvplot_ja10Res.dll");
+  HMODULE m = LoadLibraryW(Wide(zfp).c_str());
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+  EXPECT_NE(GetModuleHandleW(Wide(res).c_str()), nullptr);
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
+  EXPECT_EQ(GetModuleHandleW(Wide(zfp).c_str()), nullptr);
+}
+
+TEST_F(ModuleTest, WithoutItsResourceLibraryTheLoadFailsAfterOneMessage) {
+  Folder f("zv_load_missing");
+  const fs::path zfp = f.Copy("zvplot_de10.zfp", "zvplot_de10.zfp");
+  EXPECT_EQ(LoadLibraryW(Wide(zfp).c_str()), nullptr);
+  const auto boxes = zvwin::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, zv::BuildRecord(zv::BuildIndex::de10).resourceMissing);
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
+  EXPECT_EQ(GetModuleHandleW(Wide(zfp).c_str()), nullptr);
+}
+
+TEST_F(ModuleTest, APluginWithoutExtensionUsesResDllInItsOwnFolder) {
+  Folder f("zv_load_noext");
+  const fs::path zfp = f.Copy("zvplot_ja10.zfp", "zvplot");
+  // The final "." asks the loader for the file without an extension.
+  const std::u16string name = Wide(zfp) + u".";
+  HMODULE m = LoadLibraryW(name.c_str());
+  EXPECT_EQ(m, nullptr);  // no Res.dll beside it yet
+  EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 1u);
+
+  const fs::path res = f.Copy("zvplot_ja10Res.dll", "Res.dll");
+  m = LoadLibraryW(name.c_str());
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(GetModuleHandleW(Wide(res).c_str()), nullptr);
+  FreeLibrary(m);
+  EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
+}
+
+TEST_F(ModuleTest, UnloadFreesTheResourceLibraryExactlyOnce) {
+  Folder f("zv_load_once");
+  const fs::path zfp = f.Copy("zvplot_ko9.zfp", "zvplot_ko9.zfp");
+  const fs::path res = f.Copy("zvplot_ko9Res.dll", "zvplot_ko9Res.dll");
+  HMODULE ours = LoadLibraryW(Wide(res).c_str());
+  ASSERT_NE(ours, nullptr);
+  HMODULE m = LoadLibraryW(Wide(zfp).c_str());
+  ASSERT_NE(m, nullptr);
+  FreeLibrary(m);
+  // Our own reference is still there: the plug-in gave back only its one.
+  EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), ours);
+  FreeLibrary(ours);
+  EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
+}
+
+std::set<std::string> ExportedNames(const fs::path& module) {
+  std::set<std::string> names;
+  const std::string cmd = "nm -D --defined-only -C '" + module.string() + "'";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string s(line);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    // "<address> <kind> <name>"; the constructor and destructor variants
+    // demangle to one name each.
+    const auto first = s.find(' ');
+    const auto second = first == std::string::npos ? first : s.find(' ', first + 1);
+    if (second != std::string::npos) names.insert(s.substr(second + 1));
+  }
+  pclose(p);
+  return names;
+}
+
+TEST_F(ModuleTest, EveryBuildExportsExactlyTheTwelveEntries) {
+  const std::set<std::string> expected = {
+      "HD_Create_Plotter_Device",
+      "HT_HPGL2_Plotter_Class_Factory::HT_HPGL2_Plotter_Class_Factory()",
+      "HT_HPGL2_Plotter_Class_Factory::~HT_HPGL2_Plotter_Class_Factory()",
+      "HT_HPGL2_Plotter_Class_Factory::HD_Create_Caps_Loader(HT_Smart_Pointer<HT_Error_Handler>) const",
+      "HT_HPGL2_Plotter_Class_Factory::HD_Create_Plotter_Capabilities(char16_t const*, char16_t const*, char16_t const*) const",
+      "HT_HPGL2_Plotter_Class_Factory::HD_Create_Plotter_Configuration(char16_t const*, char16_t const*, char16_t const*) const",
+      "HT_HPGL2_Plotter_Class_Factory::HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>) const",
+      "HT_HPGL2_Plotter_Definition::CustomConfigure(ZvWinWindow*)",
+      "HT_HPGL2_Plotter_Definition::Custom_Config_UI_Available()",
+      "HT_HPGL2_Plotter_Definition::Longplot_UI_Available()",
+      "HT_HPGL2_Plotter_Definition::get_driver_hints_helpfile(HT_String&, HT_String&)",
+      "HT_HPGL2_Plotter_Definition::get_true_device_colors(HT_Smart_Pointer<HT_Palette>) const",
+  };
+  ASSERT_EQ(expected.size(), 12u);
+  for (const zv::BuildConstants& b : zv::kBuilds)
+    EXPECT_EQ(ExportedNames(OutDir() / (std::string(b.id) + ".zfp")), expected) << b.id;
+}
+
+// A loaded build with the factory its exported constructor builds.
+class LoadedBuild {
+ public:
+  LoadedBuild(const Folder& folder, const std::string& id) {
+    const fs::path zfp = folder.Copy(id + ".zfp", id + ".zfp");
+    folder.Copy(id + "Res.dll", id + "Res.dll");
+    path = Wide(zfp);
+    module = LoadLibraryW(path.c_str());
+    if (!module) return;
+    auto construct = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(
+        GetProcAddress(module, "_ZN30HT_HPGL2_Plotter_Class_FactoryC1Ev")));
+    auto device = GetProcAddress(module, "HD_Create_Plotter_Device");
+    if (!construct || !device) return;
+    createDevice = reinterpret_cast<HT_Plotter_Device_Data* (*)()>(
+        reinterpret_cast<void (*)()>(device));
+    void* block = HT_Object::operator new(sizeof(HT_Std_Plotter_Class_Factory));
+    construct(block);
+    factory.reset(static_cast<HT_Std_Plotter_Class_Factory*>(block));
+  }
+  ~LoadedBuild() {
+    factory.reset();
+    if (module) FreeLibrary(module);
+  }
+  std::u16string path;
+  HMODULE module = nullptr;
+  HT_Smart_Pointer<HT_Plotter_Class_Factory> factory;
+  HT_Plotter_Device_Data* (*createDevice)() = nullptr;
+};
+
+TEST_F(ModuleTest, EachBuildAnswersItsHelpFileAndVersion) {
+  Folder f("zv_builds");
+  for (const zv::BuildConstants& b : zv::kBuilds) {
+    SCOPED_TRACE(b.id);
+    LoadedBuild build(f, b.id);
+    ASSERT_TRUE(build.factory);
+    HT_Smart_Pointer<HT_Plotter_Definition> def(
+        build.factory->HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
+    ASSERT_TRUE(def);
+    HT_String file, topic;
+    EXPECT_TRUE(def->get_driver_hints_helpfile(file, topic));
+    EXPECT_EQ(file.str(), b.helpFile);
+    EXPECT_EQ(topic.str(), u"SHT000100");
+    EXPECT_FALSE(def->CustomConfigure(nullptr));
+    def.reset();
+
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(build.path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoW(build.path.c_str(), handle, size, block.data()));
+    void* value = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &len));
+    ASSERT_EQ(len, 4u);
+    EXPECT_EQ(*static_cast<const DWORD*>(value), 0x04B00409u);
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\FileVersion", &value, &len));
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), b.fileVersion);
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\InternalName", &value, &len));
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), u"HPGL2");
+  }
+}
+
+TEST_F(ModuleTest, CreationEntriesAnswerNullAndErrorsCrossTheModuleBoundary) {
+  Folder f("zv_entries");
+  LoadedBuild build(f, "zvplot_fr9");
+  ASSERT_TRUE(build.factory);
+  HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
+  const long objects = htctl::LiveObjects();
+  htctl::FailAllocation(1);
+  EXPECT_EQ(build.factory->HD_Create_Caps_Loader(eh), nullptr);
+  htctl::FailAllocation(1);
+  EXPECT_EQ(build.factory->HD_Create_Plotter_Definition(eh), nullptr);
+  htctl::FailAllocation(1);
+  EXPECT_EQ(build.createDevice(), nullptr);
+  EXPECT_EQ(htctl::LiveObjects(), objects);
+  EXPECT_EQ(eh->ref_count(), 1);
+
+  htctl::FailAllocation(4);  // capabilities, factory, media, then the port part
+  try {
+    (void)build.factory->HD_Create_Plotter_Capabilities(u"", u"", u"");
+    ADD_FAILURE();
+  } catch (const HT_Error& e) {
+    EXPECT_EQ(std::u16string(e.item()), u"pIOCaps");
+    EXPECT_NE(e.module(), nullptr);  // the resource library's handle
+    HT_String text;
+    EXPECT_TRUE(HT_Load_Resource_String(e.module(), 100, text));
+    EXPECT_EQ(text.str(), u"INTERNAL ERROR - Memory allocation");
+  }
+  EXPECT_EQ(htctl::LiveObjects(), objects);
+
+  HT_Smart_Pointer<HT_Plotter_Device_Data> device(build.createDevice());
+  EXPECT_TRUE(device);
+}
+
+}  // namespace
