@@ -339,7 +339,7 @@ void encodeTable(const CodePageTable& t, std::u16string_view in, std::string& ou
         in[i + 1] <= 0xDFFF) {
       ++i;
     }
-    out += defaultBytes;
+    for (const char b : defaultBytes) out.push_back(b);
     usedDefault = true;
   }
 }
@@ -479,14 +479,18 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
   const CodePageTable& table = *tableFor(cp);
   // The default character is one character of the code page: one byte, or
   // two when the first is a lead byte.
-  std::string defaultBytes = "?";
+  char defaultBytes[2] = {'?', '\0'};
+  std::size_t defaultLength = 1;
   if (defaultChar != nullptr && defaultChar[0] != '\0') {
     const auto first = static_cast<unsigned char>(defaultChar[0]);
-    const bool pair = table.doubleByte && table.lead[first] && defaultChar[1] != '\0';
-    defaultBytes.assign(defaultChar, pair ? 2 : 1);
+    defaultBytes[0] = defaultChar[0];
+    if (table.doubleByte && table.lead[first] && defaultChar[1] != '\0') {
+      defaultBytes[1] = defaultChar[1];
+      defaultLength = 2;
+    }
   }
   bool used = false;
-  encodeTable(table, in, out, defaultBytes, (flags & WC_NO_BEST_FIT_CHARS) != 0, used);
+  encodeTable(table, in, out, std::string_view(defaultBytes, defaultLength), (flags & WC_NO_BEST_FIT_CHARS) != 0, used);
   if (usedDefaultChar != nullptr) *usedDefaultChar = used ? TRUE : FALSE;
   return deliver(out, dst, dstBytes);
 }
