@@ -1,0 +1,470 @@
+// csc1 pixel runs: the lattice run (fast form and plain reference) and the
+// runs of the typed tables.
+//
+// Lattice arithmetic, for input levels x_a (a = 0, 1, 2 for R, G, B):
+//   cell     c_a = index_a[x_a], upper corner u_a = c_a + 1
+//   product  P_a = (x_a - axis_a[c_a]) * step_a[c_a]   (32-bit, wrapping)
+//   fraction f_a = P_a >> 9 (8-bit precision) or >> 12 (14-bit), as u16
+//   the tetrahedron follows from unsigned comparisons of the products,
+//   result  r_k = A_k + ((K0_k f0 + K1_k f1 + K2_k f2) >> 7 or 10)
+// with signed 32-bit products and sum and a flooring shift. The reference
+// run does exactly that per pixel. The fast run computes the same value as
+//   r_k = ((F - fa) A_k + (fa - fb) B_k + (fb - fc) C_k + fc D_k) >> 7 or 10
+// (F the full step, fa >= fb >= fc the fractions in path order), which is
+// the same integer: A + floor(X / F) = floor((F A + X) / F). With every
+// fraction inside 0..F all four weights are non-negative, so the three
+// channels can share one 64-bit multiply per corner. Tables whose axes do
+// not span the input range (fractions outside 0..F) take the reference run.
+#include <cstring>
+
+#include "zv/colour/csc1_object.h"
+
+namespace zv::colour {
+namespace {
+
+// ---- Samples ---------------------------------------------------------------
+
+template <bool In16, bool Prec14>
+inline uint32_t readLevel(const uint8_t* pixel, size_t sample) noexcept {
+  if constexpr (In16) {
+    uint16_t v;
+    std::memcpy(&v, pixel + 2 * sample, 2);
+    return v >> 2;
+  } else if constexpr (Prec14) {
+    const uint32_t b = pixel[sample];
+    return (b << 6) | (b >> 2);
+  } else {
+    return pixel[sample];
+  }
+}
+
+inline uint32_t readLevel(const uint8_t* pixel, size_t sample, bool in16, bool prec14) noexcept {
+  if (in16) return readLevel<true, true>(pixel, sample);
+  return prec14 ? readLevel<false, true>(pixel, sample) : readLevel<false, false>(pixel, sample);
+}
+
+// Stores a value already in the output width.
+template <bool Out16>
+inline void storeRaw(uint8_t* pixel, size_t sample, uint32_t v) noexcept {
+  if constexpr (Out16) {
+    const uint16_t w = static_cast<uint16_t>(v);
+    std::memcpy(pixel + 2 * sample, &w, 2);
+  } else {
+    pixel[sample] = static_cast<uint8_t>(v);
+  }
+}
+
+inline void storeRaw(uint8_t* pixel, size_t sample, uint32_t v, bool out16) noexcept {
+  if (out16) {
+    storeRaw<true>(pixel, sample, v);
+  } else {
+    storeRaw<false>(pixel, sample, v);
+  }
+}
+
+// Internal value to the output width.
+template <bool Prec14, bool Out16>
+inline uint32_t toOutput(uint32_t r) noexcept {
+  if constexpr (Out16) {
+    return ((r << 2) | (r >> 12)) & 0xFFFF;
+  } else if constexpr (Prec14) {
+    return (r >> 6) & 0xFF;
+  } else {
+    return r & 0xFF;
+  }
+}
+
+inline uint32_t toOutput(uint32_t r, bool prec14, bool out16) noexcept {
+  if (out16) return toOutput<true, true>(r);
+  return prec14 ? toOutput<true, false>(r) : toOutput<false, false>(r);
+}
+
+struct RunShape {
+  PixelLayout layout;
+  bool in16, prec14, out16;
+  size_t inPixel, outPixel;
+};
+
+RunShape runShape(const HbcCsc1* obj, size_t outSamplesPerPixel) noexcept {
+  RunShape s{};
+  s.layout = kPixelLayouts[obj->pixelType];
+  s.in16 = (obj->flags & HBC_IN16) != 0;
+  s.prec14 = (obj->flags & HBC_PREC14) != 0;
+  s.out16 = (obj->flags & HBC_OUT16) != 0;
+  s.inPixel = s.layout.samples * (s.in16 ? 2u : 1u);
+  s.outPixel = outSamplesPerPixel * (s.out16 ? 2u : 1u);
+  return s;
+}
+
+// ---- Tetrahedra --------------------------------------------------------------
+
+// Index: (P0 >= P1) << 2 | (P1 >= P2) << 1 | (P0 >= P2). The axes in the
+// order the path from A to D steps along them. The two combinations that
+// unsigned comparisons cannot produce take the case the ordered rules would
+// pick first.
+struct TetraPath {
+  uint8_t code;
+  uint8_t first, second, third;
+};
+constexpr TetraPath kTetraPaths[8] = {
+    {32, 2, 1, 0},  // 000: P0 < P1, P0 < P2, P1 < P2
+    {8, 1, 0, 2},   // 001: (not reachable)
+    {16, 1, 2, 0},  // 010: P0 < P1, P0 < P2, P1 >= P2
+    {8, 1, 0, 2},   // 011: P0 < P1, P0 >= P2
+    {4, 2, 0, 1},   // 100: P0 >= P1, P1 < P2, P0 < P2
+    {2, 0, 2, 1},   // 101: P0 >= P1, P1 < P2, P0 >= P2
+    {1, 0, 1, 2},   // 110: (not reachable)
+    {1, 0, 1, 2},   // 111: P0 >= P1, P1 >= P2
+};
+
+inline unsigned tetraIndex(uint32_t p0, uint32_t p1, uint32_t p2) noexcept {
+  return (unsigned{p0 >= p1} << 2) | (unsigned{p1 >= p2} << 1) | unsigned{p0 >= p2};
+}
+
+// ---- Fast lattice run --------------------------------------------------------
+
+// Three 8-bit channels of a node spread into 16-bit lanes.
+inline uint64_t spread8(const uint8_t* node) noexcept {
+  uint32_t v;
+  std::memcpy(&v, node, 4);
+  return (v & 0xFFu) | (uint64_t{v & 0xFF00u} << 8) | (uint64_t{v & 0xFF0000u} << 16);
+}
+
+// Three 14-bit channels: channels 0 and 1 in 32-bit lanes, channel 2 apart.
+struct Wide3 {
+  uint64_t lo;
+  uint32_t hi;
+};
+inline Wide3 spread14(const uint8_t* node) noexcept {
+  uint64_t v;
+  std::memcpy(&v, node, 8);
+  return {(v & 0xFFFFu) | ((v & 0xFFFF0000u) << 16), static_cast<uint32_t>((v >> 32) & 0xFFFFu)};
+}
+
+template <uint32_t Type, bool In16, bool Prec14, bool Out16>
+void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                 uint8_t* out) noexcept {
+  constexpr PixelLayout L = kPixelLayouts[Type];
+  constexpr size_t kInPixel = L.samples * (In16 ? 2 : 1);
+  constexpr size_t kOutPixel = L.samples * (Out16 ? 2 : 1);
+  constexpr uint32_t kMax = Prec14 ? 16383 : 255;
+  constexpr unsigned kFractionShift = Prec14 ? 12 : 9;
+  constexpr unsigned kResultShift = Prec14 ? 10 : 7;
+  constexpr uint32_t kFull = Prec14 ? 1024 : 128;
+  constexpr size_t kNodeBytes = Prec14 ? 8 : 4;
+
+  const Csc1Tables t = csc1Tables(obj);
+  const uint8_t* idx0 = t.index(0);
+  const uint8_t* idx1 = t.index(1);
+  const uint8_t* idx2 = t.index(2);
+  const int32_t* st0 = t.step(0);
+  const int32_t* st1 = t.step(1);
+  const int32_t* st2 = t.step(2);
+  const uint8_t* nodes = Prec14 ? reinterpret_cast<const uint8_t*>(t.nodes14()) : t.nodes8();
+  auto axisAt = [&](int a, uint32_t c) -> uint32_t {
+    if constexpr (Prec14) {
+      return t.axis14(a)[c];
+    } else {
+      return t.axis8(a)[c];
+    }
+  };
+
+  const uint32_t n = obj->n;
+  const size_t stride[3] = {size_t{n} * n * kNodeBytes, size_t{n} * kNodeBytes, kNodeBytes};
+  struct Path {
+    size_t offB, offC;
+    uint8_t first, second, third;
+  };
+  Path paths[8];
+  for (int i = 0; i < 8; ++i) {
+    const TetraPath& p = kTetraPaths[i];
+    paths[i] = {stride[p.first], stride[p.first] + stride[p.second], p.first, p.second, p.third};
+  }
+  const size_t offD = stride[0] + stride[1] + stride[2];
+
+  uint64_t lastKey = ~uint64_t{0};  // no first pixel matches
+  uint32_t o0 = 0, o1 = 0, o2 = 0;  // last results, in the output width
+  const uint8_t* lastA = nullptr;
+  unsigned lastPath = 8;
+  uint64_t sA = 0, sB = 0, sC = 0, sD = 0;  // 8-bit corners, spread
+  Wide3 wA{}, wB{}, wC{}, wD{};             // 14-bit corners, spread
+
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* ip = in + size_t{i} * kInPixel;
+    uint8_t* op = out + size_t{i} * kOutPixel;
+    if (mask != nullptr && isMasked(mask, i)) {
+      storeRaw<Out16>(op, L.r, 0);
+      storeRaw<Out16>(op, L.g, 0);
+      storeRaw<Out16>(op, L.b, 0);
+      continue;
+    }
+    const uint32_t x0 = readLevel<In16, Prec14>(ip, L.r);
+    const uint32_t x1 = readLevel<In16, Prec14>(ip, L.g);
+    const uint32_t x2 = readLevel<In16, Prec14>(ip, L.b);
+    if ((x0 & x1 & x2) == kMax) {
+      storeRaw<Out16>(op, L.r, obj->white[0]);
+      storeRaw<Out16>(op, L.g, obj->white[1]);
+      storeRaw<Out16>(op, L.b, obj->white[2]);
+      continue;
+    }
+    const uint64_t key = x0 | (uint64_t{x1} << 16) | (uint64_t{x2} << 32);
+    if (key != lastKey) {
+      lastKey = key;
+      const uint32_t c0 = idx0[x0], c1 = idx1[x1], c2 = idx2[x2];
+      const uint32_t p[3] = {(x0 - axisAt(0, c0)) * static_cast<uint32_t>(st0[c0]),
+                             (x1 - axisAt(1, c1)) * static_cast<uint32_t>(st1[c1]),
+                             (x2 - axisAt(2, c2)) * static_cast<uint32_t>(st2[c2])};
+      const unsigned pi = tetraIndex(p[0], p[1], p[2]);
+      const Path& path = paths[pi];
+      const uint32_t fa = p[path.first] >> kFractionShift;
+      const uint32_t fb = p[path.second] >> kFractionShift;
+      const uint32_t fc = p[path.third] >> kFractionShift;
+      const uint32_t weightA = kFull - fa, weightB = fa - fb, weightC = fb - fc, weightD = fc;
+      const uint8_t* a = nodes + c0 * stride[0] + c1 * stride[1] + c2 * stride[2];
+      if constexpr (!Prec14) {
+        if (a != lastA || pi != lastPath) {
+          lastA = a;
+          lastPath = pi;
+          sA = spread8(a);
+          sB = spread8(a + path.offB);
+          sC = spread8(a + path.offC);
+          sD = spread8(a + offD);
+        }
+        const uint64_t acc = sA * weightA + sB * weightB + sC * weightC + sD * weightD;
+        o0 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> kResultShift) & 0xFF);
+        o1 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> (16 + kResultShift)) & 0xFF);
+        o2 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> (32 + kResultShift)) & 0xFF);
+      } else {
+        if (a != lastA || pi != lastPath) {
+          lastA = a;
+          lastPath = pi;
+          wA = spread14(a);
+          wB = spread14(a + path.offB);
+          wC = spread14(a + path.offC);
+          wD = spread14(a + offD);
+        }
+        const uint64_t lo = wA.lo * weightA + wB.lo * weightB + wC.lo * weightC + wD.lo * weightD;
+        const uint32_t hi = wA.hi * weightA + wB.hi * weightB + wC.hi * weightC + wD.hi * weightD;
+        o0 = toOutput<Prec14, Out16>(static_cast<uint32_t>(lo & 0xFFFFFFFFu) >> kResultShift);
+        o1 = toOutput<Prec14, Out16>(static_cast<uint32_t>(lo >> 32) >> kResultShift);
+        o2 = toOutput<Prec14, Out16>(hi >> kResultShift);
+      }
+    }
+    storeRaw<Out16>(op, L.r, o0);
+    storeRaw<Out16>(op, L.g, o1);
+    storeRaw<Out16>(op, L.b, o2);
+  }
+}
+
+using LatticeRun = void (*)(HbcCsc1*, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) noexcept;
+
+// One fast run per pixel type and width combination that create produces:
+// (in, precision, out) = (8,8,8), (8,14,8), (8,14,16), (16,14,16), (16,14,8).
+template <uint32_t Type>
+constexpr LatticeRun kFastRunsOfType[5] = {
+    latticeFast<Type, false, false, false>, latticeFast<Type, false, true, false>,
+    latticeFast<Type, false, true, true>,   latticeFast<Type, true, true, true>,
+    latticeFast<Type, true, true, false>,
+};
+constexpr const LatticeRun* kFastRuns[HBC_PIXEL_TYPE_COUNT] = {
+    kFastRunsOfType<0>, kFastRunsOfType<1>, kFastRunsOfType<2>, kFastRunsOfType<3>};
+
+int widthCombination(uint32_t flags) noexcept {
+  const bool in16 = (flags & HBC_IN16) != 0;
+  const bool out16 = (flags & HBC_OUT16) != 0;
+  const bool prec14 = (flags & HBC_PREC14) != 0;
+  if (!prec14) return 0;
+  if (in16) return out16 ? 3 : 4;
+  return out16 ? 2 : 1;
+}
+
+}  // namespace
+
+void hbc_csc1_run_fast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                       uint8_t* out) noexcept {
+  if (!isValidPixelType(obj->pixelType)) return;
+  if (obj->inRange == 0) {
+    hbc_csc1_run_reference(obj, in, mask, count, out);
+    return;
+  }
+  kFastRuns[obj->pixelType][widthCombination(obj->flags)](obj, in, mask, count, out);
+}
+
+// ---- Reference lattice run -------------------------------------------------
+
+void hbc_csc1_run_reference(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
+                            uint32_t count, uint8_t* out) noexcept {
+  if (!isValidPixelType(obj->pixelType)) return;
+  const RunShape s = runShape(obj, kPixelLayouts[obj->pixelType].samples);
+  const Csc1Tables t = csc1Tables(obj);
+  const uint32_t max = s.prec14 ? 16383 : 255;
+  const unsigned fractionShift = s.prec14 ? 12 : 9;
+  const unsigned resultShift = s.prec14 ? 10 : 7;
+  const uint32_t n = obj->n;
+  const uint8_t pos[3] = {s.layout.r, s.layout.g, s.layout.b};
+  auto nodeIndex = [n](uint32_t i0, uint32_t i1, uint32_t i2) {
+    return (size_t{i0} * n + i1) * n + i2;
+  };
+
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* ip = in + size_t{i} * s.inPixel;
+    uint8_t* op = out + size_t{i} * s.outPixel;
+    uint32_t x[3];
+    for (int a = 0; a < 3; ++a) x[a] = readLevel(ip, pos[a], s.in16, s.prec14);
+    if (isMasked(mask, i)) {
+      for (int k = 0; k < 3; ++k) storeRaw(op, pos[k], 0, s.out16);
+      continue;
+    }
+    if (x[0] == max && x[1] == max && x[2] == max) {
+      for (int k = 0; k < 3; ++k) storeRaw(op, pos[k], obj->white[k], s.out16);
+      continue;
+    }
+    uint32_t c[3], u[3], p[3];
+    uint16_t f[3];
+    for (int a = 0; a < 3; ++a) {
+      c[a] = t.index(a)[x[a]];
+      u[a] = (c[a] + 1) & 0xFF;
+      p[a] = (x[a] - t.axis(a, c[a])) * static_cast<uint32_t>(t.step(a)[c[a]]);
+      f[a] = static_cast<uint16_t>(p[a] >> fractionShift);
+    }
+    // B and C by case; K0, K1, K2 name which difference each fraction takes.
+    size_t b = 0, cc = 0;
+    enum Diff { BA, CB, DC };
+    Diff k0 = BA, k1 = CB, k2 = DC;
+    if (p[0] >= p[1] && p[1] >= p[2]) {
+      b = nodeIndex(u[0], c[1], c[2]);
+      cc = nodeIndex(u[0], u[1], c[2]);
+      k0 = BA, k1 = CB, k2 = DC;
+    } else if (p[0] >= p[1] && p[0] >= p[2]) {
+      b = nodeIndex(u[0], c[1], c[2]);
+      cc = nodeIndex(u[0], c[1], u[2]);
+      k0 = BA, k1 = DC, k2 = CB;
+    } else if (p[0] >= p[1]) {
+      b = nodeIndex(c[0], c[1], u[2]);
+      cc = nodeIndex(u[0], c[1], u[2]);
+      k0 = CB, k1 = DC, k2 = BA;
+    } else if (p[0] >= p[2]) {
+      b = nodeIndex(c[0], u[1], c[2]);
+      cc = nodeIndex(u[0], u[1], c[2]);
+      k0 = CB, k1 = BA, k2 = DC;
+    } else if (p[1] >= p[2]) {
+      b = nodeIndex(c[0], u[1], c[2]);
+      cc = nodeIndex(c[0], u[1], u[2]);
+      k0 = DC, k1 = BA, k2 = CB;
+    } else {
+      b = nodeIndex(c[0], c[1], u[2]);
+      cc = nodeIndex(c[0], u[1], u[2]);
+      k0 = DC, k1 = CB, k2 = BA;
+    }
+    const size_t a0 = nodeIndex(c[0], c[1], c[2]);
+    const size_t d = nodeIndex(u[0], u[1], u[2]);
+    for (int k = 0; k < 3; ++k) {
+      const int32_t A = static_cast<int32_t>(t.node(a0, k));
+      const int32_t B = static_cast<int32_t>(t.node(b, k));
+      const int32_t C = static_cast<int32_t>(t.node(cc, k));
+      const int32_t D = static_cast<int32_t>(t.node(d, k));
+      const int16_t diff[3] = {static_cast<int16_t>(B - A), static_cast<int16_t>(C - B),
+                               static_cast<int16_t>(D - C)};
+      // Signed 32-bit products and sum, wrapping as the machine does.
+      const uint32_t sum = static_cast<uint32_t>(int64_t{diff[k0]} * f[0]) +
+                           static_cast<uint32_t>(int64_t{diff[k1]} * f[1]) +
+                           static_cast<uint32_t>(int64_t{diff[k2]} * f[2]);
+      const int32_t delta = static_cast<int32_t>(sum) >> resultShift;
+      const uint32_t r = static_cast<uint16_t>(A + delta);
+      storeRaw(op, pos[k], toOutput(r, s.prec14, s.out16), s.out16);
+    }
+  }
+}
+
+// ---- Typed runs ------------------------------------------------------------
+
+void hbc_csc1_run_gray(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                       uint8_t* out) noexcept {
+  if (!isValidPixelType(obj->pixelType)) return;
+  const RunShape s = runShape(obj, 1);
+  const bool invert = (obj->flags & HBC_INVERT) != 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* ip = in + size_t{i} * s.inPixel;
+    uint8_t* op = out + size_t{i} * s.outPixel;
+    if (isMasked(mask, i)) {
+      storeRaw(op, 0, 0, s.out16);
+      continue;
+    }
+    const uint32_t x0 = readLevel(ip, s.layout.r, s.in16, s.prec14);
+    const uint32_t x1 = readLevel(ip, s.layout.g, s.in16, s.prec14);
+    const uint32_t x2 = readLevel(ip, s.layout.b, s.in16, s.prec14);
+    uint32_t g = 0;
+    if (s.prec14) {
+      g = ((x0 + 2 * x1) * 19661 + 6553 * x2) >> 16;
+      if (invert) g = 16383 - g;
+    } else {
+      g = (307 * x0 + 615 * x1 + 102 * x2) >> 10;
+      if (invert) g = 255 - g;
+    }
+    storeRaw(op, 0, toOutput(g, s.prec14, s.out16), s.out16);
+  }
+}
+
+void hbc_csc1_run_through(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
+                          uint32_t count, uint8_t* out) noexcept {
+  if (!isValidPixelType(obj->pixelType)) return;
+  const RunShape s = runShape(obj, kPixelLayouts[obj->pixelType].samples);
+  const uint8_t pos[3] = {s.layout.r, s.layout.g, s.layout.b};
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* ip = in + size_t{i} * s.inPixel;
+    uint8_t* op = out + size_t{i} * s.outPixel;
+    const bool masked = isMasked(mask, i);
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t x = masked ? 0 : readLevel(ip, pos[k], s.in16, s.prec14);
+      storeRaw(op, pos[k], toOutput(x, s.prec14, s.out16), s.out16);
+    }
+  }
+}
+
+void hbc_csc1_run_black(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
+                        uint32_t count, uint8_t* out) noexcept {
+  if (!isValidPixelType(obj->pixelType)) return;
+  const RunShape s = runShape(obj, 1);
+  const bool invert = (obj->flags & HBC_INVERT) != 0;
+  const uint32_t max = s.prec14 ? 16383 : 255;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* ip = in + size_t{i} * s.inPixel;
+    uint8_t* op = out + size_t{i} * s.outPixel;
+    if (isMasked(mask, i)) {
+      storeRaw(op, 0, 0, s.out16);
+      continue;
+    }
+    const bool white = readLevel(ip, s.layout.r, s.in16, s.prec14) == max &&
+                       readLevel(ip, s.layout.g, s.in16, s.prec14) == max &&
+                       readLevel(ip, s.layout.b, s.in16, s.prec14) == max;
+    const uint32_t v = white != invert ? max : 0;
+    storeRaw(op, 0, toOutput(v, s.prec14, s.out16), s.out16);
+  }
+}
+
+}  // namespace zv::colour
+
+int hbc2_xform_csc1(HbcCsc1* object, const void* input, const uint8_t* mask, uint32_t count,
+                    void* output) {
+  using namespace zv::colour;
+  if (object == nullptr || count == 0 || input == nullptr || output == nullptr) return 1;
+  const auto* in = static_cast<const uint8_t*>(input);
+  auto* out = static_cast<uint8_t*>(output);
+  switch (object->run) {
+    case Csc1Run::Lattice:
+      hbc_csc1_run_fast(object, in, mask, count, out);
+      break;
+    case Csc1Run::Gray:
+      hbc_csc1_run_gray(object, in, mask, count, out);
+      break;
+    case Csc1Run::Through:
+      hbc_csc1_run_through(object, in, mask, count, out);
+      break;
+    case Csc1Run::Black:
+      hbc_csc1_run_black(object, in, mask, count, out);
+      break;
+    case Csc1Run::None:
+      break;
+  }
+  return 1;
+}
