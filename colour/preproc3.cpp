@@ -186,7 +186,7 @@ Pipeline pipelineOf(const Head& h, const uint8_t* base) noexcept {
   return p;
 }
 
-inline void runPixel(const Pipeline& p, uint32_t& r, uint32_t& g, uint32_t& b) noexcept {
+[[gnu::always_inline]] inline void runPixel(const Pipeline& p, uint32_t& r, uint32_t& g, uint32_t& b) noexcept {
   if (p.mix) applyMix(p.coeff, p.shift, p.mixMax, r, g, b);
   for (int s = 0; s < p.steps; ++s) {
     r = p.t[s][0][r];
@@ -212,7 +212,7 @@ struct BufferAdapt {
   bool narrow;
 };
 
-inline void computePixel(const Pipeline& p, BufferAdapt a, uint32_t px[3]) noexcept {
+[[gnu::always_inline]] inline void computePixel(const Pipeline& p, BufferAdapt a, uint32_t px[3]) noexcept {
   if (a.widen) {
     px[0] *= 257;
     px[1] *= 257;
@@ -250,21 +250,55 @@ inline void storeSample(uint8_t* p, size_t i, uint32_t v) noexcept {
 using RunFn = void (*)(const Pipeline&, BufferAdapt, const uint8_t*, const uint8_t*, size_t,
                        uint8_t*);
 
+// Pixel kernels of the fast run. The general one handles every object; the
+// others are the same arithmetic for the shapes jobs use most (a mix and
+// one table, one table, a mix alone), with the stage count fixed at compile
+// time so that the whole pixel stays in registers.
+enum class Kernel : uint8_t { General, MixTable, Table, Mix };
+
+template <Kernel K>
+[[gnu::always_inline]] inline void applyKernel(const Pipeline& p, BufferAdapt a,
+                                               uint32_t px[3]) noexcept {
+  if constexpr (K == Kernel::General) {
+    computePixel(p, a, px);
+  } else {
+    if constexpr (K == Kernel::MixTable || K == Kernel::Mix) {
+      applyMix(p.coeff, p.shift, p.mixMax, px[0], px[1], px[2]);
+    }
+    if constexpr (K == Kernel::MixTable || K == Kernel::Table) {
+      px[0] = p.t[0][0][px[0]];
+      px[1] = p.t[0][1][px[1]];
+      px[2] = p.t[0][2][px[2]];
+    }
+  }
+}
+
+[[nodiscard]] Kernel kernelFor(const Pipeline& p, BufferAdapt a) noexcept {
+  if (a.widen || a.narrow || p.width != WidthChange::None) return Kernel::General;
+  if (p.mix && p.steps == 1) return Kernel::MixTable;
+  if (!p.mix && p.steps == 1) return Kernel::Table;
+  if (p.mix && p.steps == 0) return Kernel::Mix;
+  return Kernel::General;
+}
+
 // Fast run: groups of four pixels loaded and stored as whole blocks, and a
 // one-entry cache over 8-bit input that skips the pixel function for a
 // repeat of the last computed colour (long runs of one colour are the rule
 // in plotted drawings).
-template <uint32_t Fmt, bool In16, bool Out16>
-void fastRun(const Pipeline& pl, BufferAdapt adapt, const uint8_t* in, const uint8_t* mask,
-             size_t count, uint8_t* out) noexcept {
+template <uint32_t Fmt, bool In16, bool Out16, Kernel K>
+void fastRunWith(const Pipeline& pipeline, BufferAdapt adapt, const uint8_t* in,
+                 const uint8_t* mask, size_t count, uint8_t* out) noexcept {
+  // A local copy: stores through the byte output could otherwise alias it.
+  const Pipeline pl = pipeline;
   constexpr PixelLayout L = kPixelLayouts[Fmt];
   constexpr size_t kInBytes = L.samples * (In16 ? 2 : 1);
   constexpr size_t kOutBytes = L.samples * (Out16 ? 2 : 1);
   uint32_t lastKey = 0xFF000000u;
-  uint32_t cached[3] = {0, 0, 0};
+  uint32_t c0 = 0, c1 = 0, c2 = 0;
 
-  auto process = [&](size_t index, const uint8_t* src, uint32_t res[3]) {
-    if (isMasked(mask, index)) {
+  auto process = [&](size_t index, const uint8_t* src, uint32_t res[3])
+                     __attribute__((always_inline)) {
+    if (mask != nullptr && isMasked(mask, index)) {
       res[0] = res[1] = res[2] = 0;
       return;
     }
@@ -274,21 +308,21 @@ void fastRun(const Pipeline& pl, BufferAdapt adapt, const uint8_t* in, const uin
     if constexpr (!In16) {
       const uint32_t key = (res[0] << 16) | (res[1] << 8) | res[2];
       if (key == lastKey) {
-        res[0] = cached[0];
-        res[1] = cached[1];
-        res[2] = cached[2];
+        res[0] = c0;
+        res[1] = c1;
+        res[2] = c2;
         return;
       }
-      computePixel(pl, adapt, res);
+      applyKernel<K>(pl, adapt, res);
       lastKey = key;
-      cached[0] = res[0];
-      cached[1] = res[1];
-      cached[2] = res[2];
+      c0 = res[0];
+      c1 = res[1];
+      c2 = res[2];
     } else {
-      computePixel(pl, adapt, res);
+      applyKernel<K>(pl, adapt, res);
     }
   };
-  auto place = [&](uint8_t* dst, const uint32_t res[3]) {
+  auto place = [&](uint8_t* dst, const uint32_t res[3]) __attribute__((always_inline)) {
     if constexpr (L.samples == 4) storeSample<Out16>(dst, 6 - L.r - L.g - L.b, 0);
     storeSample<Out16>(dst, L.r, res[0]);
     storeSample<Out16>(dst, L.g, res[1]);
@@ -300,11 +334,15 @@ void fastRun(const Pipeline& pl, BufferAdapt adapt, const uint8_t* in, const uin
     uint8_t src[4 * kInBytes];
     uint8_t dst[4 * kOutBytes];
     std::memcpy(src, in + i * kInBytes, sizeof src);
-    for (size_t k = 0; k < 4; ++k) {
-      uint32_t res[3];
-      process(i + k, src + k * kInBytes, res);
-      place(dst + k * kOutBytes, res);
-    }
+    uint32_t res[4][3];
+    process(i, src, res[0]);
+    process(i + 1, src + kInBytes, res[1]);
+    process(i + 2, src + 2 * kInBytes, res[2]);
+    process(i + 3, src + 3 * kInBytes, res[3]);
+    place(dst, res[0]);
+    place(dst + kOutBytes, res[1]);
+    place(dst + 2 * kOutBytes, res[2]);
+    place(dst + 3 * kOutBytes, res[3]);
     std::memcpy(out + i * kOutBytes, dst, sizeof dst);
   }
   for (; i < count; ++i) {
@@ -312,6 +350,22 @@ void fastRun(const Pipeline& pl, BufferAdapt adapt, const uint8_t* in, const uin
     process(i, in + i * kInBytes, res);
     place(out + i * kOutBytes, res);
   }
+}
+
+template <uint32_t Fmt, bool In16, bool Out16>
+void fastRun(const Pipeline& pl, BufferAdapt adapt, const uint8_t* in, const uint8_t* mask,
+             size_t count, uint8_t* out) noexcept {
+  switch (kernelFor(pl, adapt)) {
+    case Kernel::MixTable:
+      return fastRunWith<Fmt, In16, Out16, Kernel::MixTable>(pl, adapt, in, mask, count, out);
+    case Kernel::Table:
+      return fastRunWith<Fmt, In16, Out16, Kernel::Table>(pl, adapt, in, mask, count, out);
+    case Kernel::Mix:
+      return fastRunWith<Fmt, In16, Out16, Kernel::Mix>(pl, adapt, in, mask, count, out);
+    case Kernel::General:
+      break;
+  }
+  fastRunWith<Fmt, In16, Out16, Kernel::General>(pl, adapt, in, mask, count, out);
 }
 
 template <uint32_t Fmt>

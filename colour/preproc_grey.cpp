@@ -82,6 +82,9 @@ struct Tone {
   bool prec14 = false;
   bool invert = false;
   bool widen = false;  // 8-bit buffer, object built for 16-bit input
+  // Level to sample: 8-bit v >> downShift8; 16-bit (v << upShift) |
+  // (v >> downShift16), so that the top level gives 65535.
+  uint8_t downShift8 = 2, upShift = 6, downShift16 = 4;
 };
 
 Tone toneOf(const Head& h, const uint8_t* base, bool eightBitBuffers) noexcept {
@@ -98,6 +101,9 @@ Tone toneOf(const Head& h, const uint8_t* base, bool eightBitBuffers) noexcept {
     }
   }
   t.prec14 = (h.flags & HBC_PREC14) != 0;
+  t.downShift8 = t.prec14 ? 6 : 2;
+  t.upShift = t.prec14 ? 2 : 6;
+  t.downShift16 = t.prec14 ? 12 : 4;
   t.invert = (h.flags & HBC_INVERT) != 0;
   t.widen = eightBitBuffers && (h.flags & HBC_IN16) != 0;
   return t;
@@ -137,7 +143,7 @@ inline void storeSample(uint8_t* p, size_t i, uint32_t v) noexcept {
 }
 
 template <uint32_t Lay, bool In16>
-inline uint32_t loadGrey(const Tone& t, const uint8_t* src) noexcept {
+[[gnu::always_inline]] inline uint32_t loadGrey(const Tone& t, const uint8_t* src) noexcept {
   constexpr PixelLayout L = kPixelLayouts[Lay];
   uint32_t r = loadSample<In16>(src, L.r), g = loadSample<In16>(src, L.g),
            b = loadSample<In16>(src, L.b);
@@ -153,25 +159,25 @@ inline uint32_t loadGrey(const Tone& t, const uint8_t* src) noexcept {
 // A level (10- or 14-bit) as an output sample; 16-bit samples repeat the
 // top bits below so that the top level gives 65535.
 template <bool Out16>
-inline uint32_t toSample(uint32_t v, bool prec14) noexcept {
+[[gnu::always_inline]] inline uint32_t toSample(uint32_t v, const Tone& t) noexcept {
   if constexpr (Out16) {
-    return prec14 ? ((v << 2) | (v >> 12)) & 0xFFFF : ((v << 6) | (v >> 4)) & 0xFFFF;
+    return ((v << t.upShift) | (v >> t.downShift16)) & 0xFFFF;
   } else {
-    return prec14 ? v >> 6 : v >> 2;
+    return v >> t.downShift8;
   }
 }
 
 template <uint32_t Lay, bool Out16, bool One>
-inline void writePixel(const Tone& t, uint8_t* dst, const uint32_t levels[3]) noexcept {
+[[gnu::always_inline]] inline void writePixel(const Tone& t, uint8_t* dst, const uint32_t levels[3]) noexcept {
   if constexpr (One) {
-    uint32_t s = toSample<Out16>(levels[0], t.prec14);
+    uint32_t s = toSample<Out16>(levels[0], t);
     if (t.invert) s ^= Out16 ? 0xFFFFu : 0xFFu;
     storeSample<Out16>(dst, 0, s);
   } else {
     constexpr PixelLayout L = kPixelLayouts[Lay];
-    storeSample<Out16>(dst, L.r, toSample<Out16>(levels[0], t.prec14));
-    storeSample<Out16>(dst, L.g, toSample<Out16>(levels[1], t.prec14));
-    storeSample<Out16>(dst, L.b, toSample<Out16>(levels[2], t.prec14));
+    storeSample<Out16>(dst, L.r, toSample<Out16>(levels[0], t));
+    storeSample<Out16>(dst, L.g, toSample<Out16>(levels[1], t));
+    storeSample<Out16>(dst, L.b, toSample<Out16>(levels[2], t));
   }
 }
 
@@ -186,31 +192,63 @@ using RunFn = void (*)(const Tone&, Cache*, const uint8_t*, size_t, uint8_t*);
 
 // One run; with a cache, a pixel whose grey equals the last one reuses the
 // last results instead of running the tone chain. The reference run passes
-// no cache.
-template <uint32_t Lay, bool In16, bool Out16, bool One>
-void greyRun(const Tone& t, Cache* cache, const uint8_t* in, size_t count,
-             uint8_t* out) noexcept {
+// no cache. Steps fixes the number of chain tables at compile time for the
+// common shapes (-1: any number).
+template <uint32_t Lay, bool In16, bool Out16, bool One, int Steps>
+void greyRunWith(const Tone& tone, Cache* cachePtr, const uint8_t* in, size_t count,
+                 uint8_t* out) noexcept {
   constexpr size_t kInBytes = kPixelLayouts[Lay].samples * (In16 ? 2 : 1);
   constexpr size_t kOutBytes = (One ? 1 : kPixelLayouts[Lay].samples) * (Out16 ? 2 : 1);
+  // Local copies: stores through the byte output could otherwise alias them.
+  const Tone t = tone;
+  Cache cache = cachePtr != nullptr ? *cachePtr : Cache{};
+  auto chain = [&](uint32_t grey, uint32_t levels[3]) __attribute__((always_inline)) {
+    uint32_t v = grey;
+    if constexpr (Steps >= 0) {
+      for (int s = 0; s < Steps; ++s) v = t.chain[s][v];
+    } else {
+      for (int s = 0; s < t.steps; ++s) v = t.chain[s][v];
+    }
+    if (One || !t.toned) {
+      levels[0] = levels[1] = levels[2] = v;
+    } else {
+      levels[0] = t.tone[0][v];
+      levels[1] = t.tone[1][v];
+      levels[2] = t.tone[2][v];
+    }
+  };
   for (size_t i = 0; i < count; ++i) {
     const uint32_t grey = loadGrey<Lay, In16>(t, in + i * kInBytes);
     uint32_t levels[3];
-    if (cache == nullptr) {
-      chainOf(t, grey, One, levels);
-    } else if (cache->valid && cache->grey == grey) {
-      levels[0] = cache->out[0];
-      levels[1] = cache->out[1];
-      levels[2] = cache->out[2];
+    if (cachePtr == nullptr) {
+      chain(grey, levels);
+    } else if (cache.valid && cache.grey == grey) {
+      levels[0] = cache.out[0];
+      levels[1] = cache.out[1];
+      levels[2] = cache.out[2];
     } else {
-      chainOf(t, grey, One, levels);
-      cache->valid = true;
-      cache->grey = grey;
-      cache->out[0] = levels[0];
-      cache->out[1] = levels[1];
-      cache->out[2] = levels[2];
-      ++cache->misses;
+      chain(grey, levels);
+      cache.valid = true;
+      cache.grey = grey;
+      cache.out[0] = levels[0];
+      cache.out[1] = levels[1];
+      cache.out[2] = levels[2];
+      ++cache.misses;
     }
     writePixel<Lay, Out16, One>(t, out + i * kOutBytes, levels);
+  }
+  if (cachePtr != nullptr) *cachePtr = cache;
+}
+
+template <uint32_t Lay, bool In16, bool Out16, bool One>
+void greyRun(const Tone& t, Cache* cache, const uint8_t* in, size_t count, uint8_t* out) noexcept {
+  switch (t.steps) {
+    case 0:
+      return greyRunWith<Lay, In16, Out16, One, 0>(t, cache, in, count, out);
+    case 1:
+      return greyRunWith<Lay, In16, Out16, One, 1>(t, cache, in, count, out);
+    default:
+      return greyRunWith<Lay, In16, Out16, One, -1>(t, cache, in, count, out);
   }
 }
 

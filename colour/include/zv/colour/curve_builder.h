@@ -50,14 +50,16 @@ struct MixCoefficients {
 
 // Applies the saturation mix to one pixel: negative sums become 0, positive
 // ones are shifted and capped at outMax.
-inline void applyMix(const MixCoefficients& m, int shift, int32_t outMax, uint32_t& r,
+[[gnu::always_inline]] inline void applyMix(const MixCoefficients& m, int shift, int32_t outMax, uint32_t& r,
                      uint32_t& g, uint32_t& b) noexcept {
   const int32_t ri = static_cast<int32_t>(r), gi = static_cast<int32_t>(g),
                 bi = static_cast<int32_t>(b);
   const int32_t d = m.diagonal, o = m.offDiagonal;
+  // A negative sum stays negative through the arithmetic shift and ends at
+  // 0; a positive one is capped at outMax.
   auto finish = [&](int32_t sum) -> uint32_t {
-    if (sum < 0) return 0;
-    const int32_t v = sum >> shift;
+    int32_t v = sum >> shift;
+    v = v < 0 ? 0 : v;
     return static_cast<uint32_t>(v > outMax ? outMax : v);
   };
   const int32_t nr = d * ri + o * gi + o * bi;
