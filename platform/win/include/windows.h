@@ -245,7 +245,6 @@ ZVWIN_API BOOL GetPrinterDriverDirectoryW(LPWSTR serverName, LPWSTR environment,
                                           LPBYTE driverDirectory, DWORD bufferBytes,
                                           LPDWORD neededBytes);
 ZVWIN_API BOOL GetVersionExW(LPOSVERSIONINFOW info);
-ZVWIN_API DWORD GetTickCount();
 
 // Version resources (see zvwin/version.h for how a module carries its block).
 ZVWIN_API DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);

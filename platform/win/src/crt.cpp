@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <windows.h>
+
 #include "internal.h"
 #include "zvwin/crt.h"
 
@@ -147,6 +149,47 @@ errno_t _wfopen_s(std::FILE** file, const char16_t* fileName, const char16_t* mo
   if (*file == nullptr) return errno != 0 ? errno : EINVAL;
   return 0;
 }
+
+namespace zvwin {
+
+std::string NativePath(std::u16string_view path) { return detail::nativePath(path); }
+
+std::string NativePathFromAnsi(const char* path) {
+  if (path == nullptr || *path == '\0') return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string wide(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), n);
+  wide.pop_back();  // the terminator
+  return detail::nativePath(wide);
+}
+
+std::FILE* OpenAnsiFile(const char* path, const char* mode) {
+  const std::string native = NativePathFromAnsi(path);
+  if (native.empty() || mode == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::u16string wideMode;
+  for (const char* m = mode; *m != '\0'; ++m) wideMode += static_cast<char16_t>(static_cast<unsigned char>(*m));
+  const std::string narrowMode = fopenMode(wideMode.c_str());
+  if (narrowMode.empty()) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return std::fopen(native.c_str(), narrowMode.c_str());
+}
+
+int RemoveAnsiFile(const char* path) {
+  const std::string native = NativePathFromAnsi(path);
+  if (native.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  return std::remove(native.c_str());
+}
+
+}  // namespace zvwin
 
 void _wsplitpath(const char16_t* path, char16_t* drive, char16_t* dir, char16_t* fname,
                  char16_t* ext) {

@@ -16,6 +16,7 @@
 
 #include "internal.h"
 #include "zvwin/control.h"
+#include "zvwin/crt.h"
 
 namespace {
 
@@ -75,16 +76,6 @@ DWORD errorFromErrno(int error) {
   }
 }
 
-// A narrow file name is text in the ANSI code page.
-std::string pathFromAnsi(LPCSTR fileName) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, fileName, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string wide(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, fileName, -1, wide.data(), n);
-  wide.pop_back();
-  return zvwin::detail::nativePath(wide);
-}
-
 std::uint64_t fileTime(const timespec& t) {
   // 100-ns ticks since 1601-01-01.
   return static_cast<std::uint64_t>(t.tv_sec + 11644473600LL) * 10000000u +
@@ -119,7 +110,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPVOID, DWORD creation,
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const std::string path = pathFromAnsi(fileName);
+  // A narrow file name is text in the ANSI code page.
+  const std::string path = zvwin::NativePathFromAnsi(fileName);
   const bool read = (access & GENERIC_READ) != 0;
   const bool write = (access & GENERIC_WRITE) != 0;
   int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;

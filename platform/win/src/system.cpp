@@ -329,13 +329,6 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   return TRUE;
 }
 
-DWORD GetTickCount() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count();
-  return static_cast<DWORD>(ms);
-}
-
 HANDLE GetProcessHeap() {
   static int heapTag;
   return &heapTag;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <windows.h>
+
 #include "zvwin/control.h"
 #include "zvwin/crt.h"
 
@@ -147,6 +149,38 @@ TEST_F(CrtTest, WideOpenAcceptsBackslashesAndWideNames) {
   EXPECT_NE(_wfopen_s(&f, missing.c_str(), u"r"), 0);
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(_wfopen_s(nullptr, name.c_str(), u"r"), EINVAL);
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(CrtTest, NarrowNamesAreInTheAnsiCodePage) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "zvwin_ansi";
+  std::filesystem::create_directories(folder);
+  struct Case {
+    UINT codePage;
+    const char* ansiName;     // the name as the run-time gets it
+    const char8_t* fileName;  // the same name on disk
+  };
+  const Case cases[] = {
+      {1252, "Vemo\xe9.dat", u8"Vemoé.dat"},
+      {932, "\x93\xfa\x96\x7b.tbl", u8"日本.tbl"},
+      {1251, "\xc4\xe0.tbl", u8"Да.tbl"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(zvwin::SetAnsiCodePage(c.codePage));
+    const std::string ansiPath = folder.string() + "\\" + c.ansiName;
+    std::FILE* f = zvwin::OpenAnsiFile(ansiPath.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << c.codePage;
+    std::fclose(f);
+    const std::filesystem::path onDisk = folder / reinterpret_cast<const char*>(c.fileName);
+    EXPECT_TRUE(std::filesystem::exists(onDisk)) << c.codePage;
+    EXPECT_EQ(zvwin::NativePathFromAnsi(ansiPath.c_str()), onDisk.string());
+    EXPECT_EQ(zvwin::RemoveAnsiFile(ansiPath.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(onDisk));
+  }
+  EXPECT_EQ(zvwin::OpenAnsiFile("", "r"), nullptr);
+  EXPECT_EQ(zvwin::OpenAnsiFile((folder.string() + "/missing").c_str(), "r"), nullptr);
+  EXPECT_NE(zvwin::RemoveAnsiFile((folder.string() + "/missing").c_str()), 0);
+  EXPECT_EQ(zvwin::NativePath(u"C:\\a\\b.txt"), "C:/a/b.txt");
   std::filesystem::remove_all(folder);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "zvwin/export.h"
 
@@ -38,6 +40,20 @@ ZVWIN_API __time64_t _mktime64(struct tm* time);
 // accepted and ignored).
 ZVWIN_API std::FILE* _wfopen(const char16_t* fileName, const char16_t* mode);
 ZVWIN_API errno_t _wfopen_s(std::FILE** file, const char16_t* fileName, const char16_t* mode);
+
+// The run-time's narrow file calls take names in the ANSI code page; on this
+// system names are UTF-8. Narrow names built for the run-time (spool and
+// colour-table files in the temporary folder) are opened through these.
+namespace zvwin {
+// A wide file name as the file system takes it: UTF-8, "\" read as "/".
+[[nodiscard]] ZVWIN_API std::string NativePath(std::u16string_view path);
+// A narrow file name in the ANSI code page as the file system takes it.
+[[nodiscard]] ZVWIN_API std::string NativePathFromAnsi(const char* path);
+// fopen with the run-time's meaning of a narrow name.
+ZVWIN_API std::FILE* OpenAnsiFile(const char* path, const char* mode);
+// remove with the run-time's meaning of a narrow name; 0 on success.
+ZVWIN_API int RemoveAnsiFile(const char* path);
+}  // namespace zvwin
 
 // ---- paths --------------------------------------------------------------
 // Splits into drive ("X:" only when the path starts with a letter and ":"),
