@@ -7,6 +7,18 @@
 // ERROR_DLL_INIT_FAILED. FreeLibrary of the last reference runs the detach
 // notifications (module's DllMain first, notifiers in reverse order), then
 // dlclose.
+//
+// File names: "\" and "/" both separate folders; a name without an
+// extension gets ".dll" (a final "." means "no extension"), as on the real
+// platform. A name with a folder part is taken relative to the current
+// folder. A bare name is looked for in the program's folder, then in the
+// current folder; the system library folders are never searched, so a bare
+// "Res.dll" never finds some library of the system. Loading a file that is
+// already loaded adds a reference (one attach per load into the process).
+//
+// A module linked into the program (not loaded through LoadLibraryW) gets no
+// attach notification; tests that link such code call its start-up
+// themselves.
 
 #include <string>
 
