@@ -1,5 +1,7 @@
 // LZ decoder for compressed table items and the RLE packing of media records
 // in the memory image.
+#include <cstring>
+
 #include "zv/clip3.h"
 
 namespace {
@@ -136,18 +138,23 @@ int64_t rleUnpack(const uint8_t* src, uint32_t count, uint8_t* dst, uint32_t cap
   uint64_t out = 0;
   uint32_t i = 0;
   while (i < len) {
-    const uint8_t b = src[i++];
-    if (b != 0xFF) {
-      if (out >= cap) return -1;
-      dst[out++] = b;
+    // Bytes other than 0xFF stand for themselves: copy the stretch at once.
+    const void* escape = std::memchr(src + i, 0xFF, len - i);
+    const uint32_t plain =
+        escape == nullptr ? len - i : static_cast<uint32_t>(static_cast<const uint8_t*>(escape) - (src + i));
+    if (plain > 0) {
+      if (plain > cap - out) return -1;
+      std::memcpy(dst + out, src + i, plain);
+      out += plain;
+      i += plain;
       continue;
     }
-    if (len - i < 2) return -1;
-    const uint32_t run = src[i];
-    const uint8_t v = src[i + 1];
-    i += 2;
-    if (out + run > cap) return -1;
-    for (uint32_t k = 0; k < run; ++k) dst[out++] = v;
+    if (len - i < 3) return -1;
+    const uint32_t run = src[i + 1];
+    if (run > cap - out) return -1;
+    std::memset(dst + out, src[i + 2], run);
+    out += run;
+    i += 3;
   }
   return static_cast<int64_t>(out);
 }
