@@ -147,3 +147,47 @@ TEST_F(DefinitionTest, WithoutItsFactoryTheDefinitionFailsAndLeaksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DefinitionAllocation, EveryFailedAllocationIsReportedAndLeaksNothing) {
+  htctl::ResetForTests();
+  const long objects = htctl::LiveObjects();
+  const long blocks = htctl::LiveBlocks();
+  const long before = htctl::AllocationCount();
+  {
+    HT_Smart_Pointer<HT_Plotter_Definition> d(
+        new HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
+    ASSERT_TRUE(d);
+  }
+  const long needed = htctl::AllocationCount() - before;
+  ASSERT_GT(needed, 20);
+  int reported = 0;
+  for (long n = 1; n <= needed; ++n) {
+    SCOPED_TRACE(n);
+    htctl::FailAllocation(n);
+    try {
+      HT_Smart_Pointer<HT_Plotter_Definition> d(
+          new HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
+      // Only the definition itself may come back null; the shoebox is
+      // optional, so its two allocations leave a definition without one.
+      if (n == 1) {
+        EXPECT_FALSE(d);
+      } else {
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->get_shoebox() == nullptr || d->get_shoebox()->get_app_shoebox() == nullptr,
+                  true);
+      }
+    } catch (const HT_Error& e) {
+      ++reported;
+      EXPECT_EQ(e.code(), 100);
+      EXPECT_NE(e.item()[0], u'\0');
+    }
+    htctl::FailAllocation(0);
+    EXPECT_EQ(htctl::LiveObjects(), objects);
+    EXPECT_EQ(htctl::LiveBlocks(), blocks);
+  }
+  EXPECT_EQ(reported, needed - 3);
+}
+
+}  // namespace

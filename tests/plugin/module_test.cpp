@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "htctl.h"
 #include "htres.h"
 #include "plotcfg.h"
@@ -29,7 +31,9 @@ std::u16string Wide(const fs::path& p) { return zvwin::FromUtf8(p.string()); }
 // A fresh folder holding copies of a build's files under the given names.
 class Folder {
  public:
-  explicit Folder(const std::string& name) : m_dir(fs::path(::testing::TempDir()) / name) {
+  // The process id keeps concurrent runs (other build folders) apart.
+  explicit Folder(const std::string& name)
+      : m_dir(fs::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()))) {
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
   }
@@ -195,6 +199,19 @@ TEST_F(ModuleTest, EachBuildAnswersItsHelpFileAndVersion) {
     EXPECT_EQ(topic.str(), u"SHT000100");
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     def.reset();
+
+    // The resource library beside it carries the string table in the
+    // build's resource language; only the Japanese build has the long-plot
+    // texts.
+    const std::u16string res = build.path.substr(0, build.path.rfind(u'.')) + u"Res.dll";
+    const HT_Resource_Strings* table = HT_Resource_Table(GetModuleHandleW(res.c_str()));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->language, b.resourceLanguage);
+    HT_String text;
+    EXPECT_TRUE(HT_Load_Resource_String(GetModuleHandleW(res.c_str()), 117, text));
+    EXPECT_EQ(text.str(), u"Virtual Memry Low - Free Space on System Drive");
+    EXPECT_EQ(HT_Load_Resource_String(GetModuleHandleW(res.c_str()), 1083, text),
+              b.index == zv::BuildIndex::ja10);
 
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(build.path.c_str(), &handle);

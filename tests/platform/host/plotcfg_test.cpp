@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "htctl.h"
 #include "plotcfg.h"
 
@@ -98,7 +100,7 @@ TEST_F(PlotcfgTest, JobStatusReportsCancelAndAborts) {
 }
 
 TEST_F(PlotcfgTest, PlotterPortWritesToItsFile) {
-  const std::string path = ::testing::TempDir() + "zvhost_port.bin";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_zvhost_port.bin";
   std::remove(path.c_str());
   HT_Std_Plotter_Class_Factory cf;
   HT_Smart_Pointer<HT_Plotter_IO> io(cf.HD_Create_Plotter_IO(HT_Smart_Pointer<HT_Error_Handler>()));

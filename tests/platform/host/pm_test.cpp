@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "htctl.h"
 #include "pm.h"
 #include "zvwin/control.h"
@@ -203,7 +205,7 @@ TEST(PmObject, MissingFileAndWrongTypeThrowPointers) {
 }
 
 TEST(PmCapsLoader, FillsThePartsTheCapabilitiesHold) {
-  const std::string path = ::testing::TempDir() + "zvhost_caps.DRC";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_zvhost_caps.DRC";
   {
     std::ofstream out(path, std::ios::binary);
     out << Sample();
@@ -236,7 +238,7 @@ TEST(PmCapsLoader, FillsThePartsTheCapabilitiesHold) {
 TEST(PmCapsLoader, AValueOfTheWrongTypeNamesItsLine) {
   PM_Drc_Writer w;
   w.begin_node("Capabilities").text_property("Pens", u"four").end_node();
-  const std::string path = ::testing::TempDir() + "zvhost_badcaps.DRC";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_zvhost_badcaps.DRC";
   ASSERT_TRUE(w.save(path));
   HT_Std_Plotter_Class_Factory cf;
   HT_Smart_Pointer<HT_Plotter_Capabilities> caps(cf.HD_Create_Plotter_Capabilities(u"", u"", u""));
