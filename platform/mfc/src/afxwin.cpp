@@ -26,10 +26,11 @@ struct MfcState {
 };
 
 MfcState& state() {
-  // Never destroyed: plug-ins may still be unloaded after this library's
-  // static objects would have gone.
-  static MfcState* s = new MfcState;
-  return *s;
+  // This library may be loaded only as a dependency of a plug-in and go away
+  // with it, so its state goes with it too. Every module that uses the state
+  // depends on this library and is finished before it.
+  static MfcState s;
+  return s;
 }
 
 thread_local AFX_MODULE_STATE* tCurrent = nullptr;
