@@ -109,18 +109,6 @@ Tone toneOf(const Head& h, const uint8_t* base, bool eightBitBuffers) noexcept {
   return t;
 }
 
-inline void chainOf(const Tone& t, uint32_t grey, bool one, uint32_t out[3]) noexcept {
-  uint32_t v = grey;
-  for (int s = 0; s < t.steps; ++s) v = t.chain[s][v];
-  if (one || !t.toned) {
-    out[0] = out[1] = out[2] = v;
-  } else {
-    out[0] = t.tone[0][v];
-    out[1] = t.tone[1][v];
-    out[2] = t.tone[2][v];
-  }
-}
-
 template <bool Wide>
 inline uint32_t loadSample(const uint8_t* p, size_t i) noexcept {
   if constexpr (Wide) {
