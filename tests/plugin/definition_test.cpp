@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "custom_sheet.h"
 #include "hpgl2plcf.h"
 #include "hpgl2pldef.h"
 #include "hterrors.h"
@@ -106,6 +107,56 @@ TEST_F(DefinitionTest, CustomConfigureWithoutOkAnswersFalseAndRestoresEverything
   EXPECT_FALSE(def->CustomConfigure(nullptr));
   EXPECT_EQ(AfxGetModuleState(), state);
   EXPECT_EQ(def->ref_count(), count);
+}
+
+// What the sheet saw while it ran, and how it ends.
+struct SheetRun {
+  static inline INT_PTR result = IDCANCEL;
+  static inline bool throws = false;
+  static inline HWND parent = nullptr;
+  static inline std::u16string caption;
+  static inline long refs = 0;
+  static inline AFX_MODULE_STATE* state = nullptr;
+  static INT_PTR Run(HT_HPGL2_Plotter_Definition& def, CWnd& parentWnd, const char16_t* text) {
+    parent = parentWnd.GetSafeHwnd();
+    caption = text;
+    refs = def.ref_count();
+    state = AfxGetModuleState();
+    if (throws) throw HT_Error(nullptr, 100, u"sheet", u"page", u"rev");
+    return result;
+  }
+};
+
+TEST_F(DefinitionTest, CustomConfigureIsTrueOnlyForOkAndUndoesEverythingOnEveryExit) {
+  struct Restore {
+    zv::CustomSheetRunner previous = zv::SetCustomSheetRunner(SheetRun::Run);
+    ~Restore() { zv::SetCustomSheetRunner(previous); }
+  } restore;
+  HWND window = reinterpret_cast<HWND>(0x4711);
+  AFX_MODULE_STATE* outer = AfxGetModuleState();
+  const long refs = def->ref_count();
+  struct Case {
+    INT_PTR result;
+    bool throws;
+    bool answer;
+  };
+  const Case cases[] = {{IDOK, false, true}, {IDCANCEL, false, false}, {IDABORT, false, false},
+                        {-1, false, false},  {IDOK, true, false}};
+  for (const Case& c : cases) {
+    SheetRun::result = c.result;
+    SheetRun::throws = c.throws;
+    if (c.throws) {
+      EXPECT_THROW(def->CustomConfigure(window), HT_Error);
+    } else {
+      EXPECT_EQ(def->CustomConfigure(window), c.answer) << c.result;
+    }
+    EXPECT_EQ(SheetRun::parent, window);
+    EXPECT_EQ(SheetRun::caption, zv::ThisBuild().sheetCaption);
+    EXPECT_EQ(SheetRun::refs, refs + 1);  // a counted reference while it runs
+    EXPECT_EQ(SheetRun::state, AfxGetStaticModuleState());
+    EXPECT_EQ(AfxGetModuleState(), outer);
+    EXPECT_EQ(def->ref_count(), refs);
+  }
 }
 
 TEST_F(DefinitionTest, ConfigurationCarriesThePluginsThreeCustomItems) {
