@@ -195,8 +195,8 @@ TEST(LzCompressor, UsesEveryTokenForm) {
   const size_t base = data.size();
   data.insert(data.end(), noise.begin(), noise.end());
   size_t f = 0;
-  for (size_t len : {2, 4, 7, 100}) {
-    const size_t from = 100 * len;
+  // {length, start in the noise}: distances of about 1000, 3000, 5000, 5800.
+  for (const auto& [len, from] : {std::pair<size_t, size_t>{2, 5000}, {4, 3000}, {7, 1000}, {100, 200}}) {
     data.insert(data.end(), noise.begin() + static_cast<long>(from), noise.begin() + static_cast<long>(from + len));
     data.insert(data.end(), fresh.begin() + static_cast<long>(f), fresh.begin() + static_cast<long>(f + 5));
     f += 5;
