@@ -64,10 +64,14 @@ void PrintModule(const LoadedPlugin& plugin) {
     }
   }
   Line(0, "version       " + version);
-  // The resource library lies beside the plug-in, named after it.
-  const auto dot = wide.rfind(u'.');
+  // The resource library lies beside the plug-in, named after the module's
+  // own file.
+  char16_t own[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(plugin.module(), own, MAX_PATH);
+  const std::u16string file = n > 0 && n < MAX_PATH ? std::u16string(own, n) : wide;
+  const auto dot = file.rfind(u'.');
   const std::u16string resPath =
-      (dot == std::u16string::npos ? wide : wide.substr(0, dot)) + u"Res.dll";
+      (dot == std::u16string::npos ? file : file.substr(0, dot)) + u"Res.dll";
   if (HMODULE res = GetModuleHandleW(resPath.c_str())) {
     const HT_Resource_Strings* table = HT_Resource_Table(res);
     Line(0, "resources     " + U8(resPath.c_str()) +

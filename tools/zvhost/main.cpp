@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ int RunDescribe(const std::vector<std::string>& args) {
   if (!ParseOptions(args, {{"--plugin", &options.plugin}, {"--drc", &options.drc}}))
     return Usage();
   if (options.plugin.empty()) options.plugin = ProgramFolder() + "/zvplot_ja10.zfp";
+  options.plugin = std::filesystem::absolute(options.plugin).lexically_normal().string();
   if (options.drc.empty()) {
     const auto slash = options.plugin.find_last_of('/');
     const auto dot = options.plugin.find_last_of('.');
