@@ -126,6 +126,36 @@ TEST_F(ObjectsTest, AThrowingConstructorFreesItsMemoryAndTheErrorPassesUnchanged
   EXPECT_EQ(htctl::LiveBlocks(), blocks);
 }
 
+TEST_F(ObjectsTest, AHostErrorInsideAPartGetsTheContextUnlessTheListIsFull) {
+  struct Case {
+    int contexts;  // already on the exception
+    int expected;
+  };
+  for (const Case c : {Case{0, 1}, Case{31, 32}, Case{32, 32}}) {
+    SCOPED_TRACE(c.contexts);
+    const long objects = htctl::LiveObjects();
+    htctl::SetCreatorHook([&](const char* creator) {
+      if (std::string(creator) != "HD_Create_ResColorMem_Capabilities") return;
+      HT_Error e(nullptr, 7, u"host", u"inner", u"rev");
+      for (int i = 0; i < c.contexts; ++i) e.add_context(u"Host::inner");
+      throw e;
+    });
+    try {
+      HT_Plotter_Capabilities* caps = new HT_HPGL2_Plotter_Capabilities;
+      delete caps;
+      ADD_FAILURE();
+    } catch (const HT_Error& e) {
+      EXPECT_EQ(e.code(), 7);
+      EXPECT_EQ(std::u16string(e.item()), u"inner");
+      ASSERT_EQ(e.context_count(), c.expected);
+      EXPECT_EQ(std::u16string(e.context(c.expected - 1)),
+                c.contexts < 32 ? zv::kOriginCapabilities : u"Host::inner");
+    }
+    htctl::SetCreatorHook(nullptr);
+    EXPECT_EQ(htctl::LiveObjects(), objects);  // the five parts made before are gone
+  }
+}
+
 TEST_F(ObjectsTest, TheCapsLoaderIsTheHostsPropertyFileLoader) {
   HT_HPGL2_Plotter_Class_Factory cf;
   HT_Smart_Pointer<HT_Caps_Loader> loader(cf.HD_Create_Caps_Loader(HT_Smart_Pointer<HT_Error_Handler>()));

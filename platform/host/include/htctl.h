@@ -4,6 +4,7 @@
 // loaded into the process).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ HT_API void FailAllAllocations(bool on);
 // standard classes is recorded by name ("set_media_capabilities", ...).
 HT_API void TraceParts(bool on);
 [[nodiscard]] HT_API std::vector<std::string> TakePartTrace();
+
+// Called with the creator's name ("HD_Create_Media_Capabilities", ...) at the
+// start of every creator of the host's standard class factory; it may throw,
+// as the host's own code may. Null removes it.
+HT_API void SetCreatorHook(std::function<void(const char* creator)> hook);
 
 // ---- plotter port ---------------------------------------------------------------
 // The file that HT_Plotter_IO writes when the document names none (UTF-8

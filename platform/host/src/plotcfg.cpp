@@ -24,6 +24,16 @@ std::string gPlotterOutput;
 bool gRefuseOpen = false;
 long gWriteLimit = -1;
 std::vector<htctl::HelpCall> gHelpCalls;
+std::function<void(const char*)> gCreatorHook;
+
+void creator_hook(const char* name) {
+  std::function<void(const char*)> hook;
+  {
+    std::lock_guard lock(gMutex);
+    hook = gCreatorHook;
+  }
+  if (hook) hook(name);
+}
 
 void trace(const char* what) {
   if (!gTraceParts.load()) return;
@@ -43,6 +53,10 @@ void TraceParts(bool on) { gTraceParts = on; }
 std::vector<std::string> TakePartTrace() {
   std::lock_guard lock(gMutex);
   return std::exchange(gPartTrace, {});
+}
+void SetCreatorHook(std::function<void(const char* creator)> hook) {
+  std::lock_guard lock(gMutex);
+  gCreatorHook = std::move(hook);
 }
 void SetPlotterOutput(std::string path) {
   std::lock_guard lock(gMutex);
@@ -70,6 +84,7 @@ void ResetForTests() {
   gRefuseOpen = false;
   gWriteLimit = -1;
   gHelpCalls.clear();
+  gCreatorHook = nullptr;
 }
 }  // namespace htctl
 
@@ -403,8 +418,11 @@ HT_Plotter_Definition* HT_Std_Plotter_Class_Factory::HD_Create_Plotter_Definitio
   return new HT_Std_Plotter_Definition(eh);
 }
 
-#define HT_CREATOR(Type, name) \
-  Type* HT_Std_Plotter_Class_Factory::name() const { return new Type; }
+#define HT_CREATOR(Type, name)                        \
+  Type* HT_Std_Plotter_Class_Factory::name() const { \
+    creator_hook(#name);                             \
+    return new Type;                                 \
+  }
 HT_CREATOR(HT_Media_Capabilities, HD_Create_Media_Capabilities)
 HT_CREATOR(HT_Plotter_IO_Capabilities, HD_Create_Plotter_IO_Capabilities)
 HT_CREATOR(HT_Pen_Capabilities, HD_Create_Pen_Capabilities)
@@ -427,11 +445,13 @@ HT_CREATOR(HT_Shoebox, HD_Create_Shoebox)
 #undef HT_CREATOR
 
 HT_Custom_Config_Item* HT_Std_Plotter_Class_Factory::HD_Create_Custom_Config_Item() const {
+  creator_hook("HD_Create_Custom_Config_Item");
   return new HT_Std_Custom_Config_Item;
 }
 
 HT_Plotter_IO* HT_Std_Plotter_Class_Factory::HD_Create_Plotter_IO(
     HT_Smart_Pointer<HT_Error_Handler>) const {
+  creator_hook("HD_Create_Plotter_IO");
   return new HT_Plotter_IO;
 }
 
