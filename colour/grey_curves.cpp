@@ -17,9 +17,10 @@ constexpr double kLabLinearOffset = 0.45862068965517244;
   return table.size() >= 2 && table.size() <= 65536;
 }
 
-// Stores y (0..1) as a level of the table. A spline may overshoot its knots
-// a little near the ends; such a value is held at 0 or L - 1, since every
-// entry is used as an index of the next table or as an output level.
+// Stores y (0..1) as a level of the table. Every entry is used as an index
+// of the next table or as an output level, so a value outside 0..1 is held
+// at 0 or L - 1; the curves of valid arguments stay inside, this only keeps
+// the table bounds whatever the curve does.
 [[nodiscard]] uint16_t toLevel(double y, size_t levels) noexcept {
   const double top = static_cast<double>(levels - 1);
   const double v = std::trunc(top * y + 0.5);
