@@ -100,3 +100,64 @@ TEST_F(SampleDatabase, EveryOfferedPrintModeHasItsTables) {
 }
 
 }  // namespace
+
+#ifdef ZV_HAVE_COLOUR
+#include "zv/colour/hbc_codec.h"
+#include "zv/colour/hbc_csc1.h"
+
+namespace {
+
+using namespace mdbtest;
+
+// Every table the job pipeline extracts for a print mode of the sample is
+// found in the fetched blob.
+TEST_F(SampleDatabase, BlobsAreColourTableContainers) {
+  ASSERT_TRUE(mk::haveColourTableWriter());
+  using Fetcher = uint32_t (*)(const void*, uint16_t, const Clip3TableSelector*, void*, uint32_t);
+  struct Table {
+    Fetcher fetcher;
+    std::vector<const char*> names;
+  };
+  const Table tables[] = {
+      {clip3GetCsc1Table, {"h_cad", "h_cad6", "h_through", "h_srgb_col", "h_mono", "h_black"}},
+      {clip3GetCsc2Table, {"x_cad", "x_std", "x_mono", "x_black"}},
+      {clip3GetOutGammaTable, {"x_cad_eprn", "x_std", "x_black_eprn"}},
+      {clip3GetEdTable, {"x_std", "x_std_eprn"}},
+      {clip3GetResoParamTable, {"x_std"}},
+      {clip3GetIndexTable, {"x_std_eprn"}},
+  };
+  for (uint16_t id : {uint16_t{0x100}, uint16_t{0xD001}}) {
+    ASSERT_TRUE(clip3SetOptMode(img(), id, 2));
+    const Clip3TableSelector sel{2, 1, 1};
+    for (const Table& t : tables) {
+      const uint32_t size = t.fetcher(img(), id, &sel, nullptr, 0);
+      ASSERT_GT(size, 0u);
+      std::vector<uint8_t> blob(size);
+      ASSERT_EQ(t.fetcher(img(), id, &sel, blob.data(), size), size);
+      const HbcBlob container{size, blob.data()};
+      for (const char* name : t.names) {
+        SCOPED_TRACE(name);
+        HbcBlob out{0, nullptr};
+        ASSERT_EQ(hbc_extract_table(&container, &out, name), 1);
+        ASSERT_GT(out.size, 0u);
+        std::vector<uint8_t> table(out.size);
+        out.data = table.data();
+        EXPECT_EQ(hbc_extract_table(&container, &out, name), 1);
+        if (t.fetcher == clip3GetCsc1Table) {
+          // The converter of the job is built from the extracted csc1 table.
+          const HbcBlob csc1{out.size, table.data()};
+          EXPECT_GT(hbc2_create_csc1(&csc1, 0, nullptr), 0);
+        }
+      }
+    }
+  }
+  const uint32_t size = clip3GetInGammaTable(img(), nullptr, 0);
+  std::vector<uint8_t> blob(size);
+  ASSERT_EQ(clip3GetInGammaTable(img(), blob.data(), size), size);
+  const HbcBlob container{size, blob.data()};
+  HbcBlob out{0, nullptr};
+  EXPECT_EQ(hbc_extract_table(&container, &out, "x_08"), 1);
+}
+
+}  // namespace
+#endif

@@ -7,6 +7,7 @@
 //   section <n> [count=N] [size=N] [head=N] [hex <bytes> | value <u32> | zeros <n> | text <rest>]
 //   item <n> plain|lz [unpacked=N] [length=N] <content>
 //       content: text <n> | noise <n> <seed> | gradient <n> <seed> | hex <bytes>
+//                | colour <family> <seed>              (colour-table container)
 //                | string <rest> | tokens <token>...   (L:xx M:len,dist X:len,dist E B:value,n Y:xx)
 //   entry <15|16> [result=N] [value=N] [bytes=hex] [word16=N] [byte20=N]
 //   media <id> [status= type= class= attributes= support=a,b aux=a,b auxvalue= s11= group=
@@ -306,6 +307,9 @@ class Parser {
       item.data = gradientBytes(arg(3), arg(4));
     } else if (how == "hex") {
       item.data = hexBytes(l, l.words, 3);
+    } else if (how == "colour") {
+      if (l.words.size() < 5) fail(l, "colour <family> <seed>");
+      item.data = colourTableItem(l.words[3], arg(4));
     } else if (how == "string") {
       const std::string t = restOf(l, 3);
       item.data.assign(t.begin(), t.end());
@@ -315,7 +319,7 @@ class Parser {
       for (size_t i = 3; i < l.words.size(); ++i) tokens.push_back(token(l, l.words[i]));
       item.tokens = tokens;
     } else {
-      fail(l, "item content: text, noise, gradient, hex, string or tokens");
+      fail(l, "item content: text, noise, gradient, hex, colour, string or tokens");
     }
     key(l, "unpacked", item.unpackedSize);
     key(l, "length", item.length);

@@ -236,4 +236,13 @@ void writeFile(const std::string& path, const Bytes& bytes);
 [[nodiscard]] Bytes gradientBytes(size_t n, uint32_t seed);    // smooth table-like
 [[nodiscard]] Bytes textBytes(size_t n);                       // repetitive text
 
+// A colour-table container of the family ("csc1", "ingamma", "csc2",
+// "outgamma", "ed", "resoparam", "index") with every entry name the job
+// pipeline selects: csc1 lattices and typed tables, compressed csc2 tables,
+// opaque bytes for the tables the printer reads itself. Built with the
+// colour library's writers; without them (haveColourTableWriter() false)
+// the item is opaque bytes.
+[[nodiscard]] bool haveColourTableWriter();
+[[nodiscard]] Bytes colourTableItem(const std::string& family, uint32_t seed);
+
 }  // namespace zv::mkmediadb
