@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "hcreg.h"
 #include "htctl.h"
 #include "plotcfg.h"
 
@@ -141,6 +142,20 @@ TEST_F(PlotcfgTest, DescribeNamesCodeOriginItemAndContexts) {
             "error 103 at HT_HPGL2_Plotter_Definition::initMetaCaps, item \"DRC File\", in A::a < B::b");
   HT_Severe_Error s(nullptr, 102, u"HPGL2_Driver::begin_picture", nullptr, u"rev");
   EXPECT_EQ(HT_Describe_Exception(s), "severe error 102 at HPGL2_Driver::begin_picture");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HtHelp, CallsAreRecordedAndAnswerSuccess) {
+  (void)htctl::TakeHelpCalls();
+  EXPECT_EQ(_DoHtmlHelp(u"zvguide_j.chm", u"SHT000100", 0, nullptr), 1);
+  const auto calls = htctl::TakeHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, u"zvguide_j.chm");
+  EXPECT_EQ(calls[0].topic, u"SHT000100");
+  EXPECT_TRUE(htctl::TakeHelpCalls().empty());
 }
 
 }  // namespace
