@@ -87,7 +87,10 @@ class HT_API HT_Exception : public std::exception, public HT_Object {
   [[nodiscard]] int code() const noexcept { return m_code; }
   [[nodiscard]] int context_count() const noexcept { return m_context_count; }
   [[nodiscard]] const char16_t* context(int i) const noexcept {
-    return i >= 0 && i < m_context_count ? m_contexts[i] : nullptr;
+    // The count never exceeds the list; checking both keeps the read in
+    // bounds whatever a caller asks for.
+    if (i < 0 || i >= m_context_count || i >= kMaxContexts) return nullptr;
+    return m_contexts[i];
   }
   [[nodiscard]] const char16_t* origin() const noexcept { return m_origin; }
   [[nodiscard]] const char* narrow_origin() const noexcept { return m_narrow_origin; }
