@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <dlfcn.h>
 
@@ -69,7 +70,7 @@ TEST_F(AfxTest, LoadRunsInitInstanceAndUnloadRunsExitInstanceOnce) {
 
 TEST_F(AfxTest, InitInstanceAnsweringFalseFailsTheLoad) {
   // The application without its resource library beside it.
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "zvmfc_alone";
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("zvmfc_alone_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::filesystem::path copy = folder / "zvplot_ja10.zfp";
   std::filesystem::copy_file(kAppPath, copy, std::filesystem::copy_options::overwrite_existing);
@@ -95,7 +96,7 @@ TEST_F(AfxTest, InitInstanceAnsweringFalseFailsTheLoad) {
 }
 
 TEST_F(AfxTest, ModuleThatStaysMappedStartsAgainOnTheNextLoad) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "zvmfc_kept";
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("zvmfc_kept_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::filesystem::path copy = folder / "kept.dll";
   std::filesystem::copy_file(ZVMFC_TESTAPP_KEPT, copy, std::filesystem::copy_options::overwrite_existing);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -132,7 +133,7 @@ TEST_F(CrtTest, SplitPathChecksItsBuffers) {
 
 TEST_F(CrtTest, WideOpenAcceptsBackslashesAndWideNames) {
   const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "zvwin_crt_\xe6\x97\xa5\xe6\x9c\xac";
+      std::filesystem::path(::testing::TempDir()) / ("zvwin_crt_\xe6\x97\xa5\xe6\x9c\xac" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::u16string wideFolder = zvwin::FromUtf8(folder.string());
   std::u16string name = wideFolder + u"\\Vemo.dat";
@@ -153,7 +154,7 @@ TEST_F(CrtTest, WideOpenAcceptsBackslashesAndWideNames) {
 }
 
 TEST_F(CrtTest, NarrowNamesAreInTheAnsiCodePage) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "zvwin_ansi";
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("zvwin_ansi_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   struct Case {
     UINT codePage;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +16,7 @@ class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     zvwin::ResetForTests();
-    folder_ = std::filesystem::path(::testing::TempDir()) / "zvwin_files";
+    folder_ = std::filesystem::path(::testing::TempDir()) / ("zvwin_files_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "ZVMDB7AM.CIP", std::ios::binary) << "0123456789";

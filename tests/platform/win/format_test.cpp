@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdint>
@@ -103,7 +104,7 @@ TEST_F(FormatTest, PrecisionBoundsReadingOfUnterminatedText) {
 // locale sources but no compiled German locale.
 bool switchToCommaLocale() {
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) return true;
-  const std::string folder = ::testing::TempDir() + "zvwin_locales";
+  const std::string folder = ::testing::TempDir() + "zvwin_locales_" + std::to_string(::getpid());
   const std::string command = "mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder +
                               "/de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return false;

@@ -165,7 +165,7 @@ TEST_F(LoaderTest, MissingFilesAndSystemLibrariesAreNotFound) {
   EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
   EXPECT_EQ(LoadLibraryW(u""), nullptr);
   // A file that is not a module.
-  const std::string notModule = ::testing::TempDir() + "zvwin_not_a_module.dll";
+  const std::string notModule = ::testing::TempDir() + "zvwin_not_a_module_" + std::to_string(::getpid()) + ".dll";
   std::FILE* f = std::fopen(notModule.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("text", f);
