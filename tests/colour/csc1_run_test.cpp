@@ -73,38 +73,46 @@ void forEachCubeRow(uint32_t pixelType, const std::function<void(const Bytes&)>&
 
 }  // namespace
 
-TEST(Csc1Run, FastRunMatchesReferenceOverTheWhole8BitCube) {
-  struct Config {
-    const char* what;
-    int n;
-    uint32_t flags;
-    bool uneven;
-    uint32_t pixelType;
-    bool masked;
-  };
-  const Config configs[] = {
-      {"n17 8-bit", 17, 0, false, HBC_PIXEL_RGB, false},
-      {"n9 uneven 14-bit, 8-bit out, BGRX, masked", 9, HBC_PREC14, true, HBC_PIXEL_BGRX, true},
-      {"n33 14-bit, 16-bit out", 33, HBC_OUT16, false, HBC_PIXEL_RGB, false},
-      {"n6 uneven 8-bit, XRGB", 6, 0, true, HBC_PIXEL_XRGB, false},
-  };
+namespace {
+
+struct Csc1CubeConfig {
+  const char* name;
+  int n;
+  uint32_t flags;
+  bool uneven;
+  uint32_t pixelType;
+  bool masked;
+};
+
+class Csc1Cube : public testing::TestWithParam<Csc1CubeConfig> {};
+
+}  // namespace
+
+// Every 8-bit input width combination (8/8/8, 8/14/8, 8/14/16) over every
+// 8-bit RGB value, one configuration per test.
+TEST_P(Csc1Cube, FastRunMatchesReferenceOverTheWhole8BitCube) {
+  const Csc1CubeConfig& c = GetParam();
   Bytes mask(512);
   for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 37 + 11);
-  for (const Config& c : configs) {
-    SCOPED_TRACE(c.what);
-    Object obj = randomTable(c.n, c.flags, c.uneven, 100 + c.n);
-    ASSERT_TRUE(obj);
-    ASSERT_EQ(hbc2_set_csc1_format(obj.get(), c.pixelType), 1);
-    ASSERT_EQ(obj->inRange, 1);
-    const size_t outBytes = 4096 * zv::colour::kPixelLayouts[c.pixelType].samples * ((c.flags & HBC_OUT16) ? 2 : 1);
-    size_t mismatched = 0;
-    forEachCubeRow(c.pixelType, [&](const Bytes& row) {
-      const uint8_t* m = c.masked ? mask.data() : nullptr;
-      if (run(obj.get(), row, 4096, outBytes, m) != reference(obj.get(), row, 4096, outBytes, m)) ++mismatched;
-    });
-    EXPECT_EQ(mismatched, 0u);
-  }
+  Object obj = randomTable(c.n, c.flags, c.uneven, 100 + c.n);
+  ASSERT_TRUE(obj);
+  ASSERT_EQ(hbc2_set_csc1_format(obj.get(), c.pixelType), 1);
+  ASSERT_EQ(obj->inRange, 1);
+  const size_t outBytes = 4096 * zv::colour::kPixelLayouts[c.pixelType].samples * ((c.flags & HBC_OUT16) ? 2 : 1);
+  size_t mismatched = 0;
+  forEachCubeRow(c.pixelType, [&](const Bytes& row) {
+    const uint8_t* m = c.masked ? mask.data() : nullptr;
+    if (run(obj.get(), row, 4096, outBytes, m) != reference(obj.get(), row, 4096, outBytes, m)) ++mismatched;
+  });
+  EXPECT_EQ(mismatched, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Configs, Csc1Cube,
+                         testing::Values(Csc1CubeConfig{"N17Prec8", 17, 0, false, HBC_PIXEL_RGB, false},
+                                         Csc1CubeConfig{"N9UnevenPrec14BgrxMasked", 9, HBC_PREC14, true, HBC_PIXEL_BGRX, true},
+                                         Csc1CubeConfig{"N33Out16", 33, HBC_OUT16, false, HBC_PIXEL_RGB, false},
+                                         Csc1CubeConfig{"N6UnevenPrec8Xrgb", 6, 0, true, HBC_PIXEL_XRGB, false}),
+                         [](const testing::TestParamInfo<Csc1CubeConfig>& info) { return std::string(info.param.name); });
 
 TEST(Csc1Run, FastRunMatchesReferenceOn16BitInput) {
   for (const uint32_t flags : {HBC_IN16, HBC_IN16 | HBC_OUT16}) {
