@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -8,6 +7,10 @@
 
 #include "zv/clip3.h"
 #include "zv/mkmediadb.h"
+
+#ifdef ZV_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -37,6 +40,7 @@ void BM_Clip3Decompress(benchmark::State& state) {
 }
 BENCHMARK(BM_Clip3Decompress)->Arg(0)->Arg(1)->Arg(2);
 
+#ifdef ZV_HAVE_ZLIB
 void BM_ZlibInflate(benchmark::State& state) {
   const mk::Bytes data = content(state.range(0));
   uLongf packedSize = compressBound(data.size());
@@ -55,6 +59,7 @@ void BM_ZlibInflate(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(packedSize) / static_cast<double>(data.size());
 }
 BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Arg(2);
+#endif
 
 void BM_LzCompress(benchmark::State& state) {
   const mk::Bytes data = content(state.range(0));
