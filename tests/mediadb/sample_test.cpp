@@ -18,7 +18,8 @@ class SampleDatabase : public ::testing::Test {
   }
   void* img() { return image_.data(); }
 
-  std::string path_ = std::string(ZV_SAMPLE_DRIVER_DIR) + "/ZVMDB7AM.CIP";
+  // As the plug-in forms it: driver folder, "\3", file name.
+  std::string path_ = std::string(ZV_SAMPLE_DRIVER_DIR) + "\\3\\ZVMDB7AM.CIP";
   std::vector<uint8_t> image_;
 };
 
