@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -115,7 +116,9 @@ inline mk::Media media(uint16_t id, std::vector<uint32_t> modes = {2}, const std
 // Main set with languages, the small sections and one item in each item
 // section: item n of section s holds the bytes "s<s>i<n>" repeated.
 inline mk::Bytes itemData(int section, int item, size_t n = 40) {
-  const std::string tag = "s" + std::to_string(section) + "i" + std::to_string(item) + ";";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "s%di%d;", section, item);
+  const std::string tag = buf;
   mk::Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(tag[i % tag.size()]);
   return b;

@@ -132,7 +132,10 @@ TEST_F(Queries, NamesOutsideAShortRecordFail) {
   m.recordLength = 1000;  // names 0 to 14 only
   mk::Database db = database({m});
   std::vector<std::string> codes(20);
-  for (int j = 0; j < 20; ++j) codes[static_cast<size_t>(j)] = std::string(1, 'A') + static_cast<char>('A' + j);
+  for (int j = 0; j < 20; ++j) {
+    const char code[3] = {'A', static_cast<char>('A' + j), 0};
+    codes[static_cast<size_t>(j)] = code;
+  }
   mk::setLanguages(db.main, codes);
   load(db);
   char text[64];
