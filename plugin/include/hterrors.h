@@ -42,7 +42,7 @@ enum class Site : int {
   DefinitionFactory, MetaObjects, MetaDriverPath, MetaLocale, MetaDrcFile, MetaIterator,
   MetaNodeName, MetaDescriptor, CapsFactory, CapsCreate, ConfigFactory, ConfigCreate,
   ConfigBooleanCustom, ConfigLongCustom, ConfigDoubleCustom, ConfigCustomItem,
-  ModulePathInstance, ModulePathBuffer,
+  ModulePathInstance, ModulePathBuffer, AppShoebox, Shoebox,
   // plotter capabilities
   CapabilitiesFactory, MediaCaps, IoCaps, PhysPenCaps, RasterCaps, LinetypeCaps, RcmCaps,
   InitTermCaps, CustomCaps,
@@ -99,6 +99,11 @@ inline constexpr std::array<ThrowSite, static_cast<std::size_t>(Site::Count)> kT
     {Site::ModulePathInstance, kErrMemory, kOriginDefinition, u"procmodule", kRevisionDefinition,
      false},
     {Site::ModulePathBuffer, kErrMemory, kOriginDefinition, u"buffer", kRevisionDefinition, false},
+    // A definition must not reach the host without its shoebox: the job of a
+    // plot is found through it.
+    {Site::AppShoebox, kErrMemory, kOriginDefinition, u"pDravikShoebox", kRevisionDefinition,
+     false},
+    {Site::Shoebox, kErrMemory, kOriginDefinition, u"pShoebox", kRevisionDefinition, false},
     {Site::CapabilitiesFactory, kErrMemory, kOriginCapabilities, u"pCF", kRevisionCapabilities,
      false},
     {Site::MediaCaps, kErrMemory, kOriginCapabilities, u"pMediaCaps", kRevisionCapabilities, false},

@@ -2,10 +2,24 @@
 
 #include <afxwin.h>
 
+#include <zvwin/crt.h>
+#include <zvwin/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "custom_sheet.h"
 #include "hpgl2plcf.h"
 #include "hterrors.h"
 #include "zv/build.h"
+#include "zv/clip3.h"
+#include "zv/driver_directory.h"
+#include "zv/tables.h"
+
+int g_db_warning_shown = 0;
 
 namespace {
 
@@ -22,6 +36,16 @@ constexpr CustomItemSpec kCustomItems[] = {
     {u"Gamma_Correction", HT_Custom_Kind::Double, zv::Site::ConfigDoubleCustom},
 };
 
+// The capability values every model of this driver reports.
+constexpr int kModelCapabilities[] = {3, 4, 7, 8};
+
+constexpr char16_t kDriverVersion[] = u"2.10";
+constexpr int kDeviceIndex = 0;
+constexpr char kDatabaseFormat[] = "3.0";
+
+// The longest module path asked for; the system's own limit for wide paths.
+constexpr DWORD kMaxModulePathChars = 32768;
+
 HT_Custom_Data* NewCustomData(HT_Custom_Kind kind) {
   switch (kind) {
     case HT_Custom_Kind::Boolean:
@@ -34,6 +58,51 @@ HT_Custom_Data* NewCustomData(HT_Custom_Kind kind) {
   return nullptr;
 }
 
+zv::FrameworkBlock AllocateBlock(std::size_t bytes) {
+  return zv::FrameworkBlock(HD_AllocateMemory(bytes, nullptr));
+}
+
+// Host objects the caller deletes.
+struct HostObjectDelete {
+  void operator()(HT_Object* object) const noexcept { delete object; }
+};
+
+// Wide text of bytes in code page 1252 (every byte has a character there, so
+// nothing is lost or misread whatever the process's locale).
+std::u16string FromCodePage1252(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  std::u16string wide(bytes.size(), u'\0');
+  const int n = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                    wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return wide;
+}
+
+// A media-database text field: at most its field's bytes, up to its zero.
+int FieldLength(const char* field, std::size_t size) {
+  return static_cast<int>(strnlen(field, size));
+}
+
+// Reads the database's information record and formats the database text;
+// false when the database cannot be loaded (which counts as a wrong version).
+bool ReadDatabaseText(const std::string& path, Clip3DbInfo& info, std::string& text) {
+  const uint32_t size = clip3Load(path.c_str(), nullptr, 0);
+  if (size == 0) return false;
+  std::unique_ptr<void, decltype(&std::free)> image(std::calloc(size, 1), &std::free);
+  if (!image) return false;
+  if (clip3Load(path.c_str(), image.get(), size) == 0) return false;
+  if (!clip3GetDbInfo(image.get(), &info)) return false;
+  const int data = FieldLength(info.dataVersion, sizeof info.dataVersion);
+  const int release = FieldLength(info.releaseText, sizeof info.releaseText);
+  const int revision = FieldLength(info.revisionText, sizeof info.revisionText);
+  text = revision > 0 ? zvwin::FormatA(" - CLIP DB Version %.*s %.*s (%.*s)", data,
+                                       info.dataVersion, release, info.releaseText, revision,
+                                       info.revisionText)
+                      : zvwin::FormatA(" - CLIP DB Version %.*s %.*s", data, info.dataVersion,
+                                       release, info.releaseText);
+  return true;
+}
+
 }  // namespace
 
 namespace zv {
@@ -43,6 +112,113 @@ void SetPaletteEntry(HT_Palette& palette, int index, HT_RGB32 color) {
     e->color = color;
     e->count += 1;
   }
+}
+
+std::u16string CheckMediaDatabase() {
+  const tables::Tables texts = tables::ThisBuildTables();
+  const std::u16string model(tables::DeviceModelName(kDeviceIndex));
+  const std::u16string message(texts.message(tables::Message::DriverNotInstalled));
+  const std::u16string caption(texts.message(tables::Message::WarningCaption));
+  const std::u16string warning = zvwin::FormatW(message.c_str(), model.c_str());
+
+  std::string databaseText;
+  bool warn = true;
+  char16_t wideDir[kDriverDirectoryChars];
+  char narrowDir[kDriverDirectoryChars];
+  if (get_printer_driver_directory(wideDir, narrowDir)) {
+    // No fixed buffer: the directory may use up its 260 characters before
+    // the file name is appended.
+    const std::u16string path = wideDir + std::u16string(tables::MediaDbFileName(kDeviceIndex));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      // The database is there: whatever is wrong with it from here on is
+      // shown at every check.
+      g_db_warning_shown = 0;
+      // Opened by the file system's form of the wide path, which keeps
+      // every character of a folder name outside code page 1252.
+      Clip3DbInfo info{};
+      if (ReadDatabaseText(zvwin::NativePath(path), info, databaseText) &&
+          std::memcmp(info.formatVersion, kDatabaseFormat, sizeof kDatabaseFormat) == 0)
+        warn = false;
+    }
+  }
+  if (warn) {
+    if (g_db_warning_shown == 0)
+      MessageBoxW(nullptr, warning.c_str(), caption.c_str(), MB_ICONERROR);
+    g_db_warning_shown = 1;
+  }
+  return FromCodePage1252(databaseText);
+}
+
+std::u16string DriverVersionText(const std::u16string& databaseText) {
+  HT_String text;
+  text.Format(u"%s%s", kDriverVersion, databaseText.c_str());
+  return text.str();
+}
+
+std::u16string OperatingSystemText() {
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(&version);
+  return zvwin::FormatW(u"%d,%d,%d", static_cast<int>(version.dwPlatformId),
+                 static_cast<int>(version.dwMajorVersion),
+                 static_cast<int>(version.dwMinorVersion));
+}
+
+bool getModulePath(HT_String& path) {
+  path.copy(u"");
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  HINSTANCE module = AfxGetInstanceHandle();
+  if (!module) Throw(Site::ModulePathInstance);
+  DWORD capacity = 32;
+  DWORD answer = 0;
+  zv::FrameworkBlock buffer;
+  do {
+    capacity *= 2;
+    if (capacity > kMaxModulePathChars) return false;
+    buffer.reset();
+    buffer = AllocateBlock(capacity * sizeof(char16_t));
+    if (!buffer) Throw(Site::ModulePathBuffer);
+    answer = GetModuleFileNameW(module, static_cast<char16_t*>(buffer.get()), capacity);
+  } while (answer != 0 && answer + 1 >= capacity);
+  if (answer == 0) return false;
+  path.copy(std::u16string(static_cast<const char16_t*>(buffer.get()), answer).c_str());
+  return true;
+}
+
+bool getDriverLocale(const HT_String& driverPath, HT_String& locale) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(driverPath.text(), &handle);
+  if (size == 0) return false;
+  zv::FrameworkBlock block = AllocateBlock(size);
+  if (!block || !GetFileVersionInfoW(driverPath.text(), handle, size, block.get())) return false;
+  void* value = nullptr;
+  UINT bytes = 0;
+  if (!VerQueryValueW(block.get(), u"\\VarFileInfo\\Translation", &value, &bytes) || !value)
+    return false;
+  std::u16string text;
+  const auto* entries = static_cast<const unsigned char*>(value);
+  for (UINT i = 0; i + sizeof(DWORD) <= bytes; i += sizeof(DWORD)) {
+    DWORD entry = 0;
+    std::memcpy(&entry, entries + i, sizeof entry);
+    text += zvwin::FormatW(i == 0 ? u"%X" : u",%X", static_cast<unsigned>(entry));
+  }
+  locale.copy(text.c_str());
+  return true;
+}
+
+std::u16string PropertyFilePath(const std::u16string& driverPath) {
+  const std::size_t slash = driverPath.find_last_of(u"\\/");
+  const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+  // A drive prefix ("C:") belongs to the folder part, not to the name.
+  const std::size_t drive =
+      driverPath.size() >= 2 && driverPath[1] == u':' && nameStart == 0 ? 2 : 0;
+  const std::size_t dot = driverPath.rfind(u'.');
+  const bool hasExtension =
+      dot != std::u16string::npos && dot >= std::max(nameStart, drive);
+  return driverPath.substr(0, hasExtension ? dot : driverPath.size()) + u".DRC";
 }
 
 }  // namespace zv
@@ -57,24 +233,80 @@ HT_HPGL2_Plotter_Definition::HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Err
   initPlotterConfig();
 
   HT_Smart_Pointer<HT_Dravik_Shoebox> app(m_cf->HD_Create_Dravik_Shoebox());
+  if (!app) zv::Throw(zv::Site::AppShoebox);
+  app->set_path(HT_String(u"c:\\"));
   HT_Smart_Pointer<HT_Shoebox> shoebox(m_cf->HD_Create_Shoebox());
-  if (app) app->set_path(HT_String(u"c:\\"));
-  if (shoebox) {
-    shoebox->set_app_shoebox(app.get());
-    set_shoebox(shoebox.get());
-  }
+  if (!shoebox) zv::Throw(zv::Site::Shoebox);
+  shoebox->set_app_shoebox(app.get());
+  set_shoebox(shoebox.get());
 }
 
 HT_HPGL2_Plotter_Definition::~HT_HPGL2_Plotter_Definition() = default;
 
 void HT_HPGL2_Plotter_Definition::initMetaCaps() {
+  using zv::Site;
   HT_Smart_Pointer<HT_Meta_Capabilities> meta(m_cf->HD_Create_Meta_Capabilities());
   HT_Smart_Pointer<HT_Model> model(m_cf->HD_Create_Model());
   HT_Smart_Pointer<HT_Family> family(m_cf->HD_Create_Family());
-  if (!meta || !model || !family) zv::Throw(zv::Site::MetaObjects);
-  // The version texts, the driver path and locale, and the model and family
-  // read from the property file are filled in here as the definition grows;
-  // for now the meta capabilities carry an empty model and family.
+  if (!meta || !model || !family) zv::Throw(Site::MetaObjects);
+
+  meta->set_version_text(zv::DriverVersionText(zv::CheckMediaDatabase()));
+  meta->set_version_number(0);
+
+  HT_String driverPath;
+  if (!zv::getModulePath(driverPath) || driverPath.empty()) zv::Throw(Site::MetaDriverPath);
+  meta->set_driver_path(driverPath);
+
+  family->set_family_id(0);
+  model->set_model_id(0);
+  model->set_model_flags(0);
+  for (int i = 0; i < HT_Model::kTexts; ++i) model->set_text(i, HT_String(u""));
+  model->set_os_text(zv::OperatingSystemText());
+
+  HT_String locale;
+  if (!zv::getDriverLocale(driverPath, locale)) zv::Throw(Site::MetaLocale);
+  model->set_locale_text(locale);
+  model->set_features(0);
+  for (int value : kModelCapabilities) model->add_capability(value);
+
+  const std::u16string drcPath = zv::PropertyFilePath(driverPath.str());
+  std::FILE* probe = nullptr;
+  if (_wfopen_s(&probe, drcPath.c_str(), u"r") != 0 || !probe) zv::Throw(Site::MetaDrcFile);
+  std::fclose(probe);
+
+  PM_Object properties{HT_Smart_Pointer<HT_Error_Handler>(get_error_handler())};
+  try {
+    properties.load(drcPath.c_str(), PM_Object::kDrcType, u"\\");
+  } catch (HT_Exception* e) {
+    zv::AppendContext(*e, zv::kOriginInitMetaCaps);
+    throw;
+  }
+
+  std::unique_ptr<PM_Iterator, HostObjectDelete> nodes(
+      properties.newIterator(u"\\DPIA_directory", 1));
+  if (!nodes) zv::Throw(Site::MetaIterator);
+  HT_String nodeName;
+  int nodeType = 0;
+  if (!nodes->nextNode(nodeName, nodeType) || nodeType == 3) zv::Throw(Site::MetaNodeName);
+
+  const std::u16string descriptorPath =
+      zvwin::FormatW(u"\\DPIA_directory\\%s\\descriptor", nodeName.text());
+  const std::u16string infoPath =
+      zvwin::FormatW(u"\\DPIA_directory\\%s\\info", nodeName.text());
+  std::u16string descriptor, info;
+  if (!zv::ReadPropertyText(properties, descriptorPath.c_str(), descriptor))
+    zv::Throw(Site::MetaDescriptor);
+  if (!zv::ReadPropertyText(properties, infoPath.c_str(), info)) zv::Throw(Site::MetaDescriptor);
+
+  HT_String familyDescriptor, modelDescriptor, familyInfo, modelInfo;
+  if (!extract_compound_str_ex(descriptor.c_str(), familyDescriptor, modelDescriptor) ||
+      !extract_compound_str_ex(info.c_str(), familyInfo, modelInfo))
+    zv::Throw(Site::MetaDescriptor);
+  family->set_descriptor(familyDescriptor);
+  model->set_descriptor(modelDescriptor);
+  family->set_info(familyInfo);
+  model->set_info(modelInfo);
+
   meta->set_family(family.get());
   meta->set_model(model.get());
   set_meta_capabilities(meta.get());

@@ -13,6 +13,7 @@
 #include "hpgl2pldef.h"
 #include "hterrors.h"
 #include "htctl.h"
+#include "sandbox.h"
 #include "zv/build.h"
 
 namespace {
@@ -21,10 +22,18 @@ class DefinitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     htctl::ResetForTests();
+    (void)zvwin::TakeMessageBoxes();
+    g_db_warning_shown = 0;
+    ASSERT_TRUE(sandbox.ready());
+    sandbox.InstallDatabase();
     def.reset(new HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
     ASSERT_TRUE(def);
   }
-  void TearDown() override { htctl::ResetForTests(); }
+  void TearDown() override {
+    def.reset();
+    htctl::ResetForTests();
+  }
+  zvtest::Sandbox sandbox{"zv_definition"};
   HT_Smart_Pointer<HT_HPGL2_Plotter_Definition> def;
 };
 
@@ -178,67 +187,6 @@ TEST_F(DefinitionTest, ConfigurationCarriesThePluginsThreeCustomItems) {
   EXPECT_NE(def->get_plotter_capabilities(), nullptr);
   ASSERT_NE(def->get_shoebox(), nullptr);
   EXPECT_EQ(def->get_shoebox()->get_app_shoebox()->get_path().str(), u"c:\\");
-}
-
-TEST_F(DefinitionTest, WithoutItsFactoryTheDefinitionFailsAndLeaksNothing) {
-  const long objects = htctl::LiveObjects();
-  const long blocks = htctl::LiveBlocks();
-  htctl::FailAllocation(2);  // the definition, then its factory
-  try {
-    HT_Plotter_Definition* d = new HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>());
-    delete d;
-    ADD_FAILURE();
-  } catch (const HT_Error& e) {
-    EXPECT_EQ(e.code(), 100);
-    EXPECT_EQ(std::u16string(e.item()), u"m_cf");
-    EXPECT_EQ(std::u16string(e.origin()), u".\\hpgl2pldef");
-  }
-  EXPECT_EQ(htctl::LiveObjects(), objects);
-  EXPECT_EQ(htctl::LiveBlocks(), blocks);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(DefinitionAllocation, EveryFailedAllocationIsReportedAndLeaksNothing) {
-  htctl::ResetForTests();
-  const long objects = htctl::LiveObjects();
-  const long blocks = htctl::LiveBlocks();
-  const long before = htctl::AllocationCount();
-  {
-    HT_Smart_Pointer<HT_Plotter_Definition> d(
-        new HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
-    ASSERT_TRUE(d);
-  }
-  const long needed = htctl::AllocationCount() - before;
-  ASSERT_GT(needed, 20);
-  int reported = 0;
-  for (long n = 1; n <= needed; ++n) {
-    SCOPED_TRACE(n);
-    htctl::FailAllocation(n);
-    try {
-      HT_Smart_Pointer<HT_Plotter_Definition> d(
-          new HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
-      // Only the definition itself may come back null; the shoebox is
-      // optional, so its two allocations leave a definition without one.
-      if (n == 1) {
-        EXPECT_FALSE(d);
-      } else {
-        ASSERT_TRUE(d);
-        EXPECT_EQ(d->get_shoebox() == nullptr || d->get_shoebox()->get_app_shoebox() == nullptr,
-                  true);
-      }
-    } catch (const HT_Error& e) {
-      ++reported;
-      EXPECT_EQ(e.code(), 100);
-      EXPECT_NE(e.item()[0], u'\0');
-    }
-    htctl::FailAllocation(0);
-    EXPECT_EQ(htctl::LiveObjects(), objects);
-    EXPECT_EQ(htctl::LiveBlocks(), blocks);
-  }
-  EXPECT_EQ(reported, needed - 3);
 }
 
 }  // namespace

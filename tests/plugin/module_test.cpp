@@ -11,10 +11,15 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "htctl.h"
 #include "htres.h"
 #include "plotcfg.h"
 #include "zv/build.h"
+#include "zv/mkmediadb.h"
+#include "zv/tables.h"
 #include "zvwin/control.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +166,7 @@ class LoadedBuild {
   LoadedBuild(const Folder& folder, const std::string& id) {
     const fs::path zfp = folder.Copy(id + ".zfp", id + ".zfp");
     folder.Copy(id + "Res.dll", id + "Res.dll");
+    folder.Copy(id + ".DRC", id + ".DRC");
     path = Wide(zfp);
     module = LoadLibraryW(path.c_str());
     if (!module) return;
@@ -227,6 +233,58 @@ TEST_F(ModuleTest, EachBuildAnswersItsHelpFileAndVersion) {
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), b.fileVersion);
     ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\InternalName", &value, &len));
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), u"HPGL2");
+  }
+}
+
+// The sample printer's media database in the driver-version folder of a
+// printer-driver directory.
+void InstallSampleDatabase(const fs::path& driverDir) {
+  std::ifstream in(ZV_SAMPLE_DESCRIPTION, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::create_directories(driverDir / "3");
+  zv::mkmediadb::writeDescription(zv::mkmediadb::parseDescription(text),
+                                  (driverDir / "3").string());
+}
+
+TEST_F(ModuleTest, EachBuildDescribesTheSamplePrinterAndWarnsInItsLanguage) {
+  Folder f("zv_builds_meta");
+  InstallSampleDatabase(f.dir() / "drivers");
+  for (const zv::BuildConstants& b : zv::kBuilds) {
+    SCOPED_TRACE(b.id);
+    LoadedBuild build(f, b.id);
+    ASSERT_TRUE(build.factory);
+    const zv::tables::Tables texts(b.index);
+    // Each module has its own warning flag, so each build warns once.
+    const std::u16string message(texts.message(zv::tables::Message::DriverNotInstalled));
+    const std::u16string expectedText =
+        message.substr(0, message.find(u"%s")) + u"qRT480" + message.substr(message.find(u"%s") + 2);
+    for (const int step : {0, 1, 2}) {
+      const bool installed = step == 2;
+      zvwin::SetPrinterDriverDirectory(installed ? Wide(f.dir() / "drivers") : u"");
+      HT_Smart_Pointer<HT_Plotter_Definition> def(
+          build.factory->HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
+      ASSERT_TRUE(def);
+      const HT_Meta_Capabilities* meta = def->get_meta_capabilities();
+      ASSERT_NE(meta, nullptr);
+      EXPECT_EQ(meta->version_text().str(),
+                installed ? u"2.10 - CLIP DB Version 7.1 20261201 (A01)" : u"2.10");
+      EXPECT_EQ(meta->driver_path().str(), build.path);
+      ASSERT_NE(meta->model(), nullptr);
+      ASSERT_NE(meta->family(), nullptr);
+      EXPECT_EQ(meta->model()->descriptor().str(), u"linoSCRIBE qRT480");
+      EXPECT_EQ(meta->family()->descriptor().str(), u"linoSCRIBE");
+      EXPECT_EQ(meta->model()->locale_text().str(), u"4B00409");
+      EXPECT_EQ(meta->model()->os_text().str(), u"2,6,1");
+      EXPECT_EQ(
+          def->get_plotter_configuration()->get_custom_configuration()->get_item_list().count(), 3);
+      const auto boxes = zvwin::TakeMessageBoxes();
+      ASSERT_EQ(boxes.size(), step == 0 ? 1u : 0u) << step;
+      if (step == 0) {
+        EXPECT_EQ(boxes[0].text, expectedText);
+        EXPECT_EQ(boxes[0].caption, texts.message(zv::tables::Message::WarningCaption));
+        EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <htres.h>
 
@@ -147,22 +148,45 @@ void PrintConfiguration(const HT_Plotter_Configuration& config) {
   }
 }
 
-void PrintDefinition(HT_Plotter_Definition& def, HT_Plotter_Capabilities* caps) {
-  Line(0, "definition");
-  if (auto* config = def.get_plotter_configuration()) {
-    if (auto* custom = config->get_custom_configuration()) {
-      Line(1, "custom items");
-      PrintItems(2, custom->get_item_list());
-    }
+std::string Capabilities(const std::vector<int>& values) {
+  std::string text;
+  for (int v : values) text += (text.empty() ? "" : ", ") + std::to_string(v);
+  return text.empty() ? "(none)" : text;
+}
+
+void PrintMeta(const HT_Plotter_Definition& def) {
+  const HT_Meta_Capabilities* meta = def.get_meta_capabilities();
+  if (!meta) {
+    Line(0, "meta capabilities: none");
+    return;
   }
+  Line(0, "printer");
+  if (const HT_Model* model = meta->model()) {
+    Line(1, "model         " + U8(model->descriptor()) + " (" + U8(model->info()) + ")");
+    Line(1, "os            " + U8(model->os_text()));
+    Line(1, "locale        " + U8(model->locale_text()));
+    Line(1, "model values  id " + std::to_string(model->model_id()) + ", flags " +
+                std::to_string(model->model_flags()) + ", features " +
+                std::to_string(model->features()) + ", capabilities " +
+                Capabilities(model->capabilities()));
+  }
+  if (const HT_Family* family = meta->family())
+    Line(1, "family        " + U8(family->descriptor()) + " (" + U8(family->info()) + ")");
+  Line(1, "version       " + U8(meta->version_text()));
+  Line(1, "driver path   " + U8(meta->driver_path()));
+}
+
+void PrintDefinition(HT_Plotter_Definition& def) {
+  Line(0, "definition");
   Line(1, std::string("custom settings dialog ") +
               (def.Custom_Config_UI_Available() ? "yes" : "no") + ", long-plot dialog " +
               (def.Longplot_UI_Available() ? "yes" : "no"));
   HT_String file, topic;
   if (def.get_driver_hints_helpfile(file, topic))
     Line(1, "help file " + U8(file) + ", topic " + U8(topic));
-  // The true ink colours follow the capabilities read from the property file.
-  def.set_plotter_capabilities(caps);
+  if (const HT_Shoebox* box = def.get_shoebox())
+    Line(1, "shoebox " + (box->get_app_shoebox() ? U8(box->get_app_shoebox()->get_path())
+                                                 : std::string("(no application shoebox)")));
   HT_Smart_Pointer<HT_Palette> palette(new HT_Palette);
   if (palette && def.get_true_device_colors(palette)) {
     std::string inks;
@@ -177,45 +201,58 @@ void PrintDefinition(HT_Plotter_Definition& def, HT_Plotter_Capabilities* caps) 
   }
 }
 
+// Every message box the plug-in raised so far (they never block here).
+void PrintMessageBoxes() {
+  const auto boxes = zvwin::TakeMessageBoxes();
+  Line(0, "message boxes (" + std::to_string(boxes.size()) + ")");
+  for (const auto& box : boxes)
+    Line(1, "[" + U8(box.caption.c_str()) + "] " + U8(box.text.c_str()));
+}
+
 }  // namespace
 
 int Describe(const DescribeOptions& options) {
+  int result = 0;
   try {
     LoadedPlugin plugin(options.plugin);
     try {
       HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
       HT_Smart_Pointer<HT_Plotter_Class_Factory> factory = plugin.CreateFactory();
-      HT_Smart_Pointer<HT_Caps_Loader> loader(factory->HD_Create_Caps_Loader(eh));
-      HT_Smart_Pointer<HT_Plotter_Capabilities> caps(
-          factory->HD_Create_Plotter_Capabilities(u"", u"", u""));
-      HT_Smart_Pointer<HT_Plotter_Configuration> config(
-          factory->HD_Create_Plotter_Configuration(u"", u"", u""));
-      if (!eh || !loader || !caps || !config)
-        throw std::runtime_error("the class factory could not create its objects");
-      loader->load_capabilities(zvwin::FromUtf8(options.drc).c_str(), caps.get());
+      if (!eh || !factory) throw std::runtime_error("no memory for the host objects");
+      // The definition reads its model and family from the property file
+      // beside the plug-in; the host fills the capabilities from the same
+      // file through the plug-in's capabilities loader.
       HT_Smart_Pointer<HT_Plotter_Definition> def(factory->HD_Create_Plotter_Definition(eh));
       if (!def) throw std::runtime_error("the class factory could not create a definition");
+      HT_Smart_Pointer<HT_Caps_Loader> loader(factory->HD_Create_Caps_Loader(eh));
+      if (!loader) throw std::runtime_error("the class factory could not create a loader");
+      loader->load_capabilities(zvwin::FromUtf8(options.drc).c_str(),
+                                def->get_plotter_capabilities());
 
       PrintModule(plugin);
+      PrintMeta(*def);
       Line(0, "property file " + options.drc);
-      PrintCapabilities(*caps);
-      PrintConfiguration(*config);
-      PrintDefinition(*def, caps.get());
-      std::fflush(stdout);
+      if (const HT_Plotter_Capabilities* caps = def->get_plotter_capabilities())
+        PrintCapabilities(*caps);
+      if (const HT_Plotter_Configuration* config = def->get_plotter_configuration())
+        PrintConfiguration(*config);
+      PrintDefinition(*def);
     } catch (HT_Exception* e) {
       const std::string text = HT_Describe_Exception(*e);
       delete e;
       std::fprintf(stderr, "zvhost: %s\n", text.c_str());
-      return 1;
+      result = 1;
     } catch (const HT_Exception& e) {
       std::fprintf(stderr, "zvhost: %s\n", HT_Describe_Exception(e).c_str());
-      return 1;
+      result = 1;
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zvhost: %s\n", e.what());
-    return 1;
+    result = 1;
   }
-  return 0;
+  PrintMessageBoxes();
+  std::fflush(stdout);
+  return result;
 }
 
 }  // namespace zvhost

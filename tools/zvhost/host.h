@@ -34,6 +34,9 @@ struct DescribeOptions {
   std::string plugin;
   std::string drc;
 };
+// Prints the definition that the plug-in's factory builds, with its
+// capabilities filled from the property file, and every message box raised.
+// 0 on success, 1 when the plug-in or the definition failed.
 int Describe(const DescribeOptions& options);
 
 }  // namespace zvhost

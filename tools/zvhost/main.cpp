@@ -1,7 +1,7 @@
 // zvhost: the test host. Loads a plug-in build through the stand-in loader
 // and drives it as the host framework would.
 //
-//   zvhost describe [--plugin PATH.zfp] [--drc FILE]
+//   zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,10 +25,14 @@ std::string ProgramFolder() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zvhost describe [--plugin PATH.zfp] [--drc FILE]\n"
-               "  describe   load a plug-in build and print its capabilities and configuration\n"
-               "             (default plug-in: zvplot_ja10.zfp beside zvhost; default property\n"
-               "             file: the plug-in's path with the extension .DRC)\n");
+               "usage: zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
+               "  describe   load a plug-in build and print its printer, capabilities and\n"
+               "             configuration (default plug-in: zvplot_ja10.zfp beside zvhost)\n"
+               "  --driver-dir  the printer-driver directory (default: $ZV_DRIVER_DIR, else\n"
+               "             the build's sample printer driver, %s)\n"
+               "  --drc      the property file for the capabilities (default: the plug-in's\n"
+               "             path with the extension .DRC)\n",
+               ZVHOST_DEFAULT_DRIVER_DIR);
   return 2;
 }
 
@@ -52,10 +56,28 @@ bool ParseOptions(const std::vector<std::string>& args,
   return true;
 }
 
+// The printer-driver directory the plug-in sees: the option, else the one the
+// Windows stand-in already answers (ZV_DRIVER_DIR or its configured
+// default), else the folder where the build installs the sample printer
+// driver.
+void ChooseDriverDirectory(const std::string& option) {
+  if (!option.empty()) {
+    zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8(option));
+    return;
+  }
+  DWORD needed = 0;
+  GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+  if (needed == 0) zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8(ZVHOST_DEFAULT_DRIVER_DIR));
+}
+
 int RunDescribe(const std::vector<std::string>& args) {
   zvhost::DescribeOptions options;
-  if (!ParseOptions(args, {{"--plugin", &options.plugin}, {"--drc", &options.drc}}))
+  std::string driverDir;
+  if (!ParseOptions(args, {{"--plugin", &options.plugin},
+                           {"--driver-dir", &driverDir},
+                           {"--drc", &options.drc}}))
     return Usage();
+  ChooseDriverDirectory(driverDir);
   if (options.plugin.empty()) options.plugin = ProgramFolder() + "/zvplot_ja10.zfp";
   options.plugin = std::filesystem::absolute(options.plugin).lexically_normal().string();
   if (options.drc.empty()) {
@@ -75,9 +97,8 @@ struct Command {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Message boxes never block here: each is printed to standard error with
-  // its caption.
-  zvwin::SetMessageBoxEcho(true);
+  // Message boxes never block here; the commands print the ones raised.
+  zvwin::SetMessageBoxEcho(false);
   const Command commands[] = {
       {"describe", RunDescribe},
   };

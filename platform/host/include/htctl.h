@@ -13,6 +13,8 @@
 namespace htctl {
 
 // ---- object allocator ---------------------------------------------------------
+// Host objects and framework memory (HD_AllocateMemory) share one allocator;
+// "allocation" below means either.
 // Makes the n-th host object allocation from now answer null (1 = the next
 // one); 0 turns the failure off. Only that one allocation fails.
 HT_API void FailAllocation(long nth);

@@ -80,5 +80,7 @@ HT_Reference_Pool* SPMP() {
   return &pool;
 }
 
-void* HD_AllocateMemory(std::size_t size, void* /*heap*/) { return std::malloc(size == 0 ? 1 : size); }
-void HD_ReleaseMemory(void* block) { std::free(block); }
+// Framework memory comes from the same allocator as host objects, so the
+// failure and leak controls of htctl cover it too.
+void* HD_AllocateMemory(std::size_t size, void* /*heap*/) { return allocate(size); }
+void HD_ReleaseMemory(void* block) { deallocate(block); }
