@@ -6,16 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+logdir=$(mktemp -d)
+trap 'rm -rf "$logdir"' EXIT
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+ctest --test-dir build -j"$jobs" --output-on-failure | tee "$logdir/plain.log"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
       -DZV_BENCH=OFF -DZV_WERROR=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure | tee "$logdir/asan.log"
 
 if [ -f fuzz/CMakeLists.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -28,3 +30,11 @@ if [ -f fuzz/CMakeLists.txt ]; then
          -print_final_stats=0 2>&1 | tail -n 3
   done
 fi
+
+# One closing line over both test runs (ctest stops the script on a failure).
+total=0
+for f in "$logdir"/plain.log "$logdir"/asan.log; do
+  n=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$f" | tail -n 1)
+  total=$((total + ${n:-0}))
+done
+echo "ctest: $total passed, 0 failed"
