@@ -79,8 +79,7 @@ bool mixCoefficients(int saturation, uint32_t inputLevels, uint32_t outMax,
 
 int brightnessTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept {
   if (!usableTable(table, maxOut)) return HBC_ERR_RANGE;
-  double p = 1 + std::abs(value) * 0.02;
-  if (value < 0) p = 1 / p;
+  const double p = curveExponent(value, value < 0);
   const size_t n = table.size();
   const double r = 1.0 / static_cast<double>(n - 1);
   const double m = maxOut;
@@ -94,8 +93,7 @@ int brightnessTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexc
 
 int contrastTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept {
   if (!usableTable(table, maxOut)) return HBC_ERR_RANGE;
-  double p = 1 + std::abs(value) * 0.02;
-  if (value < 0) p = 1 / p;
+  const double p = curveExponent(value, value < 0);
   const size_t n = table.size();
   const double r = 1.0 / static_cast<double>(n - 1);
   const double m = maxOut;

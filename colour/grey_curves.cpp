@@ -99,14 +99,12 @@ int greyCurveTable(GreyCurve curve, int value, std::span<uint16_t> table) noexce
   const double v = value;
   switch (curve) {
     case GreyCurve::Power: {
-      double p = 1 + std::abs(v) * 0.02;
-      if (v > 0) p = 1 / p;
+      const double p = curveExponent(v, v > 0);
       fillTable(table, [p](double x) { return std::pow(x, p); });
       return HBC_OK;
     }
     case GreyCurve::SCurve: {
-      double p = 1 + std::abs(v) * 0.02;
-      if (v < 0) p = 1 / p;
+      const double p = curveExponent(v, v < 0);
       fillTable(table, [p](double x) {
         return x <= 0.5 ? std::pow(2 * x, p) * 0.5 : (1 - std::pow((1 - x) * 2, p)) * 0.5 + 0.5;
       });

@@ -11,6 +11,7 @@
 // produce entries beyond the table's stated maximum.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +19,14 @@
 #include "zv/colour/hbc_common.h"
 
 namespace zv::colour {
+
+// Exponent of the power curves behind brightness and contrast in both
+// preprocessors: 1 + |value| / 50, or its reciprocal where the curve bends
+// the other way (`reciprocal`).
+[[nodiscard]] inline double curveExponent(double value, bool reciprocal) noexcept {
+  const double p = 1 + std::abs(value) * 0.02;
+  return reciprocal ? 1 / p : p;
+}
 
 // ---- Three-channel preprocessor -------------------------------------------
 
