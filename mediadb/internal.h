@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "zv/clip3.h"
@@ -51,6 +52,26 @@ inline void wr32(uint8_t* p, uint32_t v) {
 [[nodiscard]] inline uint32_t recordFields(const uint8_t* image, int k) {
   const uint32_t off = recordOffset(image, k);
   return off == 0 ? 0 : off + 8;
+}
+// Walks the records 1 to count once, in order, calling fn with the fixed
+// fields of each (record offset + 8; const or not as the image is). When fn
+// answers a bool, true stops the walk and the record's number is returned;
+// otherwise, and when nothing stops it, the result is 0.
+template <class Byte, class Fn>
+int forEachRecord(Byte* image, Fn&& fn) {
+  static_assert(std::is_same_v<std::remove_const_t<Byte>, uint8_t>);
+  const int count = recordCount(image);
+  uint32_t off = count > 0 ? clip3ImageSectionOffset(image, 32, 2) + 8 : 0;
+  for (int k = 1; k <= count; ++k) {
+    const uint32_t next = off + 8 + rd32(image + off);
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn&, Byte*>>) {
+      fn(image + off + 8);
+    } else {
+      if (fn(image + off + 8)) return k;
+    }
+    off = next;
+  }
+  return 0;
 }
 // Unpacks record k whole (U bytes).
 [[nodiscard]] bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out);

@@ -250,14 +250,9 @@ bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out) {
 }
 
 int findRecord(const uint8_t* image, uint16_t id) {
-  const int count = recordCount(image);
-  uint32_t off = count > 0 ? clip3ImageSectionOffset(image, 32, 2) + 8 : 0;
-  for (int k = 1; k <= count; ++k) {
-    const uint8_t* fields = image + off + 8;
-    if (rd16(fields + kClip3MediaId) == id && fields[kClip3Status] == 0) return k;
-    off += 8 + rd32(image + off);
-  }
-  return 0;
+  return forEachRecord(image, [id](const uint8_t* fields) {
+    return rd16(fields + kClip3MediaId) == id && fields[kClip3Status] == 0;
+  });
 }
 
 uint32_t tailImageSize(const uint8_t* image, uint32_t tailOffset) {
@@ -282,20 +277,15 @@ uint32_t clip3ImageSectionOffset(const void* image, uint32_t tablePos, uint32_t 
 
 uint32_t clip3CountTails(const void* image) {
   if (image == nullptr) return 0;
-  const auto* img = static_cast<const uint8_t*>(image);
-  const int count = recordCount(img);
-  uint32_t off = clip3ImageSectionOffset(img, 32, 2) + 8;
   uint32_t tails = 0;
   uint16_t previous = 0;
-  for (int k = 1; k <= count; ++k) {
-    const uint8_t* fields = img + off + 8;
+  forEachRecord(static_cast<const uint8_t*>(image), [&](const uint8_t* fields) {
     const uint16_t id = rd16(fields + kClip3MediaId);
     if ((rd32(fields + kClip3Attributes) & kClip3AttrOwnTables) && id != previous) {
       ++tails;
       previous = id;
     }
-    off += 8 + rd32(img + off);
-  }
+  });
   return tails;
 }
 

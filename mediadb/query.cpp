@@ -223,14 +223,11 @@ int clip3SetRecordField(void* image, int record, uint32_t offset, uint32_t value
 
 int clip3FindActiveRecord(const void* image, int n) {
   if (image == nullptr) return 0;
-  const int count = recordCount(bytes(image));
-  if (n < 1 || n > count) return 0;
+  if (n < 1 || n > recordCount(bytes(image))) return 0;
   int seen = 0;
-  for (int k = 1; k <= count; ++k) {
-    const uint32_t fields = recordFields(bytes(image), k);
-    if (bytes(image)[fields + kClip3Status] == 0 && ++seen == n) return k;
-  }
-  return 0;
+  return forEachRecord(bytes(image), [&](const uint8_t* fields) {
+    return fields[kClip3Status] == 0 && ++seen == n;
+  });
 }
 
 int clip3GetModeField(const void* image, int record, uint32_t offset, uint16_t* u16Out, uint32_t* u32Out) {
@@ -302,10 +299,10 @@ int clip3GetDbInfo(const void* image, Clip3DbInfo* info) {
 
 int clip3CountMedia(const void* image) {
   if (image == nullptr) return 0;
-  const int count = recordCount(bytes(image));
   int active = 0;
-  for (int k = 1; k <= count; ++k)
-    if (bytes(image)[recordFields(bytes(image), k) + kClip3Status] == 0) ++active;
+  forEachRecord(bytes(image), [&](const uint8_t* fields) {
+    if (fields[kClip3Status] == 0) ++active;
+  });
   return active;
 }
 
@@ -455,23 +452,20 @@ int clip3Csc1Hint(const void* image, uint16_t id, const Clip3TableSelector* sele
 
 int clip3FilterByMask(void* image, uint32_t mask, int mode) {
   if (image == nullptr) return 0;
-  auto* img = static_cast<uint8_t*>(image);
-  const int count = recordCount(img);
   int kept = 0;
-  for (int k = 1; k <= count; ++k) {
-    uint8_t* fields = img + recordFields(img, k);
+  forEachRecord(static_cast<uint8_t*>(image), [&](uint8_t* fields) {
     wr32(fields + kClip3FilterMark, 0);
     fields[kClip3Status] &= static_cast<uint8_t>(~kClip3StatusMask);
-    if (fields[kClip3Status] != 0) continue;
+    if (fields[kClip3Status] != 0) return;
     const bool shares = (rd32(fields + kClip3Attributes) & mask) != 0;
-    if (mode != 1 && mode != 2) continue;
+    if (mode != 1 && mode != 2) return;
     if (shares == (mode == 2)) {
       ++kept;
     } else {
       wr32(fields + kClip3FilterMark, mask);
       fields[kClip3Status] |= kClip3StatusMask;
     }
-  }
+  });
   return kept;
 }
 
@@ -490,14 +484,11 @@ int clip3ReadFileDbInfo(const char* path, Clip3DbInfo* info) {
 
 int clip3ListGroupValues(const void* image, uint32_t* values) {
   if (image == nullptr) return 0;
-  const uint8_t* img = bytes(image);
-  const int count = recordCount(img);
   uint32_t distinct[kClip3MaxGroupValues];
   uint32_t nDistinct = 0;
   int zeros = 0;
-  for (int k = 1; k <= count; ++k) {
-    const uint8_t* fields = img + recordFields(img, k);
-    if (fields[kClip3Status] != 0) continue;
+  forEachRecord(bytes(image), [&](const uint8_t* fields) {
+    if (fields[kClip3Status] != 0) return;
     const uint32_t g = rd32(fields + kClip3GroupValue);
     if (g == 0) {
       ++zeros;
@@ -506,7 +497,7 @@ int clip3ListGroupValues(const void* image, uint32_t* values) {
       // Values beyond the twentieth distinct one are not kept.
       distinct[nDistinct++] = g;
     }
-  }
+  });
   const int n = static_cast<int>(nDistinct) + zeros;
   if (values != nullptr) {
     std::copy(distinct, distinct + nDistinct, values);
@@ -517,13 +508,10 @@ int clip3ListGroupValues(const void* image, uint32_t* values) {
 
 int clip3SelectByGroup(void* image, uint32_t value, int mode) {
   if (image == nullptr || (mode != 1 && mode != 2)) return 0;
-  auto* img = static_cast<uint8_t*>(image);
-  const int count = recordCount(img);
   std::vector<uint8_t*> active;
-  for (int k = 1; k <= count; ++k) {
-    uint8_t* fields = img + recordFields(img, k);
+  forEachRecord(static_cast<uint8_t*>(image), [&](uint8_t* fields) {
     if (fields[kClip3Status] == 0) active.push_back(fields);
-  }
+  });
   int matched = 0;
   if (mode == 1) {
     for (uint8_t* f : active) {
@@ -557,33 +545,27 @@ int clip3SelectByGroup(void* image, uint32_t value, int mode) {
 
 int clip3GetOptModeUnion(const void* image, uint32_t* mask) {
   if (image == nullptr || mask == nullptr) return 0;
-  const uint8_t* img = bytes(image);
-  const int count = recordCount(img);
   uint32_t all = 0;
-  for (int k = 1; k <= count; ++k) {
-    const uint8_t* fields = img + recordFields(img, k);
+  forEachRecord(bytes(image), [&](const uint8_t* fields) {
     if (fields[kClip3Status] == 0) all |= rd32(fields + kClip3OptModeMask);
-  }
+  });
   *mask |= all;
   return std::popcount(*mask);
 }
 
 int clip3FilterByOptMode(void* image, uint32_t optMode) {
   if (image == nullptr) return 0;
-  auto* img = static_cast<uint8_t*>(image);
-  const int count = recordCount(img);
   int kept = 0;
-  for (int k = 1; k <= count; ++k) {
-    uint8_t* fields = img + recordFields(img, k);
+  forEachRecord(static_cast<uint8_t*>(image), [&](uint8_t* fields) {
     fields[kClip3Status] &= static_cast<uint8_t>(~kClip3StatusOptMode);
-    if (fields[kClip3Status] != 0) continue;
+    if (fields[kClip3Status] != 0) return;
     if (modeOffered(rd32(fields + kClip3OptModeMask), optMode)) {
       wr32(fields + kClip3SelectedOptMode, optMode);
       ++kept;
     } else {
       fields[kClip3Status] |= kClip3StatusOptMode;
     }
-  }
+  });
   return kept;
 }
 
