@@ -58,49 +58,42 @@ class BitStream {
   uint64_t used_ = 0;
 };
 
+// Distance of a match, after its near/far bit: a near one (up to 255) is
+// the byte itself; a far one is d - 256, its high part in `highBits` bits
+// and its low byte after them, so it reaches 255 + (256 << highBits).
+void encodeDistance(BitStream& s, uint32_t d, unsigned highBits, const char* tooFar) {
+  if (d <= 255) {
+    s.byte(static_cast<uint8_t>(d));
+    return;
+  }
+  if (d > 255 + (256u << highBits)) throw DescriptionError(tooFar);
+  s.bits((d - 256) >> 8, highBits);
+  s.byte(static_cast<uint8_t>(d - 256));
+}
+
 void encodeMatch(BitStream& s, const LzToken& t) {
   const uint32_t len = t.length;
   const uint32_t d = t.distance;
+  const bool far = d > 255;
   if (len == 2 && !t.secondBitZero) {
     s.bits(0, 1);
     s.bits(0, 1);
-    if (d <= 255) {
-      s.bits(0, 1);
-      s.byte(static_cast<uint8_t>(d));
-    } else if (d <= 2303) {
-      s.bits(1, 1);
-      s.bits((d - 256) >> 8, 3);
-      s.byte(static_cast<uint8_t>(d - 256));
-    } else {
-      throw DescriptionError("short match distance beyond 2303");
-    }
+    s.bits(far ? 1 : 0, 1);
+    encodeDistance(s, d, 3, "short match distance beyond 2303");
     return;
   }
   if (len < 3 || len > 264) throw DescriptionError("match length outside 2 to 264");
   s.bits(0, 1);
   s.bits(t.secondBitZero ? 0 : 1, 1);
-  const bool far = d > 255;
   s.bits(far ? 1 : 0, 1);
   if (len < 6) {
     s.bits(len - 3, 2);
-    if (far) {
-      if (d > 4351) throw DescriptionError("match of 3 to 5 beyond distance 4351");
-      s.bits((d - 256) >> 8, 4);
-      s.byte(static_cast<uint8_t>(d - 256));
-    } else {
-      s.byte(static_cast<uint8_t>(d));
-    }
+    encodeDistance(s, d, 4, "match of 3 to 5 beyond distance 4351");
     return;
   }
   s.bits(3, 2);
   s.bits(len >= 9 ? 3 : len - 6, 2);
-  if (far) {
-    if (d > 8447) throw DescriptionError("match distance beyond 8447");
-    s.bits((d - 256) >> 8, 5);
-    s.byte(static_cast<uint8_t>(d - 256));
-  } else {
-    s.byte(static_cast<uint8_t>(d));
-  }
+  encodeDistance(s, d, 5, "match distance beyond 8447");
   if (len >= 9) s.byte(static_cast<uint8_t>(len - 9));
 }
 
@@ -353,6 +346,7 @@ Bytes sectionContent(const SectionSet& set, size_t n, uint16_t& count) {
 
 void appendBytes(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
 
+// The database's bytes, cut where its description asks for a short file.
 Bytes databaseBytes(const Database& db) {
   Bytes out(32, 0);
   const Header& h = db.header;
@@ -371,6 +365,7 @@ Bytes databaseBytes(const Database& db) {
     appendBytes(out, set);
   }
   appendBytes(out, db.trailer);
+  if (db.truncateTo && *db.truncateTo < out.size()) out.resize(*db.truncateTo);
   return out;
 }
 
@@ -391,20 +386,14 @@ Bytes sectionSetBytes(const SectionSet& set) {
   return table;
 }
 
-Bytes buildCip(const Database& db) {
-  Bytes out = databaseBytes(db);
-  if (db.truncateTo && *db.truncateTo < out.size()) out.resize(*db.truncateTo);
-  return out;
-}
+Bytes buildCip(const Database& db) { return databaseBytes(db); }
 
 Bytes buildMed(const Companion& med) {
   if (med.headerOffset < 69) throw DescriptionError("companion header offset below 69");
   Bytes out(med.headerOffset, 0);
   putText(out, 39, med.version, 4);
   put32(out, 65, med.headerOffsetField.value_or(med.headerOffset));
-  Bytes db = databaseBytes(med.db);
-  if (med.db.truncateTo && *med.db.truncateTo < db.size()) db.resize(*med.db.truncateTo);
-  appendBytes(out, db);
+  appendBytes(out, databaseBytes(med.db));
   return out;
 }
 
