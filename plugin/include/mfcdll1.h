@@ -28,9 +28,15 @@ namespace zv {
 // that the loader would look up along the library path.
 [[nodiscard]] std::u16string ResourceLibraryPath(const std::u16string& modulePath);
 
+// The whole path of a loaded module, however long; empty when the loader
+// cannot answer it. A path cut at a fixed buffer would name a library in
+// another folder.
+[[nodiscard]] std::u16string ModuleFileName(HMODULE module);
+
 // Loads the resource library for the plug-in at `modulePath` into the
 // module's handle; on failure shows the build's resource-missing message and
-// answers false. Frees a library loaded before.
+// answers false. An empty path fails the same way (there is no folder to
+// look in). Frees a library loaded before.
 bool LoadResourceModule(const std::u16string& modulePath);
 // Frees the resource library; true when one was loaded.
 bool FreeResourceModule();

@@ -9,10 +9,7 @@ END_MESSAGE_MAP()
 CMfcdll1App::CMfcdll1App() : CWinApp(nullptr) {}
 
 BOOL CMfcdll1App::InitInstance() {
-  char16_t path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameW(m_hInstance, path, MAX_PATH);
-  const std::u16string modulePath(path, n < MAX_PATH ? n : MAX_PATH - 1);
-  if (!zv::LoadResourceModule(modulePath)) return FALSE;
+  if (!zv::LoadResourceModule(zv::ModuleFileName(m_hInstance))) return FALSE;
   return CWinApp::InitInstance();
 }
 

@@ -25,10 +25,29 @@ std::u16string ResourceLibraryPath(const std::u16string& modulePath) {
   return modulePath.substr(0, nameStart) + u"Res.dll";
 }
 
+std::u16string ModuleFileName(HMODULE module) {
+  // The system's limit for wide paths bounds the growth.
+  constexpr std::size_t kMaxChars = 32768;
+  std::u16string path(MAX_PATH, u'\0');
+  while (true) {
+    const DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    // An answer that fills the buffer may have been cut.
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    if (path.size() >= kMaxChars) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
 bool LoadResourceModule(const std::u16string& modulePath) {
   FreeResourceModule();
-  const std::u16string path = ResourceLibraryPath(modulePath);
-  g_resource_module = LoadLibraryW(path.c_str());
+  // Without the plug-in's own path a bare "Res.dll" would be searched along
+  // the library path.
+  if (!modulePath.empty())
+    g_resource_module = LoadLibraryW(ResourceLibraryPath(modulePath).c_str());
   if (!g_resource_module) {
     MessageBoxW(nullptr, ThisBuild().resourceMissing, nullptr, MB_OK);
     return false;

@@ -7,6 +7,7 @@
 
 #include "hterrors.h"
 #include "mfcdll1.h"
+#include "zv/build.h"
 #include "zvwin/control.h"
 
 namespace {
@@ -130,6 +131,15 @@ TEST(ResourceLibrary, NameIsCutBeforeTheExtension) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(zv::ResourceLibraryPath(c.module), c.library) << zvwin::ToUtf8(c.module);
+}
+
+TEST(ResourceLibrary, NoModulePathFailsWithTheMessageInsteadOfABareName) {
+  (void)zvwin::TakeMessageBoxes();
+  EXPECT_FALSE(zv::LoadResourceModule(u""));
+  EXPECT_EQ(GetResourceModule(), nullptr);
+  const auto boxes = zvwin::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, zv::ThisBuild().resourceMissing);
 }
 
 }  // namespace

@@ -106,6 +106,22 @@ TEST_F(ModuleTest, APluginWithoutExtensionUsesResDllInItsOwnFolder) {
   EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
 }
 
+TEST_F(ModuleTest, AFolderPathBeyondTheSystemBufferStillFindsTheResourceLibrary) {
+  Folder f("zv_load_long");
+  fs::path dir = f.dir();
+  while (dir.string().size() < 600) dir /= std::string(100, 'd');
+  fs::create_directories(dir);
+  fs::copy_file(OutDir() / "zvplot_es10.zfp", dir / "zvplot_es10.zfp");
+  const fs::path res = dir / "zvplot_es10Res.dll";
+  fs::copy_file(OutDir() / "zvplot_es10Res.dll", res);
+  HMODULE m = LoadLibraryW(Wide(dir / "zvplot_es10.zfp").c_str());
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+  EXPECT_NE(GetModuleHandleW(Wide(res).c_str()), nullptr);
+  FreeLibrary(m);
+  EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
+}
+
 TEST_F(ModuleTest, UnloadFreesTheResourceLibraryExactlyOnce) {
   Folder f("zv_load_once");
   const fs::path zfp = f.Copy("zvplot_ko9.zfp", "zvplot_ko9.zfp");
