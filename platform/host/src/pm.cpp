@@ -746,9 +746,11 @@ PM_Drc_Writer& PM_Drc_Writer::int_property(const std::string& name, long value) 
   ZV_PM_LINE("int", std::to_string(value));
 }
 PM_Drc_Writer& PM_Drc_Writer::real_property(const std::string& name, double value) {
-  char buf[64];
+  // The file has no exponent notation: the longest fixed form of a double
+  // (the smallest subnormal) takes 326 characters.
+  char buf[400];
   const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  ZV_PM_LINE("real", std::string(buf, r.ptr));
+  ZV_PM_LINE("real", r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("nan"));
 }
 PM_Drc_Writer& PM_Drc_Writer::bool_property(const std::string& name, bool value) {
   ZV_PM_LINE("bool", std::string(value ? "true" : "false"));

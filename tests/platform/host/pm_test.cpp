@@ -171,6 +171,17 @@ TEST(PmObject, BadFilesNameTheLine) {
   }
 }
 
+TEST(PmWriter, RealsOfEveryMagnitudeReadBackExactly) {
+  for (const double v : {0.0, -2.5, 0.1, 1e300, -1.7976931348623157e308, 5e-324}) {
+    PM_Drc_Writer w;
+    w.real_property("r", v);
+    std::unique_ptr<PM_Object> pm = Loaded(w.text());
+    double back = 1;
+    ASSERT_TRUE(pm->get_real(u"\\r", back)) << v;
+    EXPECT_EQ(back, v);
+  }
+}
+
 TEST(PmObject, DeepNestingIsRefused) {
   std::string text = "ZVDRC 1\n";
   for (int i = 0; i < 40; ++i) text += "node n {\n";
