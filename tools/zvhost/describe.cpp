@@ -201,12 +201,15 @@ void PrintDefinition(HT_Plotter_Definition& def) {
   }
 }
 
-// Every message box the plug-in raised so far (they never block here).
+// Every message box the plug-in raised so far (they never block here), on
+// the error stream, after the report.
 void PrintMessageBoxes() {
   const auto boxes = zvwin::TakeMessageBoxes();
-  Line(0, "message boxes (" + std::to_string(boxes.size()) + ")");
+  std::fflush(stdout);
+  std::fprintf(stderr, "message boxes (%zu)\n", boxes.size());
   for (const auto& box : boxes)
-    Line(1, "[" + U8(box.caption.c_str()) + "] " + U8(box.text.c_str()));
+    std::fprintf(stderr, "  [%s] %s\n", U8(box.caption.c_str()).c_str(),
+                 U8(box.text.c_str()).c_str());
 }
 
 }  // namespace
@@ -251,7 +254,6 @@ int Describe(const DescribeOptions& options) {
     result = 1;
   }
   PrintMessageBoxes();
-  std::fflush(stdout);
   return result;
 }
 
