@@ -329,9 +329,10 @@ class HT_API HT_ResColorMem_Capabilities : public HT_Plotter_Part {
   std::vector<HT_ResColorMem> m_entries;
 };
 
-class HT_API HT_InitTerm_Capabilities : public HT_Plotter_Part {
+// The printer's init and term strings: what the capabilities offer and what
+// the configuration chose hold the same.
+class HT_API HT_InitTerm_Part : public HT_Plotter_Part {
  public:
-  HT_PART_CLONE(HT_InitTerm_Capabilities);
   void set_init(const HT_String& text) { m_init.copy(text); }
   void set_term(const HT_String& text) { m_term.copy(text); }
   [[nodiscard]] const HT_String& init() const noexcept { return m_init; }
@@ -341,16 +342,27 @@ class HT_API HT_InitTerm_Capabilities : public HT_Plotter_Part {
   HT_String m_init, m_term;
 };
 
-class HT_API HT_Custom_Capabilities : public HT_Plotter_Part {
+// A list of custom items; a copy copies every item (and its data).
+class HT_API HT_Custom_Items_Part : public HT_Plotter_Part {
  public:
-  HT_Custom_Capabilities() = default;
-  HT_Custom_Capabilities(const HT_Custom_Capabilities& other);
-  HT_PART_CLONE(HT_Custom_Capabilities);
+  HT_Custom_Items_Part() = default;
+  // Throws std::bad_alloc when an item cannot be copied.
+  HT_Custom_Items_Part(const HT_Custom_Items_Part& other);
   [[nodiscard]] HT_Custom_Config_Item_List& get_item_list() noexcept { return m_items; }
   [[nodiscard]] const HT_Custom_Config_Item_List& get_item_list() const noexcept { return m_items; }
 
  private:
   HT_Custom_Config_Item_List m_items;
+};
+
+class HT_API HT_InitTerm_Capabilities : public HT_InitTerm_Part {
+ public:
+  HT_PART_CLONE(HT_InitTerm_Capabilities);
+};
+
+class HT_API HT_Custom_Capabilities : public HT_Custom_Items_Part {
+ public:
+  HT_PART_CLONE(HT_Custom_Capabilities);
 };
 
 // ---- configuration parts -----------------------------------------------------
@@ -424,28 +436,14 @@ class HT_API HT_ResColorMem_Configuration : public HT_Plotter_Part {
   int m_values[3] = {};
 };
 
-class HT_API HT_InitTerm_Configuration : public HT_Plotter_Part {
+class HT_API HT_InitTerm_Configuration : public HT_InitTerm_Part {
  public:
   HT_PART_CLONE(HT_InitTerm_Configuration);
-  void set_init(const HT_String& text) { m_init.copy(text); }
-  void set_term(const HT_String& text) { m_term.copy(text); }
-  [[nodiscard]] const HT_String& init() const noexcept { return m_init; }
-  [[nodiscard]] const HT_String& term() const noexcept { return m_term; }
-
- private:
-  HT_String m_init, m_term;
 };
 
-class HT_API HT_Custom_Configurations : public HT_Plotter_Part {
+class HT_API HT_Custom_Configurations : public HT_Custom_Items_Part {
  public:
-  HT_Custom_Configurations() = default;
-  HT_Custom_Configurations(const HT_Custom_Configurations& other);
   HT_PART_CLONE(HT_Custom_Configurations);
-  [[nodiscard]] HT_Custom_Config_Item_List& get_item_list() noexcept { return m_items; }
-  [[nodiscard]] const HT_Custom_Config_Item_List& get_item_list() const noexcept { return m_items; }
-
- private:
-  HT_Custom_Config_Item_List m_items;
 };
 
 #undef HT_PART_CLONE

@@ -46,6 +46,29 @@ T* clone_of(const T& source) {
   return new T(source);
 }
 
+// Holds a copy of `from` in `to` (a null `from` empties it); false, with `to`
+// as it was, when the copy cannot be made.
+template <class T>
+bool hold_copy(const T* from, HT_Smart_Pointer<T>& to) {
+  if (!from) {
+    to.reset();
+    return true;
+  }
+  T* copy = from->clone();
+  if (!copy) return false;
+  to.reset(copy);
+  return true;
+}
+
+// A new standard object holding copies of the given parts of `from`; null
+// when memory runs out.
+template <class Std, class... Parts>
+std::unique_ptr<Std> copy_parts(const Std& from, HT_Smart_Pointer<Parts> Std::*... parts) {
+  std::unique_ptr<Std> copy(new Std);
+  if (!copy || !(hold_copy((from.*parts).get(), (*copy).*parts) && ...)) return nullptr;
+  return copy;
+}
+
 }  // namespace
 
 namespace htctl {
@@ -157,22 +180,11 @@ HT_Std_Custom_Config_Item::HT_Std_Custom_Config_Item(const HT_Std_Custom_Config_
       m_name(other.m_name),
       m_flags(other.m_flags),
       m_access(other.m_access) {
-  if (other.m_data) {
-    HT_Custom_Data* copy = other.m_data->clone();
-    if (!copy) throw std::bad_alloc();
-    m_data.reset(copy);
-  }
+  if (!hold_copy(other.m_data.get(), m_data)) throw std::bad_alloc();
 }
 
 bool HT_Std_Custom_Config_Item::set_data(const HT_Custom_Data* data) {
-  if (!data) {
-    m_data.reset();
-    return true;
-  }
-  HT_Custom_Data* copy = data->clone();
-  if (!copy) return false;
-  m_data.reset(copy);
-  return true;
+  return hold_copy(data, m_data);
 }
 
 HT_Custom_Config_Item* HT_Std_Custom_Config_Item::clone() const {
@@ -190,15 +202,14 @@ HT_Custom_Config_Item* HT_Custom_Config_Item_List::find(const char16_t* name) co
   return nullptr;
 }
 
-namespace {
-void copy_items(const HT_Custom_Config_Item_List& from, HT_Custom_Config_Item_List& to) {
-  for (const auto& item : from) {
+HT_Custom_Items_Part::HT_Custom_Items_Part(const HT_Custom_Items_Part& other)
+    : HT_Plotter_Part(other) {
+  for (const auto& item : other.m_items) {
     HT_Custom_Config_Item* copy = item ? item->clone() : nullptr;
     if (!copy) throw std::bad_alloc();
-    to.append(copy);
+    m_items.append(copy);
   }
 }
-}  // namespace
 
 // ---- parts -------------------------------------------------------------------------------
 
@@ -222,16 +233,6 @@ HT_DEFINE_CLONE(HT_InitTerm_Configuration)
 HT_DEFINE_CLONE(HT_Custom_Configurations)
 #undef HT_DEFINE_CLONE
 
-HT_Custom_Capabilities::HT_Custom_Capabilities(const HT_Custom_Capabilities& other)
-    : HT_Plotter_Part(other) {
-  copy_items(other.m_items, m_items);
-}
-
-HT_Custom_Configurations::HT_Custom_Configurations(const HT_Custom_Configurations& other)
-    : HT_Plotter_Part(other) {
-  copy_items(other.m_items, m_items);
-}
-
 int HT_ResColorMem_Capabilities::count(int kind) const noexcept {
   int n = 0;
   for (const HT_ResColorMem& e : m_entries)
@@ -240,21 +241,6 @@ int HT_ResColorMem_Capabilities::count(int kind) const noexcept {
 }
 
 // ---- standard capabilities and configuration -----------------------------------------
-
-namespace {
-// Replaces a held part with a deep copy of another's; false when memory ran out.
-template <class T>
-bool clone_part_into(const HT_Smart_Pointer<T>& from, HT_Smart_Pointer<T>& to) {
-  if (!from) {
-    to.reset();
-    return true;
-  }
-  T* copy = from->clone();
-  if (!copy) return false;
-  to.reset(copy);
-  return true;
-}
-}  // namespace
 
 HT_Std_Plotter_Capabilities::~HT_Std_Plotter_Capabilities() = default;
 
@@ -286,26 +272,19 @@ HT_SETTER(HT_Std_Plotter_Configuration, set_custom_configuration, m_custom,
 #undef HT_SETTER
 
 HT_Plotter_Capabilities* HT_Std_Plotter_Capabilities::clone() const {
-  std::unique_ptr<HT_Std_Plotter_Capabilities> copy(new HT_Std_Plotter_Capabilities);
-  if (!copy) return nullptr;
-  if (!clone_part_into(m_media, copy->m_media) || !clone_part_into(m_io, copy->m_io) ||
-      !clone_part_into(m_pen, copy->m_pen) || !clone_part_into(m_raster, copy->m_raster) ||
-      !clone_part_into(m_linetype, copy->m_linetype) || !clone_part_into(m_rcm, copy->m_rcm) ||
-      !clone_part_into(m_initterm, copy->m_initterm) ||
-      !clone_part_into(m_custom, copy->m_custom))
-    return nullptr;
-  return copy.release();
+  using C = HT_Std_Plotter_Capabilities;
+  return copy_parts(*this, &C::m_media, &C::m_io, &C::m_pen, &C::m_raster, &C::m_linetype,
+                    &C::m_rcm, &C::m_initterm, &C::m_custom)
+      .release();
 }
 
 HT_Std_Plotter_Configuration::~HT_Std_Plotter_Configuration() = default;
 
 HT_Plotter_Configuration* HT_Std_Plotter_Configuration::clone() const {
-  std::unique_ptr<HT_Std_Plotter_Configuration> copy(new HT_Std_Plotter_Configuration);
+  using C = HT_Std_Plotter_Configuration;
+  std::unique_ptr<C> copy = copy_parts(*this, &C::m_media, &C::m_io, &C::m_rcm, &C::m_initterm,
+                                       &C::m_pen, &C::m_custom);
   if (!copy) return nullptr;
-  if (!clone_part_into(m_media, copy->m_media) || !clone_part_into(m_io, copy->m_io) ||
-      !clone_part_into(m_rcm, copy->m_rcm) || !clone_part_into(m_initterm, copy->m_initterm) ||
-      !clone_part_into(m_pen, copy->m_pen) || !clone_part_into(m_custom, copy->m_custom))
-    return nullptr;
   copy->m_validated = m_validated;
   copy->m_default = m_default;
   return copy.release();
