@@ -592,20 +592,10 @@ class CapsReader {
     return v;
   }
   long integer(const std::u16string& p, long fallback) const {
-    if (!present(p)) return fallback;
-    PM_Value_Type t;
-    long v = 0;
-    if (!m_pm.get_type(p.c_str(), t) || t != PM_Value_Type::Int || !m_pm.get_int(p.c_str(), v))
-      wrong(p, "an int");
-    return v;
+    return whole(p, fallback, PM_Value_Type::Int, "an int");
   }
   bool boolean(const std::u16string& p, bool fallback) const {
-    if (!present(p)) return fallback;
-    PM_Value_Type t;
-    long v = 0;
-    if (!m_pm.get_type(p.c_str(), t) || t != PM_Value_Type::Bool || !m_pm.get_int(p.c_str(), v))
-      wrong(p, "a bool");
-    return v != 0;
+    return whole(p, fallback ? 1 : 0, PM_Value_Type::Bool, "a bool") != 0;
   }
   float real(const std::u16string& p, float fallback) const {
     if (!present(p)) return fallback;
@@ -616,6 +606,17 @@ class CapsReader {
   }
 
  private:
+  // An int or bool property of exactly that type, or the fallback when the
+  // property is not there.
+  long whole(const std::u16string& p, long fallback, PM_Value_Type type,
+             const char* expected) const {
+    PM_Value_Type t;
+    if (!m_pm.get_type(p.c_str(), t)) return fallback;
+    long v = 0;
+    if (t != type || !m_pm.get_int(p.c_str(), v)) wrong(p, expected);
+    return v;
+  }
+
   const PM_Object& m_pm;
 };
 

@@ -2,6 +2,7 @@
 // compound texts and the capabilities loader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -244,25 +245,35 @@ TEST(PmCapsLoader, FillsThePartsTheCapabilitiesHold) {
   EXPECT_EQ(items.find(u"Old_HPGL2_Printer")->get_data()->kind(), HT_Custom_Kind::Boolean);
   EXPECT_EQ(items.find(u"Gamma")->get_data()->kind(), HT_Custom_Kind::Double);
   EXPECT_FALSE(loader->load_capabilities(zvwin::FromUtf8(path).c_str(), nullptr));
+  std::remove(path.c_str());
 }
 
 TEST(PmCapsLoader, AValueOfTheWrongTypeNamesItsLine) {
-  PM_Drc_Writer w;
-  w.begin_node("Capabilities").text_property("Pens", u"four").end_node();
+  const PM_Drc_Writer cases[] = {
+      PM_Drc_Writer().begin_node("Capabilities").text_property("Pens", u"four").end_node(),
+      PM_Drc_Writer().begin_node("Capabilities").int_property("Raster", 1).end_node(),
+      PM_Drc_Writer().begin_node("Capabilities").bool_property("Linetypes", true).end_node(),
+  };
   const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_zvhost_badcaps.DRC";
-  ASSERT_TRUE(w.save(path));
   HT_Std_Plotter_Class_Factory cf;
   HT_Smart_Pointer<HT_Plotter_Capabilities> caps(cf.HD_Create_Plotter_Capabilities(u"", u"", u""));
   caps->set_phys_pen_capabilities(cf.HD_Create_Pen_Capabilities());
+  caps->set_raster_capabilities(cf.HD_Create_Raster_Capabilities());
+  caps->set_linetype_capabilities(cf.HD_Create_Linetype_Capabilities());
   PM_DRC_Caps_Loader loader{HT_Smart_Pointer<HT_Error_Handler>()};
-  try {
-    loader.load_capabilities(zvwin::FromUtf8(path).c_str(), caps.get());
-    ADD_FAILURE();
-  } catch (PM_Error* e) {
-    EXPECT_EQ(e->code(), 202);
-    EXPECT_EQ(e->line(), 3);
-    delete e;
+  for (const PM_Drc_Writer& w : cases) {
+    SCOPED_TRACE(w.text());
+    ASSERT_TRUE(w.save(path));
+    try {
+      loader.load_capabilities(zvwin::FromUtf8(path).c_str(), caps.get());
+      ADD_FAILURE();
+    } catch (PM_Error* e) {
+      EXPECT_EQ(e->code(), 202);
+      EXPECT_EQ(e->line(), 3);
+      delete e;
+    }
   }
+  std::remove(path.c_str());
 }
 
 }  // namespace
