@@ -21,9 +21,7 @@ namespace {
 class DefinitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    htctl::ResetForTests();
-    (void)zvwin::TakeMessageBoxes();
-    g_db_warning_shown = 0;
+    zvtest::ResetDefinitionState();
     ASSERT_TRUE(sandbox.ready());
     sandbox.InstallDatabase();
     def.reset(new HT_HPGL2_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));

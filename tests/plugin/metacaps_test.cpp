@@ -25,9 +25,7 @@ using zvtest::Wide;
 class MetaCapsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    htctl::ResetForTests();
-    (void)zvwin::TakeMessageBoxes();
-    g_db_warning_shown = 0;
+    zvtest::ResetDefinitionState();
     zvwin::SetWindowsVersion(6, 1);
     zvwin::SetAnsiCodePage(1252);
   }
@@ -339,49 +337,37 @@ TEST_F(MetaCapsTest, PropertyFileCases) {
     std::u16string origin;
     std::u16string item;
   };
-  auto text = [](auto build) { return build(PM_Drc_Writer()).text(); };
+  auto model = [](auto fill) { return zvtest::ModelDrc(fill).text(); };
   const Case cases[] = {
       {"missing", std::nullopt, 103, zv::kOriginInitMetaCaps, u"DRC File"},
-      {"no directory node",
-       text([](PM_Drc_Writer w) { return w.begin_node("Capabilities").end_node(); }), 100,
+      {"no directory node", PM_Drc_Writer().begin_node("Capabilities").end_node().text(), 100,
        zv::kOriginDefinition, u"pIter"},
-      {"no node", text([](PM_Drc_Writer w) { return w.begin_node("DPIA_directory").end_node(); }),
+      {"no node", PM_Drc_Writer().begin_node("DPIA_directory").end_node().text(), 103,
+       zv::kOriginInitMetaCaps, u"node_name"},
+      {"first node of type 3", PM_Drc_Writer()
+                                   .begin_node("DPIA_directory")
+                                   .begin_node("none", 3)
+                                   .end_node()
+                                   .begin_node("qRT480")
+                                   .compound_property("descriptor", u"a", u"b")
+                                   .compound_property("info", u"c", u"d")
+                                   .end_node()
+                                   .end_node()
+                                   .text(),
        103, zv::kOriginInitMetaCaps, u"node_name"},
-      {"first node of type 3", text([](PM_Drc_Writer w) {
-         return w.begin_node("DPIA_directory")
-             .begin_node("none", 3)
-             .end_node()
-             .begin_node("qRT480")
-             .compound_property("descriptor", u"a", u"b")
-             .compound_property("info", u"c", u"d")
-             .end_node()
-             .end_node();
-       }),
-       103, zv::kOriginInitMetaCaps, u"node_name"},
-      {"descriptor not compound", text([](PM_Drc_Writer w) {
-         return w.begin_node("DPIA_directory")
-             .begin_node("qRT480")
-             .text_property("descriptor", u"linoSCRIBE qRT480")
-             .compound_property("info", u"c", u"d")
-             .end_node()
-             .end_node();
+      {"descriptor not compound", model([](PM_Drc_Writer& w) {
+         w.text_property("descriptor", u"linoSCRIBE qRT480").compound_property("info", u"c", u"d");
        }),
        103, zv::kOriginInitMetaCaps, u"descriptor"},
-      {"info missing", text([](PM_Drc_Writer w) {
-         return w.begin_node("DPIA_directory")
-             .begin_node("qRT480")
-             .compound_property("descriptor", u"a", u"b")
-             .end_node()
-             .end_node();
+      {"info not compound", model([](PM_Drc_Writer& w) {
+         w.compound_property("descriptor", u"a", u"b").text_property("info", u"qRT480");
        }),
        103, zv::kOriginInitMetaCaps, u"descriptor"},
-      {"info empty", text([](PM_Drc_Writer w) {
-         return w.begin_node("DPIA_directory")
-             .begin_node("qRT480")
-             .compound_property("descriptor", u"a", u"b")
-             .text_property("info", u"")
-             .end_node()
-             .end_node();
+      {"info missing",
+       model([](PM_Drc_Writer& w) { w.compound_property("descriptor", u"a", u"b"); }), 103,
+       zv::kOriginInitMetaCaps, u"descriptor"},
+      {"info empty", model([](PM_Drc_Writer& w) {
+         w.compound_property("descriptor", u"a", u"b").text_property("info", u"");
        }),
        103, zv::kOriginInitMetaCaps, u"descriptor"},
   };

@@ -46,7 +46,9 @@ class Folder {
     std::error_code ec;
     fs::remove_all(m_dir, ec);
   }
+  // `to` may name subfolders, which are made.
   fs::path Copy(const std::string& from, const std::string& to) const {
+    fs::create_directories((m_dir / to).parent_path());
     fs::copy_file(OutDir() / from, m_dir / to, fs::copy_options::overwrite_existing);
     return m_dir / to;
   }
@@ -66,16 +68,23 @@ class ModuleTest : public ::testing::Test {
 };
 
 TEST_F(ModuleTest, LoadsWithItsResourceLibraryAndFreesItOnUnload) {
-  Folder f("zv_load_ok");
-  const fs::path zfp = f.Copy("zvplot_ja10.zfp", "zvplot_ja10.zfp");
-  const fs::path res = f.Copy("zvplot_ja10Res.dll", "zvplot_ja10Res.dll");
-  HMODULE m = LoadLibraryW(Wide(zfp).c_str());
-  ASSERT_NE(m, nullptr);
-  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
-  EXPECT_NE(GetModuleHandleW(Wide(res).c_str()), nullptr);
-  EXPECT_TRUE(FreeLibrary(m));
-  EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
-  EXPECT_EQ(GetModuleHandleW(Wide(zfp).c_str()), nullptr);
+  // Also from folders whose path is longer than the system's path buffer:
+  // the resource library is still the one beside the plug-in.
+  std::string longFolder;
+  while (longFolder.size() < 600) longFolder += std::string(100, 'd') + "/";
+  for (const std::string& folder : {std::string(), longFolder}) {
+    SCOPED_TRACE(folder.size());
+    Folder f("zv_load_ok");
+    const fs::path zfp = f.Copy("zvplot_ja10.zfp", folder + "zvplot_ja10.zfp");
+    const fs::path res = f.Copy("zvplot_ja10Res.dll", folder + "zvplot_ja10Res.dll");
+    HMODULE m = LoadLibraryW(Wide(zfp).c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+    EXPECT_NE(GetModuleHandleW(Wide(res).c_str()), nullptr);
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandleW(Wide(zfp).c_str()), nullptr);
+  }
 }
 
 TEST_F(ModuleTest, WithoutItsResourceLibraryTheLoadFailsAfterOneMessage) {
@@ -101,22 +110,6 @@ TEST_F(ModuleTest, APluginWithoutExtensionUsesResDllInItsOwnFolder) {
   const fs::path res = f.Copy("zvplot_ja10Res.dll", "Res.dll");
   m = LoadLibraryW(name.c_str());
   ASSERT_NE(m, nullptr);
-  EXPECT_NE(GetModuleHandleW(Wide(res).c_str()), nullptr);
-  FreeLibrary(m);
-  EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);
-}
-
-TEST_F(ModuleTest, AFolderPathBeyondTheSystemBufferStillFindsTheResourceLibrary) {
-  Folder f("zv_load_long");
-  fs::path dir = f.dir();
-  while (dir.string().size() < 600) dir /= std::string(100, 'd');
-  fs::create_directories(dir);
-  fs::copy_file(OutDir() / "zvplot_es10.zfp", dir / "zvplot_es10.zfp");
-  const fs::path res = dir / "zvplot_es10Res.dll";
-  fs::copy_file(OutDir() / "zvplot_es10Res.dll", res);
-  HMODULE m = LoadLibraryW(Wide(dir / "zvplot_es10.zfp").c_str());
-  ASSERT_NE(m, nullptr);
-  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
   EXPECT_NE(GetModuleHandleW(Wide(res).c_str()), nullptr);
   FreeLibrary(m);
   EXPECT_EQ(GetModuleHandleW(Wide(res).c_str()), nullptr);

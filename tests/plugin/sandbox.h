@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "hpgl2pldef.h"
+#include "htctl.h"
 #include "pm.h"
 #include "zv/mkmediadb.h"
 #include "zvwin/control.h"
@@ -26,16 +27,31 @@ namespace fs = std::filesystem;
 
 inline std::u16string Wide(const fs::path& p) { return zvwin::FromUtf8(p.string()); }
 
+// A property file whose directory holds the one model node "qRT480", with
+// the properties `fill` writes into it.
+template <class Fill>
+PM_Drc_Writer ModelDrc(Fill fill) {
+  PM_Drc_Writer w;
+  w.begin_node("DPIA_directory").begin_node("qRT480");
+  fill(w);
+  w.end_node().end_node();
+  return w;
+}
+
 // The property file of the sample printer, in the shape the tests vary.
 inline PM_Drc_Writer SampleDrc() {
-  PM_Drc_Writer w;
-  w.begin_node("DPIA_directory")
-      .begin_node("qRT480")
-      .compound_property("descriptor", u"linoSCRIBE", u"linoSCRIBE qRT480")
-      .compound_property("info", u"linoSCRIBE inkjet printers", u"qRT480, 44 inch")
-      .end_node()
-      .end_node();
-  return w;
+  return ModelDrc([](PM_Drc_Writer& w) {
+    w.compound_property("descriptor", u"linoSCRIBE", u"linoSCRIBE qRT480")
+        .compound_property("info", u"linoSCRIBE inkjet printers", u"qRT480, 44 inch");
+  });
+}
+
+// The process-wide state a definition leaves behind: host controls,
+// recorded message boxes and the media-database warning flag.
+inline void ResetDefinitionState() {
+  htctl::ResetForTests();
+  (void)zvwin::TakeMessageBoxes();
+  g_db_warning_shown = 0;
 }
 
 struct DatabaseHeader {
