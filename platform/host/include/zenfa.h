@@ -229,6 +229,8 @@ class HT_API HT_Palette : public HT_Counted {
  private:
   struct Block;
   void unshare();
+  // Gives the palette its own entries, all free.
+  void clear_entries();
   Block* m_block;
 };
 

@@ -83,11 +83,15 @@ bool HT_Palette::install(const HT_Palette& other) {
   return true;
 }
 
+void HT_Palette::clear_entries() {
+  unshare();
+  for (HT_Palette_Entry& e : m_block->entries) e = HT_Palette_Entry{};
+}
+
 bool HT_Palette::install(const HT_Gray_Ramp& ramp) {
   if (!ramp.validate()) return false;
-  unshare();
+  clear_entries();
   const int n = ramp.levels();
-  for (int i = 0; i < kEntries; ++i) m_block->entries[i] = HT_Palette_Entry{};
   for (int i = 0; i < n; ++i) {
     const auto v = static_cast<std::uint8_t>(i * 255 / (n - 1));
     m_block->entries[i] = {HT_RGB32{v, v, v, 255}, 1};
@@ -97,8 +101,7 @@ bool HT_Palette::install(const HT_Gray_Ramp& ramp) {
 
 bool HT_Palette::install(const HT_Color_Cube& cube) {
   if (!cube.validate()) return false;
-  unshare();
-  for (int i = 0; i < kEntries; ++i) m_block->entries[i] = HT_Palette_Entry{};
+  clear_entries();
   int i = 0;
   for (int r = 0; r < cube.r(); ++r)
     for (int g = 0; g < cube.g(); ++g)
