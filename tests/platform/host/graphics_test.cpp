@@ -1,6 +1,7 @@
 // Strings, palettes, options and renderer data.
 #include <gtest/gtest.h>
 
+#include "htctl.h"
 #include "zenfa.h"
 
 namespace {
@@ -90,11 +91,19 @@ TEST(HtRendererData, ActionsAndCurrentOptions) {
   EXPECT_EQ(r.renderer_options_const().color_system(), 1);
 }
 
-TEST(HdMemory, AllocatesAndReleases) {
+TEST(HdMemory, ComesFromTheHostAllocatorWithItsFailureAndLeakControls) {
+  htctl::ResetForTests();
+  const long blocks = htctl::LiveBlocks();
   void* block = HD_AllocateMemory(100, nullptr);
   ASSERT_NE(block, nullptr);
+  EXPECT_EQ(htctl::LiveBlocks(), blocks + 1);
   HD_ReleaseMemory(block);
   HD_ReleaseMemory(nullptr);
+  EXPECT_EQ(htctl::LiveBlocks(), blocks);
+  htctl::FailAllocation(1);
+  EXPECT_EQ(HD_AllocateMemory(100, nullptr), nullptr);
+  EXPECT_EQ(htctl::LiveBlocks(), blocks);
+  htctl::ResetForTests();
 }
 
 }  // namespace
