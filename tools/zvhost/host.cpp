@@ -11,13 +11,31 @@ namespace {
 // host binds it. The plug-in's factory adds no data to the host's standard
 // factory, so the host allocates that size.
 constexpr char kFactoryConstructor[] = "_ZN30HT_HPGL2_Plotter_Class_FactoryC1Ev";
+
+// What the loader's error codes mean for a plug-in.
+struct LoadError {
+  DWORD code;
+  const char* text;
+};
+constexpr LoadError kLoadErrors[] = {
+    {ERROR_MOD_NOT_FOUND, "no such module, or a library it needs is missing"},
+    {ERROR_BAD_EXE_FORMAT, "not a loadable module"},
+    {ERROR_DLL_INIT_FAILED, "the module refused to start, see its message boxes"},
+};
+
+std::string LoadErrorText(DWORD code) {
+  std::string text = "error " + std::to_string(code);
+  for (const LoadError& e : kLoadErrors)
+    if (e.code == code) text += ": " + std::string(e.text);
+  return text;
+}
 }  // namespace
 
 LoadedPlugin::LoadedPlugin(const std::string& path) : m_path(path) {
   m_module = LoadLibraryW(zvwin::FromUtf8(path).c_str());
   if (!m_module)
-    throw std::runtime_error("cannot load the plug-in " + path + " (error " +
-                             std::to_string(GetLastError()) + ")");
+    throw std::runtime_error("cannot load the plug-in " + path + " (" +
+                             LoadErrorText(GetLastError()) + ")");
   FARPROC proc = GetProcAddress(m_module, kFactoryConstructor);
   if (!proc) {
     FreeLibrary(m_module);
