@@ -7,11 +7,6 @@
 namespace zv::colour {
 namespace {
 
-constexpr uint32_t fourCC(const char (&s)[5]) noexcept {
-  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) | (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
-         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
-}
-
 constexpr uint32_t kMagicCtsi = fourCC("CTSI");
 constexpr uint32_t kTypeHbc2 = fourCC("HBC2");
 constexpr uint32_t kMagicCsc2 = fourCC("csc2");

@@ -44,21 +44,11 @@ inline uint32_t readLevel(const uint8_t* pixel, size_t sample, bool in16, bool p
 }
 
 // Stores a value already in the output width.
-template <bool Out16>
-inline void storeRaw(uint8_t* pixel, size_t sample, uint32_t v) noexcept {
-  if constexpr (Out16) {
-    const uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(pixel + 2 * sample, &w, 2);
-  } else {
-    pixel[sample] = static_cast<uint8_t>(v);
-  }
-}
-
 inline void storeRaw(uint8_t* pixel, size_t sample, uint32_t v, bool out16) noexcept {
   if (out16) {
-    storeRaw<true>(pixel, sample, v);
+    storeSample<true>(pixel, sample, v);
   } else {
-    storeRaw<false>(pixel, sample, v);
+    storeSample<false>(pixel, sample, v);
   }
 }
 
@@ -193,18 +183,18 @@ void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t 
     const uint8_t* ip = in + size_t{i} * kInPixel;
     uint8_t* op = out + size_t{i} * kOutPixel;
     if (mask != nullptr && isMasked(mask, i)) {
-      storeRaw<Out16>(op, L.r, 0);
-      storeRaw<Out16>(op, L.g, 0);
-      storeRaw<Out16>(op, L.b, 0);
+      storeSample<Out16>(op, L.r, 0);
+      storeSample<Out16>(op, L.g, 0);
+      storeSample<Out16>(op, L.b, 0);
       continue;
     }
     const uint32_t x0 = readLevel<In16, Prec14>(ip, L.r);
     const uint32_t x1 = readLevel<In16, Prec14>(ip, L.g);
     const uint32_t x2 = readLevel<In16, Prec14>(ip, L.b);
     if ((x0 & x1 & x2) == kMax) {
-      storeRaw<Out16>(op, L.r, obj->white[0]);
-      storeRaw<Out16>(op, L.g, obj->white[1]);
-      storeRaw<Out16>(op, L.b, obj->white[2]);
+      storeSample<Out16>(op, L.r, obj->white[0]);
+      storeSample<Out16>(op, L.g, obj->white[1]);
+      storeSample<Out16>(op, L.b, obj->white[2]);
       continue;
     }
     const uint64_t key = x0 | (uint64_t{x1} << 16) | (uint64_t{x2} << 32);
@@ -250,9 +240,9 @@ void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t 
         o2 = toOutput<Prec14, Out16>(hi >> kResultShift);
       }
     }
-    storeRaw<Out16>(op, L.r, o0);
-    storeRaw<Out16>(op, L.g, o1);
-    storeRaw<Out16>(op, L.b, o2);
+    storeSample<Out16>(op, L.r, o0);
+    storeSample<Out16>(op, L.g, o1);
+    storeSample<Out16>(op, L.b, o2);
   }
 }
 

@@ -226,27 +226,6 @@ struct BufferAdapt {
   }
 }
 
-template <bool Wide>
-inline uint32_t loadSample(const uint8_t* p, size_t i) noexcept {
-  if constexpr (Wide) {
-    uint16_t v;
-    std::memcpy(&v, p + 2 * i, 2);
-    return v;
-  } else {
-    return p[i];
-  }
-}
-
-template <bool Wide>
-inline void storeSample(uint8_t* p, size_t i, uint32_t v) noexcept {
-  if constexpr (Wide) {
-    const auto s = static_cast<uint16_t>(v);
-    std::memcpy(p + 2 * i, &s, 2);
-  } else {
-    p[i] = static_cast<uint8_t>(v);
-  }
-}
-
 using RunFn = void (*)(const Pipeline&, BufferAdapt, const uint8_t*, const uint8_t*, size_t,
                        uint8_t*);
 

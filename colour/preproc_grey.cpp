@@ -109,27 +109,6 @@ Tone toneOf(const Head& h, const uint8_t* base, bool eightBitBuffers) noexcept {
   return t;
 }
 
-template <bool Wide>
-inline uint32_t loadSample(const uint8_t* p, size_t i) noexcept {
-  if constexpr (Wide) {
-    uint16_t v;
-    std::memcpy(&v, p + 2 * i, 2);
-    return v;
-  } else {
-    return p[i];
-  }
-}
-
-template <bool Wide>
-inline void storeSample(uint8_t* p, size_t i, uint32_t v) noexcept {
-  if constexpr (Wide) {
-    const auto s = static_cast<uint16_t>(v);
-    std::memcpy(p + 2 * i, &s, 2);
-  } else {
-    p[i] = static_cast<uint8_t>(v);
-  }
-}
-
 template <uint32_t Lay, bool In16>
 [[gnu::always_inline]] inline uint32_t loadGrey(const Tone& t, const uint8_t* src) noexcept {
   constexpr PixelLayout L = kPixelLayouts[Lay];

@@ -93,10 +93,42 @@ inline constexpr std::array<PixelLayout, HBC_PIXEL_TYPE_COUNT> kPixelLayouts = {
   return type < HBC_PIXEL_TYPE_COUNT;
 }
 
+// Sample i of a pixel in a caller's buffer: a byte, or a 16-bit sample in
+// the machine's order; the caller keeps i inside its buffer. File-local
+// (static) in every run that includes them, as they were when the pixel
+// kernels were tuned: shared linkage changes how GCC inlines the kernels.
+template <bool Wide>
+[[nodiscard]] static inline uint32_t loadSample(const uint8_t* p, size_t i) noexcept {
+  if constexpr (Wide) {
+    uint16_t v;
+    std::memcpy(&v, p + 2 * i, 2);
+    return v;
+  } else {
+    return p[i];
+  }
+}
+
+// Stores a value already in the sample's width.
+template <bool Wide>
+static inline void storeSample(uint8_t* p, size_t i, uint32_t v) noexcept {
+  if constexpr (Wide) {
+    const auto s = static_cast<uint16_t>(v);
+    std::memcpy(p + 2 * i, &s, 2);
+  } else {
+    p[i] = static_cast<uint8_t>(v);
+  }
+}
+
 // Run masks: one bit a pixel, most significant bit of each byte first; a set
 // bit masks the pixel. A null mask masks nothing.
 [[nodiscard]] inline bool isMasked(const uint8_t* mask, size_t pixel) noexcept {
   return mask != nullptr && (mask[pixel >> 3] & (0x80u >> (pixel & 7))) != 0;
+}
+
+// Four-character tag as tables store it: a big-endian 32-bit word.
+[[nodiscard]] constexpr uint32_t fourCC(const char (&s)[5]) noexcept {
+  return (uint32_t{static_cast<uint8_t>(s[0])} << 24) | (uint32_t{static_cast<uint8_t>(s[1])} << 16) |
+         (uint32_t{static_cast<uint8_t>(s[2])} << 8) | uint32_t{static_cast<uint8_t>(s[3])};
 }
 
 // Reads big-endian fields of an outside table. Every read checks that the
