@@ -16,6 +16,7 @@
 // channels can share one 64-bit multiply per corner. Tables whose axes do
 // not span the input range (fractions outside 0..F) take the reference run.
 #include <cstring>
+#include <type_traits>
 
 #include "zv/colour/csc1_object.h"
 
@@ -176,8 +177,16 @@ void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t 
   uint32_t o0 = 0, o1 = 0, o2 = 0;  // last results, in the output width
   const uint8_t* lastA = nullptr;
   unsigned lastPath = 8;
-  uint64_t sA = 0, sB = 0, sC = 0, sD = 0;  // 8-bit corners, spread
-  Wide3 wA{}, wB{}, wC{}, wD{};             // 14-bit corners, spread
+  // The four corners of the last cell and path, spread into lanes.
+  using Corner = std::conditional_t<Prec14, Wide3, uint64_t>;
+  auto spread = [](const uint8_t* node) noexcept {
+    if constexpr (Prec14) {
+      return spread14(node);
+    } else {
+      return spread8(node);
+    }
+  };
+  Corner cA{}, cB{}, cC{}, cD{};
 
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* ip = in + size_t{i} * kInPixel;
@@ -211,30 +220,22 @@ void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t 
       const uint32_t fc = p[path.third] >> kFractionShift;
       const uint32_t weightA = kFull - fa, weightB = fa - fb, weightC = fb - fc, weightD = fc;
       const uint8_t* a = nodes + c0 * stride[0] + c1 * stride[1] + c2 * stride[2];
+      if (a != lastA || pi != lastPath) {
+        lastA = a;
+        lastPath = pi;
+        cA = spread(a);
+        cB = spread(a + path.offB);
+        cC = spread(a + path.offC);
+        cD = spread(a + offD);
+      }
       if constexpr (!Prec14) {
-        if (a != lastA || pi != lastPath) {
-          lastA = a;
-          lastPath = pi;
-          sA = spread8(a);
-          sB = spread8(a + path.offB);
-          sC = spread8(a + path.offC);
-          sD = spread8(a + offD);
-        }
-        const uint64_t acc = sA * weightA + sB * weightB + sC * weightC + sD * weightD;
+        const uint64_t acc = cA * weightA + cB * weightB + cC * weightC + cD * weightD;
         o0 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> kResultShift) & 0xFF);
         o1 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> (16 + kResultShift)) & 0xFF);
         o2 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> (32 + kResultShift)) & 0xFF);
       } else {
-        if (a != lastA || pi != lastPath) {
-          lastA = a;
-          lastPath = pi;
-          wA = spread14(a);
-          wB = spread14(a + path.offB);
-          wC = spread14(a + path.offC);
-          wD = spread14(a + offD);
-        }
-        const uint64_t lo = wA.lo * weightA + wB.lo * weightB + wC.lo * weightC + wD.lo * weightD;
-        const uint32_t hi = wA.hi * weightA + wB.hi * weightB + wC.hi * weightC + wD.hi * weightD;
+        const uint64_t lo = cA.lo * weightA + cB.lo * weightB + cC.lo * weightC + cD.lo * weightD;
+        const uint32_t hi = cA.hi * weightA + cB.hi * weightB + cC.hi * weightC + cD.hi * weightD;
         o0 = toOutput<Prec14, Out16>(static_cast<uint32_t>(lo & 0xFFFFFFFFu) >> kResultShift);
         o1 = toOutput<Prec14, Out16>(static_cast<uint32_t>(lo >> 32) >> kResultShift);
         o2 = toOutput<Prec14, Out16>(hi >> kResultShift);
