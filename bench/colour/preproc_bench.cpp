@@ -67,58 +67,62 @@ void setRate(benchmark::State& state, int kind) {
       static_cast<double>(state.iterations()) * kRowPixels / 1e6, benchmark::Counter::kIsRate);
 }
 
-// range(0): row kind; range(1): flags; range(2): 1 for the reference run.
-void BM_Preproc3(benchmark::State& state) {
+// Builds an object the way a caller does (size query, then the build into a
+// block of that size) and times run(object, in, out) over one row of the
+// kind range(0) names.
+template <typename Create, typename Run>
+void benchRows(benchmark::State& state, Create create, Run run) {
   const int kind = static_cast<int>(state.range(0));
-  const auto flags = static_cast<uint32_t>(state.range(1));
-  const bool reference = state.range(2) != 0;
-  const uint32_t size = hbc_create_preproc3(nullptr, nullptr, kJobSaturation, 0, kJobBrightness,
-                                            0, flags, nullptr);
+  const uint32_t size = create(nullptr);
   Block block(size);
-  if (size == 0 || hbc_create_preproc3(nullptr, nullptr, kJobSaturation, 0, kJobBrightness, 0,
-                                       flags, block.get()) == 0) {
+  if (size == 0 || create(block.get()) == 0) {
     state.SkipWithError("build refused");
     return;
   }
   const std::vector<uint8_t> in = makeRow(kind);
   std::vector<uint8_t> out(in.size());
   for (auto _ : state) {
-    if (reference) {
-      zv::colour::preproc3ReferenceRun(block.get(), in.data(), nullptr, kRowPixels, out.data(),
-                                       true);
-    } else {
-      hbc_xform_preproc3_8bit(block.get(), in.data(), nullptr, kRowPixels, out.data());
-    }
+    run(block.get(), in.data(), out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   setRate(state, kind);
 }
 
-void BM_GreyPreproc(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
+// range(0): row kind; range(1): flags; range(2): 1 for the reference run.
+void BM_Preproc3(benchmark::State& state) {
   const auto flags = static_cast<uint32_t>(state.range(1));
   const bool reference = state.range(2) != 0;
-  const uint32_t size =
-      hbc2_create_preproc(0, 0, 0, 0, kJobBrightness, 0, 0, nullptr, flags, nullptr);
-  Block block(size);
-  if (size == 0 || hbc2_create_preproc(0, 0, 0, 0, kJobBrightness, 0, 0, nullptr, flags,
-                                       block.get()) == 0) {
-    state.SkipWithError("build refused");
-    return;
-  }
-  const std::vector<uint8_t> in = makeRow(kind);
-  std::vector<uint8_t> out(in.size());
-  for (auto _ : state) {
-    if (reference) {
-      zv::colour::greyReferenceRun(block.get(), in.data(), kRowPixels, out.data(), true);
-    } else {
-      hbc2_xform_preproc_8bit(block.get(), in.data(), kRowPixels, out.data());
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  setRate(state, kind);
+  benchRows(
+      state,
+      [flags](void* block) {
+        return hbc_create_preproc3(nullptr, nullptr, kJobSaturation, 0, kJobBrightness, 0, flags,
+                                   block);
+      },
+      [reference](void* block, const uint8_t* in, uint8_t* out) {
+        if (reference) {
+          zv::colour::preproc3ReferenceRun(block, in, nullptr, kRowPixels, out, true);
+        } else {
+          hbc_xform_preproc3_8bit(block, in, nullptr, kRowPixels, out);
+        }
+      });
+}
+
+void BM_GreyPreproc(benchmark::State& state) {
+  const auto flags = static_cast<uint32_t>(state.range(1));
+  const bool reference = state.range(2) != 0;
+  benchRows(
+      state,
+      [flags](void* block) {
+        return hbc2_create_preproc(0, 0, 0, 0, kJobBrightness, 0, 0, nullptr, flags, block);
+      },
+      [reference](void* block, const uint8_t* in, uint8_t* out) {
+        if (reference) {
+          zv::colour::greyReferenceRun(block, in, kRowPixels, out, true);
+        } else {
+          hbc2_xform_preproc_8bit(block, in, kRowPixels, out);
+        }
+      });
 }
 
 void rowsAndFlags(benchmark::internal::Benchmark* b) {
