@@ -25,11 +25,22 @@ namespace {
   return JTAX_OK;
 }
 
-// Hands the collected packets to the caller's buffer under the size protocol.
-[[nodiscard]] int deliver(const PacketList& packets, std::uint8_t* buffer, std::uint32_t* size) {
-  const bool all = packets.deliver(buffer, *size);
-  *size = packets.total();
-  return all ? JTAX_OK : JTAX_ERR_BUFFER_SMALL;
+// Collects the packets build(packets) gives and hands them to the caller's
+// buffer under the size protocol. Running out of memory is a result code,
+// never an exception through the C interface.
+template <typename Build>
+[[nodiscard]] int collectAndDeliver(Build build, std::uint8_t* buffer, std::uint32_t* size) {
+  try {
+    PacketList packets;
+    if (const int rc = build(packets); rc != JTAX_OK) return rc;
+    const bool all = packets.deliver(buffer, *size);
+    *size = packets.total();
+    return all ? JTAX_OK : JTAX_ERR_BUFFER_SMALL;
+  } catch (const std::bad_alloc&) {
+    return JTAX_ERR_NO_MEMORY;
+  } catch (const std::length_error&) {
+    return JTAX_ERR_NO_MEMORY;
+  }
 }
 
 }  // namespace
@@ -104,15 +115,8 @@ int JTAXLib_CreateHeader(const JobAttrRecordM2* record, std::uint8_t* buffer,
                          std::uint32_t* size) {
   if (const int rc = checkBufferCall(record, buffer, size); rc != JTAX_OK) return rc;
   if (const int rc = validateRecord(*record); rc != JTAX_OK) return rc;
-  try {
-    PacketList packets;
-    if (const int rc = buildHeader(*record, packets); rc != JTAX_OK) return rc;
-    return deliver(packets, buffer, size);
-  } catch (const std::bad_alloc&) {
-    return JTAX_ERR_NO_MEMORY;
-  } catch (const std::length_error&) {
-    return JTAX_ERR_NO_MEMORY;
-  }
+  return collectAndDeliver(
+      [record](PacketList& packets) { return buildHeader(*record, packets); }, buffer, size);
 }
 
 int JTAXLib_CreateTrailer(const JobAttrRecordM2* record, std::uint8_t* buffer,
@@ -120,13 +124,12 @@ int JTAXLib_CreateTrailer(const JobAttrRecordM2* record, std::uint8_t* buffer,
   if (const int rc = checkBufferCall(record, buffer, size); rc != JTAX_OK) return rc;
   const std::int16_t mode = record->countMode;
   if (mode != -1 && mode != 1 && mode != 2) return JTAX_ERR_COUNT_MODE;
-  try {
-    PacketList packets;
-    buildTrailer(*record, packets);
-    return deliver(packets, buffer, size);
-  } catch (const std::bad_alloc&) {
-    return JTAX_ERR_NO_MEMORY;
-  }
+  return collectAndDeliver(
+      [record](PacketList& packets) {
+        buildTrailer(*record, packets);
+        return JTAX_OK;
+      },
+      buffer, size);
 }
 
 int JTAXLib_GetData(const JobAttrRecordM2* record, const std::uint8_t** data,
