@@ -119,7 +119,12 @@ class HT_Smart_Pointer {
 template <class T>
 class HT_Object_List {
  public:
-  void append(T* object) { m_items.emplace_back(object); }
+  // The reference is taken first, so an object the list cannot keep (no
+  // memory to grow) is released rather than lost.
+  void append(T* object) {
+    HT_Smart_Pointer<T> held(object);
+    m_items.push_back(std::move(held));
+  }
   [[nodiscard]] int count() const noexcept { return static_cast<int>(m_items.size()); }
   // Null outside the list.
   [[nodiscard]] T* at(int index) const noexcept {
