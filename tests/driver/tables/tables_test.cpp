@@ -119,6 +119,55 @@ TEST_P(PerBuild, MessagesAgreeWithTheBuildRecord) {
   EXPECT_EQ(t.message(Message::SheetCaption), std::u16string_view(t.constants().sheetCaption));
 }
 
+// What each deliverable hands to the media database, the support library,
+// the paper detail dialog and the host differs by language and host version.
+struct BuildCase {
+  BuildIndex build;
+  unsigned ansiCodePage;
+  std::uint16_t resourceLanguage;
+  std::string_view mediaNameLanguage;
+  int supportLanguageCode, supportKey1, supportKey2;
+  std::u16string_view treeRootText;
+  unsigned modelNameCodePage;
+  std::u16string_view resourceMissing;
+};
+
+TEST(BuildRecords, PerBuildConstants) {
+  constexpr std::u16string_view kMissingJa = u"リソースＤＬＬが不明です: ZVHPGL9Res.dll";
+  constexpr std::u16string_view kMissingEn = u"DLL not found: ZVHPGL9Res.dll";
+  const BuildCase cases[] = {
+      {BuildIndex::ja10, 932, 0x411, "JA", 1, 'S', 'M', u"用紙の種類", 1252, kMissingJa},
+      {BuildIndex::de10, 1252, 0x407, "DE", 5, 'F', 'Z', u"Medientyp", 1252, kMissingEn},
+      {BuildIndex::zh10, 936, 0x804, "SC", 7, 'S', 'M', u"介质类型", 1252, kMissingJa},
+      {BuildIndex::it10, 1252, 0x410, "IT", 4, 'Z', 'M', u"Tipo carta", 1252, kMissingEn},
+      {BuildIndex::es10, 1252, 0x40a, "ES", 6, 'F', 'A', u"Tipo papel", 1252, kMissingEn},
+      // Host-9 builds carry the model name in the thread's ANSI code page.
+      {BuildIndex::ko9, 949, 0x412, "KO", 8, 'S', 'M', u"용지 종류", kThreadAnsiCodePage,
+       kMissingJa},
+      {BuildIndex::fr9, 1252, 0x40c, "FR", 3, 'F', 'M', u"Type papier", kThreadAnsiCodePage,
+       kMissingEn},
+      // The Russian resources are tagged English; its keys are those of "ж" and "д".
+      {BuildIndex::ru9, 1251, 0x409, "RU", 9, 186, 'L', u"Тип носителя", kThreadAnsiCodePage,
+       kMissingEn},
+  };
+  for (const BuildCase& c : cases) {
+    const BuildConstants& b = BuildRecord(c.build);
+    SCOPED_TRACE(b.id);
+    EXPECT_EQ(b.index, c.build);
+    EXPECT_EQ(b.ansiCodePage, c.ansiCodePage);
+    EXPECT_EQ(b.resourceLanguage, c.resourceLanguage);
+    EXPECT_EQ(std::string_view(b.mediaNameLanguage), c.mediaNameLanguage);
+    EXPECT_EQ(b.supportLanguageCode, c.supportLanguageCode);
+    EXPECT_EQ(b.supportKey1, c.supportKey1);
+    EXPECT_EQ(b.supportKey2, c.supportKey2);
+    EXPECT_EQ(std::u16string_view(b.treeRootText), c.treeRootText);
+    EXPECT_EQ(b.modelNameCodePage, c.modelNameCodePage);
+    EXPECT_EQ(std::u16string_view(b.resourceMissing), c.resourceMissing);
+    EXPECT_EQ(std::u16string_view(b.fileVersion),
+              b.hostVersion == 10 ? u"10.0.45.0.100" : u"9.1.51.0");
+  }
+}
+
 TEST(DeviceNames, OnlyRowZeroNamesAModel) {
   EXPECT_EQ(DeviceModelName(0), u"qRT480");
   EXPECT_EQ(MediaDbFileName(0), u"\\ZVMDB7AM.CIP");
