@@ -143,10 +143,9 @@ int JTAXLib_GetData(const JobAttrRecordM2* record, const std::uint8_t** data,
     *packetSize = kJobAttrMaxDataPacket;
     return JTAX_ERR_BUFFER_SMALL;
   }
-  if (data == nullptr || dataSize == nullptr || packet == nullptr) return JTAX_ERR_NULL_ARG;
-  // An empty remainder needs no bytes to read from, so it may come without
-  // a data pointer; it still yields the packet that closes the job's data.
-  if (*data == nullptr && *dataSize != 0) return JTAX_ERR_NULL_ARG;
+  if (data == nullptr || *data == nullptr || dataSize == nullptr || packet == nullptr) {
+    return JTAX_ERR_NULL_ARG;
+  }
   if (*packetSize <= kOverhead) {
     *packetSize = kJobAttrMaxDataPacket;
     return JTAX_ERR_BUFFER_SMALL;

@@ -94,10 +94,13 @@ void exerciseData(const JobAttrRecordM2& r, const Bytes& payload, std::uint32_t 
                   std::size_t piece) {
   Bytes stream;
   Bytes packet(capacity);
+  // The data pointer must not be null, even for an empty payload.
+  const std::uint8_t none = 0;
+  const std::uint8_t* const base = payload.empty() ? &none : payload.data();
   std::size_t offset = 0;
   do {
     const std::size_t n = std::min(piece, payload.size() - offset);
-    const std::uint8_t* data = payload.data() + offset;
+    const std::uint8_t* data = base + offset;
     std::uint32_t unread = static_cast<std::uint32_t>(n);
     const std::uint8_t last = offset + n == payload.size();
     int rc;

@@ -28,10 +28,13 @@ Wrapped wrap(const JobAttrRecordM2& r, const Bytes& payload, std::size_t pieceSi
              std::uint32_t capacity = kJobAttrMaxDataPacket) {
   Wrapped w;
   Bytes packet(capacity);
+  // The data pointer must not be null, even for an empty payload.
+  const std::uint8_t none = 0;
+  const std::uint8_t* const base = payload.empty() ? &none : payload.data();
   std::size_t offset = 0;
   do {
     const std::size_t piece = std::min(pieceSize, payload.size() - offset);
-    const std::uint8_t* data = payload.data() + offset;
+    const std::uint8_t* data = base + offset;
     std::uint32_t unread = static_cast<std::uint32_t>(piece);
     const std::uint8_t last = offset + piece == payload.size() ? 1 : 0;
     int rc;
@@ -45,7 +48,7 @@ Wrapped wrap(const JobAttrRecordM2& r, const Bytes& payload, std::size_t pieceSi
       ++w.calls;
     } while (rc == JTAX_MORE_DATA);
     EXPECT_EQ(unread, 0u);
-    EXPECT_EQ(data, payload.data() + offset + piece);
+    EXPECT_EQ(data, base + offset + piece);
     offset += piece;
   } while (offset < payload.size());
   return w;
@@ -146,16 +149,28 @@ TEST_F(JobAttrTest, EmptyRemainderClosesTheData) {
   const JobAttrRecordM2 r = openRecord();
   std::uint8_t packet[32];
   std::memset(packet, 0xEE, sizeof packet);
-  for (const bool withPointer : {true, false}) {
-    const std::uint8_t byte = 0;
-    const std::uint8_t* data = withPointer ? &byte : nullptr;
-    std::uint32_t unread = 0;
-    std::uint32_t size = sizeof packet;
-    EXPECT_EQ(JTAXLib_GetData(&r, &data, &unread, packet, &size, 1), JTAX_OK);
-    EXPECT_EQ(size, 21u);
-    EXPECT_EQ(hex({packet, 21}), "CD CA 10 00 00 1A 00 01 00 01 00 00 00 00 00 00 00 00 00 00 01");
-    EXPECT_EQ(packet[21], 0xEE);
-  }
+  const std::uint8_t byte = 0;
+  const std::uint8_t* data = &byte;
+  std::uint32_t unread = 0;
+  std::uint32_t size = sizeof packet;
+  EXPECT_EQ(JTAXLib_GetData(&r, &data, &unread, packet, &size, 1), JTAX_OK);
+  EXPECT_EQ(size, 21u);
+  EXPECT_EQ(hex({packet, 21}), "CD CA 10 00 00 1A 00 01 00 01 00 00 00 00 00 00 00 00 00 00 01");
+  EXPECT_EQ(packet[21], 0xEE);
+  EXPECT_EQ(data, &byte);
+}
+
+TEST_F(JobAttrTest, NullDataIsRefusedEvenWithNothingUnread) {
+  // The caller's data pointer must point somewhere, whatever the count.
+  const JobAttrRecordM2 r = openRecord();
+  std::uint8_t packet[32];
+  std::memset(packet, 0xEE, sizeof packet);
+  const std::uint8_t* data = nullptr;
+  std::uint32_t unread = 0;
+  std::uint32_t size = sizeof packet;
+  EXPECT_EQ(JTAXLib_GetData(&r, &data, &unread, packet, &size, 1), JTAX_ERR_NULL_ARG);
+  EXPECT_EQ(size, sizeof packet);
+  for (std::uint8_t b : packet) ASSERT_EQ(b, 0xEE);
 }
 
 TEST_F(JobAttrTest, WithoutLastFlagEveryPacketSaysMoreFollow) {
@@ -200,7 +215,8 @@ TEST_F(JobAttrTest, DataPacketMatchesThePlainBuilder) {
     for (const std::uint8_t last : {0, 1}) {
       const Bytes payload = randomBytes(n, static_cast<unsigned>(n));
       Bytes packet(kJobAttrMaxDataPacket);
-      const std::uint8_t* data = payload.data();
+      const std::uint8_t none = 0;
+      const std::uint8_t* data = payload.empty() ? &none : payload.data();
       std::uint32_t unread = static_cast<std::uint32_t>(n);
       std::uint32_t size = kJobAttrMaxDataPacket;
       ASSERT_EQ(JTAXLib_GetData(&r, &data, &unread, packet.data(), &size, last), JTAX_OK);
