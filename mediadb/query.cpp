@@ -175,7 +175,9 @@ uint32_t tableEntry(const void* image, uint16_t id, const Clip3TableSelector* se
   const uint8_t* table = img + tablePos;
   const uint32_t count = tableCount(table, section);
   const uint64_t size = tableSize(table, section);
-  if (count == 0 || item > count || 4 + 21 * uint64_t{item} > size) return 0;
+  // The count only has to be non-zero; the entry itself must lie in the
+  // section's bytes.
+  if (count == 0 || 4 + 21 * uint64_t{item} > size) return 0;
   const uint8_t* e = img + clip3ImageSectionOffset(image, tablePos, section) + 4 + 21 * (item - 1);
   *value = rd32(e + 4);
   std::memcpy(rest, e + 8, 13);

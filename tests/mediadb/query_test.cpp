@@ -366,6 +366,21 @@ TEST_F(Queries, SmallSections) {
   EXPECT_EQ(value, 0x1313u);
 }
 
+TEST_F(Queries, TableEntryCountNeedOnlyBeNonZero) {
+  // The section's count only says that it holds entries; the entry read is
+  // bounded by the section's bytes.
+  mk::Media m = media(0x100);
+  m.modes[0].methods[0].modes[1].section15Item = 2;
+  mk::Database db = database({m});
+  db.main.sections[15].raw = mk::entrySection({{151, 1, {}, 0, 0}, {152, 2, {}, 0, 0}});
+  db.main.sections[15].count = 1;
+  load(db);
+  uint32_t value = 0;
+  uint8_t rest[13];
+  EXPECT_EQ(clip3GetSection15Entry(img(), 0x100, &kSel22, &value, rest), 152u);
+  EXPECT_EQ(value, 2u);
+}
+
 TEST_F(Queries, TableEntriesBeyondTheSectionFail) {
   mk::Media m = media(0x100);
   m.modes[0].methods[0].modes[1].section15Item = 2;  // section 15 has one entry
