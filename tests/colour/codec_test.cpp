@@ -2,6 +2,7 @@
 // format writers and against image layouts worked out here from the format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -410,6 +411,83 @@ TEST(Csc2Decode, RoundTrips) {
     const Bytes want = expectedImage(e, c.kind, c.eight);
     ASSERT_EQ(out.size(), want.size());
     EXPECT_TRUE(out == want);
+  }
+}
+
+TEST(Csc2Decode, HandWorkedStreams) {
+  // Streams laid out bit by bit by hand from the case tables, so that the
+  // reader and the writer are both held to the format rather than to each
+  // other. Channel 0 walks through every case; the fill after it repeats the
+  // stream's no-change case, which makes channels 1 to 3 constant.
+  struct Case {
+    const char* what;
+    uint8_t kind, encoding;
+    w::Csc2Stream stream;
+    Bytes head;     // first bytes of the stream
+    uint8_t fill;   // every later byte
+    size_t length;  // stream bytes, a whole number of words
+    size_t bits;    // bits the samples take
+    std::vector<uint16_t> channel0;  // its first samples; the rest repeat the last
+    uint16_t others;                 // channels 1 to 3
+  };
+  const Case cases[] = {
+      // 12-bit: raw 2048 | 01 v=133 (+5) | 001 v=0 (-384) | 000 v=5096 (+1000) | 1 ...
+      {"12-bit", 3, 23, w::Csc2Stream::TwelveBit, {0x80, 0x06, 0x14, 0x80, 0x04, 0xFA, 0x3F}, 0xFF, 2060,
+       50 + 4092 + 3 * (12 + 4095),
+       {2048, 2053, 1669, 2669}, 4095},
+      // 10-bit, sample = previous - delta: raw 512 | 1 v=37 (5) | 001 v=200 (136) |
+      // 000 v=724 (-300) | 01 ...; channels 1 to 3 start with raw 0101010101.
+      {"10-bit", 2, 22, w::Csc2Stream::TenBit, {0x80, 0x29, 0x4E, 0x40, 0x5A, 0x8A}, 0xAA, 4104,
+       43 + 2 * 4092 + 3 * (10 + 2 * 4095),
+       {512, 507, 371, 671}, 341},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes entry = {'c', 's', 'c', '2', '0', '0', '2', '0', 3, 4, 16, c.encoding, 0, 0, 0, 0,
+                   0x01, 0x25, c.kind, 0, 0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int curve = 0; curve < 3; ++curve) {
+      for (int i = 0; i < 16; ++i) {
+        entry.push_back(static_cast<uint8_t>((i * 273) >> 8));
+        entry.push_back(static_cast<uint8_t>(i * 273));
+      }
+    }
+    const size_t streamStart = entry.size();
+    entry.insert(entry.end(), c.head.begin(), c.head.end());
+    entry.resize(streamStart + c.length, c.fill);
+
+    std::vector<std::vector<uint16_t>> samples(4, std::vector<uint16_t>(4096, c.others));
+    for (size_t s = 0; s < 4096; ++s) samples[0][s] = c.channel0[std::min(s, c.channel0.size() - 1)];
+
+    Bytes out;
+    ASSERT_TRUE(extract(single("csc2", entry), "csc2", out));
+    for (int ch = 0; ch < 4; ++ch) {
+      for (size_t s = 0; s < 4096; ++s) {
+        uint32_t got = 0;
+        if (c.kind == 2) {
+          got = (be32(out, 16 + 96 + (ch / 3) * 16384 + s * 4) >> (10 * (2 - ch % 3))) & 0x3FF;
+        } else {
+          const size_t at = 16 + 96 + (ch / 2) * 16384 + s * 4 + (ch % 2) * 2;
+          got = (uint32_t{out[at]} << 8) | out[at + 1];
+        }
+        ASSERT_EQ(got, samples[ch][s]) << "channel " << ch << " sample " << s;
+      }
+    }
+
+    // The writer lays out the same bits; only its zero padding after the
+    // last sample differs from the fill.
+    w::Csc2Entry e;
+    e.version = "0020";
+    e.kind = c.kind;
+    e.code = 0x0125;
+    e.encoding = c.encoding;
+    e.stream = c.stream;
+    e.value = 0x01020304;
+    e.curve = linearCurve();
+    e.channels = samples;
+    const Bytes written = w::writeCsc2Entry(e);
+    ASSERT_EQ(written.size(), entry.size());
+    const size_t whole = streamStart + c.bits / 8;
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + static_cast<long>(whole), entry.begin()));
   }
 }
 

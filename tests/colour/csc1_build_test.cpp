@@ -2,6 +2,7 @@
 // build derives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -185,6 +186,81 @@ TEST(Csc1Build, AllEncodingsBuildTheSameObject) {
     for (size_t i = 0; i < count; ++i) {
       for (int c = 0; c < 3; ++c) ASSERT_EQ(ref.node(i, c), bytes[i][c]);
     }
+  }
+}
+
+TEST(Csc1Build, HandWorkedNodePackings) {
+  // Node data laid out bit by bit by hand, so that the reader and the writer
+  // are both held to the format rather than to each other. Nodes not listed
+  // are 0.
+  struct Node {
+    size_t index;
+    std::array<uint16_t, 3> stored;  // in the encoding's width
+  };
+  struct Case {
+    const char* what;
+    uint8_t n, encoding;
+    Bytes data;  // node data as the format packs it
+    std::vector<Node> nodes;
+  };
+  Bytes enc1(13 * 9 + 6, 0), enc2(6 * 15 + 12, 0);
+  // 12-bit: node 1 fills the second half of the first 9-byte pair; the odd
+  // last node takes 6 bytes, its 36 bits first.
+  const Bytes pair0 = {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x80, 0x00, 0x0F};
+  const Bytes last1 = {0xAB, 0xC1, 0x23, 0xFF, 0xF0, 0x00};
+  std::copy(pair0.begin(), pair0.end(), enc1.begin());
+  std::copy(last1.begin(), last1.end(), enc1.end() - 6);
+  // 10-bit: 27 nodes are six 15-byte groups and a last group of three nodes
+  // in 12 bytes, their 90 bits first.
+  const Bytes last3 = {0xFF, 0xC0, 0x08, 0x00, 0x01, 0x00, 0x80, 0x35, 0x56, 0xAA, 0xFF, 0xC0};
+  std::copy(last3.begin(), last3.end(), enc2.end() - 12);
+  const Case cases[] = {
+      {"12-bit", 3, 1, enc1, {{1, {0x001, 0x800, 0x00F}}, {26, {0xABC, 0x123, 0xFFF}}}},
+      {"10-bit", 3, 2, enc2, {{24, {0x3FF, 0, 0x200}}, {25, {1, 2, 3}}, {26, {0x155, 0x2AA, 0x3FF}}}},
+      // Delta-coded, value = previous - delta modulo 256. Channel 0: raw 100 |
+      // 1 v=13 (-3) | 001 v=299 (43) | 000 | 01 v=24 (-40) | 01 v=52 (20) |
+      // 01 v=48 (16) | 1 v=1 (-15); channel 1: raw 0 and 000s; channel 2: raw
+      // 255 and 000s; zero bits up to a whole word.
+      {"delta", 2, 7,
+       {0x64, 0xB4, 0xCA, 0xC2, 0xC3, 0xA3, 0x84, 0x20, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
+       {{0, {100, 0, 255}}, {1, {103, 0, 255}}, {2, {60, 0, 255}}, {3, {60, 0, 255}},
+        {4, {100, 0, 255}}, {5, {80, 0, 255}}, {6, {64, 0, 255}}, {7, {79, 0, 255}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes table = {'c', 's', 'c', '1', '0', '0', '1', '0', 3, 3, c.n, c.encoding};
+    for (int a = 0; a < 3; ++a) {
+      for (const uint16_t v : uniformAxis(c.n)) {
+        table.push_back(static_cast<uint8_t>(v >> 8));
+        table.push_back(static_cast<uint8_t>(v));
+      }
+    }
+    const size_t dataStart = table.size();
+    table.insert(table.end(), c.data.begin(), c.data.end());
+
+    const size_t count = size_t{c.n} * c.n * c.n;
+    std::vector<std::array<uint16_t, 3>> stored(count, {0, 0, 0});
+    for (const Node& node : c.nodes) stored[node.index] = node.stored;
+    const int bits = w::csc1NodeBits(c.encoding);
+    for (const uint32_t flags : {0u, HBC_PREC14}) {
+      Object obj = build(table, flags);
+      ASSERT_TRUE(obj) << flags;
+      const auto t = csc1Tables(obj.get());
+      for (size_t i = 0; i < count; ++i) {
+        for (int k = 0; k < 3; ++k) {
+          // The top 8 bits, or the top 14 with the top bits repeated below.
+          const uint32_t v = stored[i][k];
+          const uint32_t want = flags == 0 ? v >> (bits - 8)
+                                           : ((v << (14 - bits)) | (v >> (2 * bits - 14))) & 0x3FFF;
+          ASSERT_EQ(t.node(i, k), want) << flags << " node " << i << " channel " << k;
+        }
+      }
+    }
+
+    w::Csc1Lattice lat = lattice(c.n, c.encoding, {uniformAxis(c.n), uniformAxis(c.n), uniformAxis(c.n)},
+                                 [&, i = size_t{0}](int, int, int) mutable { return stored[i++]; });
+    const Bytes written = w::writeCsc1(lat);
+    EXPECT_EQ(Bytes(written.begin() + static_cast<long>(dataStart), written.end()), c.data);
   }
 }
 
