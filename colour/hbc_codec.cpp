@@ -27,7 +27,7 @@ void storeBe32(uint8_t* p, uint32_t v) noexcept {
 }
 
 // Writes the image header and every block head into the zero-filled image.
-int writeHeads(const Csc2Header& h, std::span<uint8_t> out) noexcept {
+int writeHeads(const Csc2EntryHeader& h, std::span<uint8_t> out) noexcept {
   uint8_t* img = out.data();
   img[1] = static_cast<uint8_t>(h.code);
   storeBe32(img + 4, static_cast<uint32_t>(out.size()));
@@ -56,7 +56,7 @@ int writeHeads(const Csc2Header& h, std::span<uint8_t> out) noexcept {
 
 // Reads the first curve and scales it to the lattice's sample range. Every
 // point is divided by the unscaled last point, so that point must not be 0.
-int scaleCurve(std::span<const uint8_t> entry, const Csc2Header& h, uint32_t scale,
+int scaleCurve(std::span<const uint8_t> entry, const Csc2EntryHeader& h, uint32_t scale,
                uint32_t (&p)[kCurvePoints]) noexcept {
   BeReader r(entry);
   if (r.seek(h.curveOffset) != HBC_OK) return HBC_ERR_RANGE;
@@ -104,7 +104,7 @@ int kind3Slope(int64_t d, uint32_t& slope) noexcept {
   return HBC_ERR_FORMAT;
 }
 
-int writeAxisTables(const Csc2Header& h, const uint32_t (&p)[kCurvePoints], size_t axisOffset,
+int writeAxisTables(const Csc2EntryHeader& h, const uint32_t (&p)[kCurvePoints], size_t axisOffset,
                     std::span<uint8_t> out) noexcept {
   uint32_t slopes[kCurvePoints - 1];
   for (size_t j = 0; j + 1 < kCurvePoints; ++j) {
@@ -213,7 +213,7 @@ class DeltaStream {
 // Shared by both kinds: zero fill, heads, axis tables, then every channel's
 // 4096 samples handed to store(channel, latticeIndex, sample).
 template <typename Store>
-int decodeCommon(std::span<const uint8_t> entry, const Csc2Header& h, std::span<uint8_t> out,
+int decodeCommon(std::span<const uint8_t> entry, const Csc2EntryHeader& h, std::span<uint8_t> out,
                  uint32_t curveScale, size_t axisOffset, unsigned channels, Store store) noexcept {
   if (!h.isCsc2 || out.data() == nullptr) return HBC_ERR_FORMAT;
   // Refusing a short buffer up front keeps every later write inside it.
@@ -293,8 +293,8 @@ int hbc_find_entry(std::span<const uint8_t> container, const char* name,
   return HBC_ERR_FORMAT;
 }
 
-int hbc_parse_csc2_header(std::span<const uint8_t> entry, Csc2Header& h) noexcept {
-  h = Csc2Header{};
+int hbc_parse_csc2_header(std::span<const uint8_t> entry, Csc2EntryHeader& h) noexcept {
+  h = Csc2EntryHeader{};
   BeReader r(entry);
   uint32_t magic = 0;
   if (r.u32(magic) != HBC_OK || magic != kMagicCsc2) return HBC_OK;  // not csc2: copied as is
@@ -355,7 +355,7 @@ int hbc_parse_csc2_header(std::span<const uint8_t> entry, Csc2Header& h) noexcep
   return HBC_OK;
 }
 
-int hbc_decode_kind2(std::span<const uint8_t> entry, const Csc2Header& h,
+int hbc_decode_kind2(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
                      std::span<uint8_t> out) noexcept {
   if (h.kind != 2) return HBC_ERR_FORMAT;
   auto store = [&](unsigned c, size_t s, uint16_t sample) noexcept -> int {
@@ -372,7 +372,7 @@ int hbc_decode_kind2(std::span<const uint8_t> entry, const Csc2Header& h,
   return decodeCommon(entry, h, out, 1023, kKind2AxisOffset, h.outputs, store);
 }
 
-int hbc_decode_kind3(std::span<const uint8_t> entry, const Csc2Header& h,
+int hbc_decode_kind3(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
                      std::span<uint8_t> out) noexcept {
   if (h.kind != 3) return HBC_ERR_FORMAT;
   auto store = [&](unsigned c, size_t s, uint16_t sample) noexcept -> int {
@@ -404,7 +404,7 @@ int hbc_extract_table(const HbcBlob* container, HbcBlob* output, const char* nam
   // Checked without forming offset + length, which can wrap.
   if (where.offset > all.size() || where.length > all.size() - where.offset) return 0;
   const std::span<const uint8_t> entry = all.subspan(where.offset, where.length);
-  Csc2Header h;
+  Csc2EntryHeader h;
   if (hbc_parse_csc2_header(entry, h) != HBC_OK) return 0;
   const uint32_t decodedSize = h.isCsc2 ? h.decodedSize : where.length;
   if (output->data == nullptr) {

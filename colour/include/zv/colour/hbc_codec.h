@@ -62,7 +62,7 @@ struct EntryLocation {
   uint32_t length = 0;
 };
 
-struct Csc2Header {
+struct Csc2EntryHeader {
   bool isCsc2 = false;       // false: not a csc2 entry, copied as it is
   bool oldForm = false;
   uint32_t version = 0;      // the four version characters, big-endian
@@ -84,10 +84,10 @@ struct Csc2Header {
 [[nodiscard]] int hbc_check_container(std::span<const uint8_t> container) noexcept;
 [[nodiscard]] int hbc_find_entry(std::span<const uint8_t> container, const char* name,
                                  EntryLocation& where) noexcept;
-[[nodiscard]] int hbc_parse_csc2_header(std::span<const uint8_t> entry, Csc2Header& h) noexcept;
-[[nodiscard]] int hbc_decode_kind2(std::span<const uint8_t> entry, const Csc2Header& h,
+[[nodiscard]] int hbc_parse_csc2_header(std::span<const uint8_t> entry, Csc2EntryHeader& h) noexcept;
+[[nodiscard]] int hbc_decode_kind2(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
                                    std::span<uint8_t> out) noexcept;
-[[nodiscard]] int hbc_decode_kind3(std::span<const uint8_t> entry, const Csc2Header& h,
+[[nodiscard]] int hbc_decode_kind3(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
                                    std::span<uint8_t> out) noexcept;
 
 }  // namespace zv::colour
