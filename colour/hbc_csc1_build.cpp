@@ -119,7 +119,7 @@ class NodeSink {
 // Channel 0 of every node, then channel 1, then channel 2; each channel
 // starts with a raw byte and continues with deltas (value = previous -
 // delta, modulo 256).
-int decodeDeltaNodes(std::span<const uint8_t> data, size_t count, NodeSink& sink) noexcept {
+int hbc_csc1_decode_delta(std::span<const uint8_t> data, size_t count, NodeSink& sink) noexcept {
   MsbBitReader bits(data);
   for (int c = 0; c < 3; ++c) {
     uint32_t v = 0;
@@ -183,7 +183,7 @@ int loadNodes(std::span<const uint8_t> data, const Header& h, size_t count, Node
       return HBC_OK;
     }
     case 7:
-      return decodeDeltaNodes(data, count, sink);
+      return hbc_csc1_decode_delta(data, count, sink);
     default:
       return HBC_ERR_RANGE;
   }
@@ -251,6 +251,82 @@ int hbc_csc1_query_size(std::span<const uint8_t> table, uint32_t flags, uint32_t
   return HBC_OK;
 }
 
+namespace {
+
+// Nodes at 8-bit precision (a byte a value) or 14-bit precision (u16 values).
+int hbc_csc1_load_grid8(std::span<const uint8_t> data, const Header& h, size_t count, uint8_t* nodes) noexcept {
+  NodeSink sink(nodes, false, h.encoding);
+  return loadNodes(data, h, count, sink);
+}
+int hbc_csc1_load_grid14(std::span<const uint8_t> data, const Header& h, size_t count, uint8_t* nodes) noexcept {
+  NodeSink sink(nodes, true, h.encoding);
+  return loadNodes(data, h, count, sink);
+}
+
+// Index tables: each level maps to the cell whose lower axis value it has
+// reached, capped at the last cell.
+void hbc_csc1_build_index(const Csc1Tables& t, uint8_t* base, const Layout& l, uint32_t n,
+                          uint32_t levels) noexcept {
+  for (int a = 0; a < 3; ++a) {
+    uint8_t* idx = base + l.index[a];
+    uint32_t c = 0;
+    for (uint32_t x = 0; x < levels; ++x) {
+      if (c != n - 2 && x >= t.axis(a, c + 1)) ++c;
+      idx[x] = static_cast<uint8_t>(c);
+    }
+  }
+}
+
+// Axes must rise strictly as stored: narrowing to 8 bits can merge two
+// distinct table values, and a flat step has no reciprocal.
+int hbc_csc1_check_axes(const Csc1Tables& t, uint32_t n) noexcept {
+  for (int a = 0; a < 3; ++a) {
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+      if (t.axis(a, k + 1) <= t.axis(a, k)) return HBC_ERR_FORMAT;
+    }
+  }
+  return HBC_OK;
+}
+
+// Step tables: the reciprocal of each step, so a fraction costs one
+// multiplication in the run.
+void hbc_csc1_build_steps(const Csc1Tables& t, uint8_t* base, const Layout& l, uint32_t n,
+                          bool prec14) noexcept {
+  const double unit = prec14 ? 4194304.0 : 65536.0;
+  for (int a = 0; a < 3; ++a) {
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+      const int32_t s = static_cast<int32_t>(unit / static_cast<double>(t.axis(a, k + 1) - t.axis(a, k)));
+      std::memcpy(base + l.step[a] + 4 * k, &s, 4);
+    }
+  }
+}
+
+// White cache: the last node in the output width.
+void hbc_csc1_cache_white(const Csc1Tables& t, HbcCsc1* obj, size_t count, uint32_t flags) noexcept {
+  const bool prec14 = (flags & HBC_PREC14) != 0;
+  const bool out16 = (flags & HBC_OUT16) != 0;
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t v = t.node(count - 1, c);
+    if (!prec14) {
+      obj->white[c] = static_cast<uint16_t>(v);
+    } else if (out16) {
+      obj->white[c] = static_cast<uint16_t>((v << 2) | (v >> 12));
+    } else {
+      obj->white[c] = static_cast<uint16_t>((v >> 6) & 0xFF);
+    }
+  }
+}
+
+// The lattice run; it picks its widths and pixel layout from the flag word
+// and the pixel type, and takes the exact per-pixel arithmetic when some
+// input level falls outside its cell.
+void hbc_csc1_select_callbacks(const Csc1Tables& t, HbcCsc1* obj, bool prec14) noexcept {
+  obj->inRange = levelsInRange(t, obj->levels, prec14) ? 1 : 0;
+  obj->run = Csc1Run::Lattice;
+}
+
+}  // namespace
+
 int hbc_csc1_build(std::span<const uint8_t> table, uint32_t flags, HbcCsc1* obj,
                    uint32_t& used) noexcept {
   Header h;
@@ -305,56 +381,17 @@ int hbc_csc1_build(std::span<const uint8_t> table, uint32_t flags, HbcCsc1* obj,
     }
   }
 
-  NodeSink sink(base + l.nodes, prec14, h.encoding);
-  if (int rc = loadNodes(table.subspan(kAxesStart + 6 * size_t{n}), h, count, sink); rc != HBC_OK) {
-    return rc;
-  }
+  const std::span<const uint8_t> nodeData = table.subspan(kAxesStart + 6 * size_t{n});
+  const int loaded = prec14 ? hbc_csc1_load_grid14(nodeData, h, count, base + l.nodes)
+                            : hbc_csc1_load_grid8(nodeData, h, count, base + l.nodes);
+  if (loaded != HBC_OK) return loaded;
 
   const Csc1Tables t = csc1Tables(obj);
-  // Index tables: each level maps to the cell whose lower axis value it has
-  // reached, capped at the last cell.
-  for (int a = 0; a < 3; ++a) {
-    uint8_t* idx = base + l.index[a];
-    uint32_t c = 0;
-    for (uint32_t x = 0; x < obj->levels; ++x) {
-      if (c != n - 2 && x >= t.axis(a, c + 1)) ++c;
-      idx[x] = static_cast<uint8_t>(c);
-    }
-  }
-
-  // Axes must rise strictly as stored: narrowing to 8 bits can merge two
-  // distinct table values, and a flat step has no reciprocal.
-  for (int a = 0; a < 3; ++a) {
-    for (uint32_t k = 0; k + 1 < n; ++k) {
-      if (t.axis(a, k + 1) <= t.axis(a, k)) return HBC_ERR_FORMAT;
-    }
-  }
-
-  // Step tables: the reciprocal of each step, so a fraction costs one
-  // multiplication in the run.
-  const double unit = prec14 ? 4194304.0 : 65536.0;
-  for (int a = 0; a < 3; ++a) {
-    for (uint32_t k = 0; k + 1 < n; ++k) {
-      const int32_t s = static_cast<int32_t>(unit / static_cast<double>(t.axis(a, k + 1) - t.axis(a, k)));
-      std::memcpy(base + l.step[a] + 4 * k, &s, 4);
-    }
-  }
-
-  // White cache: the last node in the output width.
-  const bool out16 = (flags & HBC_OUT16) != 0;
-  for (int c = 0; c < 3; ++c) {
-    const uint32_t v = t.node(count - 1, c);
-    if (!prec14) {
-      obj->white[c] = static_cast<uint16_t>(v);
-    } else if (out16) {
-      obj->white[c] = static_cast<uint16_t>((v << 2) | (v >> 12));
-    } else {
-      obj->white[c] = static_cast<uint16_t>((v >> 6) & 0xFF);
-    }
-  }
-
-  obj->inRange = levelsInRange(t, obj->levels, prec14) ? 1 : 0;
-  obj->run = Csc1Run::Lattice;
+  hbc_csc1_build_index(t, base, l, n, obj->levels);
+  if (int rc = hbc_csc1_check_axes(t, n); rc != HBC_OK) return rc;
+  hbc_csc1_build_steps(t, base, l, n, prec14);
+  hbc_csc1_cache_white(t, obj, count, flags);
+  hbc_csc1_select_callbacks(t, obj, prec14);
   used = l.end;
   obj->used = used;
   return HBC_OK;
