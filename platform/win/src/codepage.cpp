@@ -348,6 +348,12 @@ bool knownCodePage(UINT codePage) {
   return codePage == CP_UTF8 || tableFor(codePage) != nullptr;
 }
 
+// Decodes in a known code page.
+bool decode(UINT codePage, std::string_view in, std::u16string& out, bool strict) {
+  return codePage == CP_UTF8 ? decodeUtf8(in, out, strict)
+                             : decodeTable(*tableFor(codePage), in, out, strict);
+}
+
 // Answers the count written (or needed) and sets the last error like Windows.
 template <typename Unit>
 int deliver(const std::basic_string<Unit>& result, Unit* dst, int dstSize) {
@@ -371,6 +377,25 @@ UINT resolveCodePage(UINT codePage) {
 }
 
 void resetCodePageState() { gAnsiCodePage.store(1252); }
+
+std::u16string ansiToWide(std::string_view text) {
+  const UINT cp = gAnsiCodePage.load();
+  std::u16string out;
+  if (knownCodePage(cp)) decode(cp, text, out, false);
+  return out;
+}
+
+std::string wideToAnsi(std::u16string_view text) {
+  const UINT cp = gAnsiCodePage.load();
+  std::string out;
+  if (cp == CP_UTF8) {
+    encodeUtf8(text, out, false);
+  } else if (const CodePageTable* table = tableFor(cp)) {
+    bool usedDefault = false;
+    encodeTable(*table, text, out, "?", false, usedDefault);
+  }
+  return out;
+}
 
 }  // namespace zvwin::detail
 
@@ -429,9 +454,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LP
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   std::u16string out;
   out.reserve(length);
-  const bool ok = cp == CP_UTF8 ? decodeUtf8(in, out, strict)
-                                : decodeTable(*tableFor(cp), in, out, strict);
-  if (!ok) {
+  if (!decode(cp, in, out, strict)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }

@@ -156,12 +156,7 @@ std::string NativePath(std::u16string_view path) { return detail::nativePath(pat
 
 std::string NativePathFromAnsi(const char* path) {
   if (path == nullptr || *path == '\0') return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string wide(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), n);
-  wide.pop_back();  // the terminator
-  return detail::nativePath(wide);
+  return detail::nativePath(detail::ansiToWide(path));
 }
 
 std::FILE* OpenAnsiFile(const char* path, const char* mode) {

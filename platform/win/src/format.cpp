@@ -54,29 +54,6 @@ struct Spec {
   bool lPrefix = false;  // "l"/"w": the wide form of c/s
 };
 
-std::u16string narrowToWide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
-  std::u16string out(static_cast<std::size_t>(n), u'\0');
-  if (n > 0) {
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  }
-  return out;
-}
-
-std::string wideToNarrow(std::u16string_view text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-  }
-  return out;
-}
-
 template <typename CharT>
 std::basic_string<CharT> fromAscii(const std::string& text) {
   return std::basic_string<CharT>(text.begin(), text.end());
@@ -88,7 +65,7 @@ std::basic_string<CharT> convertNarrow(std::string_view text) {
   if constexpr (std::is_same_v<CharT, char>) {
     return std::string(text);
   } else {
-    return narrowToWide(text);
+    return zvwin::detail::ansiToWide(text);
   }
 }
 
@@ -97,7 +74,7 @@ std::basic_string<CharT> convertWide(std::u16string_view text) {
   if constexpr (std::is_same_v<CharT, char16_t>) {
     return std::u16string(text);
   } else {
-    return wideToNarrow(text);
+    return zvwin::detail::wideToAnsi(text);
   }
 }
 

@@ -25,6 +25,12 @@ namespace zvwin::detail {
 // CP_THREAD_ACP give the settable ANSI code page).
 [[nodiscard]] UINT resolveCodePage(UINT codePage);
 
+// Text in the ANSI code page <-> UTF-16, as MultiByteToWideChar and
+// WideCharToMultiByte with CP_ACP and no flags convert it (unmappable
+// characters become "?"), in one pass.
+[[nodiscard]] std::u16string ansiToWide(std::string_view text);
+[[nodiscard]] std::string wideToAnsi(std::u16string_view text);
+
 void resetSystemState();
 void resetCodePageState();
 
