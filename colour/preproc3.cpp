@@ -412,6 +412,13 @@ int run(const void* object, const void* input, const uint8_t* mask, uint32_t cou
 
 // ---- Build -------------------------------------------------------------------
 
+// With no stage at all, a pixel only changes sample width between the
+// input and the output levels.
+[[nodiscard]] WidthChange widthChangeOf(const HbcFormatRow& lv) noexcept {
+  if (lv.output_levels == lv.input_levels) return WidthChange::None;
+  return lv.input_levels == 65536 ? WidthChange::Narrow : WidthChange::Widen;
+}
+
 int build(const Plan& plan, const HbcColorBalance* balance, const HbcUserCurves* curves,
           int saturation, int contrast, int brightness, int temperature, void* object) noexcept {
   auto* base = static_cast<uint8_t*>(object);
@@ -495,12 +502,7 @@ int build(const Plan& plan, const HbcColorBalance* balance, const HbcUserCurves*
     chainHead.pixelFn = static_cast<uint8_t>(PixelFn::Chain);
     chainHead.mixOffset = 0;
     Pipeline chain = pipelineOf(chainHead, base);
-    if (plan.first == 0) {
-      const HbcFormatRow& lv = plan.levels;
-      chain.width = lv.output_levels == lv.input_levels ? WidthChange::None
-                    : lv.input_levels == 65536          ? WidthChange::Narrow
-                                                        : WidthChange::Widen;
-    }
+    if (plan.first == 0) chain.width = widthChangeOf(plan.levels);
     const int s = firstSlotOf(kStageCombined);
     std::span<uint16_t> red = table(s), green = table(s + 1), blue = table(s + 2);
     for (uint32_t i = 0; i < red.size(); ++i) {
@@ -514,10 +516,7 @@ int build(const Plan& plan, const HbcColorBalance* balance, const HbcUserCurves*
     h->pixelFn = static_cast<uint8_t>(PixelFn::Chain);
   } else {
     h->pixelFn = static_cast<uint8_t>(PixelFn::WidthOnly);
-    const HbcFormatRow& lv = plan.levels;
-    h->widthChange = static_cast<uint8_t>(lv.output_levels == lv.input_levels ? WidthChange::None
-                                          : lv.input_levels == 65536 ? WidthChange::Narrow
-                                                                     : WidthChange::Widen);
+    h->widthChange = static_cast<uint8_t>(widthChangeOf(plan.levels));
   }
 
   if (layout.used() > plan.size) return HBC_ERR_RANGE;
@@ -620,8 +619,7 @@ int hbc_check_preproc3_args(const HbcColorBalance** balance, const HbcUserCurves
   }
   if (curves != nullptr && !curvesGiven(*curves)) *curves = nullptr;
   for (const int v : {saturation, contrast, brightness, temperature}) {
-    // The low byte, read as signed, must lie in -30..30.
-    if (((v & 0xFF) + kLimit) % 256 > 2 * kLimit) return -1;
+    if (!adjustmentInRange(v, kLimit)) return -1;
   }
   return 0;
 }
