@@ -11,6 +11,9 @@ namespace zvwin::detail {
 // UTF-16 file name -> UTF-8 path for the file system, "\" read as "/".
 [[nodiscard]] std::string nativePath(std::u16string_view path);
 
+// The absolute path with links resolved; empty when the file does not exist.
+[[nodiscard]] std::string canonicalPath(const std::string& path);
+
 // Copies text and a terminator into a caller buffer of `capacity` units when
 // it fits; answers false (and writes nothing) otherwise.
 [[nodiscard]] bool copyTerminated(std::u16string_view text, char16_t* buffer, std::size_t capacity);

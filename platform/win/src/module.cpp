@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +27,8 @@ struct ZvWinModule {
 };
 
 namespace {
+
+using zvwin::detail::canonicalPath;
 
 struct Loader {
   // Recursive: notifications run with the lock held and may load further
@@ -94,14 +95,6 @@ ZvWinModule* liveByBase(Loader& l, const void* base) {
   return nullptr;
 }
 
-std::string canonical(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return {};
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
-
 bool isRegularFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -125,10 +118,10 @@ std::string findModuleFile(std::string name) {
   } else if (dot == name.size() - 1) {
     name.pop_back();
   }
-  if (name.find('/') != std::string::npos) return isRegularFile(name) ? canonical(name) : "";
+  if (name.find('/') != std::string::npos) return isRegularFile(name) ? canonicalPath(name) : "";
   const std::string candidates[] = {folderOf(loader().main->path) + "/" + name, "./" + name};
   for (const std::string& candidate : candidates) {
-    if (isRegularFile(candidate)) return canonical(candidate);
+    if (isRegularFile(candidate)) return canonicalPath(candidate);
   }
   return {};
 }
@@ -186,7 +179,7 @@ HMODULE ModuleFromAddress(const void* address) {
   if (ZvWinModule* known = liveByBase(l, info.dli_fbase)) {
     // A module loaded by others may have been replaced at the same place.
     if (known->handle == nullptr && !known->mainProgram && info.dli_fname != nullptr) {
-      const std::string path = canonical(info.dli_fname);
+      const std::string path = canonicalPath(info.dli_fname);
       if (!path.empty() && path != known->path) known->live = false;
     }
     if (known->live) return known;
@@ -195,7 +188,7 @@ HMODULE ModuleFromAddress(const void* address) {
   // objects ask before dlopen returns) or one linked in.
   auto record = std::make_unique<ZvWinModule>();
   record->base = info.dli_fbase;
-  record->path = info.dli_fname != nullptr ? canonical(info.dli_fname) : std::string();
+  record->path = info.dli_fname != nullptr ? canonicalPath(info.dli_fname) : std::string();
   if (record->path.empty() && info.dli_fname != nullptr) record->path = info.dli_fname;
   l.modules.push_back(std::move(record));
   return l.modules.back().get();

@@ -123,6 +123,14 @@ std::string nativePath(std::u16string_view path) {
   return out;
 }
 
+std::string canonicalPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
 bool copyTerminated(std::u16string_view text, char16_t* buffer, std::size_t capacity) {
   if (buffer == nullptr || capacity < text.size() + 1) return false;
   std::copy(text.begin(), text.end(), buffer);

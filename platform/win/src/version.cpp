@@ -6,9 +6,6 @@
 //   u32 translation[n] (language | code page << 16),
 //   per table: u32 string count m, then m pairs of u32 (key offset, value offset),
 //   then the NUL-terminated UTF-16 texts.
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -72,11 +69,7 @@ std::vector<std::uint8_t> buildBlock(std::span<const zvwin::VersionTable> tables
 
 std::string canonicalFile(LPCWSTR fileName) {
   if (fileName == nullptr) return {};
-  char* resolved = realpath(zvwin::detail::nativePath(fileName).c_str(), nullptr);
-  if (resolved == nullptr) return {};
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
+  return zvwin::detail::canonicalPath(zvwin::detail::nativePath(fileName));
 }
 
 // Reads a u32 of the block at `at` when it lies within `size` bytes.
