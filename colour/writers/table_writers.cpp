@@ -50,22 +50,34 @@ class BitWriter {
   int count_ = 0;
 };
 
-// Delta cases of the csc2 streams. The 10-bit stream forms a sample as
-// previous - delta, the 12-bit stream as previous + delta.
-struct Csc2CaseRule {
+// One case of a delta stream: its prefix, the value bits after it, the
+// deltas it covers and how a delta is stored.
+struct DeltaRule {
   int prefixZeros;
   int valueBits;
   int lo, hi;     // delta range covered
   int bias;       // stored value = delta + bias
 };
-constexpr Csc2CaseRule kTenBitCases[] = {
+
+// The first rule that covers delta.
+template <size_t N>
+const DeltaRule& ruleFor(const DeltaRule (&rules)[N], int delta) {
+  for (const DeltaRule& r : rules) {
+    if (delta >= r.lo && delta <= r.hi) return r;
+  }
+  throw std::invalid_argument("delta out of range for the stream");
+}
+
+// Delta cases of the csc2 streams. The 10-bit stream forms a sample as
+// previous - delta, the 12-bit stream as previous + delta.
+constexpr DeltaRule kTenBitCases[] = {
     {1, 0, 0, 0, 0},           // "01": no change
     {0, 7, -32, 95, 32},       // "1"
     {2, 8, -192, -33, 192},    // "001", values 0..159
     {2, 8, 96, 191, 64},       // "001", values 160..255
     {3, 11, -1024, 1023, 1024},  // "000"
 };
-constexpr Csc2CaseRule kTwelveBitCases[] = {
+constexpr DeltaRule kTwelveBitCases[] = {
     {0, 0, 0, 0, 0},            // "1": no change
     {1, 8, -128, 127, 128},     // "01"
     {2, 9, -384, -129, 384},    // "001", values 0..255
@@ -73,22 +85,12 @@ constexpr Csc2CaseRule kTwelveBitCases[] = {
     {3, 13, -4096, 4095, 4096},  // "000"
 };
 
-const Csc2CaseRule& csc2Rule(Csc2Stream stream, int delta) {
-  const auto& rules = stream == Csc2Stream::TenBit ? kTenBitCases : kTwelveBitCases;
-  for (const Csc2CaseRule& r : rules) {
-    if (delta >= r.lo && delta <= r.hi) return r;
-  }
-  throw std::invalid_argument("delta out of range for the stream");
+const DeltaRule& csc2Rule(Csc2Stream stream, int delta) {
+  return stream == Csc2Stream::TenBit ? ruleFor(kTenBitCases, delta) : ruleFor(kTwelveBitCases, delta);
 }
 
 // Delta cases of the csc1 node stream (encoding 7): value = previous - delta.
-struct Csc1CaseRule {
-  int prefixZeros;
-  int valueBits;
-  int lo, hi;
-  int bias;
-};
-constexpr Csc1CaseRule kCsc1DeltaCases[] = {
+constexpr DeltaRule kCsc1DeltaCases[] = {
     {3, 0, 0, 0, 0},         // "000"
     {0, 5, -16, 15, 16},     // "1"
     {1, 6, -64, -17, 64},    // "01", values 0..47
@@ -132,7 +134,7 @@ std::vector<uint8_t> writeContainer(const std::vector<ContainerEntry>& entries,
 }
 
 DeltaCase csc2DeltaCase(Csc2Stream stream, int delta) {
-  const Csc2CaseRule& r = csc2Rule(stream, delta);
+  const DeltaRule& r = csc2Rule(stream, delta);
   return {r.prefixZeros, r.valueBits};
 }
 
@@ -165,7 +167,7 @@ std::vector<uint8_t> writeCsc2Entry(const Csc2Entry& e) {
     bw.put(ch[0], rawBits);
     for (size_t s = 1; s < ch.size(); ++s) {
       const int delta = ten ? int{ch[s - 1]} - int{ch[s]} : int{ch[s]} - int{ch[s - 1]};
-      const Csc2CaseRule& r = csc2Rule(e.stream, delta);
+      const DeltaRule& r = csc2Rule(e.stream, delta);
       putPrefix(bw, r.prefixZeros);
       bw.put(static_cast<uint32_t>(delta + r.bias), r.valueBits);
     }
@@ -249,13 +251,9 @@ std::vector<uint8_t> writeCsc1(const Csc1Lattice& t) {
           // Deltas work modulo 256; take the representative in -128..127.
           int delta = (int{t.nodes[i - 1][c]} - int{t.nodes[i][c]}) & 0xFF;
           if (delta >= 128) delta -= 256;
-          for (const Csc1CaseRule& r : kCsc1DeltaCases) {
-            if (delta >= r.lo && delta <= r.hi) {
-              putPrefix(bw, r.prefixZeros);
-              bw.put(static_cast<uint32_t>(delta + r.bias), r.valueBits);
-              break;
-            }
-          }
+          const DeltaRule& r = ruleFor(kCsc1DeltaCases, delta);
+          putPrefix(bw, r.prefixZeros);
+          bw.put(static_cast<uint32_t>(delta + r.bias), r.valueBits);
         }
       }
       bw.padToWord(start);
