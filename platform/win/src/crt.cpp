@@ -34,11 +34,14 @@ errno_t breakDown(struct tm* out, __time64_t utc, __time64_t shifted) {
   return 0;
 }
 
-std::string fopenMode(const char16_t* mode) {
+// The run-time's mode, wide or narrow, as the C library takes it.
+template <typename Char>
+std::string fopenMode(const Char* mode) {
   std::string out;
-  for (const char16_t* p = mode; *p != u'\0' && *p != u','; ++p) {
+  for (const Char* p = mode; *p != Char('\0') && *p != Char(','); ++p) {
     // Keep what the C library knows; "t" and the Windows-only hints go.
-    if (*p == u'r' || *p == u'w' || *p == u'a' || *p == u'+' || *p == u'b') {
+    if (*p == Char('r') || *p == Char('w') || *p == Char('a') || *p == Char('+') ||
+        *p == Char('b')) {
       out += static_cast<char>(*p);
     }
   }
@@ -165,9 +168,7 @@ std::FILE* OpenAnsiFile(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  std::u16string wideMode;
-  for (const char* m = mode; *m != '\0'; ++m) wideMode += static_cast<char16_t>(static_cast<unsigned char>(*m));
-  const std::string narrowMode = fopenMode(wideMode.c_str());
+  const std::string narrowMode = fopenMode(mode);
   if (narrowMode.empty()) {
     errno = EINVAL;
     return nullptr;
