@@ -2,7 +2,6 @@
 // narrow formats. Numbers are formatted by the C library under the "C" locale
 // set for the calling thread only, so the process locale never shows through
 // (decimal point ".", no grouping).
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
@@ -95,6 +94,14 @@ void pad(std::basic_string<CharT>& out, const std::basic_string<CharT>& body, co
   if (!left) out.append(fill, CharT(' '));
   out += body;
   if (left) out.append(fill, CharT(' '));
+}
+
+// Which width a "c"/"s" argument has: the format's own for the lower-case
+// conversion, the other one for "C"/"S"; "l"/"w" force wide, else "h" narrow.
+bool wideArgument(bool lowerCase, bool wideFormat, const Spec& spec) {
+  if (spec.lPrefix) return true;
+  if (spec.hPrefix) return false;
+  return lowerCase == wideFormat;
 }
 
 std::string numberSpec(const Spec& spec, const char* length, char conversion) {
@@ -258,7 +265,6 @@ std::basic_string<CharT> formatImpl(const CharT* format, va_list* args) {
       }
       case CharT('p'): {
         Spec hex = spec;
-        hex.flags.clear();
         hex.width = 16;
         hex.precision = -1;
         hex.flags = "0";
@@ -269,11 +275,7 @@ std::basic_string<CharT> formatImpl(const CharT* format, va_list* args) {
       }
       case CharT('c'):
       case CharT('C'): {
-        // Which width the character has: the format's own for "c", the other
-        // one for "C"; "h" forces narrow, "l"/"w" wide.
-        bool wideArg = (conv == CharT('c')) == kWide;
-        if (spec.hPrefix) wideArg = false;
-        if (spec.lPrefix) wideArg = true;
+        const bool wideArg = wideArgument(conv == CharT('c'), kWide, spec);
         const int value = va_arg(*args, int);
         std::basic_string<CharT> body;
         if (wideArg) {
@@ -288,9 +290,7 @@ std::basic_string<CharT> formatImpl(const CharT* format, va_list* args) {
       }
       case CharT('s'):
       case CharT('S'): {
-        bool wideArg = (conv == CharT('s')) == kWide;
-        if (spec.hPrefix) wideArg = false;
-        if (spec.lPrefix) wideArg = true;
+        const bool wideArg = wideArgument(conv == CharT('s'), kWide, spec);
         std::basic_string<CharT> body;
         if (wideArg) {
           const char16_t* s = va_arg(*args, const char16_t*);
