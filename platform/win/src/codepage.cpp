@@ -266,12 +266,17 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// Whether a high and a low surrogate, one character together, start at `i`.
+bool surrogatePairAt(std::u16string_view in, std::size_t i) {
+  return in[i] >= 0xD800 && in[i] <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+         in[i + 1] <= 0xDFFF;
+}
+
 // Lone surrogates give U+FFFD, or stop with false when `strict`.
 bool encodeUtf8(std::u16string_view in, std::string& out, bool strict) {
   for (std::size_t i = 0; i < in.size(); ++i) {
     const char16_t u = in[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
-        in[i + 1] <= 0xDFFF) {
+    if (surrogatePairAt(in, i)) {
       appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (in[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -335,10 +340,7 @@ void encodeTable(const CodePageTable& t, std::u16string_view in, std::string& ou
       continue;
     }
     // A surrogate pair is one character: one default character for both.
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
-        in[i + 1] <= 0xDFFF) {
-      ++i;
-    }
+    if (surrogatePairAt(in, i)) ++i;
     for (const char b : defaultBytes) out.push_back(b);
     usedDefault = true;
   }
