@@ -41,22 +41,25 @@ HANDLE track(HandleObject* object) {
   return object;
 }
 
-// The handle's object when it is a live one of the kind asked for.
+// The handle's object when it is a live one of the kind asked for; the
+// caller holds the mutex.
+HandleObject* liveObject(HANDLE handle, HandleObject::Kind kind) {
+  auto* object = static_cast<HandleObject*>(handle);
+  return handles().live.count(object) != 0 && object->kind == kind ? object : nullptr;
+}
+
 HandleObject* lookup(HANDLE handle, HandleObject::Kind kind) {
   std::lock_guard lock(handles().mutex);
-  auto* object = static_cast<HandleObject*>(handle);
-  if (handles().live.count(object) == 0 || object->kind != kind) return nullptr;
-  return object;
+  return liveObject(handle, kind);
 }
 
 bool release(HANDLE handle, HandleObject::Kind kind) {
   HandleObject* object = nullptr;
   {
     std::lock_guard lock(handles().mutex);
-    auto* candidate = static_cast<HandleObject*>(handle);
-    if (handles().live.count(candidate) == 0 || candidate->kind != kind) return false;
-    handles().live.erase(candidate);
-    object = candidate;
+    object = liveObject(handle, kind);
+    if (object == nullptr) return false;
+    handles().live.erase(object);
   }
   if (object->fd >= 0) close(object->fd);
   delete object;
