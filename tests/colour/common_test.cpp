@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <vector>
 
 #include "zv/colour/hbc_common.h"
 
@@ -55,20 +54,6 @@ TEST(BeReader, ReadsBigEndianAndStopsAtTheEnd) {
   EXPECT_EQ(r.bytes(SIZE_MAX, view), HBC_ERR_RANGE);  // no wrap-around
   ASSERT_EQ(r.bytes(5, view), HBC_OK);
   EXPECT_EQ(view[0], 0x56);
-}
-
-TEST(BeWriter, CountsWithoutBufferAndRefusesOverrun) {
-  BeWriter counter({}, true);
-  ASSERT_EQ(counter.u32(1), HBC_OK);
-  ASSERT_EQ(counter.u16(1), HBC_OK);
-  EXPECT_EQ(counter.pos(), 6u);
-
-  std::vector<uint8_t> buf(5, 0xEE);
-  BeWriter w(buf);
-  ASSERT_EQ(w.u32(0x01020304u), HBC_OK);
-  EXPECT_EQ(w.u16(0x0506), HBC_ERR_RANGE);
-  ASSERT_EQ(w.u8(0x07), HBC_OK);
-  EXPECT_EQ(buf, (std::vector<uint8_t>{1, 2, 3, 4, 7}));
 }
 
 TEST(RunMask, MostSignificantBitIsFirstPixel) {

@@ -53,9 +53,6 @@ class MsbBitReader {
     return true;
   }
 
-  [[nodiscard]] constexpr size_t bitPos() const noexcept { return pos_; }
-  [[nodiscard]] constexpr size_t bitSize() const noexcept { return bits_; }
-
  private:
   const uint8_t* data_;
   size_t bits_;

@@ -1,6 +1,6 @@
 // Shared ground of the colour library: the blob that carries tables in and
 // out, the flag word, pixel types, result codes, level rows, and the
-// bounds-checked big-endian readers and writers every table parser uses.
+// bounds-checked big-endian reader every table parser uses.
 //
 // The library works only on caller-owned memory: it keeps no global state,
 // shows nothing and never throws. Tables are outside input and are read
@@ -143,7 +143,6 @@ class BeReader {
   [[nodiscard]] constexpr size_t pos() const noexcept { return pos_; }
   [[nodiscard]] constexpr size_t size() const noexcept { return data_.size(); }
   [[nodiscard]] constexpr size_t remaining() const noexcept { return data_.size() - pos_; }
-  [[nodiscard]] constexpr std::span<const uint8_t> table() const noexcept { return data_; }
 
   // True when n more bytes can be taken from the current position.
   [[nodiscard]] constexpr bool has(size_t n) const noexcept { return n <= remaining(); }
@@ -169,12 +168,6 @@ class BeReader {
     pos_ += 2;
     return HBC_OK;
   }
-  [[nodiscard]] constexpr int u24(uint32_t& v) noexcept {
-    if (!has(3)) return HBC_ERR_RANGE;
-    v = (uint32_t{data_[pos_]} << 16) | (uint32_t{data_[pos_ + 1]} << 8) | data_[pos_ + 2];
-    pos_ += 3;
-    return HBC_OK;
-  }
   [[nodiscard]] constexpr int u32(uint32_t& v) noexcept {
     if (!has(4)) return HBC_ERR_RANGE;
     v = (uint32_t{data_[pos_]} << 24) | (uint32_t{data_[pos_ + 1]} << 16) |
@@ -189,67 +182,10 @@ class BeReader {
     pos_ += n;
     return HBC_OK;
   }
-  [[nodiscard]] int copy(std::span<uint8_t> out) noexcept {
-    if (!has(out.size())) return HBC_ERR_RANGE;
-    if (!out.empty()) std::memcpy(out.data(), data_.data() + pos_, out.size());
-    pos_ += out.size();
-    return HBC_OK;
-  }
 
  private:
   std::span<const uint8_t> data_{};
   size_t pos_ = 0;
-};
-
-// Writes big-endian fields into a caller buffer, checking its end before
-// every write. With an empty span it only counts, which serves the size
-// query of the two-call protocol with the same code path as the fill.
-class BeWriter {
- public:
-  constexpr BeWriter() noexcept = default;
-  constexpr explicit BeWriter(std::span<uint8_t> out, bool countOnly = false) noexcept
-      : data_(out), countOnly_(countOnly) {}
-
-  [[nodiscard]] constexpr size_t pos() const noexcept { return pos_; }
-  [[nodiscard]] constexpr bool countOnly() const noexcept { return countOnly_; }
-
-  [[nodiscard]] constexpr int u8(uint8_t v) noexcept {
-    if (!room(1)) return HBC_ERR_RANGE;
-    if (!countOnly_) data_[pos_] = v;
-    pos_ += 1;
-    return HBC_OK;
-  }
-  [[nodiscard]] constexpr int u16(uint16_t v) noexcept {
-    if (!room(2)) return HBC_ERR_RANGE;
-    if (!countOnly_) {
-      data_[pos_] = static_cast<uint8_t>(v >> 8);
-      data_[pos_ + 1] = static_cast<uint8_t>(v);
-    }
-    pos_ += 2;
-    return HBC_OK;
-  }
-  [[nodiscard]] constexpr int u32(uint32_t v) noexcept {
-    if (!room(4)) return HBC_ERR_RANGE;
-    if (!countOnly_) {
-      for (int i = 0; i < 4; ++i) data_[pos_ + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-    }
-    pos_ += 4;
-    return HBC_OK;
-  }
-  [[nodiscard]] int bytes(std::span<const uint8_t> v) noexcept {
-    if (!room(v.size())) return HBC_ERR_RANGE;
-    if (!countOnly_ && !v.empty()) std::memcpy(data_.data() + pos_, v.data(), v.size());
-    pos_ += v.size();
-    return HBC_OK;
-  }
-
- private:
-  [[nodiscard]] constexpr bool room(size_t n) const noexcept {
-    return countOnly_ || n <= data_.size() - pos_;
-  }
-  std::span<uint8_t> data_{};
-  size_t pos_ = 0;
-  bool countOnly_ = false;
 };
 
 // Unchecked big-endian loads for data whose bounds the caller has already
@@ -283,7 +219,6 @@ class BlockLayout {
     return static_cast<T*>(take(sizeof(T) * count, alignof(T)));
   }
   [[nodiscard]] constexpr size_t used() const noexcept { return used_; }
-  [[nodiscard]] constexpr bool building() const noexcept { return base_ != nullptr; }
 
  private:
   uint8_t* base_ = nullptr;
