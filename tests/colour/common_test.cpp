@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "zv/colour/hbc_common.h"
 
 using namespace zv::colour;
