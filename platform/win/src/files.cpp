@@ -73,7 +73,7 @@ DWORD errorFromErrno(int error) {
     case EACCES:
     case EPERM:
     case EISDIR: return ERROR_ACCESS_DENIED;
-    case EEXIST: return 80;  // ERROR_FILE_EXISTS
+    case EEXIST: return ERROR_FILE_EXISTS;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_INVALID_PARAMETER;
   }
