@@ -8,13 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <random>
 #include <vector>
 
-#include "zv/colour/csc1_object.h"
-#include "zv/colour/hbc_csc1.h"
-#include "zv/colour/table_writers.h"
+#include "csc1_support.h"
 
 #if defined(ZV_BENCH_LCMS2)
 #include <lcms2.h>
@@ -22,7 +19,7 @@
 
 namespace {
 
-namespace w = zv::colour::writers;
+namespace w = csc1test::w;
 constexpr uint32_t kRowPixels = 4096;
 
 enum RowKind : int { kGradient, kNoise, kCad, kWhite };
@@ -77,24 +74,16 @@ std::vector<std::array<uint16_t, 3>> smoothNodes(int n) {
   return nodes;
 }
 
-struct BlockFree {
-  void operator()(HbcCsc1* p) const { std::free(p); }
-};
-using Object = std::unique_ptr<HbcCsc1, BlockFree>;
+using csc1test::Object;
 
 Object makeConverter(int n, uint32_t flags) {
   w::Csc1Lattice t;
   t.n = static_cast<uint8_t>(n);
   t.encoding = 3;
-  for (auto& axis : t.axes) {
-    for (int k = 0; k < n; ++k) axis.push_back(static_cast<uint16_t>(std::lround(k * 65535.0 / (n - 1))));
-  }
+  t.axes.fill(csc1test::uniformAxis(n));
   t.nodes = smoothNodes(n);
-  const std::vector<uint8_t> table = w::writeCsc1(t);
-  HbcBlob blob{static_cast<uint32_t>(table.size()), const_cast<uint8_t*>(table.data())};
-  const int size = hbc2_create_csc1(&blob, flags, nullptr);
-  Object obj(static_cast<HbcCsc1*>(std::malloc(static_cast<size_t>(size))));
-  if (size <= 0 || hbc2_create_csc1(&blob, flags, obj.get()) != size) std::abort();
+  Object obj = csc1test::build(w::writeCsc1(t), flags);
+  if (obj == nullptr) std::abort();
   return obj;
 }
 
