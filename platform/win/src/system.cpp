@@ -92,13 +92,11 @@ BOOL answerName(const std::u16string& name, LPWSTR buffer, LPDWORD size, bool co
     return FALSE;
   }
   const DWORD needed = static_cast<DWORD>(name.size() + 1);
-  if (buffer == nullptr || *size < needed) {
+  if (!zvwin::detail::copyTerminated(name, buffer, *size)) {
     *size = needed;
     SetLastError(countTerminator ? ERROR_INSUFFICIENT_BUFFER : ERROR_BUFFER_OVERFLOW);
     return FALSE;
   }
-  std::copy(name.begin(), name.end(), buffer);
-  buffer[name.size()] = u'\0';
   *size = countTerminator ? needed : needed - 1;
   return TRUE;
 }
