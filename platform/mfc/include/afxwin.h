@@ -9,8 +9,6 @@
 
 #include <windows.h>
 
-#include "zvwin/export.h"
-
 #define ZVMFC_API __attribute__((visibility("default")))
 
 class CWinApp;

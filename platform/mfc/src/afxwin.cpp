@@ -1,7 +1,6 @@
 // Application objects, module states and window attachment.
 #include "afxwin.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,13 +59,12 @@ BOOL onAttach(HMODULE module) {
         break;
       }
     }
-  }
-  if (app == nullptr) {
-    std::lock_guard lock(s.mutex);
-    const auto it = s.detached.find(module);
-    if (it != s.detached.end()) {
-      app = it->second;
-      s.detached.erase(it);
+    if (app == nullptr) {
+      const auto it = s.detached.find(module);
+      if (it != s.detached.end()) {
+        app = it->second;
+        s.detached.erase(it);
+      }
     }
   }
   if (app == nullptr) return TRUE;  // not an MFC module
