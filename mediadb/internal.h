@@ -73,6 +73,26 @@ int forEachRecord(Byte* image, Fn&& fn) {
   }
   return 0;
 }
+// Tail records in the image: one for each record with its own tables whose
+// media id differs from that of the previous such record (the first is
+// compared with id 0). The loader counts them while it writes the records and
+// the image walkers count them again from the image; both use this rule, so
+// they agree on where the tail records and the path lie.
+class TailCounter {
+ public:
+  void add(uint16_t id, uint32_t attributes) {
+    if ((attributes & kClip3AttrOwnTables) && id != previous_) {
+      ++count_;
+      previous_ = id;
+    }
+  }
+  [[nodiscard]] uint32_t count() const { return count_; }
+
+ private:
+  uint16_t previous_ = 0;
+  uint32_t count_ = 0;
+};
+
 // Unpacks record k whole (U bytes).
 [[nodiscard]] bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out);
 // First active record with the id; 0 when there is none.

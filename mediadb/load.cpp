@@ -161,18 +161,13 @@ bool mergeMediaRecords(ImageWriter& w, Clip3FileCursor& a, Clip3FileCursor* b, u
   if (!w.put(head, 8)) return false;
 
   // Tail records are counted from the attributes the records end up with in
-  // the image, the same rule the image walkers use.
-  tails = 0;
-  uint16_t previous = 0;
+  // the image, as the image walkers count them.
+  TailCounter counter;
   for (const DirEntry& e : list) {
     if (!packRecord(w, e, mainDir)) return false;
-    const uint32_t attributes =
-        e.partner >= 0 ? mainDir[static_cast<size_t>(e.partner)].attributes : e.attributes;
-    if ((attributes & kClip3AttrOwnTables) && e.id != previous) {
-      ++tails;
-      previous = e.id;
-    }
+    counter.add(e.id, e.partner >= 0 ? mainDir[static_cast<size_t>(e.partner)].attributes : e.attributes);
   }
+  tails = counter.count();
   if (w.filling()) {
     wr16(w.at(32 + 8), static_cast<uint16_t>(list.size()));
     wr32(w.at(32 + 12), static_cast<uint32_t>(w.pos() - sec2));
@@ -277,16 +272,11 @@ uint32_t clip3ImageSectionOffset(const void* image, uint32_t tablePos, uint32_t 
 
 uint32_t clip3CountTails(const void* image) {
   if (image == nullptr) return 0;
-  uint32_t tails = 0;
-  uint16_t previous = 0;
+  TailCounter counter;
   forEachRecord(static_cast<const uint8_t*>(image), [&](const uint8_t* fields) {
-    const uint16_t id = rd16(fields + kClip3MediaId);
-    if ((rd32(fields + kClip3Attributes) & kClip3AttrOwnTables) && id != previous) {
-      ++tails;
-      previous = id;
-    }
+    counter.add(rd16(fields + kClip3MediaId), rd32(fields + kClip3Attributes));
   });
-  return tails;
+  return counter.count();
 }
 
 const char* clip3SourcePath(const void* image) {
