@@ -229,6 +229,45 @@ constexpr std::array<RunFn, 8> runsFor() {
 constexpr std::array<std::array<RunFn, 8>, 4> kRuns = {runsFor<0>(), runsFor<1>(), runsFor<2>(),
                                                        runsFor<3>()};
 
+// The plain form of the same run: one pixel at a time, the layout and widths
+// read at run time, every stage spelled out, no cache.
+void referenceRun(const Tone& t, uint32_t layout, bool in16, bool out16, bool one,
+                  const uint8_t* in, size_t count, uint8_t* out) noexcept {
+  const PixelLayout L = kPixelLayouts[layout];
+  const uint8_t pos[3] = {L.r, L.g, L.b};
+  const size_t inBytes = L.samples * (in16 ? 2u : 1u);
+  const size_t outBytes = (one ? 1u : L.samples) * (out16 ? 2u : 1u);
+  auto sampleOf = [&](uint32_t level) -> uint32_t {
+    if (out16) return (t.prec14 ? (level << 2) | (level >> 12) : (level << 6) | (level >> 4)) & 0xFFFF;
+    return t.prec14 ? level >> 6 : level >> 2;
+  };
+  auto store = [&](uint8_t* p, size_t sample, uint32_t v) {
+    if (out16) {
+      storeSample<true>(p, sample, v);
+    } else {
+      storeSample<false>(p, sample, v);
+    }
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* src = in + i * inBytes;
+    uint8_t* dst = out + i * outBytes;
+    uint32_t rgb[3];
+    for (int c = 0; c < 3; ++c) {
+      rgb[c] = in16 ? loadSample<true>(src, pos[c]) : loadSample<false>(src, pos[c]);
+      if (t.widen) rgb[c] *= 257;
+    }
+    uint32_t v = greyLevel(rgb[0], rgb[1], rgb[2], in16 || t.widen, t.prec14);
+    for (int s = 0; s < t.steps; ++s) v = t.chain[s][v];
+    if (one) {
+      uint32_t sample = sampleOf(v);
+      if (t.invert) sample = (out16 ? 0xFFFFu : 0xFFu) - sample;
+      store(dst, 0, sample);
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) store(dst, pos[c], sampleOf(t.toned ? t.tone[c][v] : v));
+  }
+}
+
 int run(void* object, const void* input, uint32_t count, void* output, bool eightBitBuffers,
         bool reference) noexcept {
   Head* h = headOf(object);
@@ -239,13 +278,13 @@ int run(void* object, const void* input, uint32_t count, void* output, bool eigh
   const bool in16 = !eightBitBuffers && (h->flags & HBC_IN16) != 0;
   const bool out16 = !eightBitBuffers && (h->flags & HBC_OUT16) != 0;
   const bool one = h->channels == 1;
-  const RunFn fn = kRuns[h->layout & 3][(in16 ? 4 : 0) + (out16 ? 2 : 0) + (one ? 1 : 0)];
   const auto* in = static_cast<const uint8_t*>(input);
   auto* out = static_cast<uint8_t*>(output);
   if (reference) {
-    fn(t, nullptr, in, count, out);
+    referenceRun(t, h->layout & 3u, in16, out16, one, in, count, out);
     return 1;
   }
+  const RunFn fn = kRuns[h->layout & 3][(in16 ? 4 : 0) + (out16 ? 2 : 0) + (one ? 1 : 0)];
   Cache cache{h->cacheValid != 0, h->lastGrey, {h->lastOut[0], h->lastOut[1], h->lastOut[2]}, 0};
   fn(t, &cache, in, count, out);
   h->cacheValid = cache.valid ? 1 : 0;
