@@ -148,6 +148,15 @@ bool printModeU32(const void* image, uint16_t id, const Clip3TableSelector* sel,
   return true;
 }
 
+// Image offset of the section table of the set a media reads its small
+// sections from: its own tail record's when its attributes say it has one,
+// else the main set's. 0 when that tail record is missing.
+uint32_t mediaSetTable(const void* image, uint16_t id, uint32_t attributes) {
+  if ((attributes & kClip3AttrOwnTables) == 0) return 32;
+  const uint32_t tail = clip3FindImageTail(image, id);
+  return tail == 0 ? 0 : tail + kClip3TailHeadSize;
+}
+
 // Language list of a set: section 19 of the set whose table is at tablePos.
 const uint8_t* languageList(const uint8_t* image, uint32_t tablePos) {
   const uint8_t* table = image + tablePos;
@@ -165,13 +174,9 @@ uint32_t tableEntry(const void* image, uint16_t id, const Clip3TableSelector* se
     return 0;
   const uint32_t item = rd16(v.at(ti + indexOffset));
   if (item == 0) return 0;
+  const uint32_t tablePos = mediaSetTable(image, id, rd32(v.at(kClip3Attributes)));
+  if (tablePos == 0) return 0;
   const uint8_t* img = bytes(image);
-  uint32_t tablePos = 32;
-  if (rd32(v.at(kClip3Attributes)) & kClip3AttrOwnTables) {
-    const uint32_t tail = clip3FindImageTail(image, id);
-    if (tail == 0) return 0;
-    tablePos = tail + kClip3TailHeadSize;
-  }
   const uint8_t* table = img + tablePos;
   const uint32_t count = tableCount(table, section);
   const uint64_t size = tableSize(table, section);
@@ -340,12 +345,10 @@ int clip3GetMediaName(const void* image, uint16_t id, const char* language, char
   const int k = findRecord(img, id);
   uint32_t attributes = 0;
   if (k == 0 || !clip3GetRecordField(image, k, kClip3Attributes, nullptr, nullptr, &attributes)) return 0;
-  uint32_t tablePos = 32;
-  if (attributes & kClip3AttrOwnTables) {
-    const uint32_t tail = clip3FindImageTail(image, id);
-    if (tail == 0) return 0;  // no set of its own to take the languages from
-    tablePos = tail + kClip3TailHeadSize;
-  }
+  // Without the tail record there is no set of its own to take the
+  // languages from.
+  const uint32_t tablePos = mediaSetTable(image, id, attributes);
+  if (tablePos == 0) return 0;
   const uint8_t* list = languageList(img, tablePos);
   if (list == nullptr) return 0;
   const size_t codeLen = std::strlen(language);
