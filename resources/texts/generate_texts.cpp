@@ -7,7 +7,8 @@
 // through the platform's code-page helper (narrow texts into the build's ANSI
 // code page, wide texts into UTF-16), checks that the conversion is exact
 // (no replacement, decodes back to the master) and that the text fits its
-// field, and writes the data as C++ for texts.cpp and texts_master.cpp.
+// field, and writes the data as C++ in the layout of text_storage.h, for
+// texts.cpp and texts_master.cpp.
 //
 // Any problem is reported with file and line and ends the program with a
 // non-zero status, which fails the build.
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
   std::ostringstream dataTable, masterTable;
   dataTable << "constexpr GroupTexts kTexts[" << zv::kBuildCount << "]["
             << zv::tables::kTextGroupCount << "] = {\n";
-  masterTable << "constexpr GroupMaster kMasters[" << zv::kBuildCount << "]["
+  masterTable << "constexpr GroupTexts kMasters[" << zv::kBuildCount << "]["
               << zv::tables::kTextGroupCount << "] = {\n";
 
   for (int bi = 0; bi < zv::kBuildCount; ++bi) {
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
       const std::string name = "b" + std::to_string(bi) + "g" + std::to_string(gi);
       const bool narrow = g.encoding == TextEncoding::Narrow;
       data << "constexpr " << (narrow ? "NarrowText" : "WideText") << " k" << name << "[] = {\n";
-      master << "constexpr MasterText k" << name << "[] = {\n";
+      master << "constexpr NarrowText k" << name << "[] = {\n";
       for (const std::string& key : keys) {
         auto it = file.texts.find(key);
         if (it == file.texts.end()) {
@@ -318,7 +319,7 @@ int main(int argc, char** argv) {
         dataTable << "    {k" << name << ", nullptr, " << rows << "},\n";
       else
         dataTable << "    {nullptr, k" << name << ", " << rows << "},\n";
-      masterTable << "    {k" << name << ", " << rows << "},\n";
+      masterTable << "    {k" << name << ", nullptr, " << rows << "},\n";
     }
     dataTable << "  },\n";
     masterTable << "  },\n";

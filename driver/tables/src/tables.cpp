@@ -75,11 +75,6 @@ std::span<const std::uint8_t> PaperRowsOf(BuildIndex build) {
   return kHost9PaperRows;
 }
 
-bool KnownBuild(BuildIndex build) {
-  const int b = static_cast<int>(build);
-  return b >= 0 && b < kBuildCount;
-}
-
 }  // namespace
 
 int OptionRowCount(OptionTable table) {

@@ -16,6 +16,12 @@ namespace zv {
 enum class BuildIndex : int { ja10, de10, zh10, it10, es10, ko9, fr9, ru9 };
 inline constexpr int kBuildCount = 8;
 
+// False for a value cast from outside that names none of the builds.
+[[nodiscard]] constexpr bool KnownBuild(BuildIndex i) {
+  const int b = static_cast<int>(i);
+  return b >= 0 && b < kBuildCount;
+}
+
 // How the job and owner names are carried in the job-attribute record.
 enum class JobNameCharset { Ascii, ShiftJis, Utf16BigEndian };
 
