@@ -15,11 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wide += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
   }
   const std::string narrow(reinterpret_cast<const char*>(data + 2), size - 2);
-  const std::u16string wideZ = wide;  // terminated by the string object
   char16_t buffer[64];
-  _snwprintf_s(buffer, room, u"%s|%.*S|%-12.*s|%d", wideZ.c_str(), precision, narrow.c_str(), precision,
-               wideZ.c_str(), precision);
+  _snwprintf_s(buffer, room, u"%s|%.*S|%-12.*s|%d", wide.c_str(), precision, narrow.c_str(), precision,
+               wide.c_str(), precision);
   char nbuffer[64];
-  sprintf_s(nbuffer, room, "%s|%.*ls|%10.3f", narrow.c_str(), precision, wideZ.c_str(), 1.0 / (precision + 1));
+  sprintf_s(nbuffer, room, "%s|%.*ls|%10.3f", narrow.c_str(), precision, wide.c_str(), 1.0 / (precision + 1));
   return 0;
 }
