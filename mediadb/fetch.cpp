@@ -92,7 +92,7 @@ uint32_t clip3GetBlob(Clip3FileCursor* file, uint64_t sectionOffset, uint32_t co
   // Counters are 32-bit: a section may hold 65535 items.
   for (uint32_t i = 1; i <= count; ++i) {
     uint8_t word[4];
-    if (p + 4 > fileSize || !readAt(*file, p, word, 4)) return 0;
+    if (!readAt(*file, p, word, 4)) return 0;
     const uint32_t length = rd32(word) & 0x7FFFFFFFu;
     const bool compressed = (rd32(word) & 0x80000000u) != 0;
     if (i != item) {

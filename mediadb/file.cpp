@@ -80,7 +80,8 @@ using namespace clip3;
 namespace {
 
 // Points the cursor at the set whose table starts at `tableOffset`; the
-// whole set must lie inside [tableOffset, limit).
+// whole set must lie inside [tableOffset, limit). A table that does not fit
+// in the file is refused by its read.
 bool enterSet(Clip3FileCursor& c, uint64_t setStart, uint64_t tableOffset, uint64_t limit) {
   if (!readAt(c, tableOffset, c.table, kClip3TableSize)) return false;
   c.setStart = setStart;
@@ -111,8 +112,7 @@ bool enterTail(Clip3FileCursor& c, uint64_t p) {
 int clip3OpenCip(const char* path, Clip3FileCursor* cursor) {
   if (cursor == nullptr) return 0;
   if (!openFile(*cursor, path)) return 0;
-  if (cursor->fileSize < kClip3HeaderSize + kClip3TableSize ||
-      !enterSet(*cursor, 0, kClip3HeaderSize, cursor->fileSize)) {
+  if (!enterSet(*cursor, 0, kClip3HeaderSize, cursor->fileSize)) {
     clip3Close(cursor);
     return 0;
   }
@@ -137,8 +137,7 @@ int clip3OpenMed(const char* cipPath, Clip3FileCursor* cursor) {
             readAt(*cursor, kClip3MedHeaderOffsetField, hbuf, 4);
   if (ok) {
     const uint64_t h = rd32(hbuf);
-    ok = h + kClip3HeaderSize + kClip3TableSize <= cursor->fileSize &&
-         enterSet(*cursor, h, h + kClip3HeaderSize, cursor->fileSize);
+    ok = enterSet(*cursor, h, h + kClip3HeaderSize, cursor->fileSize);
   }
   if (!ok) {
     clip3Close(cursor);

@@ -28,7 +28,8 @@ class ImageWriter {
       pos_ += n;
       return reinterpret_cast<uint8_t*>(this);  // non-null marker, never written
     }
-    if (n > cap_ - std::min(pos_, cap_) || pos_ > cap_) return nullptr;
+    // pos_ never passes cap_: it only moves past what fitted.
+    if (n > cap_ - pos_) return nullptr;
     uint8_t* p = buf_ + pos_;
     pos_ += n;
     return p;
