@@ -192,7 +192,6 @@ TEST(LzCompressor, UsesEveryTokenForm) {
   Bytes data = mdbtest::mk::textBytes(3000);
   const Bytes noise = mdbtest::mk::noiseBytes(6000, 1);
   const Bytes fresh = mdbtest::mk::noiseBytes(64, 2);
-  const size_t base = data.size();
   data.insert(data.end(), noise.begin(), noise.end());
   size_t f = 0;
   // {length, start in the noise}: distances of about 1000, 3000, 5000, 5800.
@@ -201,7 +200,6 @@ TEST(LzCompressor, UsesEveryTokenForm) {
     data.insert(data.end(), fresh.begin() + static_cast<long>(f), fresh.begin() + static_cast<long>(f + 5));
     f += 5;
   }
-  (void)base;
   // Near forms: a run (overlapping copy), a 7-byte repeat, a 4-byte repeat.
   for (const char* piece : {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz!", "qwertyu%qwertyu#", "wxyv&wxyv$"})
     data.insert(data.end(), piece, piece + std::strlen(piece));

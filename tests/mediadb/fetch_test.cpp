@@ -9,8 +9,6 @@ using namespace mdbtest;
 
 const Clip3TableSelector kSel{2, 2, 1};
 
-using Fetcher = uint32_t (*)(const void*, uint16_t, const Clip3TableSelector*, void*, uint32_t);
-
 // Fetch with the two-call protocol; empty when either call fails. The fill
 // call gets guard bytes after the item to show nothing is written past it.
 std::optional<mk::Bytes> fetch(Fetcher f, const std::vector<uint8_t>& image, uint16_t id,
@@ -145,7 +143,7 @@ TEST_F(Fetch, TailMediaTakesItsItemsFromItsOwnSet) {
   load();
   EXPECT_EQ(fetch(clip3GetCsc1Table, image_, 0xD001), itemData(23, 1));
   EXPECT_EQ(fetch(clip3GetCsc1Table, image_, 0x100), itemData(3, 1));
-  mk::Bytes a(40), b(40);
+  mk::Bytes a(40);
   ASSERT_EQ(clip3GetInGammaTable(image_.data(), a.data(), 40), 40u);
   EXPECT_EQ(a, itemData(14, 1)) << "ingamma always from the main set";
 }

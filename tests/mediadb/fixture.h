@@ -1,7 +1,6 @@
 // Media databases written into a temporary folder for one test.
 #pragma once
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,9 @@
 namespace mdbtest {
 
 namespace mk = zv::mkmediadb;
+
+// The media fetchers that take a table selector.
+using Fetcher = uint32_t (*)(const void*, uint16_t, const Clip3TableSelector*, void*, uint32_t);
 
 // A folder of its own, removed afterwards.
 class TempDir {

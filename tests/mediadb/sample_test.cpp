@@ -57,7 +57,6 @@ TEST_F(SampleDatabase, NamesInEveryBuildLanguage) {
 }
 
 TEST_F(SampleDatabase, EveryOfferedPrintModeHasItsTables) {
-  using Fetcher = uint32_t (*)(const void*, uint16_t, const Clip3TableSelector*, void*, uint32_t);
   const Fetcher fetchers[] = {clip3GetCsc1Table, clip3GetCsc2Table, clip3GetOutGammaTable,
                               clip3GetIndexTable, clip3GetResoParamTable};
   int printModes = 0;
@@ -114,7 +113,6 @@ using namespace mdbtest;
 // found in the fetched blob.
 TEST_F(SampleDatabase, BlobsAreColourTableContainers) {
   ASSERT_TRUE(mk::haveColourTableWriter());
-  using Fetcher = uint32_t (*)(const void*, uint16_t, const Clip3TableSelector*, void*, uint32_t);
   struct Table {
     Fetcher fetcher;
     std::vector<const char*> names;
