@@ -41,9 +41,16 @@ void trace(const char* what) {
   gPartTrace.emplace_back(what);
 }
 
+// A copy from the host object allocator (count 0), or null when memory runs
+// out: the allocator answers null itself, a member that cannot be copied
+// throws std::bad_alloc.
 template <class T>
 T* clone_of(const T& source) {
-  return new T(source);
+  try {
+    return new T(source);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 // Holds a copy of `from` in `to` (a null `from` empties it); false, with `to`
@@ -187,13 +194,7 @@ bool HT_Std_Custom_Config_Item::set_data(const HT_Custom_Data* data) {
   return hold_copy(data, m_data);
 }
 
-HT_Custom_Config_Item* HT_Std_Custom_Config_Item::clone() const {
-  try {
-    return clone_of(*this);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
+HT_Custom_Config_Item* HT_Std_Custom_Config_Item::clone() const { return clone_of(*this); }
 
 HT_Custom_Config_Item* HT_Custom_Config_Item_List::find(const char16_t* name) const noexcept {
   if (!name) return nullptr;
@@ -214,9 +215,7 @@ HT_Custom_Items_Part::HT_Custom_Items_Part(const HT_Custom_Items_Part& other)
 // ---- parts -------------------------------------------------------------------------------
 
 #define HT_DEFINE_CLONE(Class) \
-  Class* Class::clone() const { \
-    try { return clone_of(*this); } catch (const std::bad_alloc&) { return nullptr; } \
-  }
+  Class* Class::clone() const { return clone_of(*this); }
 HT_DEFINE_CLONE(HT_Media_Capabilities)
 HT_DEFINE_CLONE(HT_Plotter_IO_Capabilities)
 HT_DEFINE_CLONE(HT_Pen_Capabilities)
@@ -301,13 +300,7 @@ const HT_String& HT_Model::text(int index) const noexcept {
   return index >= 0 && index < kTexts ? m_texts[index] : kEmpty;
 }
 
-HT_Meta_Capabilities* HT_Meta_Capabilities::clone() const {
-  try {
-    return clone_of(*this);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
+HT_Meta_Capabilities* HT_Meta_Capabilities::clone() const { return clone_of(*this); }
 
 // ---- shoebox and job --------------------------------------------------------------------
 
