@@ -37,7 +37,8 @@ enum class PM_Value_Type { Int, Real, Bool, Text, Compound };
 
 // Thrown (as a pointer, by PM_Object::load and the caps loader) for a file
 // that cannot be read or parsed; the catcher deletes it. Code 200: the file
-// does not open; 201: a syntax or limit error. The item is "<file name>(<line>)".
+// does not open; 201: a syntax or limit error; 202: a capability of the wrong
+// type (caps loader). The item is "<file name>(<line>)".
 class HT_API PM_Error : public HT_Error {
  public:
   PM_Error(int code, std::u16string file, int line, std::string message);
@@ -55,8 +56,9 @@ class HT_API PM_Error : public HT_Error {
   std::string m_what;
 };
 
-// One node of a loaded file (the iterator and the writer use it).
+// One node and one property of a loaded file.
 struct PM_Node;
+struct PM_Property;
 
 class PM_Iterator;
 
@@ -104,7 +106,7 @@ class HT_API PM_Object : public HT_Object {
  private:
   struct Tree;
   const PM_Node* find_node(const char16_t* path) const;
-  const void* find_property(const char16_t* path) const;
+  const PM_Property* find_property(const char16_t* path) const;
   HT_Smart_Pointer<HT_Error_Handler> m_error_handler;
   std::unique_ptr<Tree> m_tree;
 };

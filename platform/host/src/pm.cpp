@@ -395,7 +395,7 @@ const PM_Node* PM_Object::find_node(const char16_t* path) const {
   return node;
 }
 
-const void* PM_Object::find_property(const char16_t* path) const {
+const PM_Property* PM_Object::find_property(const char16_t* path) const {
   if (!m_tree || !path) return nullptr;
   const std::u16string p = path;
   const std::u16string& sep = m_tree->separator;
@@ -421,12 +421,12 @@ PM_Iterator* PM_Object::newIterator(const char16_t* path, int mode) const {
 }
 
 int PM_Object::getPropertySize(const char16_t* path, int) const {
-  const auto* p = static_cast<const PM_Property*>(find_property(path));
+  const PM_Property* p = find_property(path);
   return p ? static_cast<int>(p->text.size() * sizeof(char16_t)) : -1;
 }
 
 bool PM_Object::GetProperty(const char16_t* path, void* buffer, int bytes, int) const {
-  const auto* p = static_cast<const PM_Property*>(find_property(path));
+  const PM_Property* p = find_property(path);
   if (!p || !buffer || bytes < 0) return false;
   const std::size_t room = static_cast<std::size_t>(bytes) / sizeof(char16_t);
   const std::size_t n = std::min(room, p->text.size());
@@ -439,27 +439,27 @@ bool PM_Object::GetProperty(const char16_t* path, void* buffer, int bytes, int) 
 bool PM_Object::has_node(const char16_t* path) const { return find_node(path) != nullptr; }
 
 bool PM_Object::get_type(const char16_t* path, PM_Value_Type& type) const {
-  const auto* p = static_cast<const PM_Property*>(find_property(path));
+  const PM_Property* p = find_property(path);
   if (p) type = p->type;
   return p != nullptr;
 }
 
 bool PM_Object::get_text(const char16_t* path, std::u16string& value) const {
-  const auto* p = static_cast<const PM_Property*>(find_property(path));
+  const PM_Property* p = find_property(path);
   if (!p || (p->type != PM_Value_Type::Text && p->type != PM_Value_Type::Compound)) return false;
   value = p->text;
   return true;
 }
 
 bool PM_Object::get_int(const char16_t* path, long& value) const {
-  const auto* p = static_cast<const PM_Property*>(find_property(path));
+  const PM_Property* p = find_property(path);
   if (!p || (p->type != PM_Value_Type::Int && p->type != PM_Value_Type::Bool)) return false;
   value = p->int_value;
   return true;
 }
 
 bool PM_Object::get_real(const char16_t* path, double& value) const {
-  const auto* p = static_cast<const PM_Property*>(find_property(path));
+  const PM_Property* p = find_property(path);
   if (!p) return false;
   if (p->type == PM_Value_Type::Real) {
     value = p->real_value;
@@ -472,7 +472,7 @@ bool PM_Object::get_real(const char16_t* path, double& value) const {
 }
 
 int PM_Object::property_line(const char16_t* path) const {
-  const auto* p = static_cast<const PM_Property*>(find_property(path));
+  const PM_Property* p = find_property(path);
   return p ? p->line : 0;
 }
 
