@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
-#include <cstring>
 #include <new>
 
 #include "zenfa.h"
