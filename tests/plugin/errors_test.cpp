@@ -73,6 +73,10 @@ TEST_F(ErrorsTest, NarrowOriginUsesTheAnsiCodePage) {
   e.set_error_info(nullptr, 100, u"Доп", u"", u"r");
   EXPECT_STREQ(e.narrow_origin(), "\xc4\xee\xef");
   EXPECT_EQ(e.context_count(), 0);
+  // Three bytes for each character: more than twice the wide length.
+  ASSERT_TRUE(zvwin::SetAnsiCodePage(65001));
+  e.set_error_info(nullptr, 100, u"警告", u"", u"r");
+  EXPECT_STREQ(e.narrow_origin(), "\xe8\xad\xa6\xe5\x91\x8a");
 }
 
 TEST_F(ErrorsTest, ThrowSitesCarryTheirSourcesRevision) {

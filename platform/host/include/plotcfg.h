@@ -55,15 +55,17 @@ class HT_API HT_Exception : public std::exception, public HT_Object {
     std::free(m_narrow_origin);
     m_narrow_origin = nullptr;
     if (origin) {
-      // Twice the wide length plus one covers every double-byte code page.
-      const std::size_t len = std::char_traits<char16_t>::length(origin);
-      const int bytes = static_cast<int>(2 * len + 1);
-      m_narrow_origin = static_cast<char*>(std::malloc(static_cast<std::size_t>(bytes)));
+      // The code page answers the size itself: a UTF-8 ANSI code page takes
+      // up to three bytes for one wide character.
+      const int len = static_cast<int>(std::char_traits<char16_t>::length(origin));
+      const int bytes =
+          len == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, origin, len, nullptr, 0, nullptr, nullptr);
+      m_narrow_origin =
+          static_cast<char*>(std::malloc(static_cast<std::size_t>(bytes > 0 ? bytes : 0) + 1));
       if (m_narrow_origin) {
-        const int n = len == 0 ? 0
-                               : WideCharToMultiByte(CP_ACP, 0, origin, static_cast<int>(len),
-                                                     m_narrow_origin, bytes - 1, nullptr,
-                                                     nullptr);
+        const int n = bytes > 0 ? WideCharToMultiByte(CP_ACP, 0, origin, len, m_narrow_origin,
+                                                      bytes, nullptr, nullptr)
+                                : 0;
         m_narrow_origin[n > 0 ? n : 0] = '\0';
       }
     }
