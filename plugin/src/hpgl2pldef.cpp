@@ -153,9 +153,7 @@ std::u16string CheckMediaDatabase() {
 }
 
 std::u16string DriverVersionText(const std::u16string& databaseText) {
-  HT_String text;
-  text.Format(u"%s%s", kDriverVersion, databaseText.c_str());
-  return text.str();
+  return kDriverVersion + databaseText;
 }
 
 std::u16string OperatingSystemText() {
@@ -212,12 +210,9 @@ bool getDriverLocale(const HT_String& driverPath, HT_String& locale) {
 std::u16string PropertyFilePath(const std::u16string& driverPath) {
   const std::size_t slash = driverPath.find_last_of(u"\\/");
   const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-  // A drive prefix ("C:") belongs to the folder part, not to the name.
-  const std::size_t drive =
-      driverPath.size() >= 2 && driverPath[1] == u':' && nameStart == 0 ? 2 : 0;
+  // Only a dot in the file name starts an extension, never one in a folder.
   const std::size_t dot = driverPath.rfind(u'.');
-  const bool hasExtension =
-      dot != std::u16string::npos && dot >= std::max(nameStart, drive);
+  const bool hasExtension = dot != std::u16string::npos && dot >= nameStart;
   return driverPath.substr(0, hasExtension ? dot : driverPath.size()) + u".DRC";
 }
 
@@ -370,16 +365,10 @@ bool HT_HPGL2_Plotter_Definition::get_true_device_colors(
   HT_Plotter_Capabilities* caps = get_plotter_capabilities();
   HT_ResColorMem_Capabilities* rcm = caps ? caps->get_res_color_mem_capabilities() : nullptr;
   if (!rcm) return false;
-  bool color = false;
-  if (rcm->count(0) > 0) {
-    for (const HT_ResColorMem& entry : rcm->entries()) {
-      if (entry.kind == 3) continue;
-      if (entry.color_count > 0) {
-        color = true;
-        break;
-      }
-    }
-  }
+  // Kind 3 entries are monochrome modes, whatever colour count they carry.
+  const bool color = std::any_of(
+      rcm->entries().begin(), rcm->entries().end(),
+      [](const HT_ResColorMem& entry) { return entry.kind != 3 && entry.color_count > 0; });
   if (color) {
     zv::SetPaletteEntry(*palette, 0, zv::kInkCyan);
     zv::SetPaletteEntry(*palette, 1, zv::kInkMagenta);
