@@ -11,6 +11,7 @@
 #include "host.h"
 #include "zvwin/control.h"
 #include "zvwin/format.h"
+#include "zvwin/module.h"
 
 namespace zvhost {
 
@@ -67,9 +68,8 @@ void PrintModule(const LoadedPlugin& plugin) {
   Line(0, "version       " + version);
   // The resource library lies beside the plug-in, named after the module's
   // own file.
-  char16_t own[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameW(plugin.module(), own, MAX_PATH);
-  const std::u16string file = n > 0 && n < MAX_PATH ? std::u16string(own, n) : wide;
+  const std::string own = zvwin::ModulePath(plugin.module());
+  const std::u16string file = own.empty() ? wide : zvwin::FromUtf8(own);
   const auto dot = file.rfind(u'.');
   const std::u16string resPath =
       (dot == std::u16string::npos ? file : file.substr(0, dot)) + u"Res.dll";
