@@ -143,18 +143,13 @@ std::vector<std::string> RowKeysOf(const zv::BuildConstants& b,
     case RowKeys::MediaId:
       for (const auto& row : zv::tables::kFallbackMedia) keys.push_back(prefix + Hex(row.mediaId));
       break;
-    case RowKeys::PaperKey: {
-      auto add = [&](auto const& rows) {
-        for (auto i : rows) {
-          std::string k;
-          for (char16_t c : zv::tables::kPaperSizes[i].key) k += static_cast<char>(c);
-          keys.push_back(prefix + k);
-        }
-      };
-      if (b.hostVersion == 10) add(zv::tables::kHost10PaperRows);
-      else add(zv::tables::kHost9PaperRows);
+    case RowKeys::PaperKey:
+      for (const std::uint8_t i : zv::tables::PaperRowsOfHost(b.hostVersion)) {
+        std::string k;
+        for (char16_t c : zv::tables::kPaperSizes[i].key) k += static_cast<char>(c);
+        keys.push_back(prefix + k);
+      }
       break;
-    }
   }
   return keys;
 }

@@ -25,8 +25,8 @@ static_assert(DeviceNamesFit());
 // The build records and the paper tables must agree on the row counts.
 constexpr bool PaperCountsAgree() {
   for (const BuildConstants& b : kBuilds) {
-    const std::size_t rows = b.hostVersion == 10 ? kHost10PaperRows.size() : kHost9PaperRows.size();
-    if (static_cast<std::size_t>(b.paperSizeCount) != rows) return false;
+    if (static_cast<std::size_t>(b.paperSizeCount) != PaperRowsOfHost(b.hostVersion).size())
+      return false;
   }
   return true;
 }
@@ -71,8 +71,15 @@ bool KnownTable(OptionTable table) {
 }
 
 std::span<const std::uint8_t> PaperRowsOf(BuildIndex build) {
-  if (BuildRecord(build).hostVersion == 10) return kHost10PaperRows;
-  return kHost9PaperRows;
+  return PaperRowsOfHost(BuildRecord(build).hostVersion);
+}
+
+// The size behind a row of the build's paper table; nullptr outside it.
+const PaperSizeRow* PaperSizeAt(BuildIndex build, int row) {
+  if (!KnownBuild(build) || row < 0) return nullptr;
+  const std::span<const std::uint8_t> rows = PaperRowsOf(build);
+  if (static_cast<std::size_t>(row) >= rows.size()) return nullptr;
+  return &kPaperSizes[rows[static_cast<std::size_t>(row)]];
 }
 
 }  // namespace
@@ -155,14 +162,14 @@ std::u16string_view Tables::paperSizeName(int row) const {
 }
 
 std::u16string_view Tables::paperSizeKey(int row) const {
-  if (row < 0 || row >= paperSizeCount()) return {};
-  return kPaperSizes[PaperRowsOf(build_)[static_cast<std::size_t>(row)]].key;
+  const PaperSizeRow* size = PaperSizeAt(build_, row);
+  return size ? size->key : std::u16string_view{};
 }
 
 std::int32_t Tables::paperSizeCode(int row) const {
-  if (row < 0 || row >= paperSizeCount()) return -1;
-  const std::int32_t code = kPaperSizes[PaperRowsOf(build_)[static_cast<std::size_t>(row)]].code;
-  return code == kCodeOfBuild ? constants().jisB4Code : code;
+  const PaperSizeRow* size = PaperSizeAt(build_, row);
+  if (!size) return -1;
+  return size->code == kCodeOfBuild ? constants().jisB4Code : size->code;
 }
 
 int Tables::findPaperSizeRow(std::u16string_view mediaSizeName) const {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace zv::tables {
@@ -190,6 +191,12 @@ inline constexpr std::array<std::uint8_t, 47> kHost9PaperRows{
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
     32, 38, 39, 40, 42, 41, 43, 44, 45, 46, 47, 48, 49, 50, 51};
+
+// The rows of a host version's table (9 or 10).
+[[nodiscard]] constexpr std::span<const std::uint8_t> PaperRowsOfHost(int hostVersion) {
+  if (hostVersion == 10) return kHost10PaperRows;
+  return kHost9PaperRows;
+}
 
 // ---- model and file names ------------------------------------------------
 
