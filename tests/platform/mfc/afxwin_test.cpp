@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -11,6 +9,7 @@
 #include "afxwin.h"
 #include "zvwin/control.h"
 #include "zvwin/module.h"
+#include "module_probe.h"
 
 namespace {
 
@@ -19,19 +18,6 @@ const std::filesystem::path kResourcePath =
     kAppPath.parent_path() / (kAppPath.stem().string() + "Res.dll");
 
 std::u16string wide(const std::filesystem::path& path) { return zvwin::FromUtf8(path.string()); }
-
-std::vector<std::u16string> takeBoxes() {
-  std::vector<std::u16string> texts;
-  for (const auto& box : zvwin::TakeMessageBoxes()) texts.push_back(box.text);
-  return texts;
-}
-
-bool imageIsMapped(const std::filesystem::path& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
 
 template <typename F>
 F entry(HMODULE module, const char* name) {
@@ -47,7 +33,7 @@ class AfxTest : public ::testing::Test {
 TEST_F(AfxTest, LoadRunsInitInstanceAndUnloadRunsExitInstanceOnce) {
   HMODULE app = LoadLibraryW(wide(kAppPath).c_str());
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"res attach", u"InitInstance"}));
+  EXPECT_EQ(takeBoxTexts(), (std::vector<std::u16string>{u"res attach", u"InitInstance"}));
   EXPECT_TRUE(imageIsMapped(kResourcePath));
 
   // The application object got the module's handle, and entries that switch
@@ -60,10 +46,10 @@ TEST_F(AfxTest, LoadRunsInitInstanceAndUnloadRunsExitInstanceOnce) {
   // A second load is only a reference.
   EXPECT_EQ(LoadLibraryW(wide(kAppPath).c_str()), app);
   EXPECT_TRUE(FreeLibrary(app));
-  EXPECT_TRUE(takeBoxes().empty());
+  EXPECT_TRUE(takeBoxTexts().empty());
 
   EXPECT_TRUE(FreeLibrary(app));
-  EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"ExitInstance", u"res detach"}));
+  EXPECT_EQ(takeBoxTexts(), (std::vector<std::u16string>{u"ExitInstance", u"res detach"}));
   EXPECT_FALSE(imageIsMapped(kResourcePath));
   EXPECT_FALSE(imageIsMapped(kAppPath));
 }
@@ -90,8 +76,8 @@ TEST_F(AfxTest, InitInstanceAnsweringFalseFailsTheLoad) {
   HMODULE app = LoadLibraryW(wide(copy).c_str());
   ASSERT_NE(app, nullptr);
   EXPECT_TRUE(FreeLibrary(app));
-  EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"res attach", u"InitInstance", u"ExitInstance",
-                                                      u"res detach"}));
+  EXPECT_EQ(takeBoxTexts(), (std::vector<std::u16string>{u"res attach", u"InitInstance", u"ExitInstance",
+                                                         u"res detach"}));
   std::filesystem::remove_all(folder);
 }
 
@@ -108,8 +94,8 @@ TEST_F(AfxTest, ModuleThatStaysMappedStartsAgainOnTheNextLoad) {
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(entry<HMODULE (*)()>(app, "TestAppInstance")(), app);
     EXPECT_TRUE(FreeLibrary(app));
-    EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"res attach", u"InitInstance", u"ExitInstance",
-                                                        u"res detach"}));
+    EXPECT_EQ(takeBoxTexts(), (std::vector<std::u16string>{u"res attach", u"InitInstance", u"ExitInstance",
+                                                           u"res detach"}));
     EXPECT_TRUE(imageIsMapped(copy));
   }
 }
@@ -130,7 +116,7 @@ TEST_F(AfxTest, ModuleStateComesBackOnEveryExit) {
   }
   EXPECT_EQ(AfxGetModuleState(), before);
   EXPECT_TRUE(FreeLibrary(app));
-  takeBoxes();
+  takeBoxTexts();
 }
 
 TEST_F(AfxTest, WindowAttachAndDetach) {

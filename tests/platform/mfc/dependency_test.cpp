@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,15 +7,11 @@
 #include <windows.h>
 
 #include "zvwin/control.h"
+#include "module_probe.h"
 
 namespace {
 
-bool mfcIsMapped() {
-  void* handle = dlopen("libzv_mfc.so", RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
+bool mfcIsMapped() { return imageIsMapped("libzv_mfc.so"); }
 
 TEST(MfcAsDependency, ArrivesAndLeavesWithTheModule) {
   zvwin::ResetForTests();
@@ -30,9 +24,7 @@ TEST(MfcAsDependency, ArrivesAndLeavesWithTheModule) {
     EXPECT_TRUE(mfcIsMapped());
     EXPECT_TRUE(FreeLibrary(app));
     EXPECT_FALSE(mfcIsMapped());
-    std::vector<std::u16string> texts;
-    for (const auto& box : zvwin::TakeMessageBoxes()) texts.push_back(box.text);
-    EXPECT_EQ(texts, (std::vector<std::u16string>{u"res attach", u"InitInstance", u"ExitInstance",
+    EXPECT_EQ(takeBoxTexts(), (std::vector<std::u16string>{u"res attach", u"InitInstance", u"ExitInstance",
                                                   u"res detach"}));
   }
 }

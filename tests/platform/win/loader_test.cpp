@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "zvwin/control.h"
 #include "zvwin/module.h"
+#include "module_probe.h"
 
 namespace {
 
@@ -25,13 +25,6 @@ std::vector<std::u16string> takeEvents() {
     if (box.caption == u"testmod") events.push_back(box.text);
   }
   return events;
-}
-
-bool imageIsMapped(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
 }
 
 class LoaderTest : public ::testing::Test {
