@@ -1,6 +1,7 @@
 #include "zv/tables.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "zv/texts.h"
@@ -39,35 +40,26 @@ constexpr bool PaperRowsInRange(std::span<const std::uint8_t> rows) {
 }
 static_assert(PaperRowsInRange(kHost10PaperRows) && PaperRowsInRange(kHost9PaperRows));
 
-std::span<const std::int32_t> CodesOf(OptionTable table) {
-  switch (table) {
-    case OptionTable::ColourMatch: return kColourMatchValues;
-    case OptionTable::Brightness: return kBrightnessValues;
-    case OptionTable::CadProfile: return kCadProfileValues;
-    case OptionTable::DryPage: return kDryPageCodes;
-    case OptionTable::DryScan: return kDryScanCodes;
-    case OptionTable::LeadMargin: return kLeadMarginCodes;
-    case OptionTable::CutSpeed: return kCutSpeedCodes;
-  }
-  return {};
-}
+// Values and text group of each option table, in the order of OptionTable.
+struct OptionTableRow {
+  std::span<const std::int32_t> codes;
+  TextGroup texts;
+};
+constexpr std::array<OptionTableRow, kOptionTableCount> kOptionTables{{
+    {kColourMatchValues, TextGroup::ColourMatch},
+    {kBrightnessValues, TextGroup::Brightness},
+    {kCadProfileValues, TextGroup::CadProfile},
+    {kDryPageCodes, TextGroup::DryPage},
+    {kDryScanCodes, TextGroup::DryScan},
+    {kLeadMarginCodes, TextGroup::LeadMargin},
+    {kCutSpeedCodes, TextGroup::CutSpeed},
+}};
 
-TextGroup GroupOf(OptionTable table) {
-  switch (table) {
-    case OptionTable::ColourMatch: return TextGroup::ColourMatch;
-    case OptionTable::Brightness: return TextGroup::Brightness;
-    case OptionTable::CadProfile: return TextGroup::CadProfile;
-    case OptionTable::DryPage: return TextGroup::DryPage;
-    case OptionTable::DryScan: return TextGroup::DryScan;
-    case OptionTable::LeadMargin: return TextGroup::LeadMargin;
-    case OptionTable::CutSpeed: return TextGroup::CutSpeed;
-  }
-  return TextGroup::ColourMatch;  // not reached for a valid table
-}
-
-bool KnownTable(OptionTable table) {
+// nullptr for a value that names no table.
+const OptionTableRow* FindOptionTable(OptionTable table) {
   const int t = static_cast<int>(table);
-  return t >= 0 && t < kOptionTableCount;
+  if (t < 0 || t >= kOptionTableCount) return nullptr;
+  return &kOptionTables[static_cast<std::size_t>(t)];
 }
 
 std::span<const std::uint8_t> PaperRowsOf(BuildIndex build) {
@@ -85,14 +77,14 @@ const PaperSizeRow* PaperSizeAt(BuildIndex build, int row) {
 }  // namespace
 
 int OptionRowCount(OptionTable table) {
-  return KnownTable(table) ? static_cast<int>(CodesOf(table).size()) : 0;
+  const OptionTableRow* t = FindOptionTable(table);
+  return t ? static_cast<int>(t->codes.size()) : 0;
 }
 
 std::int32_t OptionCode(OptionTable table, int row) {
-  if (!KnownTable(table)) return -1;
-  const auto codes = CodesOf(table);
-  if (row < 0 || static_cast<std::size_t>(row) >= codes.size()) return -1;
-  return codes[static_cast<std::size_t>(row)];
+  const OptionTableRow* t = FindOptionTable(table);
+  if (!t || row < 0 || static_cast<std::size_t>(row) >= t->codes.size()) return -1;
+  return t->codes[static_cast<std::size_t>(row)];
 }
 
 std::u16string_view DeviceModelName(int deviceId) {
@@ -136,8 +128,8 @@ std::string_view Tables::colourModeText(int row) const {
 }
 
 std::string_view Tables::optionText(OptionTable table, int row) const {
-  if (!KnownTable(table)) return {};
-  return texts::Narrow(build_, GroupOf(table), row);
+  const OptionTableRow* t = FindOptionTable(table);
+  return t ? texts::Narrow(build_, t->texts, row) : std::string_view{};
 }
 
 std::string_view Tables::categoryText(int row) const {
