@@ -5,12 +5,12 @@
 //   header [format=T] [data=T] [release=T] [short=T] [revision=T] [code=N] [signature=T]
 //   languages JA DE ...              section 19 of the current set
 //   section <n> [count=N] [size=N] [head=N] [hex <bytes> | value <u32> | zeros <n> | text <rest>]
-//   item <n> plain|lz [unpacked=N] [length=N] <content>
+//   item <n> plain|lz [unpacked=N] [length=N] [reserved=N] <content>
 //       content: text <n> | noise <n> <seed> | gradient <n> <seed> | hex <bytes>
 //                | colour <family> <seed>              (colour-table container)
 //                | string <rest> | tokens <token>...   (L:xx M:len,dist X:len,dist E B:value,n Y:xx)
 //   entry <15|16> [result=N] [value=N] [bytes=hex] [word16=N] [byte20=N]
-//   media <id> [status= type= class= attributes= support=a,b aux=a,b auxvalue= s11= group=
+//   media <id> [status= type= class= attributes= filtermark= support=a,b aux=a,b auxvalue= s11= group=
 //               auxword= modecount= optmask= optmask2= selected= length= lengthword=]
 //   name <code or index> <text>      name of the last media ("\xNN" escapes)
 //   mode <2|4> [quality=N] [default=a,b,c] [methodmask=N] [s7=a,b,c]
@@ -104,7 +104,7 @@ std::string restOf(const Line& l, size_t skip) {
   s = start == std::string::npos ? std::string() : s.substr(start);
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() + 0 && s[i + 1] == 'x') {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
       out.push_back(static_cast<char>(number(l, "0x" + s.substr(i + 2, 2))));
       i += 3;
     } else {
