@@ -72,6 +72,21 @@ std::string canonicalFile(LPCWSTR fileName) {
   return zvwin::detail::canonicalPath(zvwin::detail::nativePath(fileName));
 }
 
+// The block registered for the file (its canonical path, empty when it does
+// not exist), or null with the last error set; the caller holds the mutex.
+const std::vector<std::uint8_t>* registeredBlock(Registry& r, const std::string& path) {
+  if (path.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  const auto it = r.blocks.find(path);
+  if (it == r.blocks.end()) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  return &it->second;
+}
+
 // Reads a u32 of the block at `at` when it lies within `size` bytes.
 bool readU32(const std::uint8_t* block, std::size_t size, std::size_t at, std::uint32_t& value) {
   if (at > size || size - at < 4) return false;
@@ -162,39 +177,24 @@ extern "C" {
 DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) {
   if (handle != nullptr) *handle = 0;
   const std::string path = canonicalFile(fileName);
-  if (path.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
-  }
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  const auto it = r.blocks.find(path);
-  if (it == r.blocks.end()) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return 0;
-  }
-  return static_cast<DWORD>(it->second.size());
+  const std::vector<std::uint8_t>* block = registeredBlock(r, path);
+  return block != nullptr ? static_cast<DWORD>(block->size()) : 0;
 }
 
 BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD length, LPVOID data) {
   const std::string path = canonicalFile(fileName);
-  if (path.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return FALSE;
-  }
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  const auto it = r.blocks.find(path);
-  if (it == r.blocks.end()) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return FALSE;
-  }
+  const std::vector<std::uint8_t>* block = registeredBlock(r, path);
+  if (block == nullptr) return FALSE;
   // A cut block would claim more bytes than the buffer holds: refuse it.
-  if (data == nullptr || length < it->second.size()) {
+  if (data == nullptr || length < block->size()) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  std::memcpy(data, it->second.data(), it->second.size());
+  std::memcpy(data, block->data(), block->size());
   return TRUE;
 }
 
