@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace jobattr_test {
@@ -25,6 +27,17 @@ template <std::size_t N>
 void setText(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
+}
+
+// Date mode 2 (local fields) with the given fields.
+inline void setDate(JobAttrRecordM2& r, int y, int mo, int d, int h, int mi, int s) {
+  r.dateMode = 2;
+  r.year = static_cast<std::uint16_t>(y);
+  r.month = static_cast<std::uint16_t>(mo);
+  r.day = static_cast<std::uint16_t>(d);
+  r.hour = static_cast<std::uint16_t>(h);
+  r.minute = static_cast<std::uint16_t>(mi);
+  r.second = static_cast<std::uint16_t>(s);
 }
 
 // The two-call protocol of the header and trailer operations.
@@ -59,6 +72,17 @@ inline Bytes trailer(const JobAttrRecordM2& r) {
   EXPECT_EQ(b.sizeQuery, JTAX_ERR_BUFFER_SMALL);
   EXPECT_EQ(b.fill, JTAX_OK);
   return b.bytes;
+}
+
+// Names a parameterised case after its description (letters and digits kept,
+// anything else '_').
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string n = info.param.name;
+  for (char& ch : n) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
 }
 
 // Resets the Windows stand-in's clock, zone and code page around each test.

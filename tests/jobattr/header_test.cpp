@@ -238,13 +238,7 @@ TEST_P(Encoding, ShowsInItsPackets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Encoding, ::testing::ValuesIn(kEncodings),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+                         caseName<EncodingCase>);
 
 // The job-information entries of a record.
 std::vector<InfoEntry> jobInfo(const JobAttrRecordM2& r) {
@@ -341,38 +335,19 @@ TEST_P(Dates, EncodeAsTheTableSays) {
   zvwin::SetTimeZoneOffsetMinutes(c.zoneMinutes);
   zvwin::SetClock(c.clock);
   JobAttrRecordM2 r = openRecord();
+  if (c.mode != 1) setDate(r, c.y, c.mo, c.d, c.h, c.mi, c.s);
   r.dateMode = static_cast<std::int16_t>(c.mode);
-  if (c.mode != 1) {
-    r.year = static_cast<std::uint16_t>(c.y);
-    r.month = static_cast<std::uint16_t>(c.mo);
-    r.day = static_cast<std::uint16_t>(c.d);
-    r.hour = static_cast<std::uint16_t>(c.h);
-    r.minute = static_cast<std::uint16_t>(c.mi);
-    r.second = static_cast<std::uint16_t>(c.s);
-  }
   const auto entries = jobInfo(r);
   ASSERT_FALSE(entries.empty());
   ASSERT_EQ(entries.back().tag, 0x0009);
   EXPECT_EQ(hex(entries.back().data), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Dates, ::testing::ValuesIn(kDates), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Values, Dates, ::testing::ValuesIn(kDates), caseName<DateCase>);
 
 TEST_F(JobAttrTest, DecodedDateMatchesTheFields) {
   JobAttrRecordM2 r = openRecord();
-  r.dateMode = 2;
-  r.year = 2031;
-  r.month = 11;
-  r.day = 30;
-  r.hour = 7;
-  r.minute = 8;
-  r.second = 9;
+  setDate(r, 2031, 11, 30, 7, 8, 9);
   const auto d = readDate(jobInfo(r).back().data);
   ASSERT_TRUE(d);
   EXPECT_EQ((std::vector<int>{d->year, d->month, d->day, d->weekday, d->hour, d->minute, d->millis}),
@@ -384,10 +359,7 @@ TEST_F(JobAttrTest, DateWithoutCalendarTimeFailsTheHeader) {
   // calendar's start.
   zvwin::SetTimeZoneOffsetMinutes(25 * 60);
   JobAttrRecordM2 r = openRecord();
-  r.dateMode = 2;
-  r.year = 1970;
-  r.month = 1;
-  r.day = 2;
+  setDate(r, 1970, 1, 2, 0, 0, 0);
   Bytes buffer(512, 0xEE);
   std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
   EXPECT_EQ(JTAXLib_CreateHeader(&r, buffer.data(), &size), JTAX_ERR_DATE_RANGE);

@@ -241,10 +241,7 @@ const ArgCase kArgCases[] = {
      }},
 };
 
-class ArgumentCheck : public ::testing::TestWithParam<ArgCase> {
- protected:
-  void SetUp() override { zvwin::ResetForTests(); }
-};
+class ArgumentCheck : public JobAttrTest, public ::testing::WithParamInterface<ArgCase> {};
 
 TEST_P(ArgumentCheck, GivesItsCode) {
   const ArgCase& c = GetParam();
@@ -262,25 +259,9 @@ TEST_P(ArgumentCheck, GivesItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOperations, ArgumentCheck, ::testing::ValuesIn(kArgCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+                         caseName<ArgCase>);
 
 // ---- validation -----------------------------------------------------------
-
-void setDate(JobAttrRecordM2& r, int y, int mo, int d, int h, int mi, int s) {
-  r.dateMode = 2;
-  r.year = static_cast<std::uint16_t>(y);
-  r.month = static_cast<std::uint16_t>(mo);
-  r.day = static_cast<std::uint16_t>(d);
-  r.hour = static_cast<std::uint16_t>(h);
-  r.minute = static_cast<std::uint16_t>(mi);
-  r.second = static_cast<std::uint16_t>(s);
-}
 
 // UCS-2 big-endian text of n units 'A', then zero bytes.
 void setUcs2(char (&field)[40], int units) {
@@ -433,10 +414,7 @@ const ValidationCase kValidation[] = {
      1012},
 };
 
-class Validation : public ::testing::TestWithParam<ValidationCase> {
- protected:
-  void SetUp() override { zvwin::ResetForTests(); }
-};
+class Validation : public JobAttrTest, public ::testing::WithParamInterface<ValidationCase> {};
 
 TEST_P(Validation, HeaderAnswersTheFirstFailingCheck) {
   JobAttrRecordM2 r = openRecord();
@@ -456,13 +434,7 @@ TEST_P(Validation, HeaderAnswersTheFirstFailingCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, Validation, ::testing::ValuesIn(kValidation),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+                         caseName<ValidationCase>);
 
 TEST(JobAttrRecord, TrailerChecksOnlyTheCountMode) {
   JobAttrRecordM2 r = openRecord();

@@ -63,13 +63,7 @@ TEST_P(CodePages, ConvertOrRefuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Selectors, CodePages, ::testing::ValuesIn(kCodePages),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+                         caseName<CodePageCase>);
 
 TEST_F(JobAttrTest, CapacityDecidesBetweenTextAndSize) {
   Conversion c = convert(1, "AB", 4);
