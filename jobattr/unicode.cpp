@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -62,14 +61,12 @@ extern "C" int JTAXLib_ToUnicode(int codePage, const char* text, std::uint8_t* o
       *outSize = static_cast<std::int32_t>(length);
       return JTAX_ERR_BUFFER_SMALL;
     }
-    // Big-endian units go through a scratch block, so that the caller's
-    // buffer is only written once the whole text has been converted.
-    std::vector<std::uint8_t> be(static_cast<std::size_t>(length));
+    // The whole text is converted by now, so the caller's buffer is written
+    // only on success (and even a text that overlaps it was read already).
     for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(units); ++i) {
-      be[2 * i] = static_cast<std::uint8_t>(wide[i] >> 8);
-      be[2 * i + 1] = static_cast<std::uint8_t>(wide[i] & 0xFF);
+      out[2 * i] = static_cast<std::uint8_t>(wide[i] >> 8);
+      out[2 * i + 1] = static_cast<std::uint8_t>(wide[i] & 0xFF);
     }
-    if (!be.empty()) std::memcpy(out, be.data(), be.size());
     *outSize = static_cast<std::int32_t>(length);
     return JTAX_OK;
   } catch (const std::bad_alloc&) {
