@@ -155,20 +155,19 @@ struct Cache {
   uint32_t misses;
 };
 
-using RunFn = void (*)(const Tone&, Cache*, const uint8_t*, size_t, uint8_t*);
+using RunFn = void (*)(const Tone&, Cache&, const uint8_t*, size_t, uint8_t*);
 
-// One run; with a cache, a pixel whose grey equals the last one reuses the
-// last results instead of running the tone chain. The reference run passes
-// no cache. Steps fixes the number of chain tables at compile time for the
-// common shapes (-1: any number).
+// The fast run: a pixel whose grey equals the last one reuses the last
+// results instead of running the tone chain. Steps fixes the number of chain
+// tables at compile time for the common shapes (-1: any number).
 template <uint32_t Lay, bool In16, bool Out16, bool One, int Steps>
-void greyRunWith(const Tone& tone, Cache* cachePtr, const uint8_t* in, size_t count,
+void greyRunWith(const Tone& tone, Cache& cacheRef, const uint8_t* in, size_t count,
                  uint8_t* out) noexcept {
   constexpr size_t kInBytes = kPixelLayouts[Lay].samples * (In16 ? 2 : 1);
   constexpr size_t kOutBytes = (One ? 1 : kPixelLayouts[Lay].samples) * (Out16 ? 2 : 1);
   // Local copies: stores through the byte output could otherwise alias them.
   const Tone t = tone;
-  Cache cache = cachePtr != nullptr ? *cachePtr : Cache{};
+  Cache cache = cacheRef;
   auto chain = [&](uint32_t grey, uint32_t levels[3]) __attribute__((always_inline)) {
     uint32_t v = grey;
     if constexpr (Steps >= 0) {
@@ -187,9 +186,7 @@ void greyRunWith(const Tone& tone, Cache* cachePtr, const uint8_t* in, size_t co
   for (size_t i = 0; i < count; ++i) {
     const uint32_t grey = loadGrey<Lay, In16>(t, in + i * kInBytes);
     uint32_t levels[3];
-    if (cachePtr == nullptr) {
-      chain(grey, levels);
-    } else if (cache.valid && cache.grey == grey) {
+    if (cache.valid && cache.grey == grey) {
       levels[0] = cache.out[0];
       levels[1] = cache.out[1];
       levels[2] = cache.out[2];
@@ -204,11 +201,11 @@ void greyRunWith(const Tone& tone, Cache* cachePtr, const uint8_t* in, size_t co
     }
     writePixel<Lay, Out16, One>(t, out + i * kOutBytes, levels);
   }
-  if (cachePtr != nullptr) *cachePtr = cache;
+  cacheRef = cache;
 }
 
 template <uint32_t Lay, bool In16, bool Out16, bool One>
-void greyRun(const Tone& t, Cache* cache, const uint8_t* in, size_t count, uint8_t* out) noexcept {
+void greyRun(const Tone& t, Cache& cache, const uint8_t* in, size_t count, uint8_t* out) noexcept {
   switch (t.steps) {
     case 0:
       return greyRunWith<Lay, In16, Out16, One, 0>(t, cache, in, count, out);
@@ -286,7 +283,7 @@ int run(void* object, const void* input, uint32_t count, void* output, bool eigh
   }
   const RunFn fn = kRuns[h->layout & 3][(in16 ? 4 : 0) + (out16 ? 2 : 0) + (one ? 1 : 0)];
   Cache cache{h->cacheValid != 0, h->lastGrey, {h->lastOut[0], h->lastOut[1], h->lastOut[2]}, 0};
-  fn(t, &cache, in, count, out);
+  fn(t, cache, in, count, out);
   h->cacheValid = cache.valid ? 1 : 0;
   h->lastGrey = cache.grey;
   std::memcpy(h->lastOut, cache.out, sizeof h->lastOut);
