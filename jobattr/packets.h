@@ -76,7 +76,6 @@ class PacketList {
  public:
   void append(std::span<const std::uint8_t> packet);
   [[nodiscard]] std::uint32_t total() const { return static_cast<std::uint32_t>(bytes_.size()); }
-  [[nodiscard]] std::span<const std::uint8_t> bytes() const { return bytes_; }
 
   // Appends the packets one after the other into the caller's buffer; a packet
   // that does not fit entirely is skipped whole (and so is everything after
