@@ -122,8 +122,7 @@ int JTAXLib_CreateHeader(const JobAttrRecordM2* record, std::uint8_t* buffer,
 int JTAXLib_CreateTrailer(const JobAttrRecordM2* record, std::uint8_t* buffer,
                           std::uint32_t* size) {
   if (const int rc = checkBufferCall(record, buffer, size); rc != JTAX_OK) return rc;
-  const std::int16_t mode = record->countMode;
-  if (mode != -1 && mode != 1 && mode != 2) return JTAX_ERR_COUNT_MODE;
+  if (!validCountMode(record->countMode)) return JTAX_ERR_COUNT_MODE;
   return collectAndDeliver(
       [record](PacketList& packets) {
         buildTrailer(*record, packets);

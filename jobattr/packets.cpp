@@ -204,7 +204,7 @@ int validateRecord(const JobAttrRecordM2& r) {
   if (textLength(r.nameCharset, r.jobName) > kMaxText) return JTAX_ERR_JOB_NAME;
   if (textLength(r.nameCharset, r.jobOwner) > kMaxText) return JTAX_ERR_JOB_OWNER;
   if (textLength(r.docCharset, r.docName) > kMaxText) return JTAX_ERR_DOC_NAME;
-  if (r.countMode != -1 && r.countMode != 1 && r.countMode != 2) return JTAX_ERR_COUNT_MODE;
+  if (!validCountMode(r.countMode)) return JTAX_ERR_COUNT_MODE;
   // The record holds one box item; a larger count would describe items that
   // do not exist.
   if (r.boxListKind != kAbsent && r.boxListCount > 1) return JTAX_ERR_BOX_COUNT;

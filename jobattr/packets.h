@@ -93,6 +93,11 @@ class PacketList {
 // the field holds.
 [[nodiscard]] std::size_t textLength(std::int16_t charset, std::span<const char, 40> field);
 
+// Count modes a record may hold: -1 (none), 1, 2 (count sent in the trailer).
+[[nodiscard]] constexpr bool validCountMode(std::int16_t mode) {
+  return mode == -1 || mode == 1 || mode == 2;
+}
+
 // Checks of the header operation in their order; 0 or the first failing code.
 [[nodiscard]] int validateRecord(const JobAttrRecordM2& record);
 
