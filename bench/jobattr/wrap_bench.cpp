@@ -113,5 +113,3 @@ BENCHMARK(BM_GetDataIntoStream)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 BENCHMARK(BM_GetDataReusedPacket)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
-
-BENCHMARK_MAIN();
