@@ -11,12 +11,10 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "htctl.h"
 #include "htres.h"
 #include "plotcfg.h"
+#include "sample_database.h"
 #include "zv/build.h"
 #include "zv/mkmediadb.h"
 #include "zv/tables.h"
@@ -248,11 +246,8 @@ TEST_F(ModuleTest, EachBuildAnswersItsHelpFileAndVersion) {
 // The sample printer's media database in the driver-version folder of a
 // printer-driver directory.
 void InstallSampleDatabase(const fs::path& driverDir) {
-  std::ifstream in(ZV_SAMPLE_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fs::create_directories(driverDir / "3");
-  zv::mkmediadb::writeDescription(zv::mkmediadb::parseDescription(text),
-                                  (driverDir / "3").string());
+  zv::mkmediadb::writeDescription(zvtest::SampleDatabaseDescription(), (driverDir / "3").string());
 }
 
 TEST_F(ModuleTest, EachBuildDescribesTheSamplePrinterAndWarnsInItsLanguage) {

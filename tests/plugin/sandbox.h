@@ -7,8 +7,6 @@
 #include <afxwin.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "hpgl2pldef.h"
 #include "htctl.h"
 #include "pm.h"
+#include "sample_database.h"
 #include "zv/mkmediadb.h"
 #include "zvwin/control.h"
 #include "zvwin/version.h"
@@ -111,9 +110,7 @@ class Sandbox {
 
   // The sample printer's media database with the header's texts.
   void InstallDatabase(const DatabaseHeader& h = {}) const {
-    std::ifstream in(ZV_SAMPLE_DESCRIPTION, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    zv::mkmediadb::Description d = zv::mkmediadb::parseDescription(text);
+    zv::mkmediadb::Description d = SampleDatabaseDescription();
     for (zv::mkmediadb::Header* header : {&d.cip.header, d.med ? &d.med->db.header : nullptr}) {
       if (!header) continue;
       header->formatVersion = h.format;
