@@ -92,7 +92,6 @@ bool ReadPropertyText(const Properties& properties, const char16_t* path, std::u
   if (!block) return false;
   auto* chars = static_cast<char16_t*>(block.get());
   const std::size_t count = even / sizeof(char16_t);
-  chars[count] = u'\0';
   if (even > 0) properties.GetProperty(path, chars, static_cast<int>(even), -1);
   chars[count] = u'\0';
   text.assign(chars, std::char_traits<char16_t>::length(chars));

@@ -115,12 +115,6 @@ void SetPaletteEntry(HT_Palette& palette, int index, HT_RGB32 color) {
 }
 
 std::u16string CheckMediaDatabase() {
-  const tables::Tables texts = tables::ThisBuildTables();
-  const std::u16string model(tables::DeviceModelName(kDeviceIndex));
-  const std::u16string message(texts.message(tables::Message::DriverNotInstalled));
-  const std::u16string caption(texts.message(tables::Message::WarningCaption));
-  const std::u16string warning = zvwin::FormatW(message.c_str(), model.c_str());
-
   std::string databaseText;
   bool warn = true;
   char16_t wideDir[kDriverDirectoryChars];
@@ -145,8 +139,14 @@ std::u16string CheckMediaDatabase() {
     }
   }
   if (warn) {
-    if (g_db_warning_shown == 0)
+    if (g_db_warning_shown == 0) {
+      const tables::Tables texts = tables::ThisBuildTables();
+      const std::u16string model(tables::DeviceModelName(kDeviceIndex));
+      const std::u16string message(texts.message(tables::Message::DriverNotInstalled));
+      const std::u16string caption(texts.message(tables::Message::WarningCaption));
+      const std::u16string warning = zvwin::FormatW(message.c_str(), model.c_str());
       MessageBoxW(nullptr, warning.c_str(), caption.c_str(), MB_ICONERROR);
+    }
     g_db_warning_shown = 1;
   }
   return FromCodePage1252(databaseText);
