@@ -216,8 +216,8 @@ std::string WideLiteral(const std::u16string& text) {
     } else if (c >= 0x20 && c < 0x7F && c != u'?') {
       s += static_cast<char>(c);
     } else {
-      // \u needs a character that is not a surrogate; a pair is written as
-      // the one code point it stands for.
+      // \u cannot name a surrogate; texts that hold one were refused before
+      // (WideLiteralPossible).
       char buf[16];
       std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
       s += buf;
