@@ -60,6 +60,16 @@ constexpr SettingField kSettingFields[] = {
 
 std::uint8_t low(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
+// Fixed-width values as the packets carry them, big-endian.
+std::array<std::uint8_t, 2> be16(unsigned v) {
+  return {low(static_cast<int>(v >> 8)), low(static_cast<int>(v))};
+}
+std::array<std::uint8_t, 4> be32(std::uint32_t v) {
+  const auto hi = be16(v >> 16);
+  const auto lo = be16(v & 0xFFFFu);
+  return {hi[0], hi[1], lo[0], lo[1]};
+}
+
 // Builds packets in one reusable scratch vector and hands them to the output.
 class Sequencer {
  public:
@@ -82,15 +92,8 @@ class Sequencer {
     const std::uint8_t b = low(v);
     attribute(op, id, {&b, 1});
   }
-  void attributeU16(Op op, std::uint16_t id, unsigned v) {
-    const std::uint8_t b[2] = {low(static_cast<int>(v >> 8)), low(static_cast<int>(v))};
-    attribute(op, id, b);
-  }
-  void attributeU32(Op op, std::uint16_t id, std::uint32_t v) {
-    std::vector<std::uint8_t> value;
-    ByteWriter(value).u32(v);
-    attribute(op, id, value);
-  }
+  void attributeU16(Op op, std::uint16_t id, unsigned v) { attribute(op, id, be16(v)); }
+  void attributeU32(Op op, std::uint16_t id, std::uint32_t v) { attribute(op, id, be32(v)); }
 
   // Extended attribute (op 29): four zero bytes, the sub-id, the value.
   void extended(std::uint16_t subId, std::span<const std::uint8_t> value) {
@@ -105,10 +108,7 @@ class Sequencer {
     const std::uint8_t b = low(v);
     extended(subId, {&b, 1});
   }
-  void extendedU16(std::uint16_t subId, unsigned v) {
-    const std::uint8_t b[2] = {low(static_cast<int>(v >> 8)), low(static_cast<int>(v))};
-    extended(subId, b);
-  }
+  void extendedU16(std::uint16_t subId, unsigned v) { extended(subId, be16(v)); }
 
  private:
   PacketList& out_;
@@ -310,11 +310,7 @@ int buildHeader(const JobAttrRecordM2& r, PacketList& out) {
   Sequencer s(out);
   s.packet(Op::JobInfo, info);
   if (r.attr2007 != 0) s.attributeU16(Op::Attribute, kAttr2007, r.attr2007);
-  if (r.identValue != 0xFFFFFFFFu) {
-    std::vector<std::uint8_t> v;
-    ByteWriter(v).u32(r.identValue);
-    s.extended(kExtIdent, v);
-  }
+  if (r.identValue != 0xFFFFFFFFu) s.extended(kExtIdent, be32(r.identValue));
   if (r.ext4017 != 0) s.extendedU16(kExt4017, static_cast<std::uint16_t>(r.ext4017));
   if (r.ext4018 != 0) s.extendedU16(kExt4018, static_cast<std::uint16_t>(r.ext4018));
   if (r.colorMode != kAbsent) s.extendedByte(kExtColor, r.colorMode);
@@ -361,9 +357,8 @@ int buildHeader(const JobAttrRecordM2& r, PacketList& out) {
     s.attribute(Op::Attribute24, kAttrMediaType, v);
   }
   {
-    const auto cls = static_cast<std::uint16_t>(r.mediaClass);
-    const std::uint8_t v[3] = {0x01, static_cast<std::uint8_t>(cls >> 8),
-                               static_cast<std::uint8_t>(cls)};
+    const auto cls = be16(static_cast<std::uint16_t>(r.mediaClass));
+    const std::uint8_t v[3] = {0x01, cls[0], cls[1]};
     s.attribute(Op::Attribute24, kAttrMediaClass, v);
   }
   if (r.jobOptMode != kAbsent) s.attributeByte(Op::Attribute24, kAttrOptMode, r.jobOptMode);
