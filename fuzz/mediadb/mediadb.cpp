@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,13 +71,6 @@ void fill(mk::SectionSet& set, uint32_t seed) {
       mk::addItem(set, s, it);
     }
   }
-}
-
-void writeFile(const std::string& path, const uint8_t* data, size_t n) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (n > 0) (void)std::fwrite(data, 1, n, f);
-  std::fclose(f);
 }
 
 void exercise(const std::string& path) {
@@ -216,17 +208,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       mk::Bytes& target = (data[0] & 4) ? b : a;
       if (cut < target.size()) target.resize(cut);
     }
-    writeFile(cip, a.data(), a.size());
+    mk::writeFile(cip, a);
     if (useMed)
-      writeFile(med, b.data(), b.size());
+      mk::writeFile(med, b);
     else
       std::filesystem::remove(med);
   } else {
     if (size < 3) return 0;
     const size_t n = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
-    writeFile(cip, data + 3, n);
+    mk::writeFile(cip, mk::Bytes(data + 3, data + 3 + n));
     if (data[0] & 2)
-      writeFile(med, data + 3 + n, size - 3 - n);
+      mk::writeFile(med, mk::Bytes(data + 3 + n, data + size));
     else
       std::filesystem::remove(med);
   }
