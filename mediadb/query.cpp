@@ -52,6 +52,18 @@ bool entryFits(const std::vector<uint8_t>& rec, uint32_t e) {
   return uint64_t{kClip3ModeEntriesOffset} + (uint64_t{e} + 1) * kClip3ModeEntrySize <= rec.size();
 }
 
+// Offset in the unpacked record of the first of its mode entries for the
+// optimisation mode, among the entries that lie whole in the record; 0 when
+// there is none.
+uint32_t findModeEntry(const std::vector<uint8_t>& rec, uint32_t optMode) {
+  const uint16_t count = rd16(rec.data() + kClip3ModeCount);
+  for (uint32_t e = 0; e < count && entryFits(rec, e); ++e) {
+    const uint32_t at = kClip3ModeEntriesOffset + e * kClip3ModeEntrySize;
+    if (rd32(rec.data() + at + 4) == optMode) return at;
+  }
+  return 0;
+}
+
 // A record unpacked with its selected mode entry. Every offset it hands out
 // lies inside the unpacked record.
 struct ModeView {
@@ -60,18 +72,13 @@ struct ModeView {
 
   bool select(const uint8_t* image, int k) {
     if (!unpackRecord(image, k, rec)) return false;
-    const uint16_t count = rd16(rec.data() + kClip3ModeCount);
-    uint32_t chosen = 0;
-    if (count >= 2) {
-      const uint32_t wanted = rd32(rec.data() + kClip3SelectedOptMode);
-      uint32_t e = 0;
-      for (; e < count && entryFits(rec, e); ++e)
-        if (rd32(rec.data() + kClip3ModeEntriesOffset + e * kClip3ModeEntrySize + 4) == wanted) break;
-      if (e == count || !entryFits(rec, e)) return false;
-      chosen = e;
+    if (rd16(rec.data() + kClip3ModeCount) >= 2) {
+      entry = findModeEntry(rec, rd32(rec.data() + kClip3SelectedOptMode));
+      return entry != 0;
     }
-    if (!entryFits(rec, chosen)) return false;
-    entry = kClip3ModeEntriesOffset + chosen * kClip3ModeEntrySize;
+    // With fewer than two entries the first answers, whatever mode is selected.
+    if (!entryFits(rec, 0)) return false;
+    entry = kClip3ModeEntriesOffset;
     return true;
   }
 
@@ -395,14 +402,10 @@ int clip3GetDefaultPrintMode(const void* image, uint16_t id, uint32_t optMode, u
   const int k = findRecord(bytes(image), id);
   std::vector<uint8_t> rec;
   if (k == 0 || !unpackRecord(bytes(image), k, rec)) return 0;
-  const uint16_t count = rd16(rec.data() + kClip3ModeCount);
-  for (uint32_t e = 0; e < count && entryFits(rec, e); ++e) {
-    const uint8_t* entry = rec.data() + kClip3ModeEntriesOffset + e * kClip3ModeEntrySize;
-    if (rd32(entry + 4) != optMode) continue;
-    for (int i = 0; i < 3; ++i) out[i] = rd16(entry + 14 + 2 * i);
-    return 1;
-  }
-  return 0;
+  const uint32_t entry = findModeEntry(rec, optMode);
+  if (entry == 0) return 0;
+  for (uint32_t i = 0; i < 3; ++i) out[i] = rd16(rec.data() + entry + 14 + 2 * i);
+  return 1;
 }
 
 int clip3GetQualityFlags(const void* image, uint16_t id, uint32_t* flags) {
