@@ -42,16 +42,9 @@ bool itemNumber(const void* image, uint16_t id, const FetchKind& kind, const Cli
       if (!clip3GetPrintModeField(image, k, sel->printMethod, sel->resolution, kind.offset, &item, nullptr))
         return false;
       break;
-    case ItemSource::ModeEntry: {
-      // section7Item for methods 1, 2, 4 at 22, 34, 46 of the mode entry,
-      // for a method the entry offers.
-      const uint32_t offset = method == 1 ? 22 : method == 2 ? 34 : method == 4 ? 46 : 0;
-      uint16_t methods = 0;
-      if (offset == 0 || !clip3GetModeField(image, k, 12, &methods, nullptr) || (methods & method) == 0 ||
-          !clip3GetModeField(image, k, offset, &item, nullptr))
-        return false;
+    case ItemSource::ModeEntry:
+      if (!section7Item(static_cast<const uint8_t*>(image), k, method, item)) return false;
       break;
-    }
     case ItemSource::Record:
       if (!clip3GetRecordField(image, k, kind.offset, nullptr, &item, nullptr)) return false;
       break;

@@ -95,6 +95,9 @@ class TailCounter {
 
 // Unpacks record k whole (U bytes).
 [[nodiscard]] bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out);
+// Section 7 item number that the selected mode entry of record k gives for a
+// print method it offers; false when there is no such entry or method.
+[[nodiscard]] bool section7Item(const uint8_t* image, int k, uint16_t method, uint16_t& item);
 // First active record with the id; 0 when there is none.
 [[nodiscard]] int findRecord(const uint8_t* image, uint16_t id);
 [[nodiscard]] uint32_t tailImageSize(const uint8_t* image, uint32_t tailOffset);

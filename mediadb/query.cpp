@@ -200,6 +200,19 @@ bool modeOffered(uint32_t mask, uint32_t mode) { return mode != 0 && (mask & mod
 
 }  // namespace
 
+namespace clip3 {
+
+bool section7Item(const uint8_t* image, int k, uint16_t method, uint16_t& item) {
+  ModeView v;
+  uint32_t b = 0;
+  if (!v.select(image, k) || !v.block(method, b)) return false;
+  // One item word per method, at 22, 34 and 46 of the mode entry.
+  item = rd16(v.at(v.entry + 22 + 12 * static_cast<uint32_t>(methodIndex(method))));
+  return true;
+}
+
+}  // namespace clip3
+
 // ---------------------------------------------------------------------------
 // Record access.
 
