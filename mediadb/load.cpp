@@ -1,6 +1,7 @@
 // Loader: builds the memory image from the main file and its companion.
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "internal.h"
@@ -9,9 +10,10 @@ using namespace clip3;
 
 namespace {
 
-// Sections of a set in image order, after section 1 and 2.
-constexpr uint32_t kCopiedAfterList[] = {17, 18, 13, 15, 16, 19};
+// Sections of a set in image order. Those after sections 1 and 2 are
+// copied as they stand, after the media records.
 constexpr uint32_t kImageOrder[] = {1, 2, 17, 18, 13, 15, 16, 19};
+constexpr auto kCopiedAfterList = std::span(kImageOrder).subspan<2>();
 
 // Output of one pass. Without a buffer it only counts; with one it writes
 // and refuses anything beyond the capacity the caller gave.
