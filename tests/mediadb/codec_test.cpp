@@ -99,7 +99,7 @@ TEST(Clip3Decompress, LongestMatchAtLargestDistance) {
   ASSERT_TRUE(decode(s, out));
   EXPECT_EQ(str(out, 8447, 3), "BCA");
   EXPECT_EQ(out.back(), 'A');
-  // One byte short of the stream's own size: the long match is cut.
+  // An output shorter than the stream describes: the long match is cut at its end.
   Bytes shorter(8447 + 100, 0);
   ASSERT_TRUE(decode(s, shorter));
   EXPECT_EQ(str(shorter, 8447, 2), "BC");
