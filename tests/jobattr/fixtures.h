@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace jobattr_test {
 
@@ -72,6 +73,16 @@ inline Bytes trailer(const JobAttrRecordM2& r) {
   EXPECT_EQ(b.sizeQuery, JTAX_ERR_BUFFER_SMALL);
   EXPECT_EQ(b.fill, JTAX_OK);
   return b.bytes;
+}
+
+// The job-information entries of a record's header.
+inline std::vector<InfoEntry> jobInfo(const JobAttrRecordM2& r) {
+  const auto packets = decodePackets(header(r));
+  EXPECT_TRUE(packets && !packets->empty());
+  if (!packets || packets->empty()) return {};
+  const auto info = readJobInfo(packets->front());
+  EXPECT_TRUE(info);
+  return info ? *info : std::vector<InfoEntry>{};
 }
 
 // Names a parameterised case after its description (letters and digits kept,

@@ -240,16 +240,6 @@ TEST_P(Encoding, ShowsInItsPackets) {
 INSTANTIATE_TEST_SUITE_P(Values, Encoding, ::testing::ValuesIn(kEncodings),
                          caseName<EncodingCase>);
 
-// The job-information entries of a record.
-std::vector<InfoEntry> jobInfo(const JobAttrRecordM2& r) {
-  const auto packets = decodePackets(header(r));
-  EXPECT_TRUE(packets && !packets->empty());
-  if (!packets || packets->empty()) return {};
-  const auto info = readJobInfo(packets->front());
-  EXPECT_TRUE(info);
-  return info ? *info : std::vector<InfoEntry>{};
-}
-
 std::vector<std::uint16_t> tags(const std::vector<InfoEntry>& entries) {
   std::vector<std::uint16_t> t;
   for (const InfoEntry& e : entries) t.push_back(e.tag);

@@ -106,11 +106,9 @@ TEST_F(JobAttrTest, ConvertedNameFillsARecordField) {
   JobAttrRecordM2 r = openRecord();
   r.nameCharset = kJobAttrCharsetUcs2;
   std::memcpy(r.jobName, buffer.data(), 32);
-  const auto packets = decodePackets(header(r));
-  ASSERT_TRUE(packets);
-  const auto info = readJobInfo((*packets)[0]);
-  ASSERT_TRUE(info);
-  const auto text = readCountedText((*info)[0].data);
+  const auto info = jobInfo(r);
+  ASSERT_FALSE(info.empty());
+  const auto text = readCountedText(info[0].data);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->charset, 1000);
   EXPECT_EQ(text->text, Bytes(buffer.begin(), buffer.begin() + 32));
