@@ -283,8 +283,4 @@ inline constexpr std::array<TextGroupSpec, kTextGroupCount> kTextGroups{{
     {"message", TextEncoding::Wide, 0, RowKeys::Number, kMessageCount},
 }};
 
-inline constexpr const TextGroupSpec& SpecOf(TextGroup g) {
-  return kTextGroups[static_cast<std::size_t>(g)];
-}
-
 }  // namespace zv::tables
