@@ -72,10 +72,13 @@ void extract(const std::vector<uint8_t>& container, const char* name) {
   std::vector<uint8_t> buf(size);
   out.data = buf.data();
   if (hbc_extract_table(&in, &out, name) == 1 && out.size > size) std::abort();
-  // A buffer one byte short must be refused or filled within its size.
+  // A buffer one byte short must be refused or filled within its size. The
+  // buffer comes from new[] so that it has an address even when it holds no
+  // byte: a null data pointer would turn the call into a size query, whose
+  // answer of `size` is right.
   if (size > 0) {
-    std::vector<uint8_t> shorter(size - 1);
-    HbcBlob s{size - 1, shorter.data()};
+    const std::unique_ptr<uint8_t[]> shorter(new uint8_t[size - 1]);
+    HbcBlob s{size - 1, shorter.get()};
     if (hbc_extract_table(&in, &s, name) == 1 && s.size > size - 1) std::abort();
   }
 }
