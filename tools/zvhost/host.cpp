@@ -20,6 +20,7 @@ struct LoadError {
 constexpr LoadError kLoadErrors[] = {
     {ERROR_MOD_NOT_FOUND, "no such module, or a library it needs is missing"},
     {ERROR_BAD_EXE_FORMAT, "not a loadable module"},
+    {ERROR_ACCESS_DENIED, "access denied"},
     {ERROR_DLL_INIT_FAILED, "the module refused to start, see its message boxes"},
 };
 

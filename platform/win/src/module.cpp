@@ -2,15 +2,23 @@
 // attach and detach notifications of the real platform, and one record per
 // module so that a module handle names a file.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "internal.h"
@@ -126,6 +134,105 @@ std::string findModuleFile(std::string name) {
   return {};
 }
 
+// ---- the file check before dlopen ------------------------------------------
+//
+// The system loader maps every loadable segment of a module and reads from
+// it while it relocates; a segment that reaches past the end of a cut file
+// raises SIGBUS inside dlopen and takes the whole process down. The real
+// platform fails such a load with an error, so the file is read first: only
+// a regular file of our own ELF class and byte order whose program headers
+// and loadable segments all lie inside it goes on to dlopen.
+
+// Closes the descriptor it was given on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Fills `out` from the file at `offset`; false on an error or a short file.
+[[nodiscard]] bool readExactly(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = pread(fd, out.data() + done, out.size() - done,
+                            static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The T stored at `offset` of `bytes`, when all of it lies inside.
+template <typename T>
+[[nodiscard]] std::optional<T> readAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
+// Whether [offset, offset + length) lies inside a file of `fileSize` bytes.
+[[nodiscard]] bool insideFile(std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize) {
+  return offset <= fileSize && length <= fileSize - offset;
+}
+
+constexpr unsigned char kOwnClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kOwnByteOrder =
+    std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+
+// The error LoadLibraryW answers for the module file, ERROR_SUCCESS when it
+// may be handed to dlopen.
+[[nodiscard]] DWORD checkModuleFile(const std::string& path) {
+  // Non-blocking, so that a FIFO put in the module's place cannot hold the
+  // caller in open.
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == EACCES || errno == EPERM) return ERROR_ACCESS_DENIED;
+    if (errno == ENOENT || errno == ENOTDIR) return ERROR_MOD_NOT_FOUND;
+    return ERROR_BAD_EXE_FORMAT;
+  }
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_BAD_EXE_FORMAT;
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+
+  std::uint8_t headBytes[sizeof(ElfW(Ehdr))];
+  if (fileSize < sizeof headBytes || !readExactly(file.get(), 0, headBytes)) {
+    return ERROR_BAD_EXE_FORMAT;
+  }
+  const std::optional<ElfW(Ehdr)> head = readAt<ElfW(Ehdr)>(headBytes, 0);
+  if (!head || std::memcmp(head->e_ident, ELFMAG, SELFMAG) != 0 ||
+      head->e_ident[EI_CLASS] != kOwnClass || head->e_ident[EI_DATA] != kOwnByteOrder ||
+      head->e_phentsize != sizeof(ElfW(Phdr)) || head->e_phnum == 0) {
+    return ERROR_BAD_EXE_FORMAT;
+  }
+  // Sized from the header, but only once the table is known to lie inside
+  // the file, so a forged count cannot ask for more memory than the file has.
+  const std::uint64_t tableSize = std::uint64_t{head->e_phnum} * sizeof(ElfW(Phdr));
+  if (!insideFile(head->e_phoff, tableSize, fileSize)) return ERROR_BAD_EXE_FORMAT;
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(tableSize));
+  if (!readExactly(file.get(), head->e_phoff, table)) return ERROR_BAD_EXE_FORMAT;
+
+  bool anyLoadable = false;
+  for (std::uint64_t i = 0; i < head->e_phnum; ++i) {
+    const std::optional<ElfW(Phdr)> segment = readAt<ElfW(Phdr)>(table, i * sizeof(ElfW(Phdr)));
+    if (!segment) return ERROR_BAD_EXE_FORMAT;
+    if (segment->p_type != PT_LOAD) continue;
+    anyLoadable = true;
+    if (!insideFile(segment->p_offset, segment->p_filesz, fileSize)) return ERROR_BAD_EXE_FORMAT;
+  }
+  return anyLoadable ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT;
+}
+
 const void* imageBase(void* handle) {
   link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
@@ -222,6 +329,10 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
       ++m->references;
       return m.get();
     }
+  }
+  if (const DWORD error = checkModuleFile(path); error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return nullptr;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

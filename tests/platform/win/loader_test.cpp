@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -253,6 +262,188 @@ TEST_F(LoaderTest, RegisteredNotifiersSeeEveryAttachAndDetach) {
   EXPECT_TRUE(takeEvents().empty());
   EXPECT_FALSE(imageIsMapped(kModulePath));
   zvwin::RemoveModuleNotifier(&recordingNotifier);
+}
+
+// ---- damaged module files --------------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Where the pieces of the test module lie, read from its own headers so that
+// the cuts below land in the right place whatever the compiler laid out.
+struct ModuleLayout {
+  ElfW(Ehdr) head{};
+  std::vector<ElfW(Phdr)> segments;
+  std::size_t lastLoadable = 0;  // index of the loadable segment that ends last
+  std::uint64_t loadedEnd = 0;   // end of the file bytes of every loadable segment
+
+  explicit ModuleLayout(const Bytes& file) {
+    std::memcpy(&head, file.data(), sizeof head);
+    segments.resize(head.e_phnum);
+    std::memcpy(segments.data(), file.data() + head.e_phoff, segments.size() * sizeof(ElfW(Phdr)));
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const ElfW(Phdr)& s = segments[i];
+      if (s.p_type == PT_LOAD && s.p_offset + s.p_filesz >= loadedEnd) {
+        loadedEnd = s.p_offset + s.p_filesz;
+        lastLoadable = i;
+      }
+    }
+  }
+  [[nodiscard]] std::uint64_t tableEnd() const {
+    return head.e_phoff + std::uint64_t{head.e_phnum} * sizeof(ElfW(Phdr));
+  }
+  [[nodiscard]] std::size_t segmentAt(std::size_t i) const {
+    return static_cast<std::size_t>(head.e_phoff + i * sizeof(ElfW(Phdr)));
+  }
+};
+
+template <typename T>
+void poke(Bytes& file, std::size_t offset, T value) {
+  std::memcpy(file.data() + offset, &value, sizeof value);
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(Bytes&, const ModuleLayout&)> damage;
+  DWORD expected;  // ERROR_SUCCESS: the copy loads
+};
+
+const DamageCase kDamages[] = {
+    {"empty file", [](Bytes& f, const ModuleLayout&) { f.clear(); }, ERROR_BAD_EXE_FORMAT},
+    {"cut inside the identification", [](Bytes& f, const ModuleLayout&) { f.resize(10); },
+     ERROR_BAD_EXE_FORMAT},
+    {"cut one byte short of the header",
+     [](Bytes& f, const ModuleLayout&) { f.resize(sizeof(ElfW(Ehdr)) - 1); }, ERROR_BAD_EXE_FORMAT},
+    {"cut inside the program headers",
+     [](Bytes& f, const ModuleLayout& l) { f.resize(l.tableEnd() - 1); }, ERROR_BAD_EXE_FORMAT},
+    // A cut that leaves whole pages of the last segment outside the file is
+    // what raised SIGBUS inside the system loader.
+    {"cut at the start of the last loadable segment",
+     [](Bytes& f, const ModuleLayout& l) { f.resize(l.segments[l.lastLoadable].p_offset); },
+     ERROR_BAD_EXE_FORMAT},
+    {"cut halfway through the loaded part",
+     [](Bytes& f, const ModuleLayout& l) { f.resize(l.loadedEnd / 2); }, ERROR_BAD_EXE_FORMAT},
+    {"cut one byte short of the loaded part",
+     [](Bytes& f, const ModuleLayout& l) { f.resize(l.loadedEnd - 1); }, ERROR_BAD_EXE_FORMAT},
+    // What follows the segments (symbols, section headers) is not loaded.
+    {"cut right after the loaded part",
+     [](Bytes& f, const ModuleLayout& l) { f.resize(l.loadedEnd); }, ERROR_SUCCESS},
+    {"not an ELF file",
+     [](Bytes& f, const ModuleLayout&) { std::memcpy(f.data(), "MZ\x90\0", 4); },
+     ERROR_BAD_EXE_FORMAT},
+    {"another ELF class",
+     [](Bytes& f, const ModuleLayout&) {
+       f[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
+     },
+     ERROR_BAD_EXE_FORMAT},
+    {"program header entries of another size",
+     [](Bytes& f, const ModuleLayout&) {
+       poke<ElfW(Half)>(f, offsetof(ElfW(Ehdr), e_phentsize), ElfW(Half){32});
+     },
+     ERROR_BAD_EXE_FORMAT},
+    {"program headers past the end",
+     [](Bytes& f, const ModuleLayout&) {
+       poke<ElfW(Off)>(f, offsetof(ElfW(Ehdr), e_phoff), static_cast<ElfW(Off)>(f.size()));
+     },
+     ERROR_BAD_EXE_FORMAT},
+    {"program header offset that wraps",
+     [](Bytes& f, const ModuleLayout&) {
+       poke<ElfW(Off)>(f, offsetof(ElfW(Ehdr), e_phoff), ~ElfW(Off){0} - 8);
+     },
+     ERROR_BAD_EXE_FORMAT},
+    {"largest program header count",
+     [](Bytes& f, const ModuleLayout&) {
+       poke<ElfW(Half)>(f, offsetof(ElfW(Ehdr), e_phnum), ElfW(Half){0xFFFF});
+     },
+     ERROR_BAD_EXE_FORMAT},
+    {"segment size that wraps",
+     [](Bytes& f, const ModuleLayout& l) {
+       poke<ElfW(Xword)>(f, l.segmentAt(l.lastLoadable) + offsetof(ElfW(Phdr), p_filesz),
+                         ~ElfW(Xword){0});
+     },
+     ERROR_BAD_EXE_FORMAT},
+    {"segment that starts past the end",
+     [](Bytes& f, const ModuleLayout& l) {
+       poke<ElfW(Off)>(f, l.segmentAt(l.lastLoadable) + offsetof(ElfW(Phdr), p_offset),
+                       static_cast<ElfW(Off)>(f.size()));
+     },
+     ERROR_BAD_EXE_FORMAT},
+    {"no loadable segment",
+     [](Bytes& f, const ModuleLayout& l) {
+       for (std::size_t i = 0; i < l.segments.size(); ++i) {
+         if (l.segments[i].p_type == PT_LOAD) {
+           poke<ElfW(Word)>(f, l.segmentAt(i) + offsetof(ElfW(Phdr), p_type), ElfW(Word){PT_NULL});
+         }
+       }
+     },
+     ERROR_BAD_EXE_FORMAT},
+};
+
+TEST_F(LoaderTest, DamagedModuleFilesFailWithoutBeingMapped) {
+  const Bytes original = readFile(kModulePath);
+  const ModuleLayout layout(original);
+  ASSERT_GT(layout.loadedEnd, layout.tableEnd());
+  ASSERT_LT(layout.loadedEnd, original.size()) << "the test module should carry unloaded sections";
+  int number = 0;
+  for (const DamageCase& c : kDamages) {
+    SCOPED_TRACE(c.name);
+    // A new name for every copy, so no earlier image can answer for it.
+    const std::string path = ::testing::TempDir() + "zvwin_damaged_" + std::to_string(::getpid()) +
+                             "_" + std::to_string(number++) + ".dll";
+    Bytes copy = original;
+    c.damage(copy, layout);
+    writeFile(path, copy);
+    SetLastError(0);
+    HMODULE module = LoadLibraryW(wide(path).c_str());
+    if (c.expected == ERROR_SUCCESS) {
+      ASSERT_NE(module, nullptr) << GetLastError();
+      EXPECT_EQ(takeEvents(), std::vector<std::u16string>{u"attach"});
+      EXPECT_TRUE(FreeLibrary(module));
+    } else {
+      EXPECT_EQ(module, nullptr);
+      EXPECT_EQ(GetLastError(), c.expected);
+      EXPECT_FALSE(imageIsMapped(path));
+    }
+    takeEvents();
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(LoaderTest, AFifoInTheModulesPlaceDoesNotBlock) {
+  const std::string path = ::testing::TempDir() + "zvwin_fifo_" + std::to_string(::getpid()) + ".dll";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(wide(path).c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  std::remove(path.c_str());
+}
+
+// An unreadable module is "access denied", not a bad module. The load runs
+// in a child that gives up root first (root reads every file); its exit code
+// carries the error.
+TEST_F(LoaderTest, UnreadableModuleIsAccessDenied) {
+  const std::string path =
+      ::testing::TempDir() + "zvwin_unreadable_" + std::to_string(::getpid()) + ".dll";
+  writeFile(path, readFile(kModulePath));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(100);
+        SetLastError(0);
+        const HMODULE module = LoadLibraryW(wide(path).c_str());
+        std::_Exit(module != nullptr ? 101 : static_cast<int>(std::min<DWORD>(GetLastError(), 99)));
+      },
+      ::testing::ExitedWithCode(ERROR_ACCESS_DENIED), "");
+  std::remove(path.c_str());
 }
 
 }  // namespace

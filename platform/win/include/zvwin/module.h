@@ -16,6 +16,12 @@
 // "Res.dll" never finds some library of the system. Loading a file that is
 // already loaded adds a reference (one attach per load into the process).
 //
+// The file is read before it is mapped: one that is not a complete module of
+// this machine's ELF class and byte order (cut short, loadable segments
+// reaching past its end, a damaged header) fails with ERROR_BAD_EXE_FORMAT,
+// as the platform fails it, instead of faulting inside the system loader; one
+// that cannot be read fails with ERROR_ACCESS_DENIED.
+//
 // A module linked into the program (not loaded through LoadLibraryW) gets no
 // attach notification; tests that link such code call its start-up
 // themselves.
