@@ -15,8 +15,8 @@
 // fraction inside 0..F all four weights are non-negative, so the three
 // channels can share one 64-bit multiply per corner. Tables whose axes do
 // not span the input range (fractions outside 0..F) take the reference run.
+#include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "zv/colour/csc1_object.h"
 
@@ -114,27 +114,45 @@ inline unsigned tetraIndex(uint32_t p0, uint32_t p1, uint32_t p2) noexcept {
 
 // ---- Fast lattice run --------------------------------------------------------
 
-// Three 8-bit channels of a node spread into 16-bit lanes.
-inline uint64_t spread8(const uint8_t* node) noexcept {
-  uint32_t v;
-  std::memcpy(&v, node, 4);
-  return (v & 0xFFu) | (uint64_t{v & 0xFF00u} << 8) | (uint64_t{v & 0xFF0000u} << 16);
-}
-
-// Three 14-bit channels: channels 0 and 1 in 32-bit lanes, channel 2 apart.
-struct Wide3 {
-  uint64_t lo;
-  uint32_t hi;
+// Where an input level lies along one axis: the unshifted product P of the
+// level's offset in its cell and the cell's step, and the byte offset of the
+// cell's lower node plane along that axis.
+struct AxisSpot {
+  uint32_t product;
+  uint32_t offset;
 };
-inline Wide3 spread14(const uint8_t* node) noexcept {
-  uint64_t v;
-  std::memcpy(&v, node, 8);
-  return {(v & 0xFFFFu) | ((v & 0xFFFF0000u) << 16), static_cast<uint32_t>((v >> 32) & 0xFFFFu)};
+
+// Per-level spots of the three axes, computed once per run for 8-bit input
+// (256 levels an axis) so that a pixel costs one load per axis.
+struct SpotTables {
+  AxisSpot axis[3][256];
+};
+
+// Node values of one corner in lanes wide enough for the weighted sum of
+// four corners: 8-bit nodes as two 16-bit lanes (channels 0 and 2) and one
+// more word (channel 1); 14-bit nodes likewise in 32-bit lanes.
+template <bool Prec14>
+struct CornerLanes {
+  uint64_t outer;  // channel 0 low, channel 2 high
+  uint32_t middle;  // channel 1
+};
+
+template <bool Prec14>
+[[gnu::always_inline]] inline CornerLanes<Prec14> cornerLanes(const uint8_t* node) noexcept {
+  if constexpr (Prec14) {
+    uint64_t v;
+    std::memcpy(&v, node, 8);
+    return {v & 0x0000FFFF0000FFFFull, static_cast<uint32_t>(v >> 16) & 0xFFFFu};
+  } else {
+    uint32_t v;
+    std::memcpy(&v, node, 4);
+    return {v & 0x00FF00FFu, (v >> 8) & 0xFFu};
+  }
 }
 
-template <uint32_t Type, bool In16, bool Prec14, bool Out16>
-void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
-                 uint8_t* out) noexcept {
+template <uint32_t Type, bool In16, bool Prec14, bool Out16, bool Tabled>
+void latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                 uint8_t* out, const SpotTables* spots) noexcept {
   constexpr PixelLayout L = kPixelLayouts[Type];
   constexpr size_t kInPixel = L.samples * (In16 ? 2 : 1);
   constexpr size_t kOutPixel = L.samples * (Out16 ? 2 : 1);
@@ -143,50 +161,39 @@ void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t 
   constexpr unsigned kResultShift = Prec14 ? 10 : 7;
   constexpr uint32_t kFull = Prec14 ? 1024 : 128;
   constexpr size_t kNodeBytes = Prec14 ? 8 : 4;
+  constexpr unsigned kOuterHigh = Prec14 ? 32 : 16;  // lane of channel 2
+  constexpr uint64_t kLaneMask = Prec14 ? 0xFFFFFFFFu : 0xFFFFu;
 
   const Csc1Tables t = csc1Tables(obj);
-  const uint8_t* idx0 = t.index(0);
-  const uint8_t* idx1 = t.index(1);
-  const uint8_t* idx2 = t.index(2);
-  const int32_t* st0 = t.step(0);
-  const int32_t* st1 = t.step(1);
-  const int32_t* st2 = t.step(2);
   const uint8_t* nodes = Prec14 ? reinterpret_cast<const uint8_t*>(t.nodes14()) : t.nodes8();
-  auto axisAt = [&](int a, uint32_t c) -> uint32_t {
-    if constexpr (Prec14) {
-      return t.axis14(a)[c];
-    } else {
-      return t.axis8(a)[c];
-    }
-  };
-
   const uint32_t n = obj->n;
-  const size_t stride[3] = {size_t{n} * n * kNodeBytes, size_t{n} * kNodeBytes, kNodeBytes};
-  struct Path {
-    size_t offB, offC;
-    uint8_t first, second, third;
-  };
-  Path paths[8];
+  const uint32_t stride[3] = {n * n * uint32_t{kNodeBytes}, n * uint32_t{kNodeBytes},
+                              uint32_t{kNodeBytes}};
+  // Byte offsets of corners B and C from A for each tetrahedron index.
+  uint32_t offB[8], offC[8];
   for (int i = 0; i < 8; ++i) {
     const TetraPath& p = kTetraPaths[i];
-    paths[i] = {stride[p.first], stride[p.first] + stride[p.second], p.first, p.second, p.third};
+    offB[i] = stride[p.first];
+    offC[i] = stride[p.first] + stride[p.second];
   }
-  const size_t offD = stride[0] + stride[1] + stride[2];
+  const uint32_t offD = stride[0] + stride[1] + stride[2];
+
+  // Spot of a level without the per-run tables (16-bit input, short runs).
+  const uint8_t* idx[3] = {t.index(0), t.index(1), t.index(2)};
+  const int32_t* steps[3] = {t.step(0), t.step(1), t.step(2)};
+  auto spotOf = [&](int a, uint32_t x) __attribute__((always_inline)) {
+    const uint32_t c = idx[a][x];
+    uint32_t lower;
+    if constexpr (Prec14) {
+      lower = t.axis14(a)[c];
+    } else {
+      lower = t.axis8(a)[c];
+    }
+    return AxisSpot{(x - lower) * static_cast<uint32_t>(steps[a][c]), c * stride[a]};
+  };
 
   uint64_t lastKey = ~uint64_t{0};  // no first pixel matches
   uint32_t o0 = 0, o1 = 0, o2 = 0;  // last results, in the output width
-  const uint8_t* lastA = nullptr;
-  unsigned lastPath = 8;
-  // The four corners of the last cell and path, spread into lanes.
-  using Corner = std::conditional_t<Prec14, Wide3, uint64_t>;
-  auto spread = [](const uint8_t* node) noexcept {
-    if constexpr (Prec14) {
-      return spread14(node);
-    } else {
-      return spread8(node);
-    }
-  };
-  Corner cA{}, cB{}, cC{}, cD{};
 
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* ip = in + size_t{i} * kInPixel;
@@ -197,54 +204,115 @@ void latticeFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t 
       storeSample<Out16>(op, L.b, 0);
       continue;
     }
-    const uint32_t x0 = readLevel<In16, Prec14>(ip, L.r);
-    const uint32_t x1 = readLevel<In16, Prec14>(ip, L.g);
-    const uint32_t x2 = readLevel<In16, Prec14>(ip, L.b);
-    if ((x0 & x1 & x2) == kMax) {
-      storeSample<Out16>(op, L.r, obj->white[0]);
-      storeSample<Out16>(op, L.g, obj->white[1]);
-      storeSample<Out16>(op, L.b, obj->white[2]);
-      continue;
-    }
-    const uint64_t key = x0 | (uint64_t{x1} << 16) | (uint64_t{x2} << 32);
-    if (key != lastKey) {
-      lastKey = key;
-      const uint32_t c0 = idx0[x0], c1 = idx1[x1], c2 = idx2[x2];
-      const uint32_t p[3] = {(x0 - axisAt(0, c0)) * static_cast<uint32_t>(st0[c0]),
-                             (x1 - axisAt(1, c1)) * static_cast<uint32_t>(st1[c1]),
-                             (x2 - axisAt(2, c2)) * static_cast<uint32_t>(st2[c2])};
-      const unsigned pi = tetraIndex(p[0], p[1], p[2]);
-      const Path& path = paths[pi];
-      const uint32_t fa = p[path.first] >> kFractionShift;
-      const uint32_t fb = p[path.second] >> kFractionShift;
-      const uint32_t fc = p[path.third] >> kFractionShift;
-      const uint32_t weightA = kFull - fa, weightB = fa - fb, weightC = fb - fc, weightD = fc;
-      const uint8_t* a = nodes + c0 * stride[0] + c1 * stride[1] + c2 * stride[2];
-      if (a != lastA || pi != lastPath) {
-        lastA = a;
-        lastPath = pi;
-        cA = spread(a);
-        cB = spread(a + path.offB);
-        cC = spread(a + path.offC);
-        cD = spread(a + offD);
+    uint64_t key;
+    AxisSpot s0, s1, s2;
+    if constexpr (Tabled) {
+      // 8-bit input: the key and the tables go by the sample bytes.
+      const uint32_t b0 = ip[L.r], b1 = ip[L.g], b2 = ip[L.b];
+      key = b0 | (b1 << 8) | (b2 << 16);
+      if (key == 0xFFFFFF) {
+        storeSample<Out16>(op, L.r, obj->white[0]);
+        storeSample<Out16>(op, L.g, obj->white[1]);
+        storeSample<Out16>(op, L.b, obj->white[2]);
+        continue;
       }
-      if constexpr (!Prec14) {
-        const uint64_t acc = cA * weightA + cB * weightB + cC * weightC + cD * weightD;
-        o0 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> kResultShift) & 0xFF);
-        o1 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> (16 + kResultShift)) & 0xFF);
-        o2 = toOutput<Prec14, Out16>(static_cast<uint32_t>(acc >> (32 + kResultShift)) & 0xFF);
-      } else {
-        const uint64_t lo = cA.lo * weightA + cB.lo * weightB + cC.lo * weightC + cD.lo * weightD;
-        const uint32_t hi = cA.hi * weightA + cB.hi * weightB + cC.hi * weightC + cD.hi * weightD;
-        o0 = toOutput<Prec14, Out16>(static_cast<uint32_t>(lo & 0xFFFFFFFFu) >> kResultShift);
-        o1 = toOutput<Prec14, Out16>(static_cast<uint32_t>(lo >> 32) >> kResultShift);
-        o2 = toOutput<Prec14, Out16>(hi >> kResultShift);
+      if (key == lastKey) {
+        storeSample<Out16>(op, L.r, o0);
+        storeSample<Out16>(op, L.g, o1);
+        storeSample<Out16>(op, L.b, o2);
+        continue;
       }
+      s0 = spots->axis[0][b0];
+      s1 = spots->axis[1][b1];
+      s2 = spots->axis[2][b2];
+    } else {
+      const uint32_t x0 = readLevel<In16, Prec14>(ip, L.r);
+      const uint32_t x1 = readLevel<In16, Prec14>(ip, L.g);
+      const uint32_t x2 = readLevel<In16, Prec14>(ip, L.b);
+      if ((x0 & x1 & x2) == kMax) {
+        storeSample<Out16>(op, L.r, obj->white[0]);
+        storeSample<Out16>(op, L.g, obj->white[1]);
+        storeSample<Out16>(op, L.b, obj->white[2]);
+        continue;
+      }
+      key = x0 | (uint64_t{x1} << 16) | (uint64_t{x2} << 32);
+      if (key == lastKey) {
+        storeSample<Out16>(op, L.r, o0);
+        storeSample<Out16>(op, L.g, o1);
+        storeSample<Out16>(op, L.b, o2);
+        continue;
+      }
+      s0 = spotOf(0, x0);
+      s1 = spotOf(1, x1);
+      s2 = spotOf(2, x2);
     }
+    lastKey = key;
+    const uint32_t p0 = s0.product, p1 = s1.product, p2 = s2.product;
+    const unsigned pi = tetraIndex(p0, p1, p2);
+    // The path steps along the axes in falling order of their products, and
+    // the fraction (the product shifted) never falls where the product
+    // rises: the fractions in path order are the largest, the middle and
+    // the smallest one, taken without any branch.
+    const uint32_t f0 = p0 >> kFractionShift, f1 = p1 >> kFractionShift,
+                   f2 = p2 >> kFractionShift;
+    const uint32_t fa = std::max(f0, std::max(f1, f2));
+    const uint32_t fc = std::min(f0, std::min(f1, f2));
+    const uint32_t fb = f0 + f1 + f2 - fa - fc;
+    const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
+    const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
+    const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
+    const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + offB[pi]);
+    const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + offC[pi]);
+    const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
+    const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
+    const uint32_t middle = cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD;
+    const auto r0 = static_cast<uint32_t>(outer & kLaneMask) >> kResultShift;
+    const auto r2 = static_cast<uint32_t>((outer >> kOuterHigh) & kLaneMask) >> kResultShift;
+    const uint32_t r1 = middle >> kResultShift;
+    o0 = toOutput<Prec14, Out16>(r0);
+    o1 = toOutput<Prec14, Out16>(r1);
+    o2 = toOutput<Prec14, Out16>(r2);
     storeSample<Out16>(op, L.r, o0);
     storeSample<Out16>(op, L.g, o1);
     storeSample<Out16>(op, L.b, o2);
   }
+}
+
+// A run of 8-bit input at least this long fills the per-level tables first
+// (3 x 256 spots, about the work of a few hundred pixels); shorter runs,
+// pen colours above all, locate each pixel directly.
+constexpr uint32_t kSpotTableMinRun = 1024;
+
+template <bool Prec14>
+void fillSpotTables(const HbcCsc1* obj, SpotTables& spots) noexcept {
+  const Csc1Tables t = csc1Tables(obj);
+  constexpr uint32_t kNodeBytes = Prec14 ? 8 : 4;
+  const uint32_t n = obj->n;
+  const uint32_t stride[3] = {n * n * kNodeBytes, n * kNodeBytes, kNodeBytes};
+  for (int a = 0; a < 3; ++a) {
+    const uint8_t* idx = t.index(a);
+    const int32_t* step = t.step(a);
+    for (uint32_t b = 0; b < 256; ++b) {
+      const uint32_t x = Prec14 ? (b << 6) | (b >> 2) : b;
+      const uint32_t c = idx[x];
+      const uint32_t lower = Prec14 ? t.axis14(a)[c] : t.axis8(a)[c];
+      spots.axis[a][b] = {(x - lower) * static_cast<uint32_t>(step[c]), c * stride[a]};
+    }
+  }
+}
+
+template <uint32_t Type, bool In16, bool Prec14, bool Out16>
+void latticeRun(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                uint8_t* out) noexcept {
+  if constexpr (!In16) {
+    if (count >= kSpotTableMinRun) {
+      SpotTables spots;
+      fillSpotTables<Prec14>(obj, spots);
+      latticeFast<Type, In16, Prec14, Out16, true>(obj, in, mask, count, out, &spots);
+      return;
+    }
+  }
+  latticeFast<Type, In16, Prec14, Out16, false>(obj, in, mask, count, out, nullptr);
 }
 
 using LatticeRun = void (*)(HbcCsc1*, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) noexcept;
@@ -253,9 +321,9 @@ using LatticeRun = void (*)(HbcCsc1*, const uint8_t*, const uint8_t*, uint32_t, 
 // (in, precision, out) = (8,8,8), (8,14,8), (8,14,16), (16,14,16), (16,14,8).
 template <uint32_t Type>
 constexpr LatticeRun kFastRunsOfType[5] = {
-    latticeFast<Type, false, false, false>, latticeFast<Type, false, true, false>,
-    latticeFast<Type, false, true, true>,   latticeFast<Type, true, true, true>,
-    latticeFast<Type, true, true, false>,
+    latticeRun<Type, false, false, false>, latticeRun<Type, false, true, false>,
+    latticeRun<Type, false, true, true>,   latticeRun<Type, true, true, true>,
+    latticeRun<Type, true, true, false>,
 };
 constexpr const LatticeRun* kFastRuns[HBC_PIXEL_TYPE_COUNT] = {
     kFastRunsOfType<0>, kFastRunsOfType<1>, kFastRunsOfType<2>, kFastRunsOfType<3>};

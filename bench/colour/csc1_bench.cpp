@@ -58,6 +58,9 @@ std::vector<uint8_t> makeRow(int kind) {
 }
 
 // A smooth, non-linear lattice like a printer's table, as 8-bit nodes.
+// Every output rises along the grey axis (as a printer's table does): Little
+// CMS takes its prelinearised 8-bit path only for such a lattice, and the
+// comparison is meant against its best.
 std::vector<std::array<uint16_t, 3>> smoothNodes(int n) {
   std::vector<std::array<uint16_t, 3>> nodes;
   for (int i0 = 0; i0 < n; ++i0)
@@ -66,7 +69,7 @@ std::vector<std::array<uint16_t, 3>> smoothNodes(int n) {
         const double c = 1 - i0 / double(n - 1), m = 1 - i1 / double(n - 1), y = 1 - i2 / double(n - 1);
         const double k = std::min({c, m, y});
         const double v[3] = {std::pow(1 - 0.8 * c + 0.1 * m, 1.3), std::pow(1 - 0.7 * m + 0.15 * y - 0.2 * k, 1.1),
-                             0.5 + 0.4 * std::sin(2.5 * y + 1 - c) - 0.1 * k};
+                             0.95 - 0.6 * y - 0.2 * std::sin(3 * c) * m};
         std::array<uint16_t, 3> out{};
         for (int q = 0; q < 3; ++q) out[q] = static_cast<uint16_t>(std::lround(std::clamp(v[q], 0.0, 1.0) * 255));
         nodes.push_back(out);
@@ -129,8 +132,10 @@ BENCHMARK(BM_Csc1Reference)->Apply(rowArgs);
 
 #if defined(ZV_BENCH_LCMS2)
 // A device link whose AToB0 pipeline is the same lattice as one 16-bit CLUT;
-// the transform resamples it to the same grid size.
-void BM_LcmsDoTransform(benchmark::State& state) {
+// the transform resamples it to the same grid size. Little CMS is measured
+// with its one-pixel cache on and off; the better of the two is the
+// reference of the converter's targets.
+void BM_LcmsDoTransform(benchmark::State& state, cmsUInt32Number flags) {
   const int n = static_cast<int>(state.range(0));
   std::vector<cmsUInt16Number> table;
   for (const auto& node : smoothNodes(n))
@@ -144,7 +149,7 @@ void BM_LcmsDoTransform(benchmark::State& state) {
   cmsSetPCS(link, cmsSigRgbData);
   cmsWriteTag(link, cmsSigAToB0Tag, lut);
   cmsHTRANSFORM xf = cmsCreateTransform(link, TYPE_RGB_8, nullptr, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                        cmsFLAGS_GRIDPOINTS(n));
+                                        cmsFLAGS_GRIDPOINTS(n) | flags);
   if (xf == nullptr) std::abort();
   const std::vector<uint8_t> row = makeRow(static_cast<int>(state.range(1)));
   std::vector<uint8_t> out(row.size());
@@ -158,7 +163,11 @@ void BM_LcmsDoTransform(benchmark::State& state) {
   cmsCloseProfile(link);
   cmsPipelineFree(lut);
 }
-BENCHMARK(BM_LcmsDoTransform)->Apply(rowArgs);
+BENCHMARK_CAPTURE(BM_LcmsDoTransform, cache, cmsUInt32Number{0})->Apply(rowArgs);
+BENCHMARK_CAPTURE(BM_LcmsDoTransform, nocache, cmsUInt32Number{cmsFLAGS_NOCACHE})->Apply(rowArgs);
+// The same transform kept from optimising, to show that the one above took
+// the optimised path.
+BENCHMARK_CAPTURE(BM_LcmsDoTransform, unoptimised, cmsUInt32Number{cmsFLAGS_NOOPTIMIZE})->Apply(rowArgs);
 #endif
 
 }  // namespace

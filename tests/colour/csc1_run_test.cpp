@@ -82,6 +82,10 @@ struct Csc1CubeConfig {
   bool uneven;
   uint32_t pixelType;
   bool masked;
+  // Pixels per call (a multiple of 8, so that each call's mask starts on a
+  // byte); 0 for whole rows. Short calls locate pixels without the per-run
+  // level tables that long ones fill first.
+  uint32_t chunk = 0;
 };
 
 class Csc1Cube : public testing::TestWithParam<Csc1CubeConfig> {};
@@ -100,9 +104,19 @@ TEST_P(Csc1Cube, FastRunMatchesReferenceOverTheWhole8BitCube) {
   ASSERT_EQ(obj->inRange, 1);
   const size_t outBytes = 4096 * zv::colour::kPixelLayouts[c.pixelType].samples * ((c.flags & HBC_OUT16) ? 2 : 1);
   size_t mismatched = 0;
+  const size_t inPixel = zv::colour::kPixelLayouts[c.pixelType].samples;
+  const size_t outPixel = outBytes / 4096;
   forEachCubeRow(c.pixelType, [&](const Bytes& row) {
     const uint8_t* m = c.masked ? mask.data() : nullptr;
-    if (run(obj.get(), row, 4096, outBytes, m) != reference(obj.get(), row, 4096, outBytes, m)) ++mismatched;
+    Bytes fast(outBytes, 0xAB);
+    const uint32_t chunk = c.chunk != 0 ? c.chunk : 4096;
+    for (uint32_t at = 0; at < 4096; at += chunk) {
+      const uint32_t count = std::min<uint32_t>(chunk, 4096 - at);
+      EXPECT_EQ(hbc2_xform_csc1(obj.get(), row.data() + at * inPixel, m != nullptr ? m + at / 8 : nullptr, count,
+                                fast.data() + at * outPixel),
+                1);
+    }
+    if (fast != reference(obj.get(), row, 4096, outBytes, m)) ++mismatched;
   });
   EXPECT_EQ(mismatched, 0u);
 }
@@ -111,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Configs, Csc1Cube,
                          testing::Values(Csc1CubeConfig{"N17Prec8", 17, 0, false, HBC_PIXEL_RGB, false},
                                          Csc1CubeConfig{"N9UnevenPrec14BgrxMasked", 9, HBC_PREC14, true, HBC_PIXEL_BGRX, true},
                                          Csc1CubeConfig{"N33Out16", 33, HBC_OUT16, false, HBC_PIXEL_RGB, false},
-                                         Csc1CubeConfig{"N6UnevenPrec8Xrgb", 6, 0, true, HBC_PIXEL_XRGB, false}),
+                                         Csc1CubeConfig{"N6UnevenPrec8Xrgb", 6, 0, true, HBC_PIXEL_XRGB, false},
+                                         Csc1CubeConfig{"N17Prec8ShortCalls", 17, 0, false, HBC_PIXEL_RGB, false, 40},
+                                         Csc1CubeConfig{"N9UnevenPrec14BgrShortCallsMasked", 9, HBC_PREC14, true,
+                                                        HBC_PIXEL_BGR, true, 200}),
                          [](const testing::TestParamInfo<Csc1CubeConfig>& info) { return std::string(info.param.name); });
 
 TEST(Csc1Run, FastRunMatchesReferenceOn16BitInput) {

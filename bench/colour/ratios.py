@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Runs bench_colour three times and prints each target as a ratio to its
+reference measured in the same run (min and median over the runs).
+
+  bench/colour/ratios.py build/out/bench_colour [runs]
+"""
+import json
+import statistics
+import subprocess
+import sys
+
+# (name, measured benchmark, reference benchmarks: the better one counts)
+RATIOS = []
+for n in (17, 33):
+    for prec in ("prec8", "prec14"):
+        RATIOS.append((f"csc1 {prec} noise {n}^3 / Little CMS",
+                       f"BM_Csc1Xform/{prec}/{n}/1",
+                       [f"BM_LcmsDoTransform/cache/{n}/1", f"BM_LcmsDoTransform/nocache/{n}/1"]))
+    for kind, row in (("gradient", 0), ("cad", 2), ("white", 3)):
+        RATIOS.append((f"csc1 prec8 {kind} {n}^3 / plain reference run",
+                       f"BM_Csc1Xform/prec8/{n}/{row}", [f"BM_Csc1Reference/{n}/{row}"]))
+RATIOS.append(("csc2 container decode, word reader / bit-at-a-time reader",
+               "BM_Csc2Decode/words", ["BM_Csc2Decode/bits"]))
+
+
+def one_run(binary):
+    names = {r[1] for r in RATIOS} | {x for r in RATIOS for x in r[2]}
+    pattern = "|".join(sorted(n.replace("/", ".") for n in names))
+    out = subprocess.run([binary, f"--benchmark_filter=^({pattern})$", "--benchmark_format=json",
+                          "--benchmark_min_time=0.2"], check=True, capture_output=True, text=True).stdout
+    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+def main():
+    binary = sys.argv[1]
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    results = [one_run(binary) for _ in range(runs)]
+    for name, measured, refs in RATIOS:
+        ratios = []
+        for r in results:
+            if measured in r and all(x in r for x in refs):
+                ratios.append(r[measured] / min(r[x] for x in refs))
+        if ratios:
+            print(f"{name}: min {min(ratios):.3f}  median {statistics.median(ratios):.3f}")
+
+
+if __name__ == "__main__":
+    main()
