@@ -68,9 +68,13 @@ int clip3Decompress(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstL
       if (!in.bits(1, y)) return 0;
       if (y == 0) {
         if (!in.byte(b)) return 0;
-        // Distance 0 is the end marker: a stream that ends before the
-        // promised size is a broken item, not a shorter table.
-        if (b == 0) return 0;
+        // Distance 0 is the end marker, a designed way for a stored item to
+        // stop early. The rest of the item is zero bytes whatever the
+        // buffer held, so the result never depends on the caller's fill.
+        if (b == 0) {
+          std::memset(dst + written, 0, remaining);
+          return 1;
+        }
         distance = b;
       } else {
         uint32_t high = 0;

@@ -119,6 +119,42 @@ TEST(Clip3Decompress, InputAfterTheLastTokenIsNotRead) {
   EXPECT_EQ(str(out), "AB");
 }
 
+// The end marker (a short match with distance byte 0) stops the stream; the
+// rest of the output is zero bytes even over a buffer that held others.
+struct MarkerStream {
+  const char* what;
+  const char* stream;
+  size_t size;
+  bool decodes;
+  const char* expected;  // hex of the whole output when it decodes
+};
+
+const MarkerStream kMarkerStreams[] = {
+    // bits 0,0,0 in word 0x0000, then distance byte 0
+    {"marker as the first token", "00 00 00", 4, true, "00 00 00 00"},
+    // a, b, then bits 0,0,0 and distance byte 0: also the last stream byte
+    {"marker in the middle, at the last stream byte", "03 00 61 62 00", 5, true, "61 62 00 00 00"},
+    // a, b, marker, then bytes that would be a bad match: never read
+    {"nothing after the marker is read", "03 00 61 62 00 ff ff ff", 4, true, "61 62 00 00"},
+    // the marker follows exactly N bytes: decoding ended before it
+    {"marker after exactly N bytes", "03 00 61 62 00", 2, true, "61 62"},
+    // a, b, then the marker's bits but no distance byte
+    {"input cut before the marker's byte", "03 00 61 62", 4, false, ""},
+    // a, then the input ends where the next bit word should be
+    {"input cut before the marker's bits", "01 00 61", 4, false, ""},
+};
+
+TEST(Clip3Decompress, EndMarker) {
+  for (const MarkerStream& m : kMarkerStreams) {
+    SCOPED_TRACE(m.what);
+    Bytes out(m.size, 0xEE);
+    ASSERT_EQ(decode(hex(m.stream), out), m.decodes);
+    if (m.decodes) {
+      EXPECT_EQ(out, hex(m.expected));
+    }
+  }
+}
+
 struct BadStream {
   const char* what;
   const char* stream;
@@ -130,7 +166,7 @@ const BadStream kBadStreams[] = {
     {"half a bit word", "03", 1},
     {"literal byte missing", "03 00 41", 2},
     {"distance byte missing", "03 00 61 62", 4},
-    {"end marker before the promised size", "03 00 61 62 00", 4},
+    {"with one byte left a marker is a long match at distance 0", "03 00 61 62 00", 3},
     {"long match at distance 0", "25 00 61 00", 6},
     {"distance beyond the bytes written", "03 00 61 62 03", 4},
     {"short far match before enough output", "04 00 00 2c", 2},

@@ -210,7 +210,6 @@ TEST_F(Fetch, BrokenItemsFail) {
   const BrokenItem cases[] = {
       {"compressed item shorter than its own head", tooShort, true},
       {"item running past the end of the file", pastFile, true},
-      {"stream ends early", compressedTokens({T::literal(1), T::end()}, 10), false},
       {"stream cut", compressedTokens({T::literal(1), T::literal(2)}, 10), false},
       {"distance 0", compressedTokens({T::literal(1), T::match(5, 0)}, 6), false},
       {"distance before the start", compressedTokens({T::literal(1), T::match(2, 2)}, 3), false},
@@ -237,6 +236,18 @@ TEST_F(Fetch, BrokenItemsFail) {
     const bool ok = clip3GetInGammaTable(image.data(), buf.data(), size) == size;
     EXPECT_EQ(ok, std::string(c.what) == "stream longer than asked is fine");
   }
+}
+
+TEST_F(Fetch, ItemEndingAtTheMarkerIsZeroFilled) {
+  using T = mk::LzToken;
+  mk::Database db = database({media(0x100)});
+  db.main.sections[14].items = {compressedTokens({T::literal(1), T::literal(2), T::end()}, 6)};
+  write(db);
+  load();
+  ASSERT_EQ(clip3GetInGammaTable(image_.data(), nullptr, 0), 6u);
+  mk::Bytes buf(6, 0xEE);
+  ASSERT_EQ(clip3GetInGammaTable(image_.data(), buf.data(), 6), 6u);
+  EXPECT_EQ(buf, (mk::Bytes{1, 2, 0, 0, 0, 0}));
 }
 
 TEST_F(Fetch, SectionOf65535Items) {

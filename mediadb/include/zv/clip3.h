@@ -237,9 +237,10 @@ inline constexpr uint32_t kClip3MaxGroupValues = 20;
 // ---------------------------------------------------------------------------
 // Codecs.
 
-// Decodes an LZ stream of `srcLen` bytes into exactly `dstLen` bytes. 1 on
-// success; 0 when the stream would read past its end, copies from distance 0
-// or from before the output start, or ends before `dstLen` bytes.
+// Decodes an LZ stream of `srcLen` bytes into exactly `dstLen` bytes. An end
+// marker stops it early and zero-fills the rest of `dst`. 1 on success; 0
+// when the stream would read past its end before the marker or `dstLen`
+// bytes, or copies from distance 0 or from before the output start.
 [[nodiscard]] int clip3Decompress(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen);
 
 // Packs `n` bytes into `dst` (capacity `cap`; 3n always suffices). Answers the
