@@ -34,13 +34,18 @@ bool openFile(Clip3FileCursor& cursor, const char* path) {
   std::string p(path);
   for (char& c : p)
     if (c == '\\') c = '/';
+  // A database path that names a FIFO or a device must not make the open
+  // wait: open without blocking, refuse anything but a regular file, and
+  // only then go back to blocking reads.
   int fd = -1;
   do {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || status < 0 ||
+      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return false;
   }

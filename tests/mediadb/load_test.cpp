@@ -1,5 +1,6 @@
 // Loader: image layout, companion rules, merge, and every failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -361,6 +362,22 @@ TEST(Clip3Load, EveryFailureAnswers0AndLeavesNoFileOpen) {
   EXPECT_EQ(clip3Load(nullptr, nullptr, 0), 0u);
   EXPECT_EQ(clip3Load("/nonexistent/ZVMDB7AM.CIP", nullptr, 0), 0u);
   EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(Clip3Load, FifosAreRefusedWithoutWaiting) {
+  Files f;
+  // An open that waited for a writer would never return; the alarm ends
+  // the test instead of hanging it.
+  ::alarm(20);
+  ASSERT_EQ(::mkfifo(f.cip().c_str(), 0600), 0);
+  EXPECT_EQ(clip3Load(f.cip().c_str(), nullptr, 0), 0u) << "main file a FIFO";
+  std::filesystem::remove(f.cip());
+  f.write(database({media(0x100, {2}, "main"), media(0x300)}));
+  ASSERT_EQ(::mkfifo(f.med().c_str(), 0600), 0);
+  const auto image = loadImage(f.cip());
+  ::alarm(0);
+  ASSERT_FALSE(image.empty()) << "a companion that is a FIFO is no companion";
+  EXPECT_EQ(ids(image), (std::vector<uint16_t>{0x100, 0x300}));
 }
 
 TEST(Clip3Load, FileOfExactly256BytesFails) {
