@@ -1,11 +1,14 @@
-// Job-attribute library: turns the description of one print job into the
-// printer's job-attribute packets (a header in front of the print data, data
-// packets around it, a trailer after it).
+// Job-attribute library. The printer accepts a job only wrapped in
+// job-attribute packets, so the driver describes the job in a JobAttrRecordM2,
+// takes the header packets, passes its print data through JTAXLib_GetData
+// (each call wraps at most 65534 bytes in one data packet) and takes the
+// trailer, writing the three parts one after the other.
 //
-// The interface keeps the C shape its callers expect: a caller-owned record,
-// caller-owned output buffers, integer result codes and the two-call size
-// protocol (ask with capacity 0 for the size, then call again with a buffer of
-// that size). The library keeps no state of its own between calls.
+// Every call works only on the record and buffers it is handed and remembers
+// nothing, so records can be used side by side and a size query (capacity 0)
+// answers the length the following call with a buffer of that size fills.
+// Failures are integer codes (JTAX_*); the library shows and prints nothing,
+// the caller decides what a failure means.
 #pragma once
 
 #include <bit>
