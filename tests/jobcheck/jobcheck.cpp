@@ -1,0 +1,609 @@
+#include "jobcheck.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "packet_decoder.h"
+
+namespace jobcheck {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kEtx = 0x03;
+// Payloads up to this size are shown whole; longer ones by their start and
+// a CRC-32, so that a golden token file stays readable and still changes
+// when one byte does.
+constexpr std::size_t kShownWhole = 32;
+constexpr std::size_t kShownStart = 16;
+// A fractional-bits flag outside this range would shift a coordinate out of
+// any plotter's range; it is reported rather than applied.
+constexpr std::int64_t kMaxFractionBits = 31;
+
+enum class Mode : std::uint8_t { Pjl, Pcl, Hpgl };
+
+[[nodiscard]] bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] bool isLetter(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+[[nodiscard]] char upper(std::uint8_t c) {
+  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+}
+
+[[nodiscard]] std::string hexByte(std::uint8_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[c >> 4], kDigits[c & 15]};
+}
+
+[[nodiscard]] std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Text between double quotes, with every byte that is not plain printable
+// ASCII (and the quote and backslash) as \xNN.
+[[nodiscard]] std::string quoted(std::span<const std::uint8_t> bytes) {
+  std::string s = "\"";
+  for (std::uint8_t c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      s += static_cast<char>(c);
+    } else {
+      s += "\\x" + hexByte(c);
+    }
+  }
+  return s + "\"";
+}
+
+[[nodiscard]] std::string hexList(std::span<const std::uint8_t> bytes) {
+  std::string s;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) s += ' ';
+    s += hexByte(bytes[i]);
+  }
+  return s;
+}
+
+[[nodiscard]] std::string crcText(std::span<const std::uint8_t> bytes) {
+  const std::uint32_t c = crc32(bytes);
+  std::string s;
+  for (int shift = 24; shift >= 0; shift -= 8) s += hexByte(static_cast<std::uint8_t>(c >> shift));
+  return s;
+}
+
+[[nodiscard]] std::string payloadText(std::span<const std::uint8_t> p) {
+  std::string s = std::to_string(p.size()) + " bytes";
+  if (p.empty()) return s;
+  if (p.size() <= kShownWhole) return s + ": " + hexList(p);
+  return s + ": " + hexList(p.first(kShownStart)) + " ... crc32 " + crcText(p);
+}
+
+[[nodiscard]] std::string textBytes(std::span<const std::uint8_t> p) {
+  std::string s = std::to_string(p.size()) + " bytes: ";
+  if (p.size() <= kShownWhole) return s + quoted(p);
+  return s + quoted(p.first(kShownStart)) + " ... crc32 " + crcText(p);
+}
+
+// Shortest text that reads back as the same double, independent of the
+// process locale.
+[[nodiscard]] std::string number(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+[[nodiscard]] std::optional<double> parseNumber(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+[[nodiscard]] bool startsWithNoCase(std::span<const std::uint8_t> b, std::string_view word) {
+  if (b.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (upper(b[i]) != word[i]) return false;
+  }
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(std::span<const std::uint8_t> b, StartMode start) : b_(b) {
+    switch (start) {
+      case StartMode::Pjl: mode_ = Mode::Pjl; break;
+      case StartMode::Pcl: mode_ = Mode::Pcl; break;
+      case StartMode::Hpgl: mode_ = Mode::Hpgl; break;
+      case StartMode::Auto:
+        mode_ = (!b.empty() && (b[0] == kEsc || b[0] == '@')) ? Mode::Pjl : Mode::Hpgl;
+        break;
+    }
+  }
+
+  [[nodiscard]] Result run() {
+    bool going = true;
+    while (going && pos_ < b_.size()) {
+      if (b_[pos_] == kEsc) {
+        going = escape();
+        continue;
+      }
+      switch (mode_) {
+        case Mode::Pjl: going = pjl(); break;
+        case Mode::Pcl: pclText(); break;
+        case Mode::Hpgl: {
+          const std::size_t from = pos_;
+          going = hpgl();
+          r_.hpgl.insert(r_.hpgl.end(), b_.begin() + static_cast<std::ptrdiff_t>(from),
+                         b_.begin() + static_cast<std::ptrdiff_t>(pos_));
+          break;
+        }
+      }
+    }
+    return std::move(r_);
+  }
+
+ private:
+  Token& add(TokenKind kind, std::size_t offset, std::string line) {
+    Token t;
+    t.kind = kind;
+    t.offset = offset;
+    t.line = std::move(line);
+    r_.tokens.push_back(std::move(t));
+    return r_.tokens.back();
+  }
+
+  void error(std::size_t offset, const std::string& what) {
+    add(TokenKind::Error, offset, "ERROR at " + std::to_string(offset) + ": " + what);
+    r_.ok = false;
+  }
+
+  [[nodiscard]] std::size_t left() const { return b_.size() - pos_; }
+  [[nodiscard]] std::span<const std::uint8_t> rest() const { return b_.subspan(pos_); }
+  [[nodiscard]] std::span<const std::uint8_t> range(std::size_t from, std::size_t to) const {
+    return b_.subspan(from, to - from);
+  }
+
+  // ---- PJL ----------------------------------------------------------------
+
+  // One step in PJL mode: a line, the blank between lines, or the start of
+  // the page-description data (which then reads as PCL).
+  bool pjl() {
+    const std::uint8_t c = b_[pos_];
+    if (c == '\r' || c == '\n' || c == ' ' || c == '\t') {
+      ++pos_;
+      return true;
+    }
+    if (!startsWithNoCase(rest(), "@PJL")) {
+      mode_ = Mode::Pcl;
+      return true;
+    }
+    const std::size_t start = pos_;
+    std::size_t end = pos_;
+    while (end < b_.size() && b_[end] != '\n') ++end;
+    if (end == b_.size()) {
+      error(start, "PJL line without its line feed");
+      return false;
+    }
+    std::size_t textEnd = end;
+    if (textEnd > start && b_[textEnd - 1] == '\r') --textEnd;
+    const auto text = range(start, textEnd);
+    add(TokenKind::Pjl, start, "PJL " + std::string(text.begin(), text.end()));
+    pos_ = end + 1;
+    enterLanguage(text);
+    return true;
+  }
+
+  // "@PJL ENTER LANGUAGE = name" switches to that language; HP-GL/2 by its
+  // name, every other one read as PCL escapes.
+  void enterLanguage(std::span<const std::uint8_t> line) {
+    std::string words;
+    for (std::uint8_t c : line) {
+      if (c != ' ' && c != '\t') words += upper(c);
+    }
+    constexpr std::string_view kEnter = "@PJLENTERLANGUAGE=";
+    if (words.rfind(kEnter, 0) != 0) return;
+    mode_ = words.substr(kEnter.size()) == "HPGL2" ? Mode::Hpgl : Mode::Pcl;
+  }
+
+  // ---- PCL escapes ----------------------------------------------------------
+
+  void pclText() {
+    const std::size_t start = pos_;
+    while (pos_ < b_.size() && b_[pos_] != kEsc) ++pos_;
+    add(TokenKind::Text, start, "TEXT " + textBytes(range(start, pos_)));
+  }
+
+  // Escapes whose value counts the data bytes that follow the parameter
+  // character.
+  [[nodiscard]] static bool carriesData(std::uint8_t ch, std::uint8_t group, char term) {
+    if (term == 'W') return true;
+    if (ch == '*' && group == 'b' && term == 'V') return true;  // a raster plane
+    if (ch == '&' && group == 'p' && term == 'X') return true;  // transparent data
+    return false;
+  }
+
+  // ESC at pos_. False when the stream cannot be read on.
+  bool escape() {
+    const std::size_t start = pos_;
+    ++pos_;
+    if (pos_ == b_.size()) {
+      error(start, "ESC at the end of the stream");
+      return false;
+    }
+    const std::uint8_t ch = b_[pos_];
+    if (ch >= 0x30 && ch <= 0x7E) {
+      ++pos_;
+      Token& t = add(TokenKind::Escape, start, std::string("ESC ") + static_cast<char>(ch));
+      t.name = std::string(1, static_cast<char>(ch));
+      return true;
+    }
+    if (ch < 0x21 || ch > 0x2F) {
+      error(start, "ESC followed by byte " + hexByte(ch));
+      return true;
+    }
+    ++pos_;
+    std::uint8_t group = 0;
+    if (pos_ < b_.size() && b_[pos_] >= 0x60 && b_[pos_] <= 0x7E) group = b_[pos_++];
+    std::string prefix(1, static_cast<char>(ch));
+    if (group != 0) prefix += static_cast<char>(group);
+    // A combined escape carries several value/parameter pairs; each but the
+    // last ends in a lower-case parameter character.
+    for (;;) {
+      const std::size_t valueStart = pos_;
+      if (pos_ < b_.size() && (b_[pos_] == '+' || b_[pos_] == '-')) ++pos_;
+      while (pos_ < b_.size() && (isDigit(b_[pos_]) || b_[pos_] == '.')) ++pos_;
+      const auto valueBytes = range(valueStart, pos_);
+      const std::string value(valueBytes.begin(), valueBytes.end());
+      if (pos_ == b_.size()) {
+        error(start, "escape ESC " + prefix + value + " cut off");
+        return false;
+      }
+      const std::uint8_t p = b_[pos_];
+      const bool more = p >= 0x60 && p <= 0x7E;
+      if (!more && (p < 0x40 || p > 0x5E)) {
+        error(pos_, "escape ESC " + prefix + value + " followed by byte " + hexByte(p));
+        return true;
+      }
+      ++pos_;
+      const char term = upper(p);
+      if (ch == '%' && group == 0 && term == 'X' && value == "-12345") {
+        add(TokenKind::Uel, start, "UEL");
+        mode_ = Mode::Pjl;
+      } else {
+        Token& t = add(TokenKind::Escape, start, "ESC " + prefix + value + term);
+        t.name = prefix + term;
+        t.params.push_back(value);
+        if (carriesData(ch, group, term) && !payload(t, value)) return false;
+        if (ch == '%' && group == 0 && term == 'A') mode_ = Mode::Pcl;
+        if (ch == '%' && group == 0 && term == 'B') mode_ = Mode::Hpgl;
+      }
+      if (!more) return true;
+    }
+  }
+
+  // The data bytes of an escape whose value counts them.
+  bool payload(Token& t, const std::string& value) {
+    std::string_view digits = value;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    std::size_t count = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size()) {
+      error(t.offset, "byte count \"" + value + "\" of ESC " + t.name + " is no whole number");
+      return false;
+    }
+    if (count > left()) {
+      error(t.offset, "ESC " + t.name + " announces " + std::to_string(count) + " bytes, " +
+                          std::to_string(left()) + " left");
+      return false;
+    }
+    const auto data = rest().first(count);
+    t.payload.assign(data.begin(), data.end());
+    t.line += " " + payloadText(data);
+    pos_ += count;
+    return true;
+  }
+
+  // ---- HP-GL/2 --------------------------------------------------------------
+
+  // One step in HP-GL/2 mode: a separator or one instruction. False when the
+  // stream cannot be read on.
+  bool hpgl() {
+    const std::uint8_t c = b_[pos_];
+    if (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+      ++pos_;
+      return true;
+    }
+    if (!isLetter(c)) {
+      error(pos_, "byte " + hexByte(c) + " where an HP-GL/2 instruction belongs");
+      ++pos_;
+      return true;
+    }
+    if (left() < 2 || !isLetter(b_[pos_ + 1])) {
+      error(pos_, "lone letter " + std::string(1, static_cast<char>(c)));
+      ++pos_;
+      return true;
+    }
+    const std::size_t start = pos_;
+    std::string mnemonic{upper(c), upper(b_[pos_ + 1])};
+    pos_ += 2;
+    if (mnemonic == "PE") return encodedPolyline(start);
+    if (mnemonic == "LB") return label(start);
+    Token t;
+    t.kind = TokenKind::Hpgl;
+    t.offset = start;
+    t.name = mnemonic;
+    if ((mnemonic == "DT" || mnemonic == "SM") && pos_ < b_.size() && b_[pos_] != ';' &&
+        b_[pos_] != kEsc) {
+      // The first parameter is one character, taken as it stands.
+      t.params.push_back(std::string(1, static_cast<char>(b_[pos_])));
+      t.line = quoted(rest().first(1));
+      if (mnemonic == "DT") labelEnd_ = b_[pos_];
+      ++pos_;
+    } else if (mnemonic == "DT") {
+      labelEnd_ = kEtx;
+    }
+    if (!parameters(t)) return false;
+    if (mnemonic == "IN" || mnemonic == "DF") labelEnd_ = kEtx;
+    track(t);
+    t.line = "HPGL " + mnemonic + (t.line.empty() && t.params.empty() ? "" : " ") + t.line;
+    r_.tokens.push_back(std::move(t));
+    return true;
+  }
+
+  // Parameters up to ";", the next instruction or an escape: numbers
+  // (a sign also separates) and quoted strings, separated by commas or
+  // white space. t.line gets them as written, joined by commas.
+  bool parameters(Token& t) {
+    for (;;) {
+      while (pos_ < b_.size() && (b_[pos_] == ',' || b_[pos_] == ' ' || b_[pos_] == '\t' ||
+                                  b_[pos_] == '\r' || b_[pos_] == '\n')) {
+        ++pos_;
+      }
+      if (pos_ == b_.size()) return true;
+      const std::uint8_t c = b_[pos_];
+      if (c == ';') {
+        ++pos_;
+        return true;
+      }
+      if (isLetter(c) || c == kEsc) return true;
+      std::string shown;
+      if (c == '"') {
+        const std::size_t open = pos_++;
+        while (pos_ < b_.size() && b_[pos_] != '"') ++pos_;
+        if (pos_ == b_.size()) {
+          error(open, "quoted parameter of " + t.name + " not closed");
+          return false;
+        }
+        const auto text = range(open + 1, pos_);
+        ++pos_;
+        t.params.emplace_back(text.begin(), text.end());
+        shown = quoted(text);
+      } else if (c == '+' || c == '-' || c == '.' || isDigit(c)) {
+        const std::size_t from = pos_++;
+        while (pos_ < b_.size() && (isDigit(b_[pos_]) || b_[pos_] == '.')) ++pos_;
+        const auto text = range(from, pos_);
+        t.params.emplace_back(text.begin(), text.end());
+        shown = t.params.back();
+      } else {
+        error(pos_, "byte " + hexByte(c) + " in the parameters of " + t.name);
+        ++pos_;
+        continue;
+      }
+      if (!t.line.empty()) t.line += ',';
+      t.line += shown;
+    }
+  }
+
+  // The pen position, so that encoded-polyline points can be shown
+  // absolute. It follows the instructions that set it from their
+  // parameters alone; arcs and the like leave it as it was.
+  void track(const Token& t) {
+    const std::string& m = t.name;
+    if (m == "IN") {
+      x_ = y_ = 0;
+      relative_ = false;
+      return;
+    }
+    if (m == "PA") relative_ = false;
+    if (m == "PR") relative_ = true;
+    if (m != "PA" && m != "PR" && m != "PU" && m != "PD") return;
+    for (std::size_t i = 0; i + 1 < t.params.size(); i += 2) {
+      const auto x = parseNumber(t.params[i]);
+      const auto y = parseNumber(t.params[i + 1]);
+      if (!x || !y) return;
+      x_ = relative_ ? x_ + *x : *x;
+      y_ = relative_ ? y_ + *y : *y;
+    }
+  }
+
+  bool label(std::size_t start) {
+    std::size_t end = pos_;
+    while (end < b_.size() && b_[end] != labelEnd_) ++end;
+    if (end == b_.size()) {
+      error(start, "label without its terminator " + hexByte(labelEnd_));
+      return false;
+    }
+    const auto text = range(pos_, end);
+    Token& t = add(TokenKind::Hpgl, start, "HPGL LB " + quoted(text));
+    t.name = "LB";
+    t.params.emplace_back(text.begin(), text.end());
+    t.payload.assign(text.begin(), text.end());
+    pos_ = end + 1;
+    return true;
+  }
+
+  // PE: flags and coordinate pairs up to ";". Each pair is relative to the
+  // pen position unless "=" precedes it; "<" lifts the pen for the next
+  // pair only; "7" selects base-32 digits for the rest of the instruction;
+  // ">" sets the fractional binary bits of the coordinates that follow.
+  bool encodedPolyline(std::size_t start) {
+    add(TokenKind::Hpgl, start, "HPGL PE").name = "PE";
+    bool sevenBit = false;
+    bool up = false;
+    bool absolute = false;
+    std::int64_t fraction = 0;
+    for (;;) {
+      if (pos_ == b_.size()) {
+        error(start, "PE without its \";\"");
+        return false;
+      }
+      const std::uint8_t c = b_[pos_];
+      if (c == ';') {
+        ++pos_;
+        return true;
+      }
+      if (c == kEsc) {
+        error(start, "PE without its \";\" before ESC");
+        return true;
+      }
+      const std::size_t at = pos_;
+      if (c == '<' || c == '=' || c == '7') {
+        ++pos_;
+        if (c == '<') up = true;
+        if (c == '=') absolute = true;
+        if (c == '7') {
+          sevenBit = true;
+          add(TokenKind::PeFlag, at, "PE 7bit").name = "7";
+        }
+        continue;
+      }
+      if (c == ':' || c == '>') {
+        ++pos_;
+        const auto v = decodePeNumber(b_, pos_, sevenBit);
+        if (!v) return peResync(at, "PE flag value unreadable");
+        if (c == '>' && (*v < -kMaxFractionBits || *v > kMaxFractionBits)) {
+          return peResync(at, "PE fractional bits " + std::to_string(*v) + " out of range");
+        }
+        if (c == '>') fraction = *v;
+        Token& t = add(TokenKind::PeFlag, at,
+                       (c == ':' ? "PE pen " : "PE frac ") + std::to_string(*v));
+        t.name = std::string(1, static_cast<char>(c));
+        t.x = static_cast<double>(*v);
+        continue;
+      }
+      if (c < 63) return peResync(at, "byte " + hexByte(c) + " in PE");
+      const auto dx = decodePeNumber(b_, pos_, sevenBit);
+      if (!dx) return peResync(at, "PE x coordinate unreadable");
+      if (pos_ == b_.size() || b_[pos_] < 63) return peResync(at, "PE point without its y");
+      const auto dy = decodePeNumber(b_, pos_, sevenBit);
+      if (!dy) return peResync(at, "PE y coordinate unreadable");
+      const double fx = std::ldexp(static_cast<double>(*dx), static_cast<int>(-fraction));
+      const double fy = std::ldexp(static_cast<double>(*dy), static_cast<int>(-fraction));
+      x_ = absolute ? fx : x_ + fx;
+      y_ = absolute ? fy : y_ + fy;
+      Token& t = add(TokenKind::PePoint, at,
+                     std::string("PE ") + (up ? "up " : "down ") + (absolute ? "=" : "") +
+                         number(x_) + "," + number(y_));
+      t.x = x_;
+      t.y = y_;
+      t.penUp = up;
+      t.absolute = absolute;
+      up = absolute = false;
+    }
+  }
+
+  // After a broken PE: report it and read on after its ";".
+  bool peResync(std::size_t at, const std::string& what) {
+    error(at, what);
+    while (pos_ < b_.size() && b_[pos_] != ';' && b_[pos_] != kEsc) ++pos_;
+    if (pos_ < b_.size() && b_[pos_] == ';') ++pos_;
+    return true;
+  }
+
+  std::span<const std::uint8_t> b_;
+  std::size_t pos_ = 0;
+  Mode mode_ = Mode::Pjl;
+  Result r_;
+  double x_ = 0, y_ = 0;
+  bool relative_ = false;
+  std::uint8_t labelEnd_ = kEtx;
+};
+
+}  // namespace
+
+std::optional<std::int64_t> decodePeNumber(std::span<const std::uint8_t> body, std::size_t& pos,
+                                           bool sevenBit) {
+  const unsigned bits = sevenBit ? 5 : 6;
+  std::uint64_t u = 0;
+  unsigned shift = 0;
+  std::size_t at = pos;
+  for (;;) {
+    if (at >= body.size()) return std::nullopt;
+    const std::uint8_t c = body[at];
+    std::uint64_t digit = 0;
+    bool last = false;
+    if (sevenBit) {
+      if (c >= 63 && c <= 94) {
+        digit = c - 63u;
+      } else if (c >= 95 && c <= 126) {
+        digit = c - 95u;
+        last = true;
+      } else {
+        return std::nullopt;
+      }
+    } else {
+      if (c >= 63 && c <= 126) {
+        digit = c - 63u;
+      } else if (c >= 191 && c <= 254) {
+        digit = c - 191u;
+        last = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (shift >= 64 || (shift != 0 && (digit >> (64 - shift)) != 0)) return std::nullopt;
+    u |= digit << shift;
+    shift += bits;
+    ++at;
+    if (last) break;
+  }
+  pos = at;
+  const auto magnitude = static_cast<std::int64_t>(u >> 1);
+  return (u & 1u) != 0 ? -magnitude : magnitude;
+}
+
+Result check(std::span<const std::uint8_t> stream, StartMode start) {
+  return Reader(stream, start).run();
+}
+
+std::string render(const std::vector<Token>& tokens) {
+  std::string out;
+  for (const Token& t : tokens) {
+    out += t.line;
+    out += '\n';
+  }
+  return out;
+}
+
+std::vector<std::string> tokenLines(std::string_view stream, StartMode start) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(stream.data());
+  std::vector<std::string> lines;
+  for (Token& t : check({p, stream.size()}, start).tokens) lines.push_back(std::move(t.line));
+  return lines;
+}
+
+std::optional<Bytes> unwrapJob(std::span<const std::uint8_t> stream, std::string* error) {
+  const auto packets = jobattr_test::decodePackets(stream, error);
+  if (!packets) return std::nullopt;
+  const auto data = jobattr_test::joinData(*packets);
+  if (!data) {
+    if (error != nullptr) *error = "a data packet lacks its lead byte or has a bad flag";
+    return std::nullopt;
+  }
+  if (data->packets == 0) {
+    if (error != nullptr) *error = "no data packet";
+    return std::nullopt;
+  }
+  return data->payload;
+}
+
+bool looksWrapped(std::span<const std::uint8_t> stream) {
+  return unwrapJob(stream).has_value();
+}
+
+}  // namespace jobcheck

@@ -1,0 +1,95 @@
+// The job checker: reads a print job stream as a printer would, from the
+// public definitions of PJL, PCL/RTL escape sequences and HP-GL/2, and never
+// from our writers. It splits the stream into readable tokens (one line
+// each), decodes encoded polylines into absolute points, and keeps the
+// HP-GL/2 part alone so that an outside renderer can draw it without seeing
+// the binary payloads.
+//
+// Token lines:
+//   UEL                              ESC%-12345X
+//   PJL @PJL SET RESOLUTIONEX=600    one PJL line, without its CR LF
+//   ESC E                            two-character escape
+//   ESC %0B                          parameterised escape, terminator in
+//                                    upper case; a combined escape
+//                                    (ESC*b2m12W) gives one line per
+//                                    parameter (ESC *b2M, ESC *b12W ...)
+//   ESC *v6W 6 bytes: 00 01 02 03 04 05
+//                                    a byte-counted payload, in full up to
+//                                    32 bytes, else its first 16 and a CRC-32
+//   TEXT 3 bytes: "abc"              bytes that are not a command (PCL mode)
+//   HPGL PA 100,200                  mnemonic in upper case, parameters as
+//                                    written; LB/DT/SM/CO text quoted
+//   HPGL PE                          an encoded polyline, followed by its
+//   PE 7bit | PE frac N | PE pen N   flags and its points, each absolute:
+//   PE up 100,200 | PE down =300,400 "=" marks a point sent absolute
+//   ERROR at 123: ...                the stream breaks the language here
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jobcheck {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum class TokenKind : std::uint8_t { Uel, Pjl, Escape, Hpgl, PeFlag, PePoint, Text, Error };
+
+struct Token {
+  TokenKind kind = TokenKind::Error;
+  std::size_t offset = 0;  // of the token's first byte in the stream
+  std::string line;        // the readable form above
+  // Escape: parameterised character, group and terminator ("*vW", "%B",
+  // "E"); HP-GL/2: the mnemonic in upper case.
+  std::string name;
+  // Escape: the value field as written; HP-GL/2: the parameters as written
+  // (a quoted or single-character parameter without its quotes).
+  std::vector<std::string> params;
+  Bytes payload;  // escape payload or label text
+  // Encoded polyline point (absolute) or flag value (pen, fractional bits).
+  double x = 0, y = 0;
+  bool penUp = false;
+  bool absolute = false;
+};
+
+// Where reading begins. Auto: PJL when the stream starts with ESC or "@",
+// else HP-GL/2 (a bare HP-GL/2 file, such as the part written for hp2xx).
+enum class StartMode : std::uint8_t { Auto, Pjl, Pcl, Hpgl };
+
+struct Result {
+  std::vector<Token> tokens;
+  Bytes hpgl;         // the HP-GL/2 stretches of the stream, joined as they are
+  bool ok = true;     // no ERROR token
+};
+
+[[nodiscard]] Result check(std::span<const std::uint8_t> stream, StartMode start = StartMode::Auto);
+
+// The token lines joined, each ended by "\n".
+[[nodiscard]] std::string render(const std::vector<Token>& tokens);
+
+// The token lines of a stream: the short form for tests.
+[[nodiscard]] std::vector<std::string> tokenLines(std::string_view stream,
+                                                  StartMode start = StartMode::Auto);
+
+// One encoded-polyline number from `body` at `pos` (advanced past it):
+// base-32 digits in 7-bit form, base-64 in 8-bit form, least significant
+// first, the sign in bit 0. Nothing when the number is cut off, a byte is no
+// digit, or it does not fit 64 bits.
+[[nodiscard]] std::optional<std::int64_t> decodePeNumber(std::span<const std::uint8_t> body,
+                                                         std::size_t& pos, bool sevenBit);
+
+// A job wrapped in job-attribute packets: the joined payload of its data
+// packets. Nothing (and *error set) when the stream is no packet stream or
+// has no data packet.
+[[nodiscard]] std::optional<Bytes> unwrapJob(std::span<const std::uint8_t> stream,
+                                             std::string* error = nullptr);
+
+// Whether a stream looks like a packet-wrapped job rather than a bare one:
+// it parses whole as packets and holds at least one data packet.
+[[nodiscard]] bool looksWrapped(std::span<const std::uint8_t> stream);
+
+}  // namespace jobcheck

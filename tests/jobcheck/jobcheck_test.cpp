@@ -1,0 +1,310 @@
+#include "jobcheck.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "pe_encode.h"
+
+namespace jobcheck {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+using Lines = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  std::string stream;
+  Lines tokens;
+  bool ok = true;
+};
+
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s += static_cast<char>(c);
+  return s;
+}
+
+const std::string kEsc = "\x1B";
+const std::string kUel = kEsc + "%-12345X";
+
+// Encoded numbers below are written out by hand from the digit tables:
+// 8-bit 100 -> 200 = 3*64 + 8 -> 'G' (63+8), 0xC2 (191+3);
+// 8-bit 200 -> 400 = 6*64 + 16 -> 'O', 0xC5; 5 -> 10 -> 0xC9; -5 -> 11 -> 0xCA;
+// 7-bit 100 -> 200 = 6*32 + 8 -> 'G', 'e' (95+6); 200 -> 400 = 12*32 + 16 -> 'O', 'k';
+// 5 -> 'i' (95+10); -5 -> 'j' (95+11).
+std::vector<Case> cases() {
+  return {
+      {"PjlFrameAndTableDownload",
+       kUel + "@PJL JOB\r\n@PJL SET RESOLUTIONEX=600\r\n@PJL ENTER LANGUAGE=HPGL2\r\n" + kEsc +
+           "%0A" + kEsc + "*v4W" + bytes({0, 0x1B, ';', 'A'}) + kEsc + "%0B;BP;IN;" + kUel +
+           "@PJL EOJ\r\n",
+       {"UEL", "PJL @PJL JOB", "PJL @PJL SET RESOLUTIONEX=600", "PJL @PJL ENTER LANGUAGE=HPGL2",
+        "ESC %0A", "ESC *v4W 4 bytes: 00 1B 3B 41", "ESC %0B", "HPGL BP", "HPGL IN", "UEL",
+        "PJL @PJL EOJ"}},
+      {"PjlLineWithLfOnlyAndLowerCase",
+       kUel + "@pjl enter language = hpgl2\nPA1,2;",
+       {"UEL", "PJL @pjl enter language = hpgl2", "HPGL PA 1,2"}},
+      {"PjlHandsOverToPclData",
+       kUel + "@PJL JOB\r\n" + kEsc + "E" + "abc",
+       {"UEL", "PJL @PJL JOB", "ESC E", "TEXT 3 bytes: \"abc\""}},
+      {"RasterEscapesSingleAndCombined",
+       kEsc + "%1A" + kEsc + "*t600R" + kEsc + "*r1A" + kEsc + "*b2m3W" + bytes({1, 2, 3}) +
+           kEsc + "*b1v" + bytes({0xAA}) + "2W" + bytes({0xBB, 0xCC}) + kEsc + "*b0W" + kEsc +
+           "*rC" + kEsc + "%0B",
+       {"ESC %1A", "ESC *t600R", "ESC *r1A", "ESC *b2M", "ESC *b3W 3 bytes: 01 02 03",
+        "ESC *b1V 1 bytes: AA", "ESC *b2W 2 bytes: BB CC", "ESC *b0W 0 bytes", "ESC *rC",
+        "ESC %0B"}},
+      {"LongPayloadShowsStartAndCrc",
+       kEsc + "%0A" + kEsc + "*v40W" + std::string(40, 'a'),
+       {"ESC %0A",
+        "ESC *v40W 40 bytes: 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 ... crc32 "
+        "C95B8A25"}},
+      {"OtherParameterisedForms",
+       kEsc + "%1A" + kEsc + "(8U" + kEsc + "&l1O" + kEsc + "&p3X" + "x;y" + kEsc + "*c2W" +
+           "zz",
+       {"ESC %1A", "ESC (8U", "ESC &l1O", "ESC &p3X 3 bytes: 78 3B 79", "ESC *c2W 2 bytes: 7A 7A"}},
+      {"HpglParameters",
+       "IN;SP1;PU100,200;PD300,400 500 -600;PA-1.5,+2;PA10-20;pu;PUPA0,0PR;PS11480,8000",
+       {"HPGL IN", "HPGL SP 1", "HPGL PU 100,200", "HPGL PD 300,400,500,-600",
+        "HPGL PA -1.5,+2", "HPGL PA 10,-20", "HPGL PU", "HPGL PU", "HPGL PA 0,0", "HPGL PR",
+        "HPGL PS 11480,8000"}},
+      {"LabelsAndTheirTerminator",
+       "LBHello\x03" "DT*,1;LBab;c*DT;LBx\x03" "CO\"a note\";SM*;LA,2,4;",
+       {"HPGL LB \"Hello\"", "HPGL DT \"*\",1", "HPGL LB \"ab;c\"", "HPGL DT", "HPGL LB \"x\"",
+        "HPGL CO \"a note\"", "HPGL SM \"*\"", "HPGL LA 2,4"}},
+      {"InitialisationResetsTheLabelTerminator",
+       "DT*;IN;LBa*b\x03",
+       {"HPGL DT \"*\"", "HPGL IN", "HPGL LB \"a*b\""}},
+      {"Pe8AbsoluteThenRelative",
+       "PA10,20;PE<=G" + bytes({0xC2}) + "O" + bytes({0xC5, 0xC9, 0xCA}) + ";",
+       {"HPGL PA 10,20", "HPGL PE", "PE up =100,200", "PE down 105,195"}},
+      {"Pe7SameFigure",
+       "PA10,20;PE7<=GeOkij;",
+       {"HPGL PA 10,20", "HPGL PE", "PE 7bit", "PE up =100,200", "PE down 105,195"}},
+      {"PeRelativeToThePenPosition",
+       // 1 -> 2 -> 0xC1, -1 -> 3 -> 0xC2; the pen-up flag holds for one point.
+       "PA10,20;PE<" + bytes({0xC1, 0xC2, 0xC1, 0xC1}) + ";PR5,5;PE" + bytes({0xC1, 0xC1}) + ";",
+       {"HPGL PA 10,20", "HPGL PE", "PE up 11,19", "PE down 12,20", "HPGL PR 5,5", "HPGL PE",
+        "PE down 18,26"}},
+      {"PePenAndFractionalBits",
+       // pen 3 -> 6 -> 0xC5; one fractional bit -> 0xC1; =3,5 -> 0xC5, 0xC9.
+       "PE:" + bytes({0xC5}) + ">" + bytes({0xC1}) + "=" + bytes({0xC5, 0xC9}) + ";",
+       {"HPGL PE", "PE pen 3", "PE frac 1", "PE down =1.5,2.5"}},
+      {"EmptyPeAndPeBeforeEscape",
+       "PE;PE" + kEsc + "%0A",
+       {"HPGL PE", "HPGL PE", "ERROR at 3: PE without its \";\" before ESC", "ESC %0A"},
+       false},
+      {"PayloadRunsPastTheEnd",
+       kEsc + "%0A" + kEsc + "*b10W" + bytes({1, 2}),
+       {"ESC %0A", "ESC *b10W", "ERROR at 4: ESC *bW announces 10 bytes, 2 left"},
+       false},
+      {"PayloadCountNotWhole",
+       kEsc + "%0A" + kEsc + "*b-1W",
+       {"ESC %0A", "ESC *b-1W", "ERROR at 4: byte count \"-1\" of ESC *bW is no whole number"},
+       false},
+      {"CutEscapes",
+       kEsc + "%0A" + kEsc + "*b12",
+       {"ESC %0A", "ERROR at 4: escape ESC *b12 cut off"},
+       false},
+      {"EscapeAtTheEnd", kEsc + "%0A" + kEsc, {"ESC %0A", "ERROR at 4: ESC at the end of the stream"},
+       false},
+      {"PjlLineWithoutLineFeed",
+       kUel + "@PJL JOB",
+       {"UEL", "ERROR at 9: PJL line without its line feed"},
+       false},
+      {"BrokenPeReadsOnAfterItsEnd",
+       // a byte below the digits; then an x without its y; then a 13-digit
+       // number that does not fit 64 bits.
+       "PE!;PE" + bytes({0xC1}) + ";PE" + std::string(13, '~') + bytes({0xC1, 0xC1}) + ";SP1;",
+       {"HPGL PE", "ERROR at 2: byte 21 in PE", "HPGL PE", "ERROR at 6: PE point without its y",
+        "HPGL PE", "ERROR at 10: PE x coordinate unreadable", "HPGL SP 1"},
+       false},
+      {"StrayBytesInHpgl",
+       "SP1;\x01P;PA1,2*;LBno end",
+       {"HPGL SP 1", "ERROR at 4: byte 01 where an HP-GL/2 instruction belongs",
+        "ERROR at 5: lone letter P", "ERROR at 12: byte 2A in the parameters of PA",
+        "HPGL PA 1,2", "ERROR at 14: label without its terminator 03"},
+       false},
+  };
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Tokens : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Tokens, AreTheExpectedLines) {
+  const Case& c = GetParam();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(c.stream.data());
+  const Result r = check({p, c.stream.size()});
+  Lines lines;
+  for (const Token& t : r.tokens) lines.push_back(t.line);
+  EXPECT_THAT(lines, ElementsAreArray(c.tokens));
+  EXPECT_EQ(r.ok, c.ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Tokens, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tokens, CarryTheirParts) {
+  const std::string s = kEsc + "%0A" + kEsc + "*v3W" + bytes({7, 8, 9}) + kEsc + "%0B" +
+                        "PA1,2;PE<=" + bytes({0xC5, 0xC9}) + ";";
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const Result r = check({p, s.size()});
+  ASSERT_EQ(r.tokens.size(), 6u);
+  const Token& table = r.tokens[1];
+  EXPECT_EQ(table.kind, TokenKind::Escape);
+  EXPECT_EQ(table.name, "*vW");
+  EXPECT_EQ(table.params, std::vector<std::string>{"3"});
+  EXPECT_EQ(table.payload, (Bytes{7, 8, 9}));
+  EXPECT_EQ(table.offset, 4u);
+  const Token& pa = r.tokens[3];
+  EXPECT_EQ(pa.kind, TokenKind::Hpgl);
+  EXPECT_EQ(pa.name, "PA");
+  EXPECT_EQ(pa.params, (std::vector<std::string>{"1", "2"}));
+  const Token& point = r.tokens[5];
+  EXPECT_EQ(point.kind, TokenKind::PePoint);
+  EXPECT_EQ(point.x, 3);
+  EXPECT_EQ(point.y, 5);
+  EXPECT_TRUE(point.penUp);
+  EXPECT_TRUE(point.absolute);
+}
+
+TEST(HpglPart, HoldsTheHpglStretchesWithoutPayloads) {
+  const std::string s = kUel + "@PJL ENTER LANGUAGE=HPGL2\r\n" + kEsc + "%0A" + kEsc + "*v6W" +
+                        "PD9,9;" + kEsc + "%0B;BP;IN;PA1,2;" + kEsc + "%1A" + kEsc + "*b2W" +
+                        "PU" + kEsc + "%0BPE<=" + bytes({0xC5, 0xC9}) + ";" + kUel +
+                        "@PJL EOJ\r\n";
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const Result r = check({p, s.size()});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(std::string(r.hpgl.begin(), r.hpgl.end()), ";BP;IN;PA1,2;PE<=\xC5\xC9;");
+}
+
+TEST(HpglPart, OfABareHpglStreamIsTheStream) {
+  const std::string s = "IN;SP1;PU0,0;PD10,10;LBa;b\x03PE7<=ij;";
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const Result r = check({p, s.size()});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(std::string(r.hpgl.begin(), r.hpgl.end()), s);
+}
+
+TEST(StartMode, ChoosesHowTheFirstBytesRead) {
+  EXPECT_THAT(tokenLines("PA1,2;", StartMode::Pcl), ElementsAreArray({"TEXT 6 bytes: \"PA1,2;\""}));
+  EXPECT_THAT(tokenLines("@PJL JOB\n", StartMode::Auto), ElementsAreArray({"PJL @PJL JOB"}));
+  EXPECT_THAT(tokenLines("@PJL JOB\n", StartMode::Hpgl),
+              ElementsAreArray({"ERROR at 0: byte 40 where an HP-GL/2 instruction belongs",
+                                "HPGL PJ", "ERROR at 3: lone letter L", "HPGL JO",
+                                "ERROR at 7: lone letter B"}));
+}
+
+// Every value, including the ends of the int range, reads back from both
+// forms; the digit ranges of the form are kept.
+TEST(PeNumber, RoundTripsInBothForms) {
+  const std::int64_t values[] = {0,    1,     -1,     16,      100,     31,     32,   -31,
+                                 -32,  63,    64,     -63,     -64,     1023,   1024, -1023,
+                                 -1024, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
+  for (bool seven : {false, true}) {
+    for (std::int64_t v : values) {
+      const Bytes enc = peEncode(v, seven);
+      for (std::size_t i = 0; i < enc.size(); ++i) {
+        const bool last = i + 1 == enc.size();
+        const int lo = last ? (seven ? 95 : 191) : 63;
+        const int hi = last ? (seven ? 126 : 254) : (seven ? 94 : 126);
+        EXPECT_GE(enc[i], lo) << v;
+        EXPECT_LE(enc[i], hi) << v;
+      }
+      std::size_t pos = 0;
+      EXPECT_EQ(decodePeNumber(enc, pos, seven), v) << v << (seven ? " 7-bit" : " 8-bit");
+      EXPECT_EQ(pos, enc.size());
+    }
+  }
+}
+
+TEST(PeNumber, KnownBytes) {
+  struct Known {
+    std::int64_t value;
+    bool seven;
+    Bytes bytes;
+  };
+  const Known known[] = {
+      {0, true, {95}},        {0, false, {191}},       {1, true, {97}},
+      {-1, true, {98}},       {16, true, {63, 96}},    {100, true, {71, 101}},
+      {100, false, {71, 194}},
+  };
+  for (const Known& k : known) {
+    std::size_t pos = 0;
+    EXPECT_EQ(decodePeNumber(k.bytes, pos, k.seven), k.value);
+    EXPECT_EQ(pos, k.bytes.size());
+  }
+}
+
+TEST(PeNumber, RefusesWhatIsNoNumber) {
+  const Bytes cutOff = {63, 64};              // no terminating digit
+  const Bytes eightInSeven = {191};           // 8-bit terminator in 7-bit form
+  const Bytes sevenGap = {150};               // between the 8-bit ranges
+  const Bytes tooLong(12, 126);               // 12 * 6 bits of ones, then nothing
+  Bytes overflow(11, 63);                     // 66 bits: the last digit overflows
+  overflow.push_back(192);
+  for (const auto& [b, seven] : {std::pair{cutOff, false}, std::pair{eightInSeven, true},
+                                 std::pair{sevenGap, false}, std::pair{tooLong, false},
+                                 std::pair{overflow, false}}) {
+    std::size_t pos = 0;
+    EXPECT_FALSE(decodePeNumber(b, pos, seven).has_value());
+    EXPECT_EQ(pos, 0u);
+  }
+  // Ten 6-bit digits of zero and a terminating 1 put the 1 at bit 60: it fits.
+  Bytes fits(10, 63);
+  fits.push_back(192);
+  std::size_t pos = 0;
+  EXPECT_EQ(decodePeNumber(fits, pos, false), std::int64_t{1} << 59);
+}
+
+// A job in job-attribute packets: head CD CA 10, flags, op, 00 01, body
+// length, ten zero bytes; data packets (op 26) carry 01 and the job bytes.
+Bytes packet(std::uint16_t op, std::uint8_t flags, const Bytes& body) {
+  Bytes p = {0xCD, 0xCA, 0x10, flags, static_cast<std::uint8_t>(op >> 8),
+             static_cast<std::uint8_t>(op), 0x00, 0x01,
+             static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
+  p.resize(20, 0);
+  p.insert(p.end(), body.begin(), body.end());
+  return p;
+}
+
+Bytes dataPacket(std::string_view part, bool more) {
+  Bytes body = {0x01};
+  body.insert(body.end(), part.begin(), part.end());
+  return packet(26, more ? 0x02 : 0x00, body);
+}
+
+TEST(Unwrap, JoinsTheDataPackets) {
+  Bytes wrapped = packet(18, 0, {0x22, 0x14, 0x01});
+  const std::string job = kUel + "@PJL ENTER LANGUAGE=HPGL2\r\nIN;";
+  for (const Bytes& p : {dataPacket(std::string_view(job).substr(0, 5), true),
+                         dataPacket(std::string_view(job).substr(5), false),
+                         packet(20, 0, {0, 0, 0, 0})}) {
+    wrapped.insert(wrapped.end(), p.begin(), p.end());
+  }
+  EXPECT_TRUE(looksWrapped(wrapped));
+  const auto data = unwrapJob(wrapped);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_EQ(std::string(data->begin(), data->end()), job);
+
+  std::string error;
+  const Bytes noData = packet(20, 0, {0, 0, 0, 0});
+  EXPECT_FALSE(unwrapJob(noData, &error).has_value());
+  EXPECT_EQ(error, "no data packet");
+  Bytes cut = wrapped;
+  cut.pop_back();
+  EXPECT_FALSE(unwrapJob(cut, &error).has_value());
+  EXPECT_FALSE(error.empty());
+  const auto* bare = reinterpret_cast<const std::uint8_t*>(job.data());
+  EXPECT_FALSE(looksWrapped({bare, job.size()}));
+}
+
+}  // namespace
+}  // namespace jobcheck
