@@ -1,11 +1,12 @@
-// The device behind HD_Create_Plotter_Device. Until the printer's own device
-// class exists the plug-in hands out the host's plain plotter device, which
-// accepts every operation and draws nothing.
+// The device behind HD_Create_Plotter_Device: the printer's own device
+// object, which turns the host's picture into the printer's job.
 #include "device.h"
+
+#include "zv/hpgl2.h"
 
 namespace zv {
 
-HT_Plotter_Device_Data* NewPlotterDevice() { return new HT_Plotter_Device_Data; }
+HT_Plotter_Device_Data* NewPlotterDevice() { return new HPGL2_Driver; }
 
 }  // namespace zv
 

@@ -702,6 +702,8 @@ struct HT_Document_Info {
 class HT_API HT_Plotter_IO : public HT_Counted {
  public:
   ~HT_Plotter_IO() override;
+  // Keeps a counted reference to the definition (null lets it go), so the
+  // port never points at a definition its device has given up.
   virtual void set_definition(HT_Plotter_Definition* definition);
   virtual void open(const HT_Document_Info& info);
   // 0 when the port refused to open.
@@ -711,10 +713,10 @@ class HT_API HT_Plotter_IO : public HT_Counted {
   // May be called more than once.
   virtual void close();
 
-  [[nodiscard]] HT_Plotter_Definition* definition() const noexcept { return m_definition; }
+  [[nodiscard]] HT_Plotter_Definition* definition() const noexcept { return m_definition.get(); }
 
  private:
-  HT_Plotter_Definition* m_definition = nullptr;
+  HT_Smart_Pointer<HT_Plotter_Definition> m_definition;
   std::FILE* m_file = nullptr;
 };
 

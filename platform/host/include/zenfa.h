@@ -342,6 +342,8 @@ class HT_API HT_Renderer_Options {
 };
 
 class HT_Renderer_Data;
+// The document a picture is printed for (plotcfg.h).
+struct HT_Document_Info;
 
 // One entry per primitive of the renderer's action table. The function's
 // real type depends on the primitive; the renderer casts it back when it
@@ -373,8 +375,9 @@ class HT_API HT_Renderer_Data : public HT_Counted {
   virtual HT_Option_Table* option_table();
   virtual int establish();
   virtual int establish_all();
-  virtual int begin_picture();
-  virtual int begin_picture_all();
+  // The host hands the document's information to the picture's start.
+  virtual int begin_picture(const HT_Document_Info& info);
+  virtual int begin_picture_all(const HT_Document_Info& info);
   virtual int end_picture();
   virtual int end_picture_all();
   virtual void update(void* what);

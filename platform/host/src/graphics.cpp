@@ -190,8 +190,8 @@ int HT_Renderer_Data::establish_all() {
   update_current_options();
   return establish();
 }
-int HT_Renderer_Data::begin_picture() { return 0; }
-int HT_Renderer_Data::begin_picture_all() { return begin_picture(); }
+int HT_Renderer_Data::begin_picture(const HT_Document_Info&) { return 0; }
+int HT_Renderer_Data::begin_picture_all(const HT_Document_Info& info) { return begin_picture(info); }
 int HT_Renderer_Data::end_picture() { return 0; }
 int HT_Renderer_Data::end_picture_all() { return end_picture(); }
 void HT_Renderer_Data::update(void*) {}

@@ -333,7 +333,7 @@ HT_Job_Context* HT_Shoebox::get_job_context() {
 HT_Plotter_IO::~HT_Plotter_IO() { close(); }
 
 void HT_Plotter_IO::set_definition(HT_Plotter_Definition* definition) {
-  m_definition = definition;
+  m_definition.reset(definition);
 }
 
 void HT_Plotter_IO::open(const HT_Document_Info& info) {

@@ -1,0 +1,156 @@
+// Device operations that the job pipeline, the command writers and the
+// drawing and raster output fill in. Until each moves to its own file it
+// writes nothing and answers a neutral value, so a device can be driven from
+// construction to destruction already.
+#include "zv/hpgl2.h"
+
+// ---- picture -------------------------------------------------------------------
+
+int HPGL2_Driver::begin_picture(const HT_Document_Info&) { return 0; }
+int HPGL2_Driver::end_picture() { return 0; }
+
+// ---- spool and port ------------------------------------------------------------
+
+int HPGL2_Driver::write_to_plotter_io(const void*, unsigned long) { return 0; }
+int HPGL2_Driver::write_spool(const void*, int) { return 0; }
+int HPGL2_Driver::emulation_enabled() { return m_emulation; }
+
+// ---- pen moves and encoded polylines --------------------------------------------
+
+int HPGL2_Driver::encode_pe7_number(int, std::span<char> out) {
+  if (!out.empty()) out[0] = '\0';
+  return 0;
+}
+int HPGL2_Driver::encode_pe8_number(int, std::span<char> out) {
+  if (!out.empty()) out[0] = '\0';
+  return 0;
+}
+void HPGL2_Driver::move_pen(int, int, std::uint8_t) {}
+void HPGL2_Driver::begin_polygon_mode() {}
+void HPGL2_Driver::polygon_move(int, int, std::uint8_t) {}
+void HPGL2_Driver::close_polygon_and_fill() {}
+void HPGL2_Driver::end_encoded_polyline() {}
+void HPGL2_Driver::emit_pen_down() {}
+void HPGL2_Driver::emit_pen_up() {}
+
+// ---- attribute, fill and shape commands ------------------------------------------
+
+void HPGL2_Driver::emit_select_pen(int) {}
+void HPGL2_Driver::emit_line_type(int, double) {}
+void HPGL2_Driver::emit_relative_rectangle(int, int) {}
+void HPGL2_Driver::emit_circle(int, int, int) {}
+void HPGL2_Driver::emit_edge_rectangle(int, int, int, int) {}
+void HPGL2_Driver::emit_arc_absolute(int, int, double) {}
+void HPGL2_Driver::emit_anchor_corner(int, int) {}
+void HPGL2_Driver::emit_line_attributes(int, int) {}
+void HPGL2_Driver::emit_user_line_type(int) {}
+void HPGL2_Driver::emit_pen_count_and_range(int) {}
+void HPGL2_Driver::emit_pen_color(int, int, int, int) {}
+void HPGL2_Driver::emit_pen_width(int, double) {}
+void HPGL2_Driver::emit_width_units(int) {}
+void HPGL2_Driver::emit_raster_fill(int, int, int, std::span<const std::uint8_t>, int, int) {}
+void HPGL2_Driver::emit_fill_solid() {}
+void HPGL2_Driver::emit_fill_cross_hatch() {}
+void HPGL2_Driver::emit_fill_hatch_0() {}
+void HPGL2_Driver::emit_fill_hatch_45() {}
+void HPGL2_Driver::emit_fill_hatch_135() {}
+void HPGL2_Driver::emit_fill_hatch_90() {}
+
+// ---- job header, page set-up and end of page ----------------------------------------
+
+void HPGL2_Driver::write_job_header() {}
+void HPGL2_Driver::write_plot_setup() {}
+void HPGL2_Driver::emit_replot(int) {}
+void HPGL2_Driver::emit_end_of_page() {}
+void HPGL2_Driver::read_output_color_flags() {}
+void HPGL2_Driver::read_media_source_code() {}
+void HPGL2_Driver::read_media_option_flag() {}
+void HPGL2_Driver::read_roll_standard_flag() {}
+void HPGL2_Driver::lookup_media_size_code() {}
+// ---- colour system, pens, line and fill attributes -------------------------------------
+
+void HPGL2_Driver::setup_color_system() {}
+void HPGL2_Driver::apply_physical_pen_widths() {}
+void HPGL2_Driver::download_pen_palette() {}
+void HPGL2_Driver::set_default_line_attributes() {}
+void HPGL2_Driver::emit_merge_control() {}
+void HPGL2_Driver::apply_line_width(const HT_Rendition&) {}
+bool HPGL2_Driver::apply_line_pattern(const HT_Rendition&) { return false; }
+bool HPGL2_Driver::apply_fill_pattern(const HT_Rendition&, HT_Int_XY) { return false; }
+bool HPGL2_Driver::apply_raster_fill(const HT_Rendition&) { return true; }
+void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition&) {}
+void HPGL2_Driver::reset_attribute_cache() {}
+int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition&) { return 0; }
+int HPGL2_Driver::map_fill_color_to_pen(const HT_Rendition&) { return 0; }
+
+// ---- raster set-up and row tools ---------------------------------------------------------
+
+void HPGL2_Driver::end_raster_image() {}
+void HPGL2_Driver::begin_raster_image(int, int, std::uint8_t) {}
+void HPGL2_Driver::build_dither_masks(std::span<const int, 256>,
+                                      std::span<std::uint16_t, 16 * 256>) {}
+void HPGL2_Driver::rgb_row_to_gray(std::span<const std::uint8_t>, std::span<const std::uint8_t>,
+                                   std::span<const std::uint8_t>, std::span<std::uint8_t>) {}
+int HPGL2_Driver::next_run_length(std::span<const int>, int&) { return 0; }
+void HPGL2_Driver::dither_row_to_planes(std::span<const std::uint8_t>, int, bool,
+                                        std::span<const std::uint8_t, 256>,
+                                        std::span<const std::uint16_t, 16 * 256>,
+                                        std::span<std::uint8_t>[3]) {}
+int HPGL2_Driver::pack_bits_row(std::span<const std::uint8_t>, std::span<std::uint8_t>) {
+  return 0;
+}
+int HPGL2_Driver::set_band_entry(int, int, int c, int) { return c; }
+int HPGL2_Driver::allocate_row_buffers(int) { return 0; }
+void HPGL2_Driver::free_row_buffers() {
+  for (auto& buffer : m_row_buffers) buffer.reset();
+  m_row_bytes = 0;
+}
+void HPGL2_Driver::choose_raster_parameters(int, const HT_Shared_Image&) {}
+void HPGL2_Driver::prepare_image_descriptor(const HT_Shared_Image&, HT_RGB32, int, int,
+                                            const HT_RGB32*, const HT_Palette*,
+                                            const HT_Rendition&, ImageDescriptor&, int& rows,
+                                            int& row_bytes, int*& points) {
+  rows = 0;
+  row_bytes = 0;
+  points = nullptr;
+}
+int HPGL2_Driver::count_used_pens() { return 0; }
+int HPGL2_Driver::image_pen_for_color() { return -1; }
+bool HPGL2_Driver::supports_raster() { return true; }
+
+// ---- RTL raster output ------------------------------------------------------------------
+
+void HPGL2_Driver::send_raster_row(std::span<const std::uint8_t>, int) {}
+void HPGL2_Driver::compress_and_send_row(std::span<const std::uint8_t>) {}
+void HPGL2_Driver::transform_rgb32_row(std::span<const std::uint8_t>, int) {}
+void HPGL2_Driver::transform_rgb24_row(std::span<const std::uint8_t>, int) {}
+void HPGL2_Driver::send_index8_row(std::span<const std::uint8_t>) {}
+void HPGL2_Driver::send_bitonal_row(std::span<const std::uint8_t>) {}
+int HPGL2_Driver::encode_run_length(std::span<const std::uint8_t>) { return 0; }
+int HPGL2_Driver::encode_delta_row(std::span<const std::uint8_t>) { return 0; }
+void HPGL2_Driver::begin_raster_graphics(int, int, int, int, int, const int[3], std::uint8_t,
+                                         std::uint8_t, const HT_Palette*, std::uint8_t) {}
+void HPGL2_Driver::download_raster_palette(const HT_Palette&) {}
+void HPGL2_Driver::end_raster_graphics() {}
+void HPGL2_Driver::leave_raster_mode() {}
+void HPGL2_Driver::setup_raster_color() {}
+void HPGL2_Driver::build_gamma_table() {}
+
+// ---- drawing actions ----------------------------------------------------------------------
+
+void HPGL2_Draw_None(HT_Renderer_Data*, const HT_Rendition*) {}
+void HPGL2_Draw_DCI_Polyline(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*) {}
+void HPGL2_Draw_DCI_Polygon(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*,
+                            const HT_RGB32*) {}
+void HPGL2_Draw_DC_Polygon(HT_Renderer_Data*, const HT_Rendition*, int, const HT_Point*,
+                           const HT_RGB32*) {}
+void HPGL2_Draw_DCI_Polytriangle(HT_Renderer_Data*, const HT_Rendition*, int,
+                                 const HT_DCI_Point*) {}
+void HPGL2_Draw_Dot(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                    const HT_RGB32*) {}
+void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                                   double, double, double, double, double, const HT_RGB32*) {}
+void HPGL2_Draw_DC_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_Point*,
+                         const HT_Shared_Image*) {}
+void HPGL2_Draw_DCI_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                          const HT_Shared_Image*) {}
