@@ -202,6 +202,33 @@ TEST(StartMode, ChoosesHowTheFirstBytesRead) {
                                 "ERROR at 7: lone letter B"}));
 }
 
+// Any bytes at all: the reader ends, and its tokens lie in order inside the
+// stream. The streams mix the bytes that steer the reader with random ones.
+TEST(Tokens, OfRandomStreamsStayInside) {
+  const std::string steering = kEsc + "%-12345X@PJL ENTER LANGUAGE=HPGL2\n;,PE<=>:7LBDT\x03*bvW0123\"";
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string s(next() % 64, '\0');
+    for (char& c : s) {
+      c = next() % 2 != 0 ? steering[next() % steering.size()] : static_cast<char>(next());
+    }
+    const Result r = check({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+    std::size_t last = 0;
+    for (const Token& t : r.tokens) {
+      EXPECT_LE(t.offset, s.size());
+      if (t.kind != TokenKind::Error) {
+        EXPECT_GE(t.offset, last);
+        last = t.offset;
+      }
+    }
+    EXPECT_LE(r.hpgl.size(), s.size());
+  }
+}
+
 // Every value, including the ends of the int range, reads back from both
 // forms; the digit ranges of the form are kept.
 TEST(PeNumber, RoundTripsInBothForms) {

@@ -60,8 +60,10 @@ class Program : public ::testing::Test {
     char dir[] = "/tmp/zvjobcheckXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
+    // The checker lands beside this test program.
     const char* out = std::getenv("ZV_OUT_DIR");
-    checker_ = fs::path(out != nullptr ? out : ".") / "zvjobcheck";
+    checker_ = (out != nullptr ? fs::path(out) : fs::read_symlink("/proc/self/exe").parent_path()) /
+               "zvjobcheck";
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
