@@ -139,8 +139,25 @@ int streamKindOf(uint8_t encoding, StreamKind& kind) noexcept {
   }
 }
 
+// Deltas of the two streams by case (prefix "1", "01", "001", "000"): the
+// value's width, and delta = value - bias, less splitExtra more when the
+// value lies below splitBelow. The ten-bit stream subtracts its deltas, the
+// twelve-bit one adds them.
+struct DeltaRule {
+  uint8_t valueBits[4];
+  int32_t bias[4];
+  uint32_t splitBelow[4];
+  int32_t splitExtra;
+  int32_t sign;
+};
+constexpr DeltaRule kDeltaRules[2] = {
+    {{7, 0, 8, 11}, {32, 0, 64, 1024}, {0, 0, 160, 0}, 128, -1},
+    {{0, 8, 9, 13}, {0, 128, 128, 4096}, {0, 0, 256, 0}, 256, 1},
+};
+
 // One channel's samples of a delta stream. The reader's position carries
 // over from channel to channel; only the previous value restarts.
+template <typename Reader>
 class DeltaStream {
  public:
   DeltaStream(std::span<const uint8_t> stream, StreamKind kind) noexcept
@@ -148,7 +165,9 @@ class DeltaStream {
 
   void restart() noexcept { first_ = true; }
 
-  [[nodiscard]] bool next(uint16_t& sample) noexcept {
+  // Inlined into the sample loop, so that the reader's position stays in a
+  // register from one sample to the next.
+  [[nodiscard, gnu::always_inline]] bool next(uint16_t& sample) noexcept {
     uint32_t v = 0;
     if (first_) {
       if (!bits_.read(kind_ == StreamKind::TenBit ? 10 : 12, v)) return false;
@@ -157,64 +176,51 @@ class DeltaStream {
       sample = prev_;
       return true;
     }
+    const DeltaRule& rule = kDeltaRules[kind_ == StreamKind::TenBit ? 0 : 1];
     unsigned zeros = 0;
-    if (!bits_.prefix(3, zeros)) return false;
-    int32_t delta = 0;
-    if (kind_ == StreamKind::TenBit) {
-      switch (zeros) {
-        case 0:  // "1"
-          if (!bits_.read(7, v)) return false;
-          delta = static_cast<int32_t>(v) - 32;
-          break;
-        case 1:  // "01"
-          delta = 0;
-          break;
-        case 2:  // "001"
-          if (!bits_.read(8, v)) return false;
-          delta = v < 160 ? static_cast<int32_t>(v) - 192 : static_cast<int32_t>(v) - 64;
-          break;
-        default:  // "000"
-          if (!bits_.read(11, v)) return false;
-          delta = static_cast<int32_t>(v) - 1024;
-          break;
-      }
-      prev_ = static_cast<uint16_t>(prev_ - delta);
-    } else {
-      switch (zeros) {
-        case 0:
-          delta = 0;
-          break;
-        case 1:
-          if (!bits_.read(8, v)) return false;
-          delta = static_cast<int32_t>(v) - 128;
-          break;
-        case 2:
-          if (!bits_.read(9, v)) return false;
-          delta = v < 256 ? static_cast<int32_t>(v) - 384 : static_cast<int32_t>(v) - 128;
-          break;
-        default:
-          if (!bits_.read(13, v)) return false;
-          delta = static_cast<int32_t>(v) - 4096;
-          break;
-      }
-      prev_ = static_cast<uint16_t>(prev_ + delta);
-    }
+    if (!bits_.code(rule.valueBits, zeros, v)) return false;
+    // Without a branch on the case: the cases' values follow each other
+    // too irregularly for a predictor.
+    const int32_t below = -static_cast<int32_t>(v < rule.splitBelow[zeros]);
+    const int32_t delta = static_cast<int32_t>(v) - rule.bias[zeros] - (below & rule.splitExtra);
+    prev_ = static_cast<uint16_t>(prev_ + rule.sign * delta);
     sample = prev_;
     return true;
   }
 
  private:
-  MsbBitReader bits_;
+  Reader bits_;
   StreamKind kind_;
   bool first_ = true;
   uint16_t prev_ = 0;
 };
 
 // Shared by both kinds: zero fill, heads, axis tables, then every channel's
-// 4096 samples handed to store(channel, latticeIndex, sample).
-template <typename Store>
+// 4096 samples. place(channel, at) answers where the channel's first cell
+// lies in the image, having checked that all its 4096 cells (4 bytes apart)
+// lie inside; put(cell, channel, sample) stores one sample into its cell.
+template <typename Reader, typename Place, typename Put>
+int decodeSamples(std::span<const uint8_t> stream, StreamKind kind, unsigned channels,
+                  uint8_t* image, Place& place, Put& put) noexcept {
+  DeltaStream<Reader> samples(stream, kind);
+  for (unsigned c = 0; c < channels; ++c) {
+    size_t at = 0;
+    if (int rc = place(c, at); rc != HBC_OK) return rc;
+    uint8_t* cell = image + at;
+    samples.restart();
+    for (size_t s = 0; s < kLatticePoints; ++s, cell += 4) {
+      uint16_t sample = 0;
+      if (!samples.next(sample)) return HBC_ERR_RANGE;
+      if (int rc = put(cell, c, sample); rc != HBC_OK) return rc;
+    }
+  }
+  return HBC_OK;
+}
+
+template <typename Place, typename Put>
 int decodeCommon(std::span<const uint8_t> entry, const Csc2EntryHeader& h, std::span<uint8_t> out,
-                 uint32_t curveScale, size_t axisOffset, unsigned channels, Store store) noexcept {
+                 uint32_t curveScale, size_t axisOffset, unsigned channels, Csc2BitReading reading,
+                 Place place, Put put) noexcept {
   if (!h.isCsc2 || out.data() == nullptr) return HBC_ERR_FORMAT;
   // Refusing a short buffer up front keeps every later write inside it.
   if (out.size() < h.decodedSize) return HBC_ERR_RANGE;
@@ -226,16 +232,16 @@ int decodeCommon(std::span<const uint8_t> entry, const Csc2EntryHeader& h, std::
   StreamKind kind{};
   if (int rc = streamKindOf(h.encoding, kind); rc != HBC_OK) return rc;
   if (h.streamOffset > h.streamEnd || h.streamEnd > entry.size()) return HBC_ERR_RANGE;
-  DeltaStream stream(entry.subspan(h.streamOffset, h.streamEnd - h.streamOffset), kind);
-  for (unsigned c = 0; c < channels; ++c) {
-    stream.restart();
-    for (size_t s = 0; s < kLatticePoints; ++s) {
-      uint16_t sample = 0;
-      if (!stream.next(sample)) return HBC_ERR_RANGE;
-      if (int rc = store(c, s, sample); rc != HBC_OK) return rc;
-    }
-  }
-  return HBC_OK;
+  const auto stream = entry.subspan(h.streamOffset, h.streamEnd - h.streamOffset);
+  return reading == Csc2BitReading::Words
+             ? decodeSamples<MsbWordReader>(stream, kind, channels, out.data(), place, put)
+             : decodeSamples<MsbBitReader>(stream, kind, channels, out.data(), place, put);
+}
+
+// True when the cells of a channel starting at `at`, each `width` bytes of
+// a 4-byte cell, end inside an image of `size` bytes.
+[[nodiscard]] bool channelInside(size_t at, size_t width, size_t size) noexcept {
+  return at + 4 * (kLatticePoints - 1) + width <= size;
 }
 
 uint32_t fieldKind(uint32_t version) noexcept {
@@ -356,37 +362,39 @@ int hbc_parse_csc2_header(std::span<const uint8_t> entry, Csc2EntryHeader& h) no
 }
 
 int hbc_decode_kind2(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
-                     std::span<uint8_t> out) noexcept {
+                     std::span<uint8_t> out, Csc2BitReading reading) noexcept {
   if (h.kind != 2) return HBC_ERR_FORMAT;
-  auto store = [&](unsigned c, size_t s, uint16_t sample) noexcept -> int {
+  auto place = [&](unsigned c, size_t& at) noexcept -> int {
+    at = kImageHeadSize + size_t{c / 6} * h.blockSize + kBlockHeadSize +
+         size_t{(c % 6) / 3} * kPlaneSize;
+    return channelInside(at, 4, h.decodedSize) ? HBC_OK : HBC_ERR_RANGE;
+  };
+  auto put = [](uint8_t* cell, unsigned c, uint16_t sample) noexcept -> int {
     // A 10-bit field: a larger sample would spill into the next channel's
     // bits of the shared cell.
     if (sample > 0x3FF) return HBC_ERR_FORMAT;
-    const size_t at = kImageHeadSize + size_t{c / 6} * h.blockSize + kBlockHeadSize +
-                      size_t{(c % 6) / 3} * kPlaneSize + s * 4;
-    if (at + 4 > h.decodedSize) return HBC_ERR_RANGE;
-    uint8_t* cell = out.data() + at;
     storeBe32(cell, loadBe32(cell) | (uint32_t{sample} << ((2 - c % 3) * 10)));
     return HBC_OK;
   };
-  return decodeCommon(entry, h, out, 1023, kKind2AxisOffset, h.outputs, store);
+  return decodeCommon(entry, h, out, 1023, kKind2AxisOffset, h.outputs, reading, place, put);
 }
 
 int hbc_decode_kind3(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
-                     std::span<uint8_t> out) noexcept {
+                     std::span<uint8_t> out, Csc2BitReading reading) noexcept {
   if (h.kind != 3) return HBC_ERR_FORMAT;
-  auto store = [&](unsigned c, size_t s, uint16_t sample) noexcept -> int {
+  auto place = [&](unsigned c, size_t& at) noexcept -> int {
     const size_t block = h.eightChannel ? 0 : c / 6;
     const size_t plane = h.eightChannel ? c / 2 : (c % 6) / 2;
-    const size_t at = kImageHeadSize + block * h.blockSize + kBlockHeadSize + plane * kPlaneSize +
-                      s * 4 + (c % 2) * 2;
-    if (at + 2 > h.decodedSize) return HBC_ERR_RANGE;
-    out[at] = static_cast<uint8_t>(sample >> 8);
-    out[at + 1] = static_cast<uint8_t>(sample);
+    at = kImageHeadSize + block * h.blockSize + kBlockHeadSize + plane * kPlaneSize + (c % 2) * 2;
+    return channelInside(at, 2, h.decodedSize) ? HBC_OK : HBC_ERR_RANGE;
+  };
+  auto put = [](uint8_t* cell, unsigned, uint16_t sample) noexcept -> int {
+    cell[0] = static_cast<uint8_t>(sample >> 8);
+    cell[1] = static_cast<uint8_t>(sample);
     return HBC_OK;
   };
   return decodeCommon(entry, h, out, 4095, kKind3AxisOffset, h.eightChannel ? 8u : h.outputs,
-                      store);
+                      reading, place, put);
 }
 
 }  // namespace zv::colour

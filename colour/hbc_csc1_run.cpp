@@ -12,8 +12,8 @@
 //   r_k = ((F - fa) A_k + (fa - fb) B_k + (fb - fc) C_k + fc D_k) >> 7 or 10
 // (F the full step, fa >= fb >= fc the fractions in path order), which is
 // the same integer: A + floor(X / F) = floor((F A + X) / F). With every
-// fraction inside 0..F all four weights are non-negative, so the three
-// channels can share one 64-bit multiply per corner. Tables whose axes do
+// fraction inside 0..F all four weights are non-negative, so two channels
+// share one multiply per corner in lanes of one word. Tables whose axes do
 // not span the input range (fractions outside 0..F) take the reference run.
 #include <algorithm>
 #include <cstring>

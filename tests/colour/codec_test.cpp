@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "zv/colour/bit_reader.h"
 #include "zv/colour/hbc_codec.h"
 #include "zv/colour/table_writers.h"
 
@@ -674,4 +676,88 @@ TEST(Csc2Decode, BufferLargerThanNeeded) {
   HbcBlob small{32988, buf.data()};
   EXPECT_EQ(hbc_extract_table(&in, &small, "csc2"), 0);
   EXPECT_EQ(small.size, 32988u);
+}
+
+// The word reader against the plain bit reader on the same streams and the
+// same sequence of reads: the same values, and the refusal at the same read,
+// including streams that end inside a prefix or a value and short streams
+// that never hold a whole word.
+TEST(BitReaders, WordReaderTakesTheBitsThePlainReaderTakes) {
+  using zv::colour::MsbBitReader;
+  using zv::colour::MsbWordReader;
+  constexpr uint8_t kWidths[][4] = {{7, 0, 8, 11}, {0, 8, 9, 13}, {0, 0, 0, 0}, {21, 1, 2, 3}};
+  std::mt19937 rng(11);
+  size_t refusals = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    // Streams with runs of zero bytes, so that every prefix case and long
+    // runs of "000" occur.
+    Bytes stream(rng() % 24);
+    for (uint8_t& b : stream) b = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng());
+    MsbBitReader plain(stream);
+    MsbWordReader words(stream);
+    for (int op = 0; op < 64; ++op) {
+      if (rng() % 2 == 0) {
+        const unsigned n = rng() % 25;
+        uint32_t a = 0xDEAD, b = 0xBEEF;
+        const bool okA = plain.read(n, a);
+        const bool okB = words.read(n, b);
+        ASSERT_EQ(okA, okB) << trial << " op " << op;
+        if (!okA) {
+          ++refusals;
+          break;
+        }
+        ASSERT_EQ(a, b) << trial << " op " << op;
+      } else {
+        const auto& widths = kWidths[rng() % 4];
+        unsigned zerosA = 9, zerosB = 9;
+        uint32_t a = 0xDEAD, b = 0xBEEF;
+        const bool okA = plain.code(widths, zerosA, a);
+        const bool okB = words.code(widths, zerosB, b);
+        ASSERT_EQ(okA, okB) << trial << " op " << op;
+        if (!okA) {
+          ++refusals;
+          break;
+        }
+        ASSERT_EQ(zerosA, zerosB) << trial << " op " << op;
+        ASSERT_EQ(a, b) << trial << " op " << op;
+      }
+    }
+  }
+  EXPECT_GT(refusals, 1000u);  // the ends of the streams were reached
+}
+
+// Whole entries, intact and cut anywhere in their stream, decode to the same
+// image (or the same refusal) with either reader.
+TEST(BitReaders, DecodingWithEitherReaderGivesTheSameImage) {
+  using namespace zv::colour;
+  for (const int kind : {2, 3}) {
+    for (const w::Csc2Stream stream : {w::Csc2Stream::TenBit, w::Csc2Stream::TwelveBit}) {
+      if (kind == 2 && stream == w::Csc2Stream::TwelveBit) continue;
+      w::Csc2Entry e = newEntry(kind, 5, stream);
+      const int top = stream == w::Csc2Stream::TenBit ? 1023 : 4095;
+      std::mt19937 rng(kind * 10 + static_cast<int>(stream));
+      e.channels = lattice(5, [&](int c, int i, int j, int k) {
+        // Smooth with jumps: every delta case of the stream occurs.
+        return uint16_t(rng() % 9 == 0 ? rng() % (top + 1) : (c * 100 + i * 40 + j * 9 + k) % (top + 1));
+      });
+      const Bytes entry = w::writeCsc2Entry(e);
+      for (size_t keep = entry.size(); keep > 600; keep -= 1 + keep % 97) {
+        const Bytes cut(entry.begin(), entry.begin() + static_cast<long>(keep));
+        Csc2EntryHeader h;
+        ASSERT_EQ(hbc_parse_csc2_header(cut, h), HBC_OK);
+        Bytes a(h.decodedSize, 0x11), b(h.decodedSize, 0x22);
+        const int rcA = kind == 2 ? hbc_decode_kind2(cut, h, a, Csc2BitReading::Bits)
+                                  : hbc_decode_kind3(cut, h, a, Csc2BitReading::Bits);
+        const int rcB = kind == 2 ? hbc_decode_kind2(cut, h, b, Csc2BitReading::Words)
+                                  : hbc_decode_kind3(cut, h, b, Csc2BitReading::Words);
+        ASSERT_EQ(rcA, rcB) << kind << " keep " << keep;
+        if (keep == entry.size()) {
+          ASSERT_EQ(rcA, HBC_OK);
+        }
+        if (rcA == HBC_OK) {
+          ASSERT_TRUE(a == b) << kind << " keep " << keep;
+        }
+      }
+    }
+  }
 }

@@ -1,5 +1,11 @@
 // Most-significant-bit-first reader over a byte range of an outside table.
 //
+// MsbBitReader is the plain form, taking a prefix one bit at a time;
+// MsbWordReader takes the same bits through a 64-bit buffer filled with
+// whole big-endian words while four bytes remain, and counts a prefix with
+// one leading-zero count, taking the value after it from the same buffer. The decoder
+// runs on the word reader; tests and the benchmark hold it to the plain one.
+//
 // The tables' own readers work through a two-word window and, once the
 // stream runs dry, keep reusing their last word, which turns a truncated
 // stream into garbage that is then reported as a good table. This reader
@@ -8,8 +14,10 @@
 // of the stream instead.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace zv::colour {
@@ -53,10 +61,81 @@ class MsbBitReader {
     return true;
   }
 
+  // A prefix of at most 3 zeros and the value that follows it, whose width
+  // valueBits gives by the prefix's number of zeros. False when the stream
+  // ends inside either.
+  [[nodiscard]] constexpr bool code(const uint8_t (&valueBits)[4], unsigned& zeros,
+                                    uint32_t& v) noexcept {
+    return prefix(3, zeros) && read(valueBits[zeros], v);
+  }
+
  private:
   const uint8_t* data_;
   size_t bits_;
   size_t pos_ = 0;
+};
+
+class MsbWordReader {
+ public:
+  constexpr explicit MsbWordReader(std::span<const uint8_t> stream) noexcept
+      : data_(stream.data()), bytes_(stream.size()) {}
+
+  // As MsbBitReader::read (n at most 24).
+  [[nodiscard]] bool read(unsigned n, uint32_t& v) noexcept {
+    refill();
+    if (n > count_) return false;
+    v = n == 0 ? 0 : static_cast<uint32_t>(buf_ >> (64 - n));
+    take(n);
+    return true;
+  }
+
+  // As MsbBitReader::code (value widths at most 21 bits), with one
+  // leading-zero count for the prefix and the value from the same buffer.
+  [[nodiscard]] bool code(const uint8_t (&valueBits)[4], unsigned& zeros, uint32_t& v) noexcept {
+    refill();
+    // The low bit stands for the bits past the end, which read as zeros:
+    // a prefix that would need them is refused below like any short read.
+    const auto lead = static_cast<unsigned>(std::countl_zero(buf_ | 1));
+    const unsigned z = lead < 3 ? lead : 3;
+    const unsigned used = z < 3 ? z + 1 : 3;
+    const unsigned n = valueBits[z];
+    if (used + n > count_) return false;
+    zeros = z;
+    v = n == 0 ? 0 : static_cast<uint32_t>((buf_ << used) >> (64 - n));
+    take(used + n);
+    return true;
+  }
+
+ private:
+  // Keeps at least 32 bits in the buffer, or every bit the stream has left:
+  // one big-endian word while four bytes remain, single bytes at the end.
+  void refill() noexcept {
+    if (count_ >= 32) return;
+    if (bytes_ - next_ >= 4) {
+      uint32_t w;
+      std::memcpy(&w, data_ + next_, 4);
+      if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+      buf_ |= uint64_t{w} << (32 - count_);
+      count_ += 32;
+      next_ += 4;
+      return;
+    }
+    while (count_ <= 56 && next_ < bytes_) {
+      buf_ |= uint64_t{data_[next_++]} << (56 - count_);
+      count_ += 8;
+    }
+  }
+
+  void take(unsigned n) noexcept {
+    buf_ = n < 64 ? buf_ << n : 0;
+    count_ -= n;
+  }
+
+  const uint8_t* data_;
+  size_t bytes_;
+  size_t next_ = 0;   // next byte to load
+  uint64_t buf_ = 0;  // unread bits from the top; zeros below count_
+  unsigned count_ = 0;
 };
 
 }  // namespace zv::colour

@@ -80,14 +80,21 @@ struct Csc2EntryHeader {
   size_t streamEnd = 0;     // within the entry (the old form's trailer follows)
 };
 
+// How the delta streams are read: whole words with one leading-zero count a
+// prefix (what extraction uses), or the plain bit-at-a-time reader kept as
+// the reference of the word reader.
+enum class Csc2BitReading : uint8_t { Words, Bits };
+
 // Internal steps; each answers a result code (HBC_OK or a negative HBC_ERR_*).
 [[nodiscard]] int hbc_check_container(std::span<const uint8_t> container) noexcept;
 [[nodiscard]] int hbc_find_entry(std::span<const uint8_t> container, const char* name,
                                  EntryLocation& where) noexcept;
 [[nodiscard]] int hbc_parse_csc2_header(std::span<const uint8_t> entry, Csc2EntryHeader& h) noexcept;
 [[nodiscard]] int hbc_decode_kind2(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
-                                   std::span<uint8_t> out) noexcept;
+                                   std::span<uint8_t> out,
+                                   Csc2BitReading reading = Csc2BitReading::Words) noexcept;
 [[nodiscard]] int hbc_decode_kind3(std::span<const uint8_t> entry, const Csc2EntryHeader& h,
-                                   std::span<uint8_t> out) noexcept;
+                                   std::span<uint8_t> out,
+                                   Csc2BitReading reading = Csc2BitReading::Words) noexcept;
 
 }  // namespace zv::colour
