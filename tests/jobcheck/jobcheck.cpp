@@ -45,18 +45,23 @@ enum class Mode : std::uint8_t { Pjl, Pcl, Hpgl };
   return ~crc;
 }
 
-// Text between double quotes, with every byte that is not plain printable
-// ASCII (and the quote and backslash) as \xNN.
-[[nodiscard]] std::string quoted(std::span<const std::uint8_t> bytes) {
-  std::string s = "\"";
+// Bytes as one line of text: every byte that is not plain printable ASCII
+// (and the backslash, and the quote when the text goes between quotes) as
+// \xNN.
+[[nodiscard]] std::string escaped(std::span<const std::uint8_t> bytes, bool inQuotes) {
+  std::string s;
   for (std::uint8_t c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+    if (c >= 0x20 && c < 0x7F && c != '\\' && !(inQuotes && c == '"')) {
       s += static_cast<char>(c);
     } else {
       s += "\\x" + hexByte(c);
     }
   }
-  return s + "\"";
+  return s;
+}
+
+[[nodiscard]] std::string quoted(std::span<const std::uint8_t> bytes) {
+  return "\"" + escaped(bytes, true) + "\"";
 }
 
 [[nodiscard]] std::string hexList(std::span<const std::uint8_t> bytes) {
@@ -192,7 +197,7 @@ class Reader {
     std::size_t textEnd = end;
     if (textEnd > start && b_[textEnd - 1] == '\r') --textEnd;
     const auto text = range(start, textEnd);
-    add(TokenKind::Pjl, start, "PJL " + std::string(text.begin(), text.end()));
+    add(TokenKind::Pjl, start, "PJL " + escaped(text, false));
     pos_ = end + 1;
     enterLanguage(text);
     return true;

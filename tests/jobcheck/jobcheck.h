@@ -7,7 +7,9 @@
 //
 // Token lines:
 //   UEL                              ESC%-12345X
-//   PJL @PJL SET RESOLUTIONEX=600    one PJL line, without its CR LF
+//   PJL @PJL SET RESOLUTIONEX=600    one PJL line, without its CR LF; here
+//                                    and in quoted text a byte that is not
+//                                    printable ASCII (or a backslash) is \xNN
 //   ESC E                            two-character escape
 //   ESC %0B                          parameterised escape, terminator in
 //                                    upper case; a combined escape
