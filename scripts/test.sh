@@ -9,7 +9,7 @@ jobs=$(nproc)
 logdir=$(mktemp -d)
 trap 'rm -rf "$logdir"' EXIT
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_REQUIRE_LCMS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure | tee "$logdir/plain.log"
 
