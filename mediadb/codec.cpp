@@ -112,14 +112,35 @@ int clip3Decompress(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstL
   return 1;
 }
 
+namespace {
+
+// Length of the run of src[i] at i, at most 255 bytes and never past n.
+// Records are mostly long runs of zero bytes, so the run is measured eight
+// bytes at a time while whole words remain, then byte by byte.
+uint32_t runLength(const uint8_t* src, uint32_t i, uint32_t n) {
+  const uint8_t v = src[i];
+  const uint32_t limit = n - i < 255 ? n - i : 255;
+  const uint64_t pattern = 0x0101010101010101ull * v;
+  uint32_t run = 1;
+  while (run + 8 <= limit) {
+    uint64_t word;
+    std::memcpy(&word, src + i + run, 8);
+    if (word != pattern) break;
+    run += 8;
+  }
+  while (run < limit && src[i + run] == v) ++run;
+  return run;
+}
+
+}  // namespace
+
 uint32_t rlePack(const uint8_t* src, uint32_t n, uint8_t* dst, uint32_t cap) {
   if (n > 0 && (src == nullptr || dst == nullptr)) return 0;
   uint64_t out = 0;
   uint32_t i = 0;
   while (i < n) {
     const uint8_t v = src[i];
-    uint32_t run = 1;
-    while (run < 255 && i + run < n && src[i + run] == v) ++run;
+    const uint32_t run = runLength(src, i, n);
     if (v != 0xFF && run <= 2) {
       if (out + run > cap) return 0;
       for (uint32_t k = 0; k < run; ++k) dst[out++] = v;

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "zv/clip3.h"
@@ -92,6 +94,31 @@ class TailCounter {
   uint16_t previous_ = 0;
   uint32_t count_ = 0;
 };
+
+// Where the loader stamps each image it fills: entry 28 of the main section
+// table, which no query reads.
+inline constexpr uint32_t kStampOffset = 32 + 8 * (kClip3SectionCount - 1);
+
+// What the queries look up instead of walking the image (index.cpp). It
+// holds offsets only; fields are read from the image itself.
+struct ImageIndex {
+  std::vector<uint32_t> records;                  // image offset of record k at k - 1
+  std::vector<std::pair<uint16_t, int>> byId;     // (media id, record number), by id, then image order
+  std::vector<int> active;                        // records whose status was 0, in order
+  std::vector<std::pair<uint16_t, uint32_t>> tailsById;  // (media id, image offset), by id, then image order
+  uint32_t pathOffset = 0;                        // the source path after the tail records
+
+  // First record with the id whose status is 0 now; 0 when there is none.
+  [[nodiscard]] int firstActive(const uint8_t* image, uint16_t id) const;
+  // Image offset of the first tail record with the id; 0 when there is none.
+  [[nodiscard]] uint32_t firstTail(uint16_t id) const;
+};
+void stampImage(uint8_t* image);
+// The index of the image, built on first use after its load. Media ids,
+// statuses and attributes are written through the reader's own calls only,
+// and those that change what the index holds call forgetIndex.
+[[nodiscard]] std::shared_ptr<const ImageIndex> indexOf(const uint8_t* image);
+void forgetIndex(const uint8_t* image);
 
 // Unpacks record k whole (U bytes).
 [[nodiscard]] bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out);

@@ -1,7 +1,9 @@
 // Loader: builds the memory image from the main file and its companion.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "internal.h"
@@ -65,85 +67,113 @@ bool copySection(ImageWriter& w, Clip3FileCursor& c, uint32_t n) {
   return w.putFile(c, clip3SectionFileOffset(&c, n), tableSize(c.table, n));
 }
 
+// Section 2 of one file, read with one read. The records are taken from
+// this copy, so the load reads each file's record list once, however many
+// media it holds.
+class RecordSection {
+ public:
+  [[nodiscard]] bool read(Clip3FileCursor& c) {
+    count_ = tableCount(c.table, 2);
+    size_ = tableSize(c.table, 2);
+    if (count_ == 0 || size_ < 4) return false;
+    const uint64_t start = clip3SectionFileOffset(&c, 2);
+    // The read refuses a section beyond the file before anything is
+    // allocated for it, so its size is bounded by the file's.
+    if (start > c.fileSize || size_ > c.fileSize - start) return false;
+    bytes_.reset(new (std::nothrow) uint8_t[size_]);
+    return bytes_ != nullptr && readAt(c, start, bytes_.get(), size_);
+  }
+  [[nodiscard]] uint32_t count() const { return count_; }
+  [[nodiscard]] uint64_t size() const { return size_; }
+  [[nodiscard]] const uint8_t* at(uint64_t off) const { return bytes_.get() + off; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint32_t count_ = 0;
+  uint64_t size_ = 0;
+};
+
 struct DirEntry {
-  Clip3FileCursor* file = nullptr;
+  const uint8_t* record = nullptr;  // the record's bytes in its file's section copy
   uint16_t id = 0;
   uint32_t attributes = 0;
-  uint64_t pos = 0;  // offset of the record's length word
   uint32_t length = 0;
   int partner = -1;  // index into the main file's directory
 };
 
 // The records of section 2: every one must lie inside the section.
-bool readDirectory(Clip3FileCursor& c, std::vector<DirEntry>& out) {
-  const uint32_t count = tableCount(c.table, 2);
-  const uint64_t size = tableSize(c.table, 2);
-  if (count == 0 || size < 4) return false;
-  const uint64_t start = clip3SectionFileOffset(&c, 2);
-  const uint64_t end = start + size;
-  uint64_t p = start + 4;
+bool readDirectory(const RecordSection& sec, std::vector<DirEntry>& out) {
+  uint64_t p = 4;
   out.clear();
-  out.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t head[14];
-    if (p + 4 > end || !readAt(c, p, head, 4)) return false;
-    const uint32_t len = rd32(head);
-    if (len < kClip3FixedRecordSize || p + 4 + len > end) return false;
-    if (!readAt(c, p + 4, head + 4, 10)) return false;
-    out.push_back({&c, rd16(head + 4), rd32(head + 10), p, len, -1});
+  out.reserve(sec.count());
+  for (uint32_t i = 0; i < sec.count(); ++i) {
+    if (p + 4 > sec.size()) return false;
+    const uint32_t len = rd32(sec.at(p));
+    if (len < kClip3FixedRecordSize || p + 4 + len > sec.size()) return false;
+    const uint8_t* rec = sec.at(p + 4);
+    out.push_back({rec, rd16(rec + kClip3MediaId), rd32(rec + kClip3Attributes), len, -1});
     p += 4 + uint64_t{len};
   }
   return true;
 }
 
-bool packRecord(ImageWriter& w, const DirEntry& e, const std::vector<DirEntry>& mainDir) {
-  std::vector<uint8_t> rec(e.length);
-  if (!readAt(*e.file, e.pos + 4, rec.data(), e.length)) return false;
+// Scratch blocks reused from record to record.
+struct PackScratch {
+  std::vector<uint8_t> record;
+  std::vector<uint8_t> packed;
+};
+
+bool packRecord(ImageWriter& w, const DirEntry& e, const std::vector<DirEntry>& mainDir, PackScratch& scratch) {
+  const uint8_t* rec = e.record;
   if (e.partner >= 0) {
     const DirEntry& partner = mainDir[static_cast<size_t>(e.partner)];
     // The record keeps its mode entries and takes the partner's names and
     // attributes; both must hold the fields involved.
     if (e.length < kClip3ModeEntriesOffset || partner.length < kClip3NamesEnd) return false;
-    wr32(rec.data() + kClip3Attributes, partner.attributes);
-    if (!readAt(*partner.file, partner.pos + 4 + kClip3Names, rec.data() + kClip3Names,
-                kClip3NamesEnd - kClip3Names))
-      return false;
+    scratch.record.assign(e.record, e.record + e.length);
+    wr32(scratch.record.data() + kClip3Attributes, partner.attributes);
+    std::memcpy(scratch.record.data() + kClip3Names, partner.record + kClip3Names, kClip3NamesEnd - kClip3Names);
+    rec = scratch.record.data();
   }
   const uint32_t rest = e.length - kClip3FixedRecordSize;
   const uint64_t cap = 3 * uint64_t{rest} + 1;
   if (cap > UINT32_MAX) return false;
-  std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[cap]);
-  if (!packed) return false;
-  const uint32_t result = rlePack(rec.data() + kClip3FixedRecordSize, rest, packed.get(),
+  scratch.packed.resize(cap);
+  const uint32_t result = rlePack(rec + kClip3FixedRecordSize, rest, scratch.packed.data(),
                                   static_cast<uint32_t>(cap));
   if (result == 0) return false;
   uint8_t head[8];
   wr32(head, kClip3FixedRecordSize + result);
   wr32(head + 4, e.length);
   const uint8_t zero = 0;
-  return w.put(head, 8) && w.put(rec.data(), kClip3FixedRecordSize) &&
-         w.put(packed.get(), result - 1) && w.put(&zero, 1);
+  return w.put(head, 8) && w.put(rec, kClip3FixedRecordSize) && w.put(scratch.packed.data(), result - 1) &&
+         w.put(&zero, 1);
 }
 
 bool mergeMediaRecords(ImageWriter& w, Clip3FileCursor& a, Clip3FileCursor* b, uint32_t& tails) {
+  RecordSection mainSec;
   std::vector<DirEntry> mainDir;
-  if (!readDirectory(a, mainDir)) return false;
+  if (!mainSec.read(a) || !readDirectory(mainSec, mainDir)) return false;
+  RecordSection medSec;
   std::vector<DirEntry> list;
   if (b == nullptr) {
     list = mainDir;
   } else {
     std::vector<DirEntry> medDir;
-    if (!readDirectory(*b, medDir)) return false;
+    if (!medSec.read(*b) || !readDirectory(medSec, medDir)) return false;
+    // First main-file entry of each id. An exchange below keeps the id of
+    // the entry it changes, so the first entry of an id stays the first.
+    std::unordered_map<uint16_t, size_t> firstOfId;
+    for (size_t i = 0; i < mainDir.size(); ++i) firstOfId.try_emplace(mainDir[i].id, i);
     for (DirEntry& e : medDir) {
       if (e.attributes & kClip3AttrOwnTables) {
         list.push_back(e);
         continue;
       }
-      auto it = std::find_if(mainDir.begin(), mainDir.end(),
-                             [&](const DirEntry& m) { return m.id == e.id; });
-      if (it == mainDir.end()) continue;
-      std::swap(*it, e);
-      e.partner = static_cast<int>(it - mainDir.begin());
+      const auto found = firstOfId.find(e.id);
+      if (found == firstOfId.end()) continue;
+      std::swap(mainDir[found->second], e);
+      e.partner = static_cast<int>(found->second);
       list.push_back(e);
     }
   }
@@ -153,21 +183,22 @@ bool mergeMediaRecords(ImageWriter& w, Clip3FileCursor& a, Clip3FileCursor* b, u
 
   const uint64_t sec2 = w.pos();
   uint8_t head[8];
-  uint64_t listSize = tableSize(a.table, 2);
+  uint64_t listSize = mainSec.size();
   if (b != nullptr) {
     listSize = 4;
     for (const DirEntry& e : list) listSize += 4 + uint64_t{e.length};
     if (listSize > UINT32_MAX) return false;
   }
   wr32(head, static_cast<uint32_t>(listSize));
-  if (!readAt(a, clip3SectionFileOffset(&a, 2), head + 4, 4)) return false;
+  std::memcpy(head + 4, mainSec.at(0), 4);
   if (!w.put(head, 8)) return false;
 
   // Tail records are counted from the attributes the records end up with in
   // the image, as the image walkers count them.
   TailCounter counter;
+  PackScratch scratch;
   for (const DirEntry& e : list) {
-    if (!packRecord(w, e, mainDir)) return false;
+    if (!packRecord(w, e, mainDir, scratch)) return false;
     counter.add(e.id, e.partner >= 0 ? mainDir[static_cast<size_t>(e.partner)].attributes : e.attributes);
   }
   tails = counter.count();
@@ -214,6 +245,10 @@ uint32_t clip3Load(const char* path, void* buffer, uint32_t capacity) {
   if (!buildImage(w, a, withMed ? &b : nullptr)) return 0;
   const uint8_t zero = 0;
   if (!w.put(path, std::strlen(path)) || !w.put(&zero, 1)) return 0;
+  if (w.filling()) {
+    stampImage(w.at(0));
+    (void)indexOf(w.at(0));
+  }
   return static_cast<uint32_t>(w.pos());
 }
 
@@ -228,9 +263,8 @@ int recordCount(const uint8_t* image) {
 
 uint32_t recordOffset(const uint8_t* image, int k) {
   if (k < 1 || k > recordCount(image)) return 0;
-  uint32_t off = clip3ImageSectionOffset(image, 32, 2) + 8;
-  for (int i = 1; i < k; ++i) off += 8 + rd32(image + off);
-  return off;
+  const auto index = indexOf(image);
+  return static_cast<size_t>(k) <= index->records.size() ? index->records[static_cast<size_t>(k - 1)] : 0;
 }
 
 bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out) {
@@ -247,11 +281,7 @@ bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out) {
   return got == int64_t{length} - kClip3FixedRecordSize;
 }
 
-int findRecord(const uint8_t* image, uint16_t id) {
-  return forEachRecord(image, [id](const uint8_t* fields) {
-    return rd16(fields + kClip3MediaId) == id && fields[kClip3Status] == 0;
-  });
-}
+int findRecord(const uint8_t* image, uint16_t id) { return indexOf(image)->firstActive(image, id); }
 
 uint32_t tailImageSize(const uint8_t* image, uint32_t tailOffset) {
   const uint8_t* table = image + tailOffset + kClip3TailHeadSize;
@@ -275,32 +305,16 @@ uint32_t clip3ImageSectionOffset(const void* image, uint32_t tablePos, uint32_t 
 
 uint32_t clip3CountTails(const void* image) {
   if (image == nullptr) return 0;
-  TailCounter counter;
-  forEachRecord(static_cast<const uint8_t*>(image), [&](const uint8_t* fields) {
-    counter.add(rd16(fields + kClip3MediaId), rd32(fields + kClip3Attributes));
-  });
-  return counter.count();
+  return static_cast<uint32_t>(indexOf(static_cast<const uint8_t*>(image))->tailsById.size());
 }
 
 const char* clip3SourcePath(const void* image) {
   if (image == nullptr) return nullptr;
   const auto* img = static_cast<const uint8_t*>(image);
-  uint32_t off = clip3ImageSectionOffset(img, 32, 99);
-  const uint32_t tails = clip3CountTails(img);
-  for (uint32_t t = 0; t < tails; ++t) off += tailImageSize(img, off);
-  return reinterpret_cast<const char*>(img + off);
+  return reinterpret_cast<const char*>(img + indexOf(img)->pathOffset);
 }
 
 uint32_t clip3FindImageTail(const void* image, uint16_t mediaId) {
   if (image == nullptr) return 0;
-  const auto* img = static_cast<const uint8_t*>(image);
-  // The tail records follow the main set, whatever size its language
-  // section has.
-  uint32_t off = clip3ImageSectionOffset(img, 32, 99);
-  const uint32_t tails = clip3CountTails(img);
-  for (uint32_t t = 0; t < tails; ++t) {
-    if (rd16(img + off) == mediaId) return off;
-    off += tailImageSize(img, off);
-  }
-  return 0;
+  return indexOf(static_cast<const uint8_t*>(image))->firstTail(mediaId);
 }

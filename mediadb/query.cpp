@@ -245,16 +245,16 @@ int clip3SetRecordField(void* image, int record, uint32_t offset, uint32_t value
   if (width == 1) *p = static_cast<uint8_t>(value);
   if (width == 2) wr16(p, static_cast<uint16_t>(value));
   if (width == 4) wr32(p, value);
+  // The index holds which records have which id, which are active and which
+  // have tail records.
+  if (offset == kClip3MediaId || offset == kClip3Status || offset == kClip3Attributes) forgetIndex(img);
   return 1;
 }
 
 int clip3FindActiveRecord(const void* image, int n) {
-  if (image == nullptr) return 0;
-  if (n < 1 || n > recordCount(bytes(image))) return 0;
-  int seen = 0;
-  return forEachRecord(bytes(image), [&](const uint8_t* fields) {
-    return fields[kClip3Status] == 0 && ++seen == n;
-  });
+  if (image == nullptr || n < 1) return 0;
+  const auto index = indexOf(bytes(image));
+  return static_cast<size_t>(n) <= index->active.size() ? index->active[static_cast<size_t>(n - 1)] : 0;
 }
 
 int clip3GetModeField(const void* image, int record, uint32_t offset, uint16_t* u16Out, uint32_t* u32Out) {
@@ -326,11 +326,7 @@ int clip3GetDbInfo(const void* image, Clip3DbInfo* info) {
 
 int clip3CountMedia(const void* image) {
   if (image == nullptr) return 0;
-  int active = 0;
-  forEachRecord(bytes(image), [&](const uint8_t* fields) {
-    if (fields[kClip3Status] == 0) ++active;
-  });
-  return active;
+  return static_cast<int>(indexOf(bytes(image))->active.size());
 }
 
 int clip3GetMediaId(const void* image, int n, uint16_t* id) {
@@ -473,6 +469,7 @@ int clip3Csc1Hint(const void* image, uint16_t id, const Clip3TableSelector* sele
 
 int clip3FilterByMask(void* image, uint32_t mask, int mode) {
   if (image == nullptr) return 0;
+  forgetIndex(bytes(image));
   int kept = 0;
   forEachRecord(static_cast<uint8_t*>(image), [&](uint8_t* fields) {
     wr32(fields + kClip3FilterMark, 0);
@@ -529,6 +526,7 @@ int clip3ListGroupValues(const void* image, uint32_t* values) {
 
 int clip3SelectByGroup(void* image, uint32_t value, int mode) {
   if (image == nullptr || (mode != 1 && mode != 2)) return 0;
+  forgetIndex(bytes(image));
   std::vector<uint8_t*> active;
   forEachRecord(static_cast<uint8_t*>(image), [&](uint8_t* fields) {
     if (fields[kClip3Status] == 0) active.push_back(fields);
@@ -576,6 +574,7 @@ int clip3GetOptModeUnion(const void* image, uint32_t* mask) {
 
 int clip3FilterByOptMode(void* image, uint32_t optMode) {
   if (image == nullptr) return 0;
+  forgetIndex(bytes(image));
   int kept = 0;
   forEachRecord(static_cast<uint8_t*>(image), [&](uint8_t* fields) {
     fields[kClip3Status] &= static_cast<uint8_t>(~kClip3StatusOptMode);

@@ -324,6 +324,66 @@ TEST(Rle, PackingTable) {
   }
 }
 
+// Packing written from the format, one byte at a time: the plain reference
+// that the packer's word-at-a-time run scan must match.
+Bytes plainPack(const Bytes& in) {
+  Bytes out;
+  size_t i = 0;
+  while (i < in.size()) {
+    const uint8_t v = in[i];
+    size_t n = 1;
+    while (n < 255 && i + n < in.size() && in[i + n] == v) ++n;
+    if (v != 0xFF && n <= 2) {
+      out.insert(out.end(), n, v);
+    } else {
+      out.insert(out.end(), {0xFF, static_cast<uint8_t>(n), v});
+    }
+    i += n;
+  }
+  return out;
+}
+
+Bytes pack(const Bytes& in) {
+  Bytes out(3 * in.size() + 1, 0);
+  const uint32_t result =
+      rlePack(in.data(), static_cast<uint32_t>(in.size()), out.data(), static_cast<uint32_t>(out.size()));
+  EXPECT_GT(result, 0u);
+  out.resize(result == 0 ? 0 : result - 1);
+  return out;
+}
+
+TEST(Rle, PackerMatchesThePlainReference) {
+  // Every byte value in runs across the word boundaries of the scan and the
+  // 255-byte cap, between neighbours that differ from it (the run must
+  // neither stop early nor swallow them), starting at every offset of a word.
+  std::vector<size_t> lengths;
+  for (size_t n = 1; n <= 24; ++n) lengths.push_back(n);
+  for (size_t n = 245; n <= 265; ++n) lengths.push_back(n);
+  for (size_t n : {503u, 510u, 511u, 512u, 600u}) lengths.push_back(n);
+  for (int v = 0; v < 256; ++v) {
+    for (size_t n : lengths) {
+      for (size_t lead = 0; lead < 8; lead += 3) {
+        Bytes in(lead, static_cast<uint8_t>(v ^ 0x01));
+        in.insert(in.end(), n, static_cast<uint8_t>(v));
+        in.push_back(static_cast<uint8_t>(v ^ 0x80));
+        ASSERT_EQ(pack(in), plainPack(in)) << "value " << v << ", run " << n << ", lead " << lead;
+      }
+    }
+  }
+  // Every sequence of up to 10 bytes over 0, 1 and 0xFF.
+  const uint8_t alphabet[] = {0, 1, 0xFF};
+  for (size_t len = 0; len <= 10; ++len) {
+    size_t total = 1;
+    for (size_t k = 0; k < len; ++k) total *= 3;
+    for (size_t code = 0; code < total; ++code) {
+      Bytes in(len);
+      size_t c = code;
+      for (size_t k = 0; k < len; ++k, c /= 3) in[k] = alphabet[c % 3];
+      ASSERT_EQ(pack(in), plainPack(in)) << "sequence " << code << " of length " << len;
+    }
+  }
+}
+
 TEST(Rle, UnpackIsBounded) {
   const Bytes escape = {0xFF, 10, 1};
   uint8_t out[9];
