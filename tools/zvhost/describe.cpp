@@ -201,59 +201,30 @@ void PrintDefinition(HT_Plotter_Definition& def) {
   }
 }
 
-// Every message box the plug-in raised so far (they never block here), on
-// the error stream, after the report.
-void PrintMessageBoxes() {
-  const auto boxes = zvwin::TakeMessageBoxes();
-  std::fflush(stdout);
-  std::fprintf(stderr, "message boxes (%zu)\n", boxes.size());
-  for (const auto& box : boxes)
-    std::fprintf(stderr, "  [%s] %s\n", U8(box.caption.c_str()).c_str(),
-                 U8(box.text.c_str()).c_str());
-}
-
 }  // namespace
 
 int Describe(const DescribeOptions& options) {
   int result = 0;
   try {
     LoadedPlugin plugin(options.plugin);
-    try {
-      HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
-      HT_Smart_Pointer<HT_Plotter_Class_Factory> factory = plugin.CreateFactory();
-      if (!eh || !factory) throw std::runtime_error("no memory for the host objects");
-      // The definition reads its model and family from the property file
-      // beside the plug-in; the host fills the capabilities from the same
-      // file through the plug-in's capabilities loader.
-      HT_Smart_Pointer<HT_Plotter_Definition> def(factory->HD_Create_Plotter_Definition(eh));
-      if (!def) throw std::runtime_error("the class factory could not create a definition");
-      HT_Smart_Pointer<HT_Caps_Loader> loader(factory->HD_Create_Caps_Loader(eh));
-      if (!loader) throw std::runtime_error("the class factory could not create a loader");
-      loader->load_capabilities(zvwin::FromUtf8(options.drc).c_str(),
-                                def->get_plotter_capabilities());
-
+    result = RunGuarded([&] {
+      const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+      HT_Plotter_Definition& def = *loaded.definition;
       PrintModule(plugin);
-      PrintMeta(*def);
+      PrintMeta(def);
       Line(0, "property file " + options.drc);
-      if (const HT_Plotter_Capabilities* caps = def->get_plotter_capabilities())
+      if (const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities())
         PrintCapabilities(*caps);
-      if (const HT_Plotter_Configuration* config = def->get_plotter_configuration())
+      if (const HT_Plotter_Configuration* config = def.get_plotter_configuration())
         PrintConfiguration(*config);
-      PrintDefinition(*def);
-    } catch (HT_Exception* e) {
-      const std::string text = HT_Describe_Exception(*e);
-      delete e;
-      std::fprintf(stderr, "zvhost: %s\n", text.c_str());
-      result = 1;
-    } catch (const HT_Exception& e) {
-      std::fprintf(stderr, "zvhost: %s\n", HT_Describe_Exception(e).c_str());
-      result = 1;
-    }
+      PrintDefinition(def);
+      return 0;
+    });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zvhost: %s\n", e.what());
     result = 1;
   }
-  PrintMessageBoxes();
+  PrintMessageBoxes(true);
   return result;
 }
 

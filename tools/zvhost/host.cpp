@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "zvwin/control.h"
@@ -62,6 +63,49 @@ HT_Smart_Pointer<HT_Plotter_Class_Factory> LoadedPlugin::CreateFactory() const {
   }
   // Single inheritance: the standard factory starts at the block.
   return HT_Smart_Pointer<HT_Plotter_Class_Factory>(static_cast<HT_Std_Plotter_Class_Factory*>(block));
+}
+
+LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& drc) {
+  LoadedDefinition loaded;
+  loaded.error_handler.reset(new HT_Error_Handler);
+  loaded.factory = plugin.CreateFactory();
+  if (!loaded.error_handler || !loaded.factory)
+    throw std::runtime_error("no memory for the host objects");
+  // The definition reads its model and family from the property file beside
+  // the plug-in; the host fills the capabilities from the same file through
+  // the plug-in's capabilities loader.
+  loaded.definition.reset(loaded.factory->HD_Create_Plotter_Definition(loaded.error_handler));
+  if (!loaded.definition) throw std::runtime_error("the class factory could not create a definition");
+  HT_Smart_Pointer<HT_Caps_Loader> loader(loaded.factory->HD_Create_Caps_Loader(loaded.error_handler));
+  if (!loader) throw std::runtime_error("the class factory could not create a loader");
+  loader->load_capabilities(zvwin::FromUtf8(drc).c_str(),
+                            loaded.definition->get_plotter_capabilities());
+  return loaded;
+}
+
+int RunGuarded(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (HT_Exception* e) {
+    const std::string text = HT_Describe_Exception(*e);
+    delete e;
+    std::fprintf(stderr, "zvhost: %s\n", text.c_str());
+  } catch (const HT_Exception& e) {
+    std::fprintf(stderr, "zvhost: %s\n", HT_Describe_Exception(e).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zvhost: %s\n", e.what());
+  }
+  return 1;
+}
+
+void PrintMessageBoxes(bool even_none) {
+  const auto boxes = zvwin::TakeMessageBoxes();
+  if (boxes.empty() && !even_none) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "message boxes (%zu)\n", boxes.size());
+  for (const auto& box : boxes)
+    std::fprintf(stderr, "  [%s] %s\n", zvwin::ToUtf8(box.caption).c_str(),
+                 zvwin::ToUtf8(box.text).c_str());
 }
 
 }  // namespace zvhost

@@ -4,7 +4,9 @@
 #include <plotcfg.h>
 #include <pm.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zvhost {
 
@@ -30,6 +32,25 @@ class LoadedPlugin {
   void (*m_construct)(void*) = nullptr;
 };
 
+// The plug-in's definition with its capabilities filled from the property
+// file through the plug-in's own capabilities loader, as the host builds it.
+// Throws what the plug-in throws, or std::runtime_error.
+struct LoadedDefinition {
+  HT_Smart_Pointer<HT_Error_Handler> error_handler;
+  HT_Smart_Pointer<HT_Plotter_Class_Factory> factory;
+  HT_Smart_Pointer<HT_Plotter_Definition> definition;
+};
+[[nodiscard]] LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& drc);
+
+// Runs `body` while the plug-in is loaded (its exceptions need its module):
+// a host exception, by pointer or by value, or any other exception becomes
+// one line "zvhost: ..." on the error stream and the status 1.
+[[nodiscard]] int RunGuarded(const std::function<int()>& body);
+
+// Every message box the plug-in raised so far (they never block here), on
+// the error stream, after the report; with `even_none`, also the count 0.
+void PrintMessageBoxes(bool even_none);
+
 struct DescribeOptions {
   std::string plugin;
   std::string drc;
@@ -38,5 +59,19 @@ struct DescribeOptions {
 // capabilities filled from the property file, and every message box raised.
 // 0 on success, 1 when the plug-in or the definition failed.
 int Describe(const DescribeOptions& options);
+
+struct PlotOptions {
+  std::string plugin;
+  std::string drc;
+  std::string temp_dir;  // empty: the Windows stand-in's temporary folder
+  std::string out;       // the job file the port writes
+  std::string spool;     // where to keep a copy of the spool, or empty
+  std::string drawing;   // empty: an empty page in the configuration's defaults
+  std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+};
+// Reads and checks the drawing, then plots it. 0 when a job was sent, 1
+// when the plug-in refused or failed, 2 for a bad drawing or setting (one
+// line naming it).
+int Plot(const PlotOptions& options);
 
 }  // namespace zvhost

@@ -2,6 +2,8 @@
 // and drives it as the host framework would.
 //
 //   zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]
+//   zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--temp-dir DIR]
+//               [--out JOB] [--spool FILE] [--set KEY=VALUE]... [DRAWING]
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,32 +28,60 @@ std::string ProgramFolder() {
 int Usage() {
   std::fprintf(stderr,
                "usage: zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
+               "       zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
+               "                   [--temp-dir DIR] [--out JOB] [--spool FILE]\n"
+               "                   [--set KEY=VALUE]... [DRAWING]\n"
                "  describe   load a plug-in build and print its printer, capabilities and\n"
                "             configuration (default plug-in: zvplot_ja10.zfp beside zvhost)\n"
+               "  plot       plot the drawing file DRAWING (format: tools/zvhost/drawing.h;\n"
+               "             without one, an empty page in the configuration's defaults)\n"
                "  --driver-dir  the printer-driver directory (default: $ZV_DRIVER_DIR, else\n"
                "             the build's sample printer driver, %s)\n"
                "  --drc      the property file for the capabilities (default: the plug-in's\n"
-               "             path with the extension .DRC)\n",
+               "             path with the extension .DRC)\n"
+               "  --temp-dir the temporary folder for the job's files (default: $ZV_TEMP_DIR,\n"
+               "             else /tmp)\n"
+               "  --out      the job file the plotter port writes\n"
+               "  --spool    keep a copy of the spool file there\n"
+               "  --set      set a custom item that the capabilities declare, after the\n"
+               "             drawing's own set lines\n",
                ZVHOST_DEFAULT_DRIVER_DIR);
   return 2;
 }
 
-// Options of the form --name VALUE; false for an unknown or incomplete one.
-bool ParseOptions(const std::vector<std::string>& args,
-                  const std::vector<std::pair<std::string, std::string*>>& known) {
+// An option of the form --name VALUE: one value (the last one given counts)
+// or every value in order.
+struct OptionTarget {
+  const char* name;
+  std::string* one = nullptr;
+  std::vector<std::string>* many = nullptr;
+};
+
+// False for an unknown or incomplete option, or for a word that is not an
+// option when `positional` is null or already holds one; each after one line
+// naming it.
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionTarget>& known,
+                  std::string* positional = nullptr) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    bool matched = false;
-    for (const auto& [name, target] : known) {
-      if (args[i] == name && i + 1 < args.size()) {
-        *target = args[++i];
-        matched = true;
-        break;
-      }
+    const OptionTarget* target = nullptr;
+    for (const OptionTarget& t : known)
+      if (args[i] == t.name && i + 1 < args.size()) target = &t;
+    if (target) {
+      ++i;
+      if (target->one) *target->one = args[i];
+      if (target->many) target->many->push_back(args[i]);
+      continue;
     }
-    if (!matched) {
-      std::fprintf(stderr, "zvhost: unknown or incomplete option \"%s\"\n", args[i].c_str());
+    if (positional && !args[i].empty() && args[i][0] != '-') {
+      if (positional->empty()) {
+        *positional = args[i];
+        continue;
+      }
+      std::fprintf(stderr, "zvhost: one drawing only, \"%s\" is a second one\n", args[i].c_str());
       return false;
     }
+    std::fprintf(stderr, "zvhost: unknown or incomplete option \"%s\"\n", args[i].c_str());
+    return false;
   }
   return true;
 }
@@ -70,6 +100,19 @@ void ChooseDriverDirectory(const std::string& option) {
   if (needed == 0) zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8(ZVHOST_DEFAULT_DRIVER_DIR));
 }
 
+// The plug-in (default: the Japanese build beside zvhost) as an absolute
+// path, and its property file (default: beside it, extension .DRC).
+void ChoosePlugin(std::string& plugin, std::string& drc) {
+  if (plugin.empty()) plugin = ProgramFolder() + "/zvplot_ja10.zfp";
+  plugin = std::filesystem::absolute(plugin).lexically_normal().string();
+  if (drc.empty()) {
+    const auto slash = plugin.find_last_of('/');
+    const auto dot = plugin.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    drc = (hasExt ? plugin.substr(0, dot) : plugin) + ".DRC";
+  }
+}
+
 int RunDescribe(const std::vector<std::string>& args) {
   zvhost::DescribeOptions options;
   std::string driverDir;
@@ -78,15 +121,54 @@ int RunDescribe(const std::vector<std::string>& args) {
                            {"--drc", &options.drc}}))
     return Usage();
   ChooseDriverDirectory(driverDir);
-  if (options.plugin.empty()) options.plugin = ProgramFolder() + "/zvplot_ja10.zfp";
-  options.plugin = std::filesystem::absolute(options.plugin).lexically_normal().string();
-  if (options.drc.empty()) {
-    const auto slash = options.plugin.find_last_of('/');
-    const auto dot = options.plugin.find_last_of('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    options.drc = (hasExt ? options.plugin.substr(0, dot) : options.plugin) + ".DRC";
-  }
+  ChoosePlugin(options.plugin, options.drc);
   return zvhost::Describe(options);
+}
+
+// A folder the user named that must already be there: the folder itself, or
+// the one a file goes into. False after one line naming it.
+bool FolderExists(const char* option, const std::string& path, bool isFile) {
+  if (path.empty()) return true;
+  std::filesystem::path folder(path);
+  if (isFile) folder = folder.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  std::fprintf(stderr, "zvhost: %s \"%s\": the folder \"%s\" does not exist\n", option,
+               path.c_str(), folder.string().c_str());
+  return false;
+}
+
+int RunPlot(const std::vector<std::string>& args) {
+  zvhost::PlotOptions options;
+  std::string driverDir;
+  std::vector<std::string> sets;
+  if (!ParseOptions(args,
+                    {{"--plugin", &options.plugin},
+                     {"--driver-dir", &driverDir},
+                     {"--drc", &options.drc},
+                     {"--temp-dir", &options.temp_dir},
+                     {"--out", &options.out},
+                     {"--spool", &options.spool},
+                     {"--set", nullptr, &sets}},
+                    &options.drawing))
+    return Usage();
+  for (const std::string& s : sets) {
+    const auto eq = s.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::fprintf(stderr, "zvhost: --set takes KEY=VALUE, not \"%s\"\n", s.c_str());
+      return Usage();
+    }
+    options.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+  }
+  // Before the plug-in runs: a job or spool file that could not be written
+  // is a usage error, and no job starts for it.
+  if (!FolderExists("--out", options.out, true) || !FolderExists("--spool", options.spool, true) ||
+      !FolderExists("--temp-dir", options.temp_dir, false))
+    return 2;
+  ChooseDriverDirectory(driverDir);
+  ChoosePlugin(options.plugin, options.drc);
+  return zvhost::Plot(options);
 }
 
 struct Command {
@@ -101,6 +183,7 @@ int main(int argc, char** argv) {
   zvwin::SetMessageBoxEcho(false);
   const Command commands[] = {
       {"describe", RunDescribe},
+      {"plot", RunPlot},
   };
   if (argc < 2) return Usage();
   const std::vector<std::string> args(argv + 2, argv + argc);

@@ -1,0 +1,346 @@
+// The drawing file reader: good and bad lines with their exact messages, the
+// values it keeps, its limits, and the PNG images it decodes.
+#include "drawing.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "png_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zvhost::Drawing;
+using zvhost::DrawingError;
+
+// A folder of generated images, made once for the whole program.
+class ImageFolder {
+ public:
+  static const std::string& Path() {
+    static const std::string path = Make();
+    return path;
+  }
+
+ private:
+  static std::string Make() {
+    const std::string dir = ::testing::TempDir() + "zvhost_drawing_" + std::to_string(getpid());
+    fs::create_directories(dir);
+    using zvtest::PngSpec;
+    // 3 x 2 RGB: red, green, blue / white, black, grey.
+    PngSpec rgb{
+        3, 2,     PNG_COLOR_TYPE_RGB,
+        8, false, {{255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 255, 255, 0, 0, 0, 128, 128, 128}},
+        {}};
+    // 2 x 1 RGBA of 16 bits: opaque 0x12xx red, half-transparent blue.
+    PngSpec rgba16{
+        2,  1,     PNG_COLOR_TYPE_RGB_ALPHA,
+        16, false, {{0x12, 0x34, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xAB, 0xCD, 0x80, 0x00}},
+        {}};
+    // 5 x 2 palette of 2 bits: indices 0 1 2 3 0 / 3 2 1 0 3.
+    PngSpec palette{5,
+                    2,
+                    PNG_COLOR_TYPE_PALETTE,
+                    2,
+                    false,
+                    {{0b00011011, 0b00000000}, {0b11100100, 0b11000000}},
+                    {10, 20, 30, 40, 50, 60, 70, 80, 90, 200, 210, 220}};
+    // 10 x 2 of 1 bit, interlaced: the reader undoes the interlacing.
+    PngSpec bitonal{10, 2,    PNG_COLOR_TYPE_GRAY,
+                    1,  true, {{0b10100000, 0b11000000}, {0b01011111, 0b01000000}},
+                    {}};
+    PngSpec grey8{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {{0, 255}}, {}};
+    // One past the side limit's square: sized before decoding, so its
+    // pixels are never allocated.
+    PngSpec huge{
+        4097, 4097,  PNG_COLOR_TYPE_GRAY,
+        1,    false, std::vector<std::vector<std::uint8_t>>(4097, std::vector<std::uint8_t>(513)),
+        {}};
+    PngSpec quarter{
+        4096, 4096,  PNG_COLOR_TYPE_GRAY,
+        1,    false, std::vector<std::vector<std::uint8_t>>(4096, std::vector<std::uint8_t>(512)),
+        {}};
+    const bool written =
+        zvtest::WritePng(dir + "/rgb.png", rgb) && zvtest::WritePng(dir + "/rgba16.png", rgba16) &&
+        zvtest::WritePng(dir + "/pal.png", palette) && zvtest::WritePng(dir + "/bw.png", bitonal) &&
+        zvtest::WritePng(dir + "/grey8.png", grey8) && zvtest::WritePng(dir + "/huge.png", huge) &&
+        zvtest::WritePng(dir + "/quarter.png", quarter);
+    EXPECT_TRUE(written);
+    std::ofstream(dir + "/bad.png", std::ios::binary) << "this is no PNG at all";
+    // A good PNG cut in the middle of its image data.
+    std::ifstream in(dir + "/rgb.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(dir + "/cut.png", std::ios::binary) << bytes.substr(0, bytes.size() - 30);
+    return dir;
+  }
+};
+
+std::string Read(const std::string& text, Drawing& out) {
+  DrawingError error;
+  if (zvhost::ReadDrawingText(text, ImageFolder::Path(), out, error)) return "";
+  return zvhost::FormatDrawingError("t.zvd", error);
+}
+
+std::string Read(const std::string& text) {
+  Drawing out;
+  return Read(text, out);
+}
+
+#define H "ZVDRAW 1\n"
+
+struct LineCase {
+  std::string text;
+  std::string message;  // empty: the text reads
+};
+
+TEST(DrawingReader, GoodAndBadLines) {
+  const std::string expectRendition =
+      "t.zvd:2: expected: rendition [line R,G,B] [fill R,G,B] [pen N] [width N] [cap N] "
+      "[join N] [pattern N] [fill-kind N]";
+  const std::string expectMedia = "t.zvd:2: expected: media SIZE [source NAME] [settings BOOL N]";
+  const LineCase cases[] = {
+      // First line and words.
+      {H, ""},
+      {"ZVDRAW 1\r\n# comment\n\n \t \ndocument \"a # b\"  # a comment\n", ""},
+      {"", "t.zvd:1: the first line must be \"ZVDRAW 1\""},
+      {"ZVDRAW 2\n", "t.zvd:1: the first line must be \"ZVDRAW 1\""},
+      {"# first\nZVDRAW 1\n", "t.zvd:1: the first line must be \"ZVDRAW 1\""},
+      {H "frobnicate 1", "t.zvd:2: unknown keyword \"frobnicate\""},
+      {H "\"media\" A4", "t.zvd:2: a line starts with a keyword, not a quoted text"},
+      {H "document \"abc", "t.zvd:2: a quoted text does not end"},
+      {H "document \"a\\qb\"", "t.zvd:2: unknown escape \"\\q\""},
+      {H "document \"a\"b", "t.zvd:2: a quoted text runs into the next word"},
+      {H "document a\x01", "t.zvd:2: a control character (byte 0x01)"},
+      {H "polyline dci 0,0 \\", "t.zvd:2: the last line goes on with \"\\\" into nothing"},
+      // Job lines.
+      {H "document", "t.zvd:2: expected: document TEXT"},
+      {H "document a b", "t.zvd:2: expected: document TEXT"},
+      {H "document a\n\ndocument b", "t.zvd:4: a second \"document\" line (the first is line 2)"},
+      {H "media \"34''x44''(ANSI_E)\" source P1 settings false 0", ""},
+      {H "media A4 source", expectMedia},
+      {H "media A4 colour 1", expectMedia},
+      {H "media A4 source P0 source P1", "t.zvd:2: \"source\" is given twice"},
+      {H "media A4 settings yes 1", "t.zvd:2: \"yes\" is not true or false"},
+      {H "media A4 settings true 3000000000",
+       "t.zvd:2: source option 3000000000 is out of range -2147483648..2147483647"},
+      {H "resolution \"600 x 600 dpi, colour\"", ""},
+      {H "resolution 600 x 600", "t.zvd:2: expected: resolution NAME"},
+      {H "port \"USB port\" kind 6", ""},
+      {H "port USB kind 256", "t.zvd:2: port kind 256 is out of range 0..255"},
+      {H "port USB kind x", "t.zvd:2: \"x\" is not an integer"},
+      {H "set ClipID 0x100\nset ClipID 3", ""},
+      {H "set ClipID", "t.zvd:2: expected: set KEY VALUE"},
+      {H "cancel-after 10", ""},
+      {H "cancel-after 0", "t.zvd:2: query count 0 is out of range 1..1000000000"},
+      {H "cancel-after 99999999999999999999999",
+       "t.zvd:2: query count 99999999999999999999999 is out of range 1..1000000000"},
+      // Drawing lines.
+      {H "rendition line 255,0,0 fill 0,0,255 pen 3 width 65535 cap 1 join 3 pattern 16 "
+         "fill-kind 64",
+       ""},
+      {H "rendition", expectRendition},
+      {H "rendition bold 1", expectRendition},
+      {H "rendition line 256,0,0", "t.zvd:2: colour value 256 is out of range 0..255"},
+      {H "rendition fill 1,2", "t.zvd:2: \"1,2\" is not a colour R,G,B"},
+      {H "rendition pattern 17", "t.zvd:2: pattern 17 is out of range 0..16"},
+      {H "rendition cap -1", "t.zvd:2: cap -1 is out of range 0..3"},
+      {H "polyline dci 0,0 -10,10", ""},
+      {H "polyline dci 0,0 \\\n  5,5 \\\n\n", ""},
+      {H "polygon dc 0.5,0 10,0 -10.25,10", ""},
+      {H "polytriangle 0,0 10,0 0,10 10,10", ""},
+      {H "dot -1000000,1000000", ""},
+      {H "arc 100,100 50,25 0 360", ""},
+      {H "polyline 0,0 1,1", "t.zvd:2: expected: polyline dci|dc X,Y X,Y ..."},
+      {H "polyline dci 0,0", "t.zvd:2: polyline needs at least 2 points"},
+      {H "polygon dci 0,0 1,1", "t.zvd:2: polygon needs at least 3 points"},
+      {H "polytriangle 0,0 1,1", "t.zvd:2: polytriangle needs at least 3 points"},
+      {H "polyline dci 0,0 1;1", "t.zvd:2: \"1;1\" is not a point X,Y"},
+      {H "polyline dci 0,0 1,1,1", "t.zvd:2: \"1,1,1\" is not a point X,Y"},
+      {H "polyline dci 0,0 \\\n 1000001,0",
+       "t.zvd:3: coordinate 1000001 is out of range -1000000..1000000"},
+      {H "polyline dci 0,0 1.5,0", "t.zvd:2: \"1.5\" is not an integer"},
+      {H "polyline dci 0,0 0x10,-0x10", ""},
+      {H "polygon dc 0,0 1,0 nan,1", "t.zvd:2: \"nan\" is not a number"},
+      {H "polygon dc 0,0 1,0 1e3,1", "t.zvd:2: \"1e3\" is not a number"},
+      {H "polygon dc 0,0 1,0 ,1", "t.zvd:2: \"\" is not a number"},
+      {H "dot 1,2 3,4", "t.zvd:2: expected: dot X,Y"},
+      {H "arc 0,0 0,5 0 90", "t.zvd:2: half axis 0 is out of range 1..1000000"},
+      {H "arc 0,0 5,5 0 720.5", "t.zvd:2: angle 720.5 is out of range -720..720"},
+      // Images, relative to the drawing's folder.
+      {H "image rgb rgb.png at 10,20\nimage rgb rgba16.png at 0,0", ""},
+      {H "image index pal.png at 0,0 size 100,50", ""},
+      {H "image bitonal bw.png at 0,0", ""},
+      {H "image rgb", "t.zvd:2: expected: image rgb|index|bitonal FILE at X,Y [size W,H]"},
+      {H "image jpeg rgb.png at 0,0",
+       "t.zvd:2: expected: image rgb|index|bitonal FILE at X,Y [size W,H]"},
+      {H "image rgb rgb.png size 3,2",
+       "t.zvd:2: expected: image rgb|index|bitonal FILE at X,Y [size W,H]"},
+      {H "image rgb rgb.png at 0,0 size 0,5", "t.zvd:2: size 0 is out of range 1..1000000"},
+      {H "image rgb \"\" at 0,0", "t.zvd:2: the image file name is empty"},
+      {H "image rgb missing.png at 0,0",
+       "t.zvd:2: the image \"missing.png\" cannot be opened (No such file or directory)"},
+      {H "image rgb . at 0,0", "t.zvd:2: the image \".\" is not a plain file"},
+      {H "image rgb bad.png at 0,0",
+       "t.zvd:2: the image \"bad.png\" is refused by libpng: Not a PNG file"},
+      {H "image rgb cut.png at 0,0",
+       "t.zvd:2: the image \"cut.png\" is refused by libpng: Read Error"},
+      {H "image rgb pal.png at 0,0",
+       "t.zvd:2: the image \"pal.png\" is a palette PNG; image rgb takes an RGB or RGBA PNG"},
+      {H "image index rgb.png at 0,0",
+       "t.zvd:2: the image \"rgb.png\" is an RGB PNG; image index takes a palette PNG"},
+      {H "image bitonal grey8.png at 0,0",
+       "t.zvd:2: the image \"grey8.png\" is a greyscale PNG of 8 bits; image bitonal takes a "
+       "greyscale PNG of 1 bit"},
+      {H "image bitonal huge.png at 0,0",
+       "t.zvd:2: the image \"huge.png\" is 4097 x 4097 pixels, more than 16777216"},
+      {H "image bitonal quarter.png at 0,0\nimage bitonal quarter.png at 0,0\n"
+         "image bitonal quarter.png at 0,0\nimage bitonal quarter.png at 0,0\n"
+         "image bitonal bw.png at 0,0",
+       "t.zvd:6: the image \"bw.png\" takes the drawing's images past 67108864 pixels"},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(Read(c.text), c.message) << c.text;
+}
+
+// Lines of `per_line` points "1,2" each, all but the last continued.
+std::string PointLines(int lines, int per_line) {
+  std::string text;
+  for (int l = 0; l < lines; ++l) {
+    for (int p = 0; p < per_line; ++p) text += " 1,2";
+    text += l + 1 < lines ? " \\\n" : "\n";
+  }
+  return text;
+}
+
+TEST(DrawingReader, LimitsNameTheLineThatPassesThem) {
+  // 4096 points fit; the 4097th, on the fifth line of the list, does not,
+  // whether or not the list starts with a form word.
+  Drawing drawing;
+  ASSERT_EQ(Read(H "polyline dci" + PointLines(8, 512), drawing), "");
+  EXPECT_EQ(std::get<zvhost::PointList>(drawing.items.at(0).what).dci.size(), 4096u);
+  EXPECT_EQ(Read(H "polyline dci" + PointLines(5, 1000)), "t.zvd:6: more than 4096 points");
+  EXPECT_EQ(Read(H "polytriangle" + PointLines(5, 1000)), "t.zvd:6: more than 4096 points");
+
+  const std::string longest = "#" + std::string(4095, 'x');
+  EXPECT_EQ(Read(H + longest + "\n"), "");
+  EXPECT_EQ(Read(H + longest + "x\n"), "t.zvd:2: the line is longer than 4096 bytes");
+
+  // 100-byte comment lines past 16 MiB: byte 16777216 lies in line 167774.
+  std::string big = H;
+  const std::string comment = "#" + std::string(98, 'c') + "\n";
+  while (big.size() <= zvhost::kMaxDrawingBytes) big += comment;
+  EXPECT_EQ(Read(big), "t.zvd:167774: the file is larger than 16777216 bytes");
+}
+
+TEST(DrawingReader, KeepsWhatTheLinesSay) {
+  Drawing d;
+  ASSERT_EQ(Read(H "document \"Job \\\"one\\\"\"\n"
+                   "media \"ISO_A4\" settings false 0 source P2\n"
+                   "resolution \"300 x 300 dpi, monochrome\"\n"
+                   "port \"USB port\" kind 4\n"
+                   "set ClipID -0x8000\n"
+                   "cancel-after 7\n"
+                   "rendition width 9 line 1,2,3\n"
+                   "polygon dc 0.5,1 2,3 -4.25,5\n"
+                   "arc 10,20 30,40 -90 45.5\n"
+                   "image index pal.png at 5,6\n",
+                 d),
+            "");
+  EXPECT_EQ(d.document->value, "Job \"one\"");
+  EXPECT_EQ(d.media->line, 3);
+  EXPECT_EQ(d.media->value.size, "ISO_A4");
+  EXPECT_EQ(d.media->value.source, "P2");
+  ASSERT_TRUE(d.media->value.settings);
+  EXPECT_FALSE(d.media->value.settings->feeds_across);
+  EXPECT_EQ(d.media->value.settings->option, 0);
+  EXPECT_EQ(d.resolution->value, "300 x 300 dpi, monochrome");
+  EXPECT_EQ(d.port->value.name, "USB port");
+  EXPECT_EQ(d.port->value.kind, 4);
+  ASSERT_EQ(d.settings.size(), 1u);
+  EXPECT_EQ(d.settings[0].line, 6);
+  EXPECT_EQ(d.settings[0].key, "ClipID");
+  EXPECT_EQ(d.settings[0].value, "-0x8000");
+  EXPECT_EQ(d.cancel_after->value, 7);
+
+  ASSERT_EQ(d.items.size(), 4u);
+  const auto& r = std::get<zvhost::Rendition>(d.items[0].what);
+  EXPECT_EQ(r.width, 9);
+  EXPECT_EQ(r.line_colour, (zvhost::Rgb{1, 2, 3}));
+  EXPECT_FALSE(r.fill_colour || r.pen || r.cap || r.join || r.pattern || r.fill_kind);
+  const auto& polygon = std::get<zvhost::PointList>(d.items[1].what);
+  EXPECT_EQ(polygon.shape, zvhost::Shape::Polygon);
+  EXPECT_TRUE(polygon.dci.empty());
+  EXPECT_EQ(polygon.dc, (std::vector<zvhost::RealPoint>{{0.5, 1}, {2, 3}, {-4.25, 5}}));
+  const auto& arc = std::get<zvhost::Arc>(d.items[2].what);
+  EXPECT_EQ(arc.centre, (zvhost::IntPoint{10, 20}));
+  EXPECT_EQ(arc.axes, (zvhost::IntPoint{30, 40}));
+  EXPECT_EQ(arc.start_degrees, -90);
+  EXPECT_EQ(arc.end_degrees, 45.5);
+  const auto& image = std::get<zvhost::Image>(d.items[3].what);
+  EXPECT_EQ(d.items[3].line, 11);
+  EXPECT_EQ(image.at, (zvhost::IntPoint{5, 6}));
+  EXPECT_EQ(image.size, (zvhost::IntPoint{5, 2}));  // its own size when none is given
+}
+
+const zvhost::Image& OnlyImage(const Drawing& d) {
+  return std::get<zvhost::Image>(d.items.at(0).what);
+}
+
+TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
+  Drawing d;
+  ASSERT_EQ(Read(H "image rgb rgb.png at 0,0", d), "");
+  const zvhost::Image& rgb = OnlyImage(d);
+  EXPECT_EQ(rgb.kind, zvhost::ImageKind::Rgb32);
+  EXPECT_EQ(rgb.row_bytes, 12u);
+  // Blue, green, red, alpha; opaque without an alpha channel.
+  EXPECT_EQ(rgb.pixels,
+            (std::vector<std::uint8_t>{0,   0,   255, 255, 0, 255, 0, 255, 255, 0,   0,   255,
+                                       255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 255}));
+
+  ASSERT_EQ(Read(H "image rgb rgba16.png at 0,0", d), "");
+  EXPECT_EQ(OnlyImage(d).pixels, (std::vector<std::uint8_t>{0, 0, 0x12, 0xFF, 0xAB, 0, 0, 0x80}));
+
+  ASSERT_EQ(Read(H "image index pal.png at 0,0", d), "");
+  const zvhost::Image& pal = OnlyImage(d);
+  EXPECT_EQ(pal.kind, zvhost::ImageKind::Index8);
+  EXPECT_EQ(pal.width, 5);
+  EXPECT_EQ(pal.row_bytes, 5u);
+  EXPECT_EQ(pal.pixels, (std::vector<std::uint8_t>{0, 1, 2, 3, 0, 3, 2, 1, 0, 3}));
+  EXPECT_EQ(pal.palette,
+            (std::vector<zvhost::Rgb>{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {200, 210, 220}}));
+
+  ASSERT_EQ(Read(H "image bitonal bw.png at 0,0", d), "");
+  const zvhost::Image& bw = OnlyImage(d);
+  EXPECT_EQ(bw.kind, zvhost::ImageKind::Bitonal);
+  EXPECT_EQ(bw.width, 10);
+  EXPECT_EQ(bw.height, 2);
+  EXPECT_EQ(bw.row_bytes, 2u);
+  EXPECT_EQ(bw.pixels, (std::vector<std::uint8_t>{0b10100000, 0b11000000, 0b01011111, 0b01000000}));
+}
+
+TEST(DrawingReader, FilesAndImagePathsFromTheDrawingsFolder) {
+  const std::string dir = ImageFolder::Path() + "/sub";
+  fs::create_directories(dir + "/img");
+  fs::copy_file(ImageFolder::Path() + "/rgb.png", dir + "/img/p.png",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir + "/d.zvd") << H "image rgb img/p.png at 0,0\n"
+                                     "image rgb " +
+                                       dir + "/img/p.png at 0,0\n";
+  Drawing d;
+  DrawingError error;
+  ASSERT_TRUE(zvhost::ReadDrawing(dir + "/d.zvd", d, error)) << error.what;
+  EXPECT_EQ(std::get<zvhost::Image>(d.items.at(0).what).path, dir + "/img/p.png");
+  EXPECT_EQ(std::get<zvhost::Image>(d.items.at(1).what).path, dir + "/img/p.png");
+
+  EXPECT_FALSE(zvhost::ReadDrawing(dir + "/none.zvd", d, error));
+  EXPECT_EQ(zvhost::FormatDrawingError("none.zvd", error),
+            "none.zvd: cannot be read (No such file or directory)");
+  EXPECT_FALSE(zvhost::ReadDrawing(dir, d, error));
+  EXPECT_EQ(zvhost::FormatDrawingError("sub", error), "sub: cannot be read (Is a directory)");
+}
+
+}  // namespace

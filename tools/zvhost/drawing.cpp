@@ -1,0 +1,553 @@
+// The drawing file reader (format at the top of drawing.h).
+#include "drawing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <system_error>
+
+namespace zvhost {
+
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+  int line = 0;
+};
+
+// Thrown inside the reader only; ReadDrawingText turns it into its answer.
+struct Refusal {
+  int line;
+  std::string what;
+};
+
+[[noreturn]] void Refuse(int line, std::string what) { throw Refusal{line, std::move(what)}; }
+
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Splits one physical line into words. Throws for a quoted text that does not
+// end, an unknown escape or a control character.
+void SplitLine(std::string_view text, int line, std::vector<Token>& out) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", u);
+      Refuse(line, std::string("a control character (byte ") + hex + ")");
+    }
+  }
+  std::size_t i = 0;
+  const auto blank = [&](std::size_t at) { return text[at] == ' ' || text[at] == '\t'; };
+  while (i < text.size()) {
+    if (blank(i)) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '#') return;
+    Token token;
+    token.line = line;
+    if (text[i] == '"') {
+      token.quoted = true;
+      ++i;
+      bool closed = false;
+      while (i < text.size()) {
+        const char c = text[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\') {
+          if (i >= text.size()) break;
+          const char e = text[i++];
+          if (e != '"' && e != '\\') Refuse(line, std::string("unknown escape \"\\") + e + "\"");
+          token.text += e;
+        } else {
+          token.text += c;
+        }
+      }
+      if (!closed) Refuse(line, "a quoted text does not end");
+      if (i < text.size() && !blank(i)) Refuse(line, "a quoted text runs into the next word");
+    } else {
+      while (i < text.size() && !blank(i)) token.text += text[i++];
+    }
+    out.push_back(std::move(token));
+  }
+}
+
+}  // namespace
+
+// ---- values ---------------------------------------------------------------------
+
+bool ParseDrawingInteger(std::string_view text, long long& value) {
+  const bool negative = !text.empty() && text.front() == '-';
+  std::string_view digits = negative ? text.substr(1) : text;
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  if (digits.empty() || digits.front() == '-' || digits.front() == '+') return false;
+  unsigned long long magnitude = 0;
+  const auto [end, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (end != digits.data() + digits.size()) return false;
+  constexpr unsigned long long kMax = 0x7FFFFFFFFFFFFFFFull;
+  if (ec == std::errc::result_out_of_range || magnitude > kMax)
+    magnitude = kMax;
+  else if (ec != std::errc())
+    return false;
+  value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+  return true;
+}
+
+bool ParseDrawingNumber(std::string_view text, double& value) {
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+namespace {
+
+long long Integer(const Token& t, long long min, long long max, std::string_view what) {
+  long long v = 0;
+  if (t.quoted || !ParseDrawingInteger(t.text, v))
+    Refuse(t.line, Quote(t.text) + " is not an integer");
+  if (v < min || v > max)
+    Refuse(t.line, std::string(what) + " " + t.text + " is out of range " + std::to_string(min) +
+                       ".." + std::to_string(max));
+  return v;
+}
+
+double Real(const Token& t, double min, double max, std::string_view what) {
+  double v = 0;
+  if (t.quoted || !ParseDrawingNumber(t.text, v))
+    Refuse(t.line, Quote(t.text) + " is not a number");
+  if (v < min || v > max)
+    Refuse(t.line, std::string(what) + " " + t.text + " is out of range " +
+                       std::to_string(static_cast<long long>(min)) + ".." +
+                       std::to_string(static_cast<long long>(max)));
+  return v;
+}
+
+// The comma-separated parts of a word ("1,2" -> "1", "2"); `count` exactly.
+[[nodiscard]] std::vector<Token> Parts(const Token& t, std::size_t count) {
+  std::vector<Token> parts;
+  if (t.quoted) return parts;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = t.text.find(',', from);
+    parts.push_back(
+        {t.text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), false,
+         t.line});
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (parts.size() != count) parts.clear();
+  return parts;
+}
+
+IntPoint IntegerPoint(const Token& t) {
+  const auto parts = Parts(t, 2);
+  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a point X,Y");
+  return {static_cast<int>(
+              Integer(parts[0], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate")),
+          static_cast<int>(
+              Integer(parts[1], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate"))};
+}
+
+RealPoint DecimalPoint(const Token& t) {
+  const auto parts = Parts(t, 2);
+  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a point X,Y");
+  return {Real(parts[0], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate"),
+          Real(parts[1], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate")};
+}
+
+IntPoint Extent(const Token& t, std::string_view what) {
+  const auto parts = Parts(t, 2);
+  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a size W,H");
+  return {static_cast<int>(Integer(parts[0], 1, kMaxDrawingCoordinate, what)),
+          static_cast<int>(Integer(parts[1], 1, kMaxDrawingCoordinate, what))};
+}
+
+Rgb Colour(const Token& t) {
+  const auto parts = Parts(t, 3);
+  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a colour R,G,B");
+  return {static_cast<std::uint8_t>(Integer(parts[0], 0, 255, "colour value")),
+          static_cast<std::uint8_t>(Integer(parts[1], 0, 255, "colour value")),
+          static_cast<std::uint8_t>(Integer(parts[2], 0, 255, "colour value"))};
+}
+
+bool Boolean(const Token& t) {
+  if (!t.quoted && t.text == "true") return true;
+  if (!t.quoted && t.text == "false") return false;
+  Refuse(t.line, Quote(t.text) + " is not true or false");
+}
+
+// ---- lines ----------------------------------------------------------------------
+
+struct Line {
+  int line = 0;
+  std::string keyword;
+  std::vector<Token> args;
+};
+
+struct Option {
+  const char* name;
+  std::size_t values;
+};
+
+// Named options after the positional words: each at most once, with its
+// values (empty when absent). `syntax` is the line's form for the message.
+std::vector<std::vector<Token>> Options(const Line& l, std::size_t from,
+                                        std::span<const Option> known, const char* syntax) {
+  std::vector<std::vector<Token>> found(known.size());
+  std::vector<bool> seen(known.size(), false);
+  std::size_t i = from;
+  while (i < l.args.size()) {
+    const Token& name = l.args[i];
+    std::size_t k = 0;
+    while (k < known.size() && (name.quoted || name.text != known[k].name)) ++k;
+    if (k == known.size() || i + 1 + known[k].values > l.args.size())
+      Refuse(name.line, std::string("expected: ") + syntax);
+    if (seen[k]) Refuse(name.line, Quote(name.text) + " is given twice");
+    seen[k] = true;
+    found[k].assign(l.args.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                    l.args.begin() + static_cast<std::ptrdiff_t>(i + 1 + known[k].values));
+    i += 1 + known[k].values;
+  }
+  return found;
+}
+
+class Reader {
+ public:
+  Reader(std::string folder, Drawing& out) : m_folder(std::move(folder)), m_out(out) {}
+
+  void Read(std::string_view text) {
+    if (text.size() > kMaxDrawingBytes) {
+      // Name the line where the limit is passed.
+      const auto lines = std::count(text.begin(), text.begin() + kMaxDrawingBytes, '\n');
+      Refuse(static_cast<int>(lines) + 1,
+             "the file is larger than " + std::to_string(kMaxDrawingBytes) + " bytes");
+    }
+    int number = 0;
+    std::size_t at = 0;
+    Line pending;
+    bool continues = false;
+    bool first = true;
+    while (at < text.size()) {
+      const std::size_t nl = text.find('\n', at);
+      std::string_view physical =
+          text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+      at = nl == std::string_view::npos ? text.size() : nl + 1;
+      ++number;
+      if (physical.size() > kMaxDrawingLineBytes)
+        Refuse(number,
+               "the line is longer than " + std::to_string(kMaxDrawingLineBytes) + " bytes");
+      if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
+      std::vector<Token> words;
+      SplitLine(physical, number, words);
+      if (first) {
+        first = false;
+        if (words.size() != 2 || words[0].quoted || words[0].text != "ZVDRAW" || words[1].quoted ||
+            words[1].text != "1")
+          Refuse(number, "the first line must be \"ZVDRAW 1\"");
+        continue;
+      }
+      if (!continues) {
+        if (words.empty()) continue;
+        pending = Line{number, words[0].text, {}};
+        if (words[0].quoted) Refuse(number, "a line starts with a keyword, not a quoted text");
+        words.erase(words.begin());
+      }
+      continues = !words.empty() && !words.back().quoted && words.back().text == "\\";
+      if (continues) words.pop_back();
+      pending.args.insert(pending.args.end(), std::make_move_iterator(words.begin()),
+                          std::make_move_iterator(words.end()));
+      // Point lists grow over continued lines; stop them as soon as they
+      // pass the limit rather than at the end of the list.
+      if (pending.args.size() > kMaxDrawingPoints + 1)
+        Refuse(number, "more than " + std::to_string(kMaxDrawingPoints) + " points");
+      if (!continues) Dispatch(pending);
+    }
+    if (first) Refuse(1, "the first line must be \"ZVDRAW 1\"");
+    if (continues) Refuse(number, "the last line goes on with \"\\\" into nothing");
+  }
+
+ private:
+  struct Keyword {
+    const char* name;
+    void (Reader::*handle)(const Line&);
+    const char* syntax;
+  };
+
+  static const Keyword kKeywords[];
+
+  void Dispatch(const Line& l);
+
+  [[noreturn]] void Syntax(const Line& l) const {
+    Refuse(l.line, std::string("expected: ") + m_syntax);
+  }
+  void Count(const Line& l, std::size_t n) const {
+    if (l.args.size() != n) Syntax(l);
+  }
+  template <class T>
+  void Once(const std::optional<Lined<T>>& slot, const Line& l) const {
+    if (slot)
+      Refuse(l.line, "a second " + Quote(l.keyword) + " line (the first is line " +
+                         std::to_string(slot->line) + ")");
+  }
+
+  // ---- job lines ----
+
+  void Document(const Line& l) {
+    Once(m_out.document, l);
+    Count(l, 1);
+    m_out.document = Lined<std::string>{l.line, l.args[0].text};
+  }
+
+  void Media(const Line& l) {
+    Once(m_out.media, l);
+    if (l.args.empty()) Syntax(l);
+    static constexpr Option kOptions[] = {{"source", 1}, {"settings", 2}};
+    const auto options = Options(l, 1, kOptions, m_syntax);
+    MediaChoice media;
+    media.size = l.args[0].text;
+    if (!options[0].empty()) media.source = options[0][0].text;
+    if (!options[1].empty())
+      media.settings = SourceSettings{
+          Boolean(options[1][0]),
+          static_cast<int>(Integer(options[1][1], INT32_MIN, INT32_MAX, "source option"))};
+    m_out.media = Lined<MediaChoice>{l.line, std::move(media)};
+  }
+
+  void Resolution(const Line& l) {
+    Once(m_out.resolution, l);
+    Count(l, 1);
+    m_out.resolution = Lined<std::string>{l.line, l.args[0].text};
+  }
+
+  void Port(const Line& l) {
+    Once(m_out.port, l);
+    if (l.args.empty()) Syntax(l);
+    static constexpr Option kOptions[] = {{"kind", 1}};
+    const auto options = Options(l, 1, kOptions, m_syntax);
+    PortChoice port{l.args[0].text, std::nullopt};
+    if (!options[0].empty())
+      port.kind = static_cast<int>(Integer(options[0][0], 0, 255, "port kind"));
+    m_out.port = Lined<PortChoice>{l.line, std::move(port)};
+  }
+
+  void Set(const Line& l) {
+    Count(l, 2);
+    m_out.settings.push_back({l.line, l.args[0].text, l.args[1].text});
+  }
+
+  void CancelAfter(const Line& l) {
+    Once(m_out.cancel_after, l);
+    Count(l, 1);
+    m_out.cancel_after =
+        Lined<long>{l.line, static_cast<long>(Integer(l.args[0], 1, 1000000000, "query count"))};
+  }
+
+  // ---- drawing lines ----
+
+  void RenditionLine(const Line& l) {
+    if (l.args.empty()) Syntax(l);
+    static constexpr Option kOptions[] = {{"line", 1},    {"fill", 1},     {"pen", 1},
+                                          {"width", 1},   {"cap", 1},      {"join", 1},
+                                          {"pattern", 1}, {"fill-kind", 1}};
+    const auto o = Options(l, 0, kOptions, m_syntax);
+    Rendition r;
+    if (!o[0].empty()) r.line_colour = Colour(o[0][0]);
+    if (!o[1].empty()) r.fill_colour = Colour(o[1][0]);
+    const auto number = [&](std::size_t i, long long max, const char* what,
+                            std::optional<int>& slot) {
+      if (!o[i].empty()) slot = static_cast<int>(Integer(o[i][0], 0, max, what));
+    };
+    number(2, 255, "pen", r.pen);
+    number(3, 65535, "width", r.width);
+    number(4, 3, "cap", r.cap);
+    number(5, 3, "join", r.join);
+    number(6, 16, "pattern", r.pattern);
+    number(7, 255, "fill kind", r.fill_kind);
+    m_out.items.push_back({l.line, r});
+  }
+
+  void Points(const Line& l, Shape shape, bool formWord, std::size_t minimum) {
+    std::size_t first = 0;
+    bool dc = false;
+    if (formWord) {
+      if (l.args.empty() || l.args[0].quoted || (l.args[0].text != "dci" && l.args[0].text != "dc"))
+        Syntax(l);
+      dc = l.args[0].text == "dc";
+      first = 1;
+    }
+    const std::size_t count = l.args.size() - first;
+    if (count > kMaxDrawingPoints)
+      Refuse(l.args[first + kMaxDrawingPoints].line,
+             "more than " + std::to_string(kMaxDrawingPoints) + " points");
+    if (count < minimum)
+      Refuse(l.line, l.keyword + " needs at least " + std::to_string(minimum) + " points");
+    PointList list;
+    list.shape = shape;
+    for (std::size_t i = first; i < l.args.size(); ++i) {
+      if (dc)
+        list.dc.push_back(DecimalPoint(l.args[i]));
+      else
+        list.dci.push_back(IntegerPoint(l.args[i]));
+    }
+    m_out.items.push_back({l.line, std::move(list)});
+  }
+  void Polyline(const Line& l) { Points(l, Shape::Polyline, true, 2); }
+  void Polygon(const Line& l) { Points(l, Shape::Polygon, true, 3); }
+  void Polytriangle(const Line& l) { Points(l, Shape::Polytriangle, false, 3); }
+
+  void DotLine(const Line& l) {
+    Count(l, 1);
+    m_out.items.push_back({l.line, Dot{IntegerPoint(l.args[0])}});
+  }
+
+  void ArcLine(const Line& l) {
+    Count(l, 4);
+    Arc arc;
+    arc.centre = IntegerPoint(l.args[0]);
+    arc.axes = Extent(l.args[1], "half axis");
+    arc.start_degrees = Real(l.args[2], -720, 720, "angle");
+    arc.end_degrees = Real(l.args[3], -720, 720, "angle");
+    m_out.items.push_back({l.line, arc});
+  }
+
+  void ImageLine(const Line& l) {
+    if (l.args.size() < 2) Syntax(l);
+    struct KindName {
+      const char* name;
+      ImageKind kind;
+    };
+    static constexpr KindName kKinds[] = {
+        {"rgb", ImageKind::Rgb32}, {"index", ImageKind::Index8}, {"bitonal", ImageKind::Bitonal}};
+    const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) {
+      return !l.args[0].quoted && l.args[0].text == k.name;
+    });
+    if (kind == std::end(kKinds)) Syntax(l);
+    static constexpr Option kOptions[] = {{"at", 1}, {"size", 1}};
+    const auto o = Options(l, 2, kOptions, m_syntax);
+    if (o[0].empty()) Syntax(l);
+    Image image;
+    const IntPoint at = IntegerPoint(o[0][0]);
+    const std::optional<IntPoint> size =
+        o[1].empty() ? std::nullopt : std::optional<IntPoint>(Extent(o[1][0], "size"));
+    const std::string& file = l.args[1].text;
+    if (file.empty()) Refuse(l.line, "the image file name is empty");
+    const std::filesystem::path given(file);
+    const std::string path =
+        given.is_absolute() ? file : (std::filesystem::path(m_folder) / given).string();
+    std::string why;
+    if (!ReadPngImage(path, kind->kind, m_pixels_left, image, why))
+      Refuse(l.line, "the image " + Quote(file) + " " + why);
+    image.at = at;
+    image.size = size ? *size : IntPoint{image.width, image.height};
+    m_out.items.push_back({l.line, std::move(image)});
+  }
+
+  std::string m_folder;
+  Drawing& m_out;
+  const char* m_syntax = "";
+  std::uint64_t m_pixels_left = kMaxDrawingImagePixels;
+};
+
+const Reader::Keyword Reader::kKeywords[] = {
+    {"document", &Reader::Document, "document TEXT"},
+    {"media", &Reader::Media, "media SIZE [source NAME] [settings BOOL N]"},
+    {"resolution", &Reader::Resolution, "resolution NAME"},
+    {"port", &Reader::Port, "port NAME [kind N]"},
+    {"set", &Reader::Set, "set KEY VALUE"},
+    {"cancel-after", &Reader::CancelAfter, "cancel-after N"},
+    {"rendition", &Reader::RenditionLine,
+     "rendition [line R,G,B] [fill R,G,B] [pen N] [width N] [cap N] [join N] [pattern N] "
+     "[fill-kind N]"},
+    {"polyline", &Reader::Polyline, "polyline dci|dc X,Y X,Y ..."},
+    {"polygon", &Reader::Polygon, "polygon dci|dc X,Y X,Y X,Y ..."},
+    {"polytriangle", &Reader::Polytriangle, "polytriangle X,Y X,Y X,Y ..."},
+    {"dot", &Reader::DotLine, "dot X,Y"},
+    {"arc", &Reader::ArcLine, "arc X,Y RX,RY START END"},
+    {"image", &Reader::ImageLine, "image rgb|index|bitonal FILE at X,Y [size W,H]"},
+};
+
+void Reader::Dispatch(const Line& l) {
+  for (const Keyword& k : kKeywords) {
+    if (l.keyword == k.name) {
+      m_syntax = k.syntax;
+      (this->*k.handle)(l);
+      return;
+    }
+  }
+  Refuse(l.line, "unknown keyword " + Quote(l.keyword));
+}
+
+// The whole file, at most one byte past the limit (so that the reader can
+// tell a file that is too large); false with the system's reason.
+[[nodiscard]] bool Slurp(const std::string& path, std::string& text, std::string& why) {
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    why = std::strerror(errno);
+    return false;
+  }
+  text.clear();
+  char chunk[65536];
+  while (text.size() <= kMaxDrawingBytes) {
+    const std::size_t want = std::min(sizeof chunk, kMaxDrawingBytes + 1 - text.size());
+    const std::size_t got = std::fread(chunk, 1, want, file.get());
+    text.append(chunk, got);
+    if (got < want) break;
+  }
+  if (std::ferror(file.get())) {
+    why = std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FormatDrawingError(const std::string& file, const DrawingError& error) {
+  return error.line > 0 ? file + ":" + std::to_string(error.line) + ": " + error.what
+                        : file + ": " + error.what;
+}
+
+bool ReadDrawingText(std::string_view text, const std::string& folder, Drawing& out,
+                     DrawingError& error) {
+  out = Drawing{};
+  try {
+    Reader(folder, out).Read(text);
+    return true;
+  } catch (const Refusal& r) {
+    error = {r.line, r.what};
+  } catch (const std::bad_alloc&) {
+    error = {0, "not enough memory to read it"};
+  }
+  return false;
+}
+
+bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error) {
+  std::string text, why;
+  errno = 0;
+  if (!Slurp(path, text, why)) {
+    error = {0, "cannot be read (" + why + ")"};
+    return false;
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return ReadDrawingText(text, folder.empty() ? "." : folder, out, error);
+}
+
+}  // namespace zvhost

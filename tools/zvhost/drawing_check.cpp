@@ -1,0 +1,89 @@
+// The drawing's job lines against the capabilities of a loaded definition.
+#include <cstdint>
+
+#include "drawing.h"
+#include "zvwin/control.h"
+
+namespace zvhost {
+
+namespace {
+
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view key,
+                         std::string_view value, CheckedSetting& out) {
+  const std::u16string wideKey = zvwin::FromUtf8(key);
+  const HT_Custom_Capabilities* custom = caps.get_custom_capabilities();
+  const HT_Custom_Config_Item* item =
+      custom ? custom->get_item_list().find(wideKey.c_str()) : nullptr;
+  if (!item) return "no custom capability declares the key " + Quote(key);
+  const HT_Custom_Data* declared = item->get_data();
+  if (!declared) return "the custom capability " + Quote(key) + " declares no value";
+  out = CheckedSetting{};
+  out.key = wideKey;
+  out.kind = declared->kind();
+  const std::string name(key);
+  switch (out.kind) {
+    case HT_Custom_Kind::Long: {
+      // Custom long items hold 32 bits on every platform the host runs on.
+      long long v = 0;
+      if (!ParseDrawingInteger(value, v)) return name + " takes an integer, not " + Quote(value);
+      if (v < INT32_MIN || v > INT32_MAX)
+        return name + " takes a 32-bit integer; " + std::string(value) + " is out of range";
+      out.long_value = static_cast<long>(v);
+      break;
+    }
+    case HT_Custom_Kind::Boolean:
+      if (value != "true" && value != "false")
+        return name + " takes true or false, not " + Quote(value);
+      out.bool_value = value == "true";
+      break;
+    case HT_Custom_Kind::Double:
+      if (!ParseDrawingNumber(value, out.double_value))
+        return name + " takes a number, not " + Quote(value);
+      break;
+  }
+  return {};
+}
+
+bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, JobChoice& out,
+                  DrawingError& error) {
+  out = JobChoice{};
+  if (drawing.media) {
+    const std::u16string name = zvwin::FromUtf8(drawing.media->value.size);
+    if (const HT_Media_Capabilities* media = caps.get_media_capabilities())
+      for (int i = 0; i < media->media_count() && !out.media; ++i)
+        if (media->media(i)->name.str() == name) out.media = *media->media(i);
+    if (!out.media) {
+      error = {drawing.media->line,
+               "the capabilities have no media size " + Quote(drawing.media->value.size)};
+      return false;
+    }
+  }
+  if (drawing.resolution) {
+    const std::u16string name = zvwin::FromUtf8(drawing.resolution->value);
+    if (const HT_ResColorMem_Capabilities* rcm = caps.get_res_color_mem_capabilities())
+      for (const HT_ResColorMem& e : rcm->entries())
+        if (!out.resolution && e.name.str() == name) out.resolution = e;
+    if (!out.resolution) {
+      error = {drawing.resolution->line,
+               "the capabilities have no resolution/colour/memory entry " +
+                   Quote(drawing.resolution->value)};
+      return false;
+    }
+  }
+  for (const SettingLine& s : drawing.settings) {
+    CheckedSetting checked;
+    std::string what = CheckSetting(caps, s.key, s.value, checked);
+    if (!what.empty()) {
+      error = {s.line, std::move(what)};
+      return false;
+    }
+    out.settings.push_back(std::move(checked));
+  }
+  return true;
+}
+
+}  // namespace zvhost

@@ -1,0 +1,213 @@
+// The drawing's images: PNG files decoded through libpng into the pixel
+// layouts of the host's image primitives.
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "drawing.h"
+
+namespace zvhost {
+
+namespace {
+
+struct PngMessage {
+  char text[200] = {};
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* m = static_cast<PngMessage*>(png_get_error_ptr(png));
+  std::snprintf(m->text, sizeof m->text, "%s", message ? message : "unknown error");
+  png_longjmp(png, 1);
+}
+
+// Warnings (unknown chunks, a questionable gamma) do not stop a picture.
+void OnPngWarning(png_structp, png_const_charp) {}
+
+constexpr std::size_t kMaxPngChunkBytes = 8u << 20;
+
+std::string ColourTypeText(int type, int depth) {
+  switch (type) {
+    case PNG_COLOR_TYPE_GRAY:
+      return "a greyscale PNG of " + std::to_string(depth) + (depth == 1 ? " bit" : " bits");
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return "a greyscale PNG with alpha";
+    case PNG_COLOR_TYPE_PALETTE:
+      return "a palette PNG";
+    case PNG_COLOR_TYPE_RGB:
+      return "an RGB PNG";
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return "an RGBA PNG";
+  }
+  return "a PNG of colour type " + std::to_string(type);
+}
+
+struct KindRule {
+  ImageKind kind;
+  const char* wants;
+};
+constexpr KindRule kKindRules[] = {
+    {ImageKind::Rgb32, "rgb takes an RGB or RGBA PNG"},
+    {ImageKind::Index8, "index takes a palette PNG"},
+    {ImageKind::Bitonal, "bitonal takes a greyscale PNG of 1 bit"},
+};
+
+[[nodiscard]] bool KindFits(ImageKind kind, int type, int depth) {
+  switch (kind) {
+    case ImageKind::Rgb32:
+      return type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGB_ALPHA;
+    case ImageKind::Index8:
+      return type == PNG_COLOR_TYPE_PALETTE;
+    case ImageKind::Bitonal:
+      return type == PNG_COLOR_TYPE_GRAY && depth == 1;
+  }
+  return false;
+}
+
+// libpng leaves a refused file by a long jump back into this frame, so the
+// frame keeps nothing with a destructor and changes no local after the jump
+// point: the pixels and the row list belong to the caller.
+[[nodiscard]] bool Decode(std::FILE* file, ImageKind kind, std::uint64_t& budget, Image& out,
+                          std::vector<png_bytep>& rows, std::string& why) {
+  PngMessage message;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+  if (!png) {
+    why = "cannot be decoded (no memory for libpng)";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    why = "cannot be decoded (no memory for libpng)";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    why = std::string("is refused by libpng: ") + message.text;
+    return false;
+  }
+  // Bounds before anything is allocated: the sides (so that width times
+  // height cannot overflow) and what one ancillary chunk may take.
+  png_set_user_limits(png, static_cast<png_uint_32>(kMaxImagePixels),
+                      static_cast<png_uint_32>(kMaxImagePixels));
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_init_io(png, file);
+  png_read_info(png, info);
+
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, type = 0, interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  // The refusal goes straight into the caller's text: no string of this
+  // frame may be alive when libpng jumps.
+  why.clear();
+  if (pixels > kMaxImagePixels) {
+    why = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+          std::to_string(kMaxImagePixels);
+  } else if (pixels > budget) {
+    why = "takes the drawing's images past " + std::to_string(kMaxDrawingImagePixels) + " pixels";
+  } else if (!KindFits(kind, type, depth)) {
+    why = "is " + ColourTypeText(type, depth) + "; image ";
+    for (const KindRule& r : kKindRules)
+      if (r.kind == kind) why += r.wants;
+  }
+  if (!why.empty()) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+
+  std::size_t rowBytes = 0;
+  out.palette.clear();
+  switch (kind) {
+    case ImageKind::Index8: {
+      if (depth < 8) png_set_packing(png);
+      png_colorp entries = nullptr;
+      int count = 0;
+      if (png_get_PLTE(png, info, &entries, &count) && entries)
+        for (int i = 0; i < count && i < 256; ++i)
+          out.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+      rowBytes = width;
+      break;
+    }
+    case ImageKind::Bitonal:
+      rowBytes = (std::size_t{width} + 7) / 8;
+      break;
+    case ImageKind::Rgb32:
+      if (depth == 16) png_set_strip_16(png);
+      png_set_bgr(png);
+      if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+      else if (type == PNG_COLOR_TYPE_RGB)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+      rowBytes = std::size_t{width} * 4;
+      break;
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != rowBytes) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    why = "cannot be decoded (unexpected row layout)";
+    return false;
+  }
+  try {
+    out.pixels.assign(rowBytes * height, 0);
+    rows.resize(height);
+  } catch (const std::bad_alloc&) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    why = "cannot be decoded (no memory for its pixels)";
+    return false;
+  }
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + rowBytes * y;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+
+  out.kind = kind;
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.row_bytes = rowBytes;
+  budget -= pixels;
+  return true;
+}
+
+}  // namespace
+
+bool ReadPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget, Image& out,
+                  std::string& why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec) {
+    why = "cannot be opened (" + ec.message() + ")";
+    return false;
+  }
+  // Only a plain file: a folder or a pipe would fail late or never end.
+  if (!fs::is_regular_file(status)) {
+    why = "is not a plain file";
+    return false;
+  }
+  const std::uintmax_t bytes = fs::file_size(path, ec);
+  if (!ec && bytes > kMaxPngFileBytes) {
+    why = "is larger than " + std::to_string(kMaxPngFileBytes) + " bytes";
+    return false;
+  }
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return false;
+  }
+  std::vector<png_bytep> rows;
+  out.path = path;
+  return Decode(file.get(), kind, pixel_budget, out, rows, why);
+}
+
+}  // namespace zvhost
