@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "packet_decoder.h"
 
@@ -99,6 +100,13 @@ enum class Mode : std::uint8_t { Pjl, Pcl, Hpgl };
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+}
+
+// An arc's end on a grid of 2^-20 units, so that the rounding of the sine
+// and cosine does not show (an end on a whole unit reads as one).
+[[nodiscard]] double onGrid(double v) {
+  constexpr double kGrid = 1 << 20;
+  return std::round(v * kGrid) / kGrid;
 }
 
 [[nodiscard]] std::optional<double> parseNumber(std::string_view s) {
@@ -405,13 +413,29 @@ class Reader {
   }
 
   // The pen position, so that encoded-polyline points can be shown
-  // absolute. It follows the instructions that set it from their
-  // parameters alone; arcs and the like leave it as it was.
+  // absolute: pen moves, and arcs about an absolute or relative centre,
+  // which leave the pen at their end. Shapes that return the pen (circles,
+  // rectangles, wedges) leave it as it was.
   void track(const Token& t) {
     const std::string& m = t.name;
     if (m == "IN") {
       x_ = y_ = 0;
       relative_ = false;
+      return;
+    }
+    if ((m == "AA" || m == "AR") && t.params.size() >= 3) {
+      const auto cx = parseNumber(t.params[0]);
+      const auto cy = parseNumber(t.params[1]);
+      const auto sweep = parseNumber(t.params[2]);
+      if (!cx || !cy || !sweep) return;
+      const double ox = m == "AR" ? x_ + *cx : *cx;
+      const double oy = m == "AR" ? y_ + *cy : *cy;
+      // Counter-clockwise for a positive sweep, the y axis pointing up.
+      const double a = *sweep * std::numbers::pi / 180;
+      const double dx = x_ - ox;
+      const double dy = y_ - oy;
+      x_ = onGrid(ox + dx * std::cos(a) - dy * std::sin(a));
+      y_ = onGrid(oy + dx * std::sin(a) + dy * std::cos(a));
       return;
     }
     if (m == "PA") relative_ = false;

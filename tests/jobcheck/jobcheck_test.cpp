@@ -94,6 +94,13 @@ std::vector<Case> cases() {
        "PA10,20;PE<" + bytes({0xC1, 0xC2, 0xC1, 0xC1}) + ";PR5,5;PE" + bytes({0xC1, 0xC1}) + ";",
        {"HPGL PA 10,20", "HPGL PE", "PE up 11,19", "PE down 12,20", "HPGL PR 5,5", "HPGL PE",
         "PE down 18,26"}},
+      {"PeAfterArcsStartsAtTheirEnd",
+       // From 200,100 a quarter turn about 100,100 ends at 100,200; a half
+       // turn back about 0,-100 relative (100,100) ends at 100,0; the
+       // circle leaves the pen where it was. Then 1,1 relative.
+       "PA200,100;PDAA100,100,90.0;AR0,-100,-180;CI50;PE" + bytes({0xC1, 0xC1}) + ";",
+       {"HPGL PA 200,100", "HPGL PD", "HPGL AA 100,100,90.0", "HPGL AR 0,-100,-180",
+        "HPGL CI 50", "HPGL PE", "PE down 101,1"}},
       {"PePenAndFractionalBits",
        // pen 3 -> 6 -> 0xC5; one fractional bit -> 0xC1; =3,5 -> 0xC5, 0xC9.
        "PE:" + bytes({0xC5}) + ">" + bytes({0xC1}) + "=" + bytes({0xC5, 0xC9}) + ";",
