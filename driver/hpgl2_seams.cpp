@@ -3,70 +3,17 @@
 // writes nothing and answers a neutral value, so a device can be driven from
 // construction to destruction already.
 #include "zv/hpgl2.h"
+#include "zv/hpgl2_output.h"
 
 // ---- picture -------------------------------------------------------------------
 
 int HPGL2_Driver::begin_picture(const HT_Document_Info&) { return 0; }
 int HPGL2_Driver::end_picture() { return 0; }
 
-// ---- spool and port ------------------------------------------------------------
+// ---- colour-table download ------------------------------------------------------
 
-int HPGL2_Driver::write_to_plotter_io(const void*, unsigned long) { return 0; }
-int HPGL2_Driver::write_spool(const void*, int) { return 0; }
-int HPGL2_Driver::emulation_enabled() { return m_emulation; }
+int zv::downloadColorTables(HPGL2_Driver&) { return 1; }
 
-// ---- pen moves and encoded polylines --------------------------------------------
-
-int HPGL2_Driver::encode_pe7_number(int, std::span<char> out) {
-  if (!out.empty()) out[0] = '\0';
-  return 0;
-}
-int HPGL2_Driver::encode_pe8_number(int, std::span<char> out) {
-  if (!out.empty()) out[0] = '\0';
-  return 0;
-}
-void HPGL2_Driver::move_pen(int, int, std::uint8_t) {}
-void HPGL2_Driver::begin_polygon_mode() {}
-void HPGL2_Driver::polygon_move(int, int, std::uint8_t) {}
-void HPGL2_Driver::close_polygon_and_fill() {}
-void HPGL2_Driver::end_encoded_polyline() {}
-void HPGL2_Driver::emit_pen_down() {}
-void HPGL2_Driver::emit_pen_up() {}
-
-// ---- attribute, fill and shape commands ------------------------------------------
-
-void HPGL2_Driver::emit_select_pen(int) {}
-void HPGL2_Driver::emit_line_type(int, double) {}
-void HPGL2_Driver::emit_relative_rectangle(int, int) {}
-void HPGL2_Driver::emit_circle(int, int, int) {}
-void HPGL2_Driver::emit_edge_rectangle(int, int, int, int) {}
-void HPGL2_Driver::emit_arc_absolute(int, int, double) {}
-void HPGL2_Driver::emit_anchor_corner(int, int) {}
-void HPGL2_Driver::emit_line_attributes(int, int) {}
-void HPGL2_Driver::emit_user_line_type(int) {}
-void HPGL2_Driver::emit_pen_count_and_range(int) {}
-void HPGL2_Driver::emit_pen_color(int, int, int, int) {}
-void HPGL2_Driver::emit_pen_width(int, double) {}
-void HPGL2_Driver::emit_width_units(int) {}
-void HPGL2_Driver::emit_raster_fill(int, int, int, std::span<const std::uint8_t>, int, int) {}
-void HPGL2_Driver::emit_fill_solid() {}
-void HPGL2_Driver::emit_fill_cross_hatch() {}
-void HPGL2_Driver::emit_fill_hatch_0() {}
-void HPGL2_Driver::emit_fill_hatch_45() {}
-void HPGL2_Driver::emit_fill_hatch_135() {}
-void HPGL2_Driver::emit_fill_hatch_90() {}
-
-// ---- job header, page set-up and end of page ----------------------------------------
-
-void HPGL2_Driver::write_job_header() {}
-void HPGL2_Driver::write_plot_setup() {}
-void HPGL2_Driver::emit_replot(int) {}
-void HPGL2_Driver::emit_end_of_page() {}
-void HPGL2_Driver::read_output_color_flags() {}
-void HPGL2_Driver::read_media_source_code() {}
-void HPGL2_Driver::read_media_option_flag() {}
-void HPGL2_Driver::read_roll_standard_flag() {}
-void HPGL2_Driver::lookup_media_size_code() {}
 // ---- colour system, pens, line and fill attributes -------------------------------------
 
 void HPGL2_Driver::setup_color_system() {}

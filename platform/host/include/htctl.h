@@ -46,6 +46,19 @@ HT_API void SetPlotterOutput(std::string path);
 HT_API void SetPlotterRefuseOpen(bool refuse);
 // A write answers at most this many bytes written (negative: no limit).
 HT_API void SetPlotterWriteLimit(long bytes);
+// A write answers this many bytes more than it was asked to write (what it
+// writes stays what it was given); 0 turns it off.
+HT_API void SetPlotterWriteExcess(long bytes);
+
+// Every open (with its document name), write (with the length asked) and
+// close of a port object, in order; the port's destructor records nothing.
+struct PortEvent {
+  enum class Kind { Open, Write, Close };
+  Kind kind = Kind::Open;
+  std::u16string document;  // Open only
+  unsigned long bytes = 0;  // Write only
+};
+[[nodiscard]] HT_API std::vector<PortEvent> TakePortEvents();
 
 // ---- help -------------------------------------------------------------------------
 struct HelpCall {

@@ -256,6 +256,22 @@ struct HT_Media_Size {
   float printable[4] = {};  // x from, x to, y from, y to (mm)
 };
 
+// The settings of a media source: a yes/no setting (false: the source takes
+// the page turned, so the driver rotates it) and an option integer (0: the
+// source's media option is off).
+struct HT_Media_Source_Settings {
+  bool feeds_across = true;
+  int option = 1;
+};
+
+// A media source the printer offers ("P0" ...), with its second name (the
+// roll it holds, "Roll_Standard1") and its settings.
+struct HT_Media_Source {
+  HT_String name;
+  HT_String second_name;
+  HT_Media_Source_Settings settings;
+};
+
 class HT_API HT_Media_Capabilities : public HT_Plotter_Part {
  public:
   HT_PART_CLONE(HT_Media_Capabilities);
@@ -264,9 +280,17 @@ class HT_API HT_Media_Capabilities : public HT_Plotter_Part {
   [[nodiscard]] const HT_Media_Size* media(int i) const noexcept {
     return i >= 0 && i < media_count() ? &m_media[static_cast<std::size_t>(i)] : nullptr;
   }
+  // The first size of exactly that name, or null (also for a null name).
+  [[nodiscard]] const HT_Media_Size* find_media(const char16_t* name) const noexcept;
+
+  void add_source(const HT_Media_Source& source) { m_sources.push_back(source); }
+  [[nodiscard]] const std::vector<HT_Media_Source>& sources() const noexcept { return m_sources; }
+  // The first source of exactly that name, or null.
+  [[nodiscard]] const HT_Media_Source* find_source(const char16_t* name) const noexcept;
 
  private:
   std::vector<HT_Media_Size> m_media;
+  std::vector<HT_Media_Source> m_sources;
 };
 
 class HT_API HT_Plotter_IO_Capabilities : public HT_Plotter_Part {
@@ -310,13 +334,16 @@ class HT_API HT_Linetype_Capabilities : public HT_Plotter_Part {
   int m_count = 0;
 };
 
-// One resolution/colour/memory entry of the capabilities.
+// One resolution/colour/memory entry of the capabilities. `kind_fixed` is the
+// host's yes/no test beside the kind: while it answers false, the kind tells
+// the driver how colours are output.
 struct HT_ResColorMem {
   HT_String name;
   int kind = 0;
   int color_count = 0;
   float x_res = 0;
   float y_res = 0;
+  bool kind_fixed = false;
 };
 
 class HT_API HT_ResColorMem_Capabilities : public HT_Plotter_Part {
@@ -326,6 +353,9 @@ class HT_API HT_ResColorMem_Capabilities : public HT_Plotter_Part {
   // The number of entries of that kind; 0 asks for all of them.
   [[nodiscard]] int count(int kind) const noexcept;
   [[nodiscard]] const std::vector<HT_ResColorMem>& entries() const noexcept { return m_entries; }
+  // The first entry of exactly that name (a configured entry finds its
+  // capability entry so), or null.
+  [[nodiscard]] const HT_ResColorMem* find(const char16_t* name) const noexcept;
 
  private:
   std::vector<HT_ResColorMem> m_entries;
@@ -378,13 +408,23 @@ class HT_API HT_Media_Configuration : public HT_Plotter_Part {
     m_area[0] = x_from, m_area[1] = x_to, m_area[2] = y_from, m_area[3] = y_to;
   }
   void set_count(int count) noexcept { m_count = count; }
+  void set_second_name(const HT_String& s) { m_second.copy(s); }
+  void set_source_settings(const HT_Media_Source_Settings& settings) noexcept {
+    m_source_settings = settings;
+  }
   [[nodiscard]] const HT_String& source_name() const noexcept { return m_source; }
   [[nodiscard]] const HT_String& size_name() const noexcept { return m_size; }
   [[nodiscard]] const float* printable_area() const noexcept { return m_area; }
   [[nodiscard]] int count() const noexcept { return m_count; }
+  // The second name of the configured source (the roll it holds).
+  [[nodiscard]] const HT_String& second_name() const noexcept { return m_second; }
+  [[nodiscard]] const HT_Media_Source_Settings& source_settings() const noexcept {
+    return m_source_settings;
+  }
 
  private:
-  HT_String m_source, m_size;
+  HT_String m_source, m_size, m_second;
+  HT_Media_Source_Settings m_source_settings;
   float m_area[4] = {};
   int m_count = 1;
 };
@@ -415,6 +455,8 @@ class HT_API HT_Pen_Configuration : public HT_Plotter_Part {
 // The configured resolution/colour/memory entry.
 struct HT_ResColorMem_Entry {
   int color_mode = 0;   // 1, 2 or another value
+  // The colour value: 4 is colour output; the settings pages read any value
+  // above 0 as colour, 0 or less as monochrome.
   int output_kind = 0;
   float x_res = 0;      // dots per inch
   float y_res = 0;
@@ -716,6 +758,7 @@ class HT_API HT_Plotter_IO : public HT_Counted {
   [[nodiscard]] HT_Plotter_Definition* definition() const noexcept { return m_definition.get(); }
 
  private:
+  void close_file() noexcept;
   HT_Smart_Pointer<HT_Plotter_Definition> m_definition;
   std::FILE* m_file = nullptr;
 };

@@ -141,11 +141,15 @@ class HT_API HT_Caps_Loader : public HT_Counted {
 // capabilities already hold (a missing part or node is left alone):
 //   Media\<any>:        text name, real width, real height,
 //                       real x_from, x_to, y_from, y_to  (mm)
+//   Sources\<any>:      text name, text second_name, bool feeds_across
+//                       (true when not given), int option (1 when not given)
+//                       -- the media sources, kept by the media part
 //   Ports\<any>:        text name
 //   int Pens            physical pens
 //   bool Raster         raster support
 //   int Linetypes       hardware line types
-//   ResColorMem\<any>:  text name, int kind, int colors, real x_res, real y_res
+//   ResColorMem\<any>:  text name, int kind, int colors, real x_res, real y_res,
+//                       bool kind_fixed (false when not given)
 //   text Init, text Term
 //   Custom:             every property becomes a custom item of that name:
 //                       int -> long, bool -> boolean, real -> double data

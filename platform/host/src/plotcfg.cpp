@@ -23,6 +23,8 @@ std::vector<std::string> gPartTrace;
 std::string gPlotterOutput;
 bool gRefuseOpen = false;
 long gWriteLimit = -1;
+long gWriteExcess = 0;
+std::vector<htctl::PortEvent> gPortEvents;
 std::vector<htctl::HelpCall> gHelpCalls;
 std::function<void(const char*)> gCreatorHook;
 
@@ -100,6 +102,14 @@ void SetPlotterWriteLimit(long bytes) {
   std::lock_guard lock(gMutex);
   gWriteLimit = bytes;
 }
+void SetPlotterWriteExcess(long bytes) {
+  std::lock_guard lock(gMutex);
+  gWriteExcess = bytes;
+}
+std::vector<PortEvent> TakePortEvents() {
+  std::lock_guard lock(gMutex);
+  return std::exchange(gPortEvents, {});
+}
 std::vector<HelpCall> TakeHelpCalls() {
   std::lock_guard lock(gMutex);
   return std::exchange(gHelpCalls, {});
@@ -113,6 +123,8 @@ void ResetForTests() {
   gPlotterOutput.clear();
   gRefuseOpen = false;
   gWriteLimit = -1;
+  gWriteExcess = 0;
+  gPortEvents.clear();
   gHelpCalls.clear();
   gCreatorHook = nullptr;
 }
@@ -232,6 +244,27 @@ HT_DEFINE_CLONE(HT_InitTerm_Configuration)
 HT_DEFINE_CLONE(HT_Custom_Configurations)
 #undef HT_DEFINE_CLONE
 
+namespace {
+// The first element of `items` whose name is exactly `name`, or null.
+template <class T>
+const T* find_named(const std::vector<T>& items, const char16_t* name) noexcept {
+  if (!name) return nullptr;
+  for (const T& item : items)
+    if (item.name.str() == name) return &item;
+  return nullptr;
+}
+}  // namespace
+
+const HT_Media_Size* HT_Media_Capabilities::find_media(const char16_t* name) const noexcept {
+  return find_named(m_media, name);
+}
+const HT_Media_Source* HT_Media_Capabilities::find_source(const char16_t* name) const noexcept {
+  return find_named(m_sources, name);
+}
+const HT_ResColorMem* HT_ResColorMem_Capabilities::find(const char16_t* name) const noexcept {
+  return find_named(m_entries, name);
+}
+
 int HT_ResColorMem_Capabilities::count(int kind) const noexcept {
   int n = 0;
   for (const HT_ResColorMem& e : m_entries)
@@ -330,17 +363,18 @@ HT_Job_Context* HT_Shoebox::get_job_context() {
 
 // ---- plotter port -----------------------------------------------------------------------
 
-HT_Plotter_IO::~HT_Plotter_IO() { close(); }
+HT_Plotter_IO::~HT_Plotter_IO() { close_file(); }
 
 void HT_Plotter_IO::set_definition(HT_Plotter_Definition* definition) {
   m_definition.reset(definition);
 }
 
 void HT_Plotter_IO::open(const HT_Document_Info& info) {
-  close();
+  close_file();
   std::string path;
   {
     std::lock_guard lock(gMutex);
+    gPortEvents.push_back({htctl::PortEvent::Kind::Open, info.document_name.str(), 0});
     if (gRefuseOpen) return;
     path = gPlotterOutput;
   }
@@ -352,17 +386,28 @@ void HT_Plotter_IO::open(const HT_Document_Info& info) {
 int HT_Plotter_IO::is_open() const { return m_file ? 1 : 0; }
 
 unsigned long HT_Plotter_IO::write(const void* data, unsigned long bytes) {
-  if (!m_file || !data) return 0;
-  long limit;
+  long limit, excess;
   {
     std::lock_guard lock(gMutex);
+    gPortEvents.push_back({htctl::PortEvent::Kind::Write, {}, bytes});
     limit = gWriteLimit;
+    excess = gWriteExcess;
   }
+  if (!m_file || !data) return 0;
   if (limit >= 0 && bytes > static_cast<unsigned long>(limit)) bytes = static_cast<unsigned long>(limit);
-  return static_cast<unsigned long>(std::fwrite(data, 1, bytes, m_file));
+  const auto written = static_cast<unsigned long>(std::fwrite(data, 1, bytes, m_file));
+  return excess > 0 ? written + static_cast<unsigned long>(excess) : written;
 }
 
 void HT_Plotter_IO::close() {
+  {
+    std::lock_guard lock(gMutex);
+    gPortEvents.push_back({htctl::PortEvent::Kind::Close, {}, 0});
+  }
+  close_file();
+}
+
+void HT_Plotter_IO::close_file() noexcept {
   if (m_file) {
     std::fclose(m_file);
     m_file = nullptr;

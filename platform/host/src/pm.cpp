@@ -643,6 +643,16 @@ bool PM_DRC_Caps_Loader::load_capabilities(const char16_t* path, HT_Plotter_Capa
       m.printable[3] = r.real(at(u"y_to"), m.height_mm);
       media->add_media(m);
     }
+    const std::u16string sources = r.path({u"Capabilities", u"Sources"});
+    for (const auto& n : pm.child_nodes(sources.c_str())) {
+      auto at = [&](const char16_t* k) { return r.path({u"Capabilities", u"Sources", n, k}); };
+      HT_Media_Source source;
+      source.name.copy(r.text(at(u"name"), n).c_str());
+      source.second_name.copy(r.text(at(u"second_name")).c_str());
+      source.settings.feeds_across = r.boolean(at(u"feeds_across"), true);
+      source.settings.option = static_cast<int>(r.integer(at(u"option"), 1));
+      media->add_source(source);
+    }
   }
   if (HT_Plotter_IO_Capabilities* io = caps->get_io_capabilities()) {
     for (const auto& n : pm.child_nodes(r.path({u"Capabilities", u"Ports"}).c_str()))
@@ -663,6 +673,7 @@ bool PM_DRC_Caps_Loader::load_capabilities(const char16_t* path, HT_Plotter_Capa
       e.color_count = static_cast<int>(r.integer(at(u"colors"), 0));
       e.x_res = r.real(at(u"x_res"), 0);
       e.y_res = r.real(at(u"y_res"), 0);
+      e.kind_fixed = r.boolean(at(u"kind_fixed"), false);
       rcm->add_entry(e);
     }
   }

@@ -35,10 +35,24 @@ std::string Sample() {
       .real_property("height", 297.5)
       .end_node()
       .end_node()
+      .begin_node("Sources")
+      .begin_node("roll")
+      .text_property("name", u"P1")
+      .text_property("second_name", u"Roll_Standard1")
+      .bool_property("feeds_across", false)
+      .int_property("option", 0)
+      .end_node()
+      .begin_node("P2")
+      .end_node()
+      .end_node()
       .begin_node("ResColorMem")
       .begin_node("c")
       .int_property("kind", 1)
       .int_property("colors", 256)
+      .bool_property("kind_fixed", true)
+      .end_node()
+      .begin_node("m")
+      .int_property("kind", 3)
       .end_node()
       .end_node()
       .begin_node("Custom")
@@ -237,7 +251,24 @@ TEST(PmCapsLoader, FillsThePartsTheCapabilitiesHold) {
   EXPECT_EQ(a4->name.str(), u"ISO A4");
   EXPECT_FLOAT_EQ(a4->height_mm, 297.5f);
   EXPECT_FLOAT_EQ(a4->printable[3], 297.5f);  // whole sheet when not given
-  EXPECT_EQ(caps->get_res_color_mem_capabilities()->entries().at(0).color_count, 256);
+  EXPECT_EQ(caps->get_media_capabilities()->find_media(u"ISO A4"), a4);
+  EXPECT_EQ(caps->get_media_capabilities()->find_media(u"ISO A3"), nullptr);
+  const std::vector<HT_Media_Source>& sources = caps->get_media_capabilities()->sources();
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].name.str(), u"P1");
+  EXPECT_EQ(sources[0].second_name.str(), u"Roll_Standard1");
+  EXPECT_FALSE(sources[0].settings.feeds_across);
+  EXPECT_EQ(sources[0].settings.option, 0);
+  // A source without settings: named after its node, the defaults.
+  EXPECT_EQ(caps->get_media_capabilities()->find_source(u"P2"), &sources[1]);
+  EXPECT_TRUE(sources[1].settings.feeds_across);
+  EXPECT_EQ(sources[1].settings.option, 1);
+  const HT_ResColorMem_Capabilities* rcm = caps->get_res_color_mem_capabilities();
+  EXPECT_EQ(rcm->entries().at(0).color_count, 256);
+  EXPECT_TRUE(rcm->find(u"c")->kind_fixed);
+  EXPECT_FALSE(rcm->find(u"m")->kind_fixed);
+  EXPECT_EQ(rcm->find(u"x"), nullptr);
+  EXPECT_EQ(rcm->find(nullptr), nullptr);
   EXPECT_EQ(caps->get_phys_pen_capabilities()->count(16), 0);
   const auto& items = caps->get_custom_capabilities()->get_item_list();
   ASSERT_EQ(items.count(), 3);

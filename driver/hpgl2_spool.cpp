@@ -1,0 +1,82 @@
+// The two sinks of a job: the spool file that every writer appends to, and
+// the plotter port that the wrapped job goes to.
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+
+#include "zv/hpgl2.h"
+#include "zv/hpgl2_output.h"
+#include "zv/narrow_copy.h"
+#include "zvwin/format.h"
+
+namespace zv {
+
+namespace {
+std::FILE* gSpoolStream = nullptr;
+}  // namespace
+
+PageSetupValues PageSetup;
+
+std::FILE* SpoolStream() noexcept { return gSpoolStream; }
+void SetSpoolStream(std::FILE* stream) noexcept { gSpoolStream = stream; }
+
+int spool_write_bytes(std::FILE* stream, const void* bytes, int length) {
+  if (!stream || !bytes || length <= 0) return 0;
+  return static_cast<int>(std::fwrite(bytes, static_cast<std::size_t>(length), 1, stream));
+}
+
+int spool_write_string(std::FILE* stream, const char* text) {
+  return spool_write_bytes(stream, text, narrow_string_length(text));
+}
+
+int wide_string_length(const char16_t* text) noexcept {
+  if (!text) return 0;
+  const std::size_t n = std::char_traits<char16_t>::length(text);
+  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+int narrow_string_length(const char* text) noexcept {
+  if (!text) return 0;
+  const std::size_t n = std::strlen(text);
+  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+void SpoolCommand(HPGL2_Driver& device, std::u16string_view text) {
+  const NarrowCopy narrow(text);
+  const std::size_t chars = text.size() < narrow.size() ? text.size() : narrow.size();
+  (void)device.write_spool(narrow.c_str(), chars > INT_MAX ? INT_MAX : static_cast<int>(chars));
+}
+
+void SpoolCommandF(HPGL2_Driver& device, const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::u16string text = zvwin::FormatWV(format, args);
+  va_end(args);
+  SpoolCommand(device, text);
+}
+
+}  // namespace zv
+
+int HPGL2_Driver::write_spool(const void* bytes, int length) {
+  if (m_output_suppressed) return 0;
+  // A spool write that fails (disk full, no spool file) would leave a
+  // truncated job that still looks whole; silence the job instead, so end
+  // picture sends nothing.
+  if (length > 0 && bytes && zv::spool_write_bytes(zv::SpoolStream(), bytes, length) != 1) {
+    m_output_suppressed = 1;
+    m_output_failed = 1;
+  }
+  return 0;
+}
+
+int HPGL2_Driver::write_to_plotter_io(const void* bytes, unsigned long length) {
+  if (m_output_failed) return 0;
+  // Without a port object nothing can take the block: that is a failed write.
+  const unsigned long written = m_plotter_io ? m_plotter_io->write(bytes, length) : 0;
+  if (m_plotter_io && written == length) return 0;
+  if (m_job) m_job->status(2);
+  m_output_failed = 1;
+  return 1;
+}
+
+int HPGL2_Driver::emulation_enabled() { return m_emulation; }

@@ -1,0 +1,59 @@
+#pragma once
+// What the device's writers share beyond the device object: the job's spool
+// stream, the command-writing helpers and the values the job header and page
+// set-up keep for the job-attribute record. All of it is module-level, so one
+// job at a time per process.
+
+#include <cstdio>
+#include <string_view>
+
+class HPGL2_Driver;
+
+namespace zv {
+
+// ---- spool file ---------------------------------------------------------------
+// The stream of the job's spool file; null while no job has one. Begin
+// picture installs it, end picture closes it and installs null.
+[[nodiscard]] std::FILE* SpoolStream() noexcept;
+void SetSpoolStream(std::FILE* stream) noexcept;
+
+// One buffered write of `length` bytes as a single item: 1 when it was
+// written, 0 when not (also for a zero or negative length, which writes
+// nothing, and for a null stream or bytes).
+int spool_write_bytes(std::FILE* stream, const void* bytes, int length);
+// The bytes of a NUL-terminated text, without the terminator, as one item.
+int spool_write_string(std::FILE* stream, const char* text);
+
+// Lengths as the writers hand them on: characters of a wide text, bytes of a
+// narrow one; 0 for null, at most INT_MAX.
+[[nodiscard]] int wide_string_length(const char16_t* text) noexcept;
+[[nodiscard]] int narrow_string_length(const char* text) noexcept;
+
+// ---- command writing -----------------------------------------------------------
+// Hands a command to the device's spool: the narrow copy in code page 1252,
+// as many bytes as the text has characters (command texts are ASCII, so the
+// two agree; a text whose copy came out shorter hands only its copy).
+void SpoolCommand(HPGL2_Driver& device, std::u16string_view text);
+// The same for a printf-style command (our formatter: never the locale).
+void SpoolCommandF(HPGL2_Driver& device, const char16_t* format, ...);
+
+// ---- values kept for the job-attribute record -----------------------------------
+struct PageSetupValues {
+  int MediaSourceCode = 0;    // 0..3 from the source names "P0".."P3"
+  int MediaOptionFlag = 1;    // 0 when the source settings turn the option off
+  int PaperSizeCode = -1;     // the build's paper-size code; -1 custom size
+  int MediaWidthMm = 0;       // the configured size, whole millimetres
+  int MediaHeightMm = 0;
+  long PlotWidth = 0;         // W and H of the plot in plotter units
+  long PlotHeight = 0;
+  float ScaleX = 1.0f;        // plotter units per device pixel
+  float ScaleY = 1.0f;
+};
+extern PageSetupValues PageSetup;
+
+// ---- colour-table download -------------------------------------------------------
+// Writes the colour tables of the job into the spool file (between the PJL
+// header and the HP-GL/2 start); 1 when all were sent.
+int downloadColorTables(HPGL2_Driver& device);
+
+}  // namespace zv

@@ -1,0 +1,267 @@
+// The job header, the page set-up and the configuration values kept for the
+// job-attribute record, over configurations built part by part.
+#include <algorithm>
+#include <clocale>
+#include <iterator>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "writer_fixture.h"
+#include "zv/hpgl2_settings.h"
+#include "zv/tables.h"
+
+namespace writers_test {
+namespace {
+
+using JobHeaderTest = WriterTest;
+
+const std::string kEsc = "\x1b";
+
+TEST_F(JobHeaderTest, PjlHeaderAndHpgl2StartWithHpgl2OnAndOff) {
+  for (int emulation : {1, 0}) {
+    device->m_emulation = emulation;
+    device->m_x_res = 600;
+    use({});
+    device->write_job_header();
+    EXPECT_EQ(spool.take(), kEsc + "%-12345X@PJL JOB\r\n@PJL SET RESOLUTIONEX=600\r\n"
+                                   "@PJL ENTER LANGUAGE=HPGL2\r\n" +
+                                kEsc + "%0B;BP;IN;");
+  }
+}
+
+TEST_F(JobHeaderTest, MediaSourceCodes) {
+  const std::pair<std::u16string, int> cases[] = {
+      {u"P0", 0}, {u"P1", 1}, {u"P2", 2}, {u"P3", 3}, {u"P4", 0},
+      {u"", 0},   {u"p1", 0}, {u"P1 ", 0}, {std::u16string(5000, u'P'), 0}};
+  for (const auto& [name, code] : cases) {
+    PlotConfig s;
+    s.source = name;
+    use(s);
+    zv::PageSetup.MediaSourceCode = 9;
+    device->read_media_source_code();
+    EXPECT_EQ(zv::PageSetup.MediaSourceCode, code);
+  }
+  PlotConfig none;
+  none.media = false;
+  use(none);
+  zv::PageSetup.MediaSourceCode = 9;
+  device->read_media_source_code();
+  EXPECT_EQ(zv::PageSetup.MediaSourceCode, 0);
+}
+
+// The row of the paper table with this key, as the build names it.
+std::u16string PaperNameOf(std::u16string_view key) {
+  const zv::tables::Tables t = zv::tables::ThisBuildTables();
+  for (int row = 0; row < t.paperSizeCount(); ++row)
+    if (t.paperSizeKey(row) == key) return std::u16string(t.paperSizeName(row));
+  ADD_FAILURE() << "no paper row";
+  return {};
+}
+
+TEST_F(JobHeaderTest, PaperSizeCodes) {
+  const std::u16string a3plus = PaperNameOf(u"ISO_A3_PLUS");
+  ASSERT_NE(a3plus, u"ISO_A3");
+  const std::pair<std::u16string, int> cases[] = {
+      {u"ISO_A3", 1},
+      {a3plus, 71},
+      {a3plus + u" (roll)", 71},  // the configured name goes on after the table's
+      {u"ISO_A4", 2},
+      {u"Poster", -1},
+      {u"", -1},
+      {std::u16string(100000, u'I'), -1},
+      {PaperNameOf(u"JIS_B4"), ZV_JIS_B4_CODE},
+  };
+  for (const auto& [name, code] : cases) {
+    PlotConfig s;
+    s.size = name;
+    use(s);
+    zv::PageSetup.PaperSizeCode = 9;
+    device->lookup_media_size_code();
+    EXPECT_EQ(zv::PageSetup.PaperSizeCode, code);
+  }
+  PlotConfig none;
+  none.media = false;
+  use(none);
+  device->lookup_media_size_code();
+  EXPECT_EQ(zv::PageSetup.PaperSizeCode, -1);
+}
+
+TEST_F(JobHeaderTest, MediaOptionFlag) {
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {5, 1}, {-1, 1}};
+  for (const auto& [option, flag] : cases) {
+    PlotConfig s;
+    s.settings.option = option;
+    use(s);
+    device->read_media_option_flag();
+    EXPECT_EQ(zv::PageSetup.MediaOptionFlag, flag) << option;
+  }
+  PlotConfig none;
+  none.media = false;
+  use(none);
+  zv::PageSetup.MediaOptionFlag = 0;
+  device->read_media_option_flag();
+  EXPECT_EQ(zv::PageSetup.MediaOptionFlag, 1);
+}
+
+TEST_F(JobHeaderTest, PlotSetupOfA4AndA0) {
+  struct Case {
+    const char* name;
+    std::u16string size;
+    float area[4];
+    bool feedsAcross;
+    int res;
+    std::string bytes;
+    int rotated;
+    int widthMm, heightMm;
+  };
+  const Case cases[] = {
+      {"A4 at 600 dpi", u"ISO_A4", {5, 205, 5, 292}, true, 600,
+       "PS11480,8000IP0,11480,8000,0SC0,4724,0,6779IW;PUPA0,0PRRO90", 1, 210, 297},
+      {"A0 at 300 dpi", u"ISO_A0", {5, 836, 5, 1184}, true, 300,
+       "PS47160,33240IP0,47160,33240,0SC0,9814,0,13925IW;PUPA0,0PRRO90", 1, 841, 1189},
+      {"A4 across", u"ISO_A4", {5, 292, 5, 205}, true, 600,
+       "PS8000,11480IP11480,0,0,8000SC0,6779,0,4724IW;PUPA0,0PR", 0, 210, 297},
+      {"A4 across, source turns it", u"ISO_A4", {5, 292, 5, 205}, false, 600,
+       "PS8000,11480IP0,8000,11480,0SC0,6779,0,4724IW;PUPA0,0PRRO90", 1, 210, 297},
+      {"square area", u"Custom", {0, 99, 0, 99}, true, 1016,
+       "PS3960,3960IP0,3960,3960,0SC0,3960,0,3960IW;PUPA0,0PRRO90", 1, 0, 0},
+  };
+  for (int emulation : {1, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      PlotConfig s;
+      s.size = c.size;
+      std::copy(std::begin(c.area), std::end(c.area), s.area);
+      s.settings.feeds_across = c.feedsAcross;
+      use(s);
+      device->m_emulation = emulation;
+      device->m_x_res = device->m_y_res = c.res;
+      device->write_plot_setup();
+      EXPECT_EQ(spool.take(), c.bytes);
+      EXPECT_EQ(device->m_rotated, c.rotated);
+      EXPECT_EQ(zv::PageSetup.MediaWidthMm, c.widthMm);
+      EXPECT_EQ(zv::PageSetup.MediaHeightMm, c.heightMm);
+    }
+  }
+}
+
+// Areas that are no numbers or out of every range still give a set-up, with
+// no conversion outside its type.
+TEST_F(JobHeaderTest, PlotSetupOfUnusableAreas) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float areas[][4] = {{nan, nan, nan, nan}, {0, inf, 0, 1}, {0, 3e38f, -3e38f, 3e38f}};
+  for (const auto& area : areas) {
+    PlotConfig s;
+    std::copy(std::begin(area), std::end(area), s.area);
+    use(s);
+    device->m_x_res = device->m_y_res = 600;
+    device->write_plot_setup();
+    const std::string bytes = spool.take();
+    EXPECT_EQ(bytes.rfind("PS", 0), 0u) << bytes;
+    EXPECT_NE(bytes.find("IW;PUPA0,0PR"), std::string::npos) << bytes;
+  }
+  PlotConfig none;
+  none.media = false;
+  use(none);
+  device->write_plot_setup();
+  EXPECT_EQ(spool.take(), "PS0,0IP0,0,0,0SC0,0,0,0IW;PUPA0,0PRRO90");
+}
+
+TEST_F(JobHeaderTest, ColourFlags) {
+  struct Case {
+    const char* name;
+    int colourValue;
+    std::optional<int> kind;  // the capability entry of the configured name
+    bool kindFixed;
+    int output, colourKind, unknown;
+  };
+  const Case cases[] = {
+      {"colour, kind -1", 4, -1, false, 1, 2, 0},
+      {"kind 3", 4, 3, false, 1, 2, 0},
+      {"kind 2", 0, 2, false, 0, 0, 0},
+      {"kind 8", 1, 8, false, 0, 0, 0},
+      {"another kind", 4, 5, false, 1, 0, 1},
+      {"kind not to be read", 4, 3, true, 1, 0, 0},
+      {"no capability entry", 4, std::nullopt, false, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlotConfig s;
+    s.colourValue = c.colourValue;
+    if (c.kind) s.rcmCaps = HT_ResColorMem{HT_String(s.rcmName), *c.kind, 0, 600, 600, c.kindFixed};
+    use(s);
+    device->m_color_kind = device->m_color_kind_unknown = device->m_color_output = 7;
+    device->read_output_color_flags();
+    EXPECT_EQ(device->m_color_output, c.output);
+    EXPECT_EQ(device->m_color_kind, c.colourKind);
+    EXPECT_EQ(device->m_color_kind_unknown, c.unknown);
+  }
+  PlotConfig none;
+  none.rcm = false;
+  use(none);
+  device->read_output_color_flags();
+  EXPECT_EQ(device->m_color_output, 0);
+  EXPECT_EQ(device->m_color_kind, 0);
+  EXPECT_EQ(device->m_color_kind_unknown, 0);
+}
+
+TEST_F(JobHeaderTest, RollStandardFlag) {
+  const long device_id = zv::DriverSettings[zv::SettingKey::Device_ID];
+  struct Case {
+    long deviceId;
+    std::u16string second;
+    int flag;
+  };
+  const Case cases[] = {{0, u"Roll_Standard1", 1}, {0, u"Roll_Standard2", 0}, {1, u"Roll_Standard1", 0}};
+  for (const Case& c : cases) {
+    zv::DriverSettings[zv::SettingKey::Device_ID] = c.deviceId;
+    PlotConfig s;
+    s.second = c.second;
+    use(s);
+    device->read_roll_standard_flag();
+    EXPECT_EQ(device->m_roll_standard, c.flag);
+  }
+  zv::DriverSettings[zv::SettingKey::Device_ID] = device_id;
+}
+
+// The decimal point of every real the writers put out is ".", whatever the
+// process locale says.
+TEST_F(JobHeaderTest, ACommaDecimalLocaleGivesTheSameBytes) {
+  auto write = [this] {
+    device->m_emulation = 1;
+    device->m_x_res = device->m_y_res = 600;
+    use({});
+    device->write_job_header();
+    device->write_plot_setup();
+    device->emit_pen_width(-1, 0.35);
+    device->emit_line_type(2, 3.175);
+    device->emit_arc_absolute(1, 2, 45.5);
+    return spool.take();
+  };
+  const std::string inC = write();
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string restore = previous ? previous : "C";
+  const char* comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  if (!comma) {
+    // The build machine may not carry the locale; build it beside the test.
+    const std::string dir = ::testing::TempDir() + "zv_locales";
+    const std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                            "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) {
+      setenv("LOCPATH", dir.c_str(), 1);
+      comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    }
+  }
+  if (!comma) GTEST_SKIP() << "no comma-decimal locale";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  const std::string inGerman = write();
+  std::setlocale(LC_ALL, restore.c_str());
+  EXPECT_EQ(inGerman, inC);
+  EXPECT_NE(inC.find("PW0.350000LT2,3.175000,1PDAA1,2,45.5"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace writers_test
