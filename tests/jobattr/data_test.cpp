@@ -1,7 +1,8 @@
 // Data packets: the payload comes back byte for byte, only the job's last
 // packet clears the more-data flag, and a packet never outgrows its buffer.
 #include "fixtures.h"
-#include "packets.h"
+
+#include <algorithm>
 
 #include <random>
 
@@ -92,8 +93,7 @@ class PayloadSizes : public JobAttrTest, public ::testing::WithParamInterface<Si
 TEST_P(PayloadSizes, RoundTripWithOnlyTheLastFlagClear) {
   const JobAttrRecordM2 r = openRecord();
   const Bytes payload = randomBytes(GetParam().bytes, static_cast<unsigned>(GetParam().bytes));
-  expectRoundTrip(payload, wrap(r, payload, GetParam().piece), GetParam().piece,
-                  kJobAttrMaxDataPayload);
+  expectRoundTrip(payload, wrap(r, payload, GetParam().piece), GetParam().piece, 65534);
 }
 
 // The driver reads its spool file in pieces of 655,340 bytes (ten packets);
@@ -199,35 +199,46 @@ TEST_F(JobAttrTest, PacketNeverPassesItsCapacity) {
     std::uint32_t size = capacity;
     const int rc = JTAXLib_GetData(&r, &data, &unread, buffer.data(), &size, 1);
     EXPECT_EQ(rc, JTAX_MORE_DATA);
-    EXPECT_EQ(size, std::min(capacity, kJobAttrMaxDataPacket));
+    EXPECT_EQ(size, std::min(capacity, 65555u));
     for (std::size_t i = size; i < buffer.size(); ++i) {
       ASSERT_EQ(buffer[i], 0xEE) << "capacity " << capacity << " byte " << i;
     }
   }
 }
 
-// The data writer lays head and payload straight into the caller's packet;
-// the plain packet builder must give the same bytes.
-TEST_F(JobAttrTest, DataPacketMatchesThePlainBuilder) {
+// Whole data packets against heads written out byte by byte: packet mark
+// CD CA, 10, the flag byte (02 while more data follow, 00 for the job's last
+// packet), op 00 1A, 00 01, the body length (the byte 01 and the payload),
+// ten zero bytes; then the body's 01 and the payload untouched.
+TEST_F(JobAttrTest, DataPacketBytesAsWrittenOut) {
+  struct Case {
+    std::size_t payload;
+    std::uint8_t last;
+    const char* head;
+  };
+  const Case cases[] = {
+      {0, 1, "CD CA 10 00 00 1A 00 01 00 01 00 00 00 00 00 00 00 00 00 00 01"},
+      {0, 0, "CD CA 10 02 00 1A 00 01 00 01 00 00 00 00 00 00 00 00 00 00 01"},
+      {1, 1, "CD CA 10 00 00 1A 00 01 00 02 00 00 00 00 00 00 00 00 00 00 01"},
+      {300, 0, "CD CA 10 02 00 1A 00 01 01 2D 00 00 00 00 00 00 00 00 00 00 01"},
+      {300, 1, "CD CA 10 00 00 1A 00 01 01 2D 00 00 00 00 00 00 00 00 00 00 01"},
+      {65533, 1, "CD CA 10 00 00 1A 00 01 FF FE 00 00 00 00 00 00 00 00 00 00 01"},
+      {65534, 0, "CD CA 10 02 00 1A 00 01 FF FF 00 00 00 00 00 00 00 00 00 00 01"},
+      {65534, 1, "CD CA 10 00 00 1A 00 01 FF FF 00 00 00 00 00 00 00 00 00 00 01"},
+  };
   const JobAttrRecordM2 r = openRecord();
-  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{300},
-                              std::size_t{65533}, std::size_t{65534}}) {
-    for (const std::uint8_t last : {0, 1}) {
-      const Bytes payload = randomBytes(n, static_cast<unsigned>(n));
-      Bytes packet(kJobAttrMaxDataPacket);
-      const std::uint8_t none = 0;
-      const std::uint8_t* data = payload.empty() ? &none : payload.data();
-      std::uint32_t unread = static_cast<std::uint32_t>(n);
-      std::uint32_t size = kJobAttrMaxDataPacket;
-      ASSERT_EQ(JTAXLib_GetData(&r, &data, &unread, packet.data(), &size, last), JTAX_OK);
-      packet.resize(size);
-
-      Bytes body{0x01};
-      body.insert(body.end(), payload.begin(), payload.end());
-      Bytes reference;
-      zv::jobattr::buildPacket(reference, zv::jobattr::Op::Data, body, last ? 0x00 : 0x02);
-      EXPECT_TRUE(packet == reference) << n << " bytes, last " << int{last};
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.payload << " bytes, last " << int{c.last});
+    const Bytes payload = randomBytes(c.payload, static_cast<unsigned>(c.payload));
+    Bytes packet(kJobAttrMaxDataPacket);
+    const std::uint8_t none = 0;
+    const std::uint8_t* data = payload.empty() ? &none : payload.data();
+    std::uint32_t unread = static_cast<std::uint32_t>(c.payload);
+    std::uint32_t size = kJobAttrMaxDataPacket;
+    ASSERT_EQ(JTAXLib_GetData(&r, &data, &unread, packet.data(), &size, c.last), JTAX_OK);
+    ASSERT_EQ(size, c.payload + 21);
+    EXPECT_EQ(hex({packet.data(), 21}), c.head);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), packet.begin() + 21)) << "payload differs";
   }
 }
 

@@ -77,7 +77,7 @@ TEST(JobAttrRecord, OpenAcceptsOldVersionTwoTagAndReopensClosedRecord) {
   EXPECT_EQ(r.dateMode, 1);
   ASSERT_EQ(JTAXLib_Close(&r), JTAX_OK);
   EXPECT_EQ(JTAXLib_Open(&r), JTAX_OK);
-  EXPECT_EQ(r.signature, kJobAttrTagM2);
+  EXPECT_EQ(std::memcmp(&r.signature, "  M2", 4), 0);
 }
 
 TEST(JobAttrRecord, CloseMarksClosedAndSecondCloseFails) {
