@@ -158,7 +158,7 @@ TEST_F(DefinitionTest, CustomConfigureIsTrueOnlyForOkAndUndoesEverythingOnEveryE
       EXPECT_EQ(def->CustomConfigure(window), c.answer) << c.result;
     }
     EXPECT_EQ(SheetRun::parent, window);
-    EXPECT_EQ(SheetRun::caption, zv::ThisBuild().sheetCaption);
+    EXPECT_EQ(SheetRun::caption, u"カスタムプロパティ");  // the Japanese build
     EXPECT_EQ(SheetRun::refs, refs + 1);  // a counted reference while it runs
     EXPECT_EQ(SheetRun::state, AfxGetStaticModuleState());
     EXPECT_EQ(AfxGetModuleState(), outer);

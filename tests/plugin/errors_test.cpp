@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
 #include "hterrors.h"
 #include "mfcdll1.h"
+#include "thrown_texts.h"
 #include "zv/build.h"
 #include "zvwin/control.h"
 
@@ -27,7 +29,7 @@ TEST_F(ErrorsTest, ACopyCarriesEverythingAndOwnsItsNarrowOrigin) {
   EXPECT_EQ(copy.code(), 103);
   EXPECT_EQ(copy.origin(), e.origin());
   EXPECT_EQ(std::u16string(copy.item()), u"DRC File");
-  EXPECT_EQ(copy.revision(), e.revision());
+  EXPECT_EQ(std::u16string(copy.revision()), u"$Workfile: hpgl2pldef $ $Revision: 45 $");
   ASSERT_EQ(copy.context_count(), 2);
   EXPECT_EQ(std::u16string(copy.context(1)), u"Second::second");
   ASSERT_NE(copy.narrow_origin(), nullptr);
@@ -80,18 +82,25 @@ TEST_F(ErrorsTest, NarrowOriginUsesTheAnsiCodePage) {
 }
 
 TEST_F(ErrorsTest, ThrowSitesCarryTheirSourcesRevision) {
+  // Each origin text belongs to one source, whose revision line goes with it.
+  const std::map<std::u16string, std::u16string> revisionOf = {
+      {zvtest::kOriginDevice, zvtest::kRevisionDevice},
+      {zvtest::kOriginBeginPicture, zvtest::kRevisionDevice},
+      {zvtest::kOriginDefinition, zvtest::kRevisionDefinition},
+      {zvtest::kOriginInitMetaCaps, zvtest::kRevisionDefinition},
+      {zvtest::kOriginCapabilities, zvtest::kRevisionCapabilities},
+      {zvtest::kOriginConfiguration, zvtest::kRevisionConfiguration},
+  };
   std::set<std::pair<std::u16string, std::u16string>> seen;
   for (std::size_t i = 0; i < zv::kThrowSites.size(); ++i) {
     const zv::ThrowSite& s = zv::kThrowSites[i];
     EXPECT_EQ(static_cast<std::size_t>(s.site), i) << "table out of order at " << i;
     const std::u16string origin = s.origin;
-    const char16_t* expected =
-        origin == zv::kOriginDevice || origin == zv::kOriginBeginPicture ? zv::kRevisionDevice
-        : origin == zv::kOriginCapabilities                           ? zv::kRevisionCapabilities
-        : origin == zv::kOriginConfiguration                          ? zv::kRevisionConfiguration
-                                                                       : zv::kRevisionDefinition;
-    EXPECT_EQ(s.revision, expected) << i;
-    EXPECT_EQ(s.severe, s.code == zv::kErrDeviceInit) << i;
+    const auto expected = revisionOf.find(origin);
+    ASSERT_NE(expected, revisionOf.end()) << "unknown origin at " << i;
+    EXPECT_EQ(std::u16string(s.revision), expected->second) << i;
+    // Only the failed job set-up (102) is severe.
+    EXPECT_EQ(s.severe, s.code == 102) << i;
     seen.insert({origin, s.item});
   }
   // Only the two initialisers of the definition share a place ("pCF").
@@ -143,7 +152,7 @@ TEST(ResourceLibrary, NoModulePathFailsWithTheMessageInsteadOfABareName) {
   EXPECT_EQ(GetResourceModule(), nullptr);
   const auto boxes = zvwin::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, zv::ThisBuild().resourceMissing);
+  EXPECT_EQ(boxes[0].text, u"リソースＤＬＬが不明です: ZVHPGL9Res.dll");  // the Japanese build
 }
 
 }  // namespace

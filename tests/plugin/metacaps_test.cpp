@@ -11,6 +11,7 @@
 
 #include "hpgl2pldef.h"
 #include "hterrors.h"
+#include "thrown_texts.h"
 #include "mfcdll1.h"
 #include "htctl.h"
 #include "sandbox.h"
@@ -62,7 +63,7 @@ std::optional<Failure> ConstructionFailure() {
   } catch (const HT_Error& e) {
     Failure f{e.code(), e.origin() ? e.origin() : u"", e.item(), {}};
     for (int i = 0; i < e.context_count(); ++i) f.contexts.emplace_back(e.context(i));
-    EXPECT_EQ(e.revision(), zv::kRevisionDefinition);
+    EXPECT_EQ(std::u16string(e.revision()), zvtest::kRevisionDefinition);
     return f;
   }
 }
@@ -274,7 +275,7 @@ TEST_F(MetaCapsTest, LocaleTextListsEveryTranslation) {
   const auto f = ConstructionFailure();
   ASSERT_TRUE(f);
   EXPECT_EQ(f->code, 103);
-  EXPECT_EQ(f->origin, zv::kOriginInitMetaCaps);
+  EXPECT_EQ(f->origin, zvtest::kOriginInitMetaCaps);
   EXPECT_EQ(f->item, u"driverlocale");
 }
 
@@ -289,7 +290,7 @@ TEST_F(MetaCapsTest, ModulePathNeedsTheModulesInstanceHandle) {
   const auto f = ConstructionFailure();
   ASSERT_TRUE(f);
   EXPECT_EQ(f->code, 100);
-  EXPECT_EQ(f->origin, zv::kOriginDefinition);
+  EXPECT_EQ(f->origin, zvtest::kOriginDefinition);
   EXPECT_EQ(f->item, u"procmodule");
 }
 
@@ -339,11 +340,11 @@ TEST_F(MetaCapsTest, PropertyFileCases) {
   };
   auto model = [](auto fill) { return zvtest::ModelDrc(fill).text(); };
   const Case cases[] = {
-      {"missing", std::nullopt, 103, zv::kOriginInitMetaCaps, u"DRC File"},
+      {"missing", std::nullopt, 103, zvtest::kOriginInitMetaCaps, u"DRC File"},
       {"no directory node", PM_Drc_Writer().begin_node("Capabilities").end_node().text(), 100,
-       zv::kOriginDefinition, u"pIter"},
+       zvtest::kOriginDefinition, u"pIter"},
       {"no node", PM_Drc_Writer().begin_node("DPIA_directory").end_node().text(), 103,
-       zv::kOriginInitMetaCaps, u"node_name"},
+       zvtest::kOriginInitMetaCaps, u"node_name"},
       {"first node of type 3", PM_Drc_Writer()
                                    .begin_node("DPIA_directory")
                                    .begin_node("none", 3)
@@ -354,22 +355,22 @@ TEST_F(MetaCapsTest, PropertyFileCases) {
                                    .end_node()
                                    .end_node()
                                    .text(),
-       103, zv::kOriginInitMetaCaps, u"node_name"},
+       103, zvtest::kOriginInitMetaCaps, u"node_name"},
       {"descriptor not compound", model([](PM_Drc_Writer& w) {
          w.text_property("descriptor", u"linoSCRIBE qRT480").compound_property("info", u"c", u"d");
        }),
-       103, zv::kOriginInitMetaCaps, u"descriptor"},
+       103, zvtest::kOriginInitMetaCaps, u"descriptor"},
       {"info not compound", model([](PM_Drc_Writer& w) {
          w.compound_property("descriptor", u"a", u"b").text_property("info", u"qRT480");
        }),
-       103, zv::kOriginInitMetaCaps, u"descriptor"},
+       103, zvtest::kOriginInitMetaCaps, u"descriptor"},
       {"info missing",
        model([](PM_Drc_Writer& w) { w.compound_property("descriptor", u"a", u"b"); }), 103,
-       zv::kOriginInitMetaCaps, u"descriptor"},
+       zvtest::kOriginInitMetaCaps, u"descriptor"},
       {"info empty", model([](PM_Drc_Writer& w) {
          w.compound_property("descriptor", u"a", u"b").text_property("info", u"");
        }),
-       103, zv::kOriginInitMetaCaps, u"descriptor"},
+       103, zvtest::kOriginInitMetaCaps, u"descriptor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,7 +415,7 @@ TEST_F(MetaCapsTest, AnUnreadablePropertyFileKeepsTheLibrarysErrorAndAddsTheCont
   } catch (HT_Exception* e) {
     EXPECT_NE(dynamic_cast<PM_Error*>(e), nullptr);
     ASSERT_EQ(e->context_count(), 1);
-    EXPECT_EQ(std::u16string(e->context(0)), zv::kOriginInitMetaCaps);
+    EXPECT_EQ(std::u16string(e->context(0)), zvtest::kOriginInitMetaCaps);
     delete e;
   }
   EXPECT_EQ(htctl::LiveObjects(), objects);
@@ -468,10 +469,10 @@ TEST_F(MetaCapsTest, EachFailedAllocationNamesItsObjectAndLeaksNothing) {
     std::u16string item;
     std::u16string context;  // empty: none
   };
-  const std::u16string def = zv::kOriginDefinition;
-  const std::u16string meta = zv::kOriginInitMetaCaps;
-  const std::u16string caps = zv::kOriginCapabilities;
-  const std::u16string cfg = zv::kOriginConfiguration;
+  const std::u16string def = zvtest::kOriginDefinition;
+  const std::u16string meta = zvtest::kOriginInitMetaCaps;
+  const std::u16string caps = zvtest::kOriginCapabilities;
+  const std::u16string cfg = zvtest::kOriginConfiguration;
   const std::vector<Step> steps = {
       {0, u"", u"", u""},
       {100, def, u"m_cf", u""},
@@ -542,9 +543,10 @@ TEST_F(MetaCapsTest, EachFailedAllocationNamesItsObjectAndLeaksNothing) {
         EXPECT_EQ(std::u16string(e.context(0)), s.context);
       }
       EXPECT_EQ(e.module(), GetResourceModule());
-      EXPECT_EQ(e.revision(), s.origin == caps  ? zv::kRevisionCapabilities
-                              : s.origin == cfg ? zv::kRevisionConfiguration
-                                                : zv::kRevisionDefinition);
+      const char16_t* revision = s.origin == caps  ? zvtest::kRevisionCapabilities
+                                 : s.origin == cfg ? zvtest::kRevisionConfiguration
+                                                   : zvtest::kRevisionDefinition;
+      EXPECT_EQ(std::u16string(e.revision()), revision);
     }
     htctl::FailAllocation(0);
     EXPECT_EQ(htctl::LiveObjects(), objects);

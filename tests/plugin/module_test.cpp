@@ -91,7 +91,7 @@ TEST_F(ModuleTest, WithoutItsResourceLibraryTheLoadFailsAfterOneMessage) {
   EXPECT_EQ(LoadLibraryW(Wide(zfp).c_str()), nullptr);
   const auto boxes = zvwin::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, zv::BuildRecord(zv::BuildIndex::de10).resourceMissing);
+  EXPECT_EQ(boxes[0].text, u"DLL not found: ZVHPGL9Res.dll");
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
   EXPECT_EQ(GetModuleHandleW(Wide(zfp).c_str()), nullptr);
 }

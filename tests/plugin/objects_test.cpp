@@ -8,6 +8,7 @@
 #include "hpgl2plcaps.h"
 #include "hpgl2plcf.h"
 #include "hterrors.h"
+#include "thrown_texts.h"
 #include "htctl.h"
 #include "pm.h"
 #include "zvwin/control.h"
@@ -42,7 +43,7 @@ void ExpectFailureNamesItsPart(const std::vector<PartCase>& cases, const char16_
       EXPECT_EQ(e.code(), 100);
       EXPECT_EQ(std::u16string(e.origin()), origin);
       EXPECT_EQ(std::u16string(e.item()), c.item);
-      EXPECT_EQ(e.revision(), revision);
+      EXPECT_EQ(std::u16string(e.revision()), revision);
       ASSERT_EQ(e.context_count(), 1);
       EXPECT_EQ(std::u16string(e.context(0)), origin);
     }
@@ -59,14 +60,14 @@ TEST_F(ObjectsTest, CapabilitiesFailureAtEachPartNamesItInstallsNothingLeaksNoth
       {{2, u"pCF"}, {3, u"pMediaCaps"}, {4, u"pIOCaps"}, {5, u"pPhysPenCaps"},
        {6, u"pRasterCaps"}, {7, u"pLinetypeCaps"}, {8, u"pRCMCaps"}, {9, u"pInitTermCaps"},
        {10, u"pCustomCaps"}},
-      zv::kOriginCapabilities, zv::kRevisionCapabilities);
+      zvtest::kOriginCapabilities, zvtest::kRevisionCapabilities);
 }
 
 TEST_F(ObjectsTest, ConfigurationFailureAtEachPartNamesItInstallsNothingLeaksNothing) {
   ExpectFailureNamesItsPart<HT_HPGL2_Plotter_Configuration>(
       {{2, u"pCF"}, {3, u"pMediaCfg"}, {4, u"pIOCfg"}, {5, u"pPhysPenCfg"}, {6, u"pRCMCfg"},
        {7, u"pInitTermCfg"}, {8, u"pCustomCfg"}},
-      zv::kOriginConfiguration, zv::kRevisionConfiguration);
+      zvtest::kOriginConfiguration, zvtest::kRevisionConfiguration);
 }
 
 TEST_F(ObjectsTest, PartsAreInstalledInTheirOrderAndTheFactoryIsReleased) {
@@ -120,7 +121,7 @@ TEST_F(ObjectsTest, AThrowingConstructorFreesItsMemoryAndTheErrorPassesUnchanged
   } catch (const HT_Error& e) {
     EXPECT_EQ(std::u16string(e.item()), u"pMediaCfg");
     ASSERT_EQ(e.context_count(), 1);  // only the constructor's own context
-    EXPECT_EQ(std::u16string(e.context(0)), zv::kOriginConfiguration);
+    EXPECT_EQ(std::u16string(e.context(0)), zvtest::kOriginConfiguration);
   }
   EXPECT_EQ(htctl::LiveObjects(), objects);
   EXPECT_EQ(htctl::LiveBlocks(), blocks);
@@ -149,7 +150,7 @@ TEST_F(ObjectsTest, AHostErrorInsideAPartGetsTheContextUnlessTheListIsFull) {
       EXPECT_EQ(std::u16string(e.item()), u"inner");
       ASSERT_EQ(e.context_count(), c.expected);
       EXPECT_EQ(std::u16string(e.context(c.expected - 1)),
-                c.contexts < 32 ? zv::kOriginCapabilities : u"Host::inner");
+                c.contexts < 32 ? zvtest::kOriginCapabilities : u"Host::inner");
     }
     htctl::SetCreatorHook(nullptr);
     EXPECT_EQ(htctl::LiveObjects(), objects);  // the five parts made before are gone
