@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -112,13 +113,46 @@ TEST_F(CodePageTest, PlatformMeaningOfBytesGlibcDiffersOn) {
   }
 }
 
-TEST_F(CodePageTest, EverySingleByteOfTheWesternPagesRoundTrips) {
-  for (UINT cp : {1251u, 1252u}) {
+// The upper halves of the two Western pages, byte 0x80 first, as the
+// platform's tables publish them; the unassigned bytes (five in 1252, one in
+// 1251) stand for the C1 control of the same value. The lower halves are
+// ASCII.
+struct UpperHalf {
+  UINT codePage;
+  std::u16string_view chars;
+};
+
+constexpr UpperHalf kUpperHalves[] = {
+    {1251,
+     u"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"
+     u"ђ‘’“”•–—\u0098™љ›њќћџ"
+     u"\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї"
+     u"°±Ііґµ¶·ё№є»јЅѕї"
+     u"АБВГДЕЖЗИЙКЛМНОП"
+     u"РСТУФХЦЧШЩЪЫЬЭЮЯ"
+     u"абвгдежзийклмноп"
+     u"рстуфхцчшщъыьэюя"},
+    {1252,
+     u"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F"
+     u"\u0090‘’“”•–—˜™š›œ\u009DžŸ"
+     u"\u00A0¡¢£¤¥¦§¨©ª«¬\u00AD®¯"
+     u"°±²³´µ¶·¸¹º»¼½¾¿"
+     u"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"
+     u"ÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß"
+     u"àáâãäåæçèéêëìíîï"
+     u"ðñòóôõö÷øùúûüýþÿ"},
+};
+
+TEST_F(CodePageTest, EverySingleByteOfTheWesternPagesAsPublished) {
+  for (const UpperHalf& c : kUpperHalves) {
+    ASSERT_EQ(c.chars.size(), 128u) << c.codePage;
     for (int b = 0; b < 256; ++b) {
       const std::string byte(1, static_cast<char>(b));
-      const std::u16string wide = toWide(cp, byte, MB_ERR_INVALID_CHARS);
-      ASSERT_EQ(wide.size(), 1u) << cp << " byte " << b;
-      EXPECT_EQ(toNarrow(cp, wide, WC_NO_BEST_FIT_CHARS), byte) << cp << " byte " << b;
+      const char16_t ch = b < 0x80 ? static_cast<char16_t>(b) : c.chars[static_cast<std::size_t>(b - 0x80)];
+      EXPECT_EQ(toWide(c.codePage, byte, MB_ERR_INVALID_CHARS), std::u16string(1, ch))
+          << c.codePage << " byte " << b;
+      EXPECT_EQ(toNarrow(c.codePage, std::u16string(1, ch), WC_NO_BEST_FIT_CHARS), byte)
+          << c.codePage << " byte " << b;
     }
   }
 }
