@@ -111,9 +111,30 @@ TEST(TextBytes, KnownEncodings) {
       {BuildIndex::zh10, TextGroup::QualityA, 1, "\xB1\xEA\xD7\xBC"},
       {BuildIndex::ru9, TextGroup::ColourMatch, 3, "\xCD\xE5\xF2"},
       {BuildIndex::fr9, TextGroup::QualityA, 0, "Sup\xE9rieur"},
+      {BuildIndex::it10, TextGroup::QualityB, 0, "Pi\xF9 alta"},
+      {BuildIndex::es10, TextGroup::Priority, 0, "Dibujo de l\xEDneas/texto"},
   };
   for (const ByteCase& c : cases)
     EXPECT_EQ(Narrow(c.build, c.group, c.row), c.bytes) << BuildRecord(c.build).id;
+}
+
+// Wide texts written out here, not decoded from the masters by the helper
+// that converted them.
+TEST(TextBytes, KnownWideTexts) {
+  struct WideCase {
+    BuildIndex build;
+    TextGroup group;
+    int row;
+    std::u16string_view text;
+  };
+  const WideCase cases[] = {
+      {BuildIndex::ja10, TextGroup::Message, 1, u"警告"},
+      {BuildIndex::ja10, TextGroup::Message, 11, u"不正な印刷設定"},
+      {BuildIndex::ru9, TextGroup::Message, 5, u"Дополнительные свойства"},
+      {BuildIndex::ko9, TextGroup::Message, 6, u"확인"},
+  };
+  for (const WideCase& c : cases)
+    EXPECT_EQ(Wide(c.build, c.group, c.row), c.text) << BuildRecord(c.build).id << " " << c.row;
 }
 
 }  // namespace
