@@ -1,0 +1,119 @@
+// move_pen over a million points in the 8-bit and 7-bit encoded forms and
+// the plain form, into a spool file on tmpfs; the reference writes the same
+// points as "PA%d,%d" with our formatter and one fwrite each.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zv/hpgl2.h"
+#include "zv/hpgl2_output.h"
+#include "zvwin/format.h"
+
+namespace {
+
+constexpr int kPoints = 1'000'000;
+
+struct Point {
+  int x, y;
+  std::uint8_t up;
+};
+
+// A walk over a plotter-sized area with a pen lift every 64 points, the
+// shape of a drawing's polylines.
+const std::vector<Point>& points() {
+  static const std::vector<Point> walk = [] {
+    std::vector<Point> p;
+    p.reserve(kPoints);
+    std::uint32_t seed = 12345;
+    int x = 20000, y = 20000;
+    for (int i = 0; i < kPoints; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      x += static_cast<int>(seed >> 22) - 512;
+      y += static_cast<int>((seed >> 12) & 1023u) - 512;
+      p.push_back({x, y, static_cast<std::uint8_t>(i % 64 == 0 ? 1 : 0)});
+    }
+    return p;
+  }();
+  return walk;
+}
+
+// The spool file, on tmpfs, rewound for every pass.
+class Spool {
+ public:
+  Spool()
+      : m_path("/dev/shm/zv_bench_spool_" + std::to_string(getpid())),
+        m_file(std::fopen(m_path.c_str(), "wb")) {}
+  ~Spool() {
+    if (m_file) std::fclose(m_file);
+    std::remove(m_path.c_str());
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  [[nodiscard]] std::FILE* file() const { return m_file; }
+  void rewind() { std::fseek(m_file, 0, SEEK_SET); }
+  [[nodiscard]] long written() { return std::ftell(m_file); }
+
+ private:
+  std::string m_path;
+  std::FILE* m_file;
+};
+
+void report(benchmark::State& state, long bytes) {
+  state.SetItemsProcessed(state.iterations() * kPoints);
+  // Seconds per point (shown with its SI prefix, "n" for nanoseconds).
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kPoints,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["bytes_per_point"] = static_cast<double>(bytes) / kPoints;
+}
+
+void BM_FormattedPa(benchmark::State& state) {
+  const std::vector<Point>& p = points();
+  Spool spool;
+  long bytes = 0;
+  for (auto _ : state) {
+    spool.rewind();
+    for (const Point& pt : p) {
+      char text[32];
+      const int n = sprintf_s(text, sizeof text, "PA%d,%d", pt.x, pt.y);
+      std::fwrite(text, static_cast<std::size_t>(n), 1, spool.file());
+    }
+    bytes = spool.written();
+  }
+  report(state, bytes);
+}
+
+void movePen(benchmark::State& state, int commands, std::uint8_t seven) {
+  const std::vector<Point>& p = points();
+  Spool spool;
+  HT_Smart_Pointer<HPGL2_Driver> device(new HPGL2_Driver);
+  device->m_hpgl2_cmds = commands;
+  device->m_pe7 = seven;
+  device->m_emulation = 1;
+  zv::SetSpoolStream(spool.file());
+  long bytes = 0;
+  for (auto _ : state) {
+    spool.rewind();
+    device->m_pe_open = 0;
+    for (const Point& pt : p) device->move_pen(pt.x, pt.y, pt.up);
+    device->end_encoded_polyline();
+    bytes = spool.written();
+  }
+  zv::SetSpoolStream(nullptr);
+  report(state, bytes);
+}
+
+void BM_MovePenPe8(benchmark::State& state) { movePen(state, 1, 0); }
+void BM_MovePenPe7(benchmark::State& state) { movePen(state, 1, 1); }
+void BM_MovePenPlain(benchmark::State& state) { movePen(state, 0, 0); }
+
+BENCHMARK(BM_FormattedPa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovePenPe8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovePenPe7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovePenPlain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
