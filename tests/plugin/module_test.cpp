@@ -3,6 +3,7 @@
 // the per-build answers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include "sample_database.h"
 #include "zv/build.h"
 #include "zv/mkmediadb.h"
-#include "zv/tables.h"
 #include "zvwin/control.h"
 
 namespace fs = std::filesystem;
@@ -197,9 +197,41 @@ class LoadedBuild {
   HT_Plotter_Device_Data* (*createDevice)() = nullptr;
 };
 
+// What each build must answer, written out here rather than taken from the
+// build records the plug-in itself reads: its help file, the language of its
+// resources, its file version, and the warning a missing printer driver
+// raises for the sample printer "qRT480".
+struct BuildFacts {
+  const char* id;
+  const char16_t* helpFile;
+  std::uint16_t resourceLanguage;
+  const char16_t* fileVersion;
+  const char16_t* warningCaption;
+  const char16_t* driverMissing;
+};
+
+const BuildFacts kBuildFacts[] = {
+    {"zvplot_ja10", u"zvguide_j.chm", 0x411, u"10.0.45.0.100", u"警告",
+     u"qRT480用のlinoSCRIBEプリンタドライバがインストールされていないか、または正常にインストールされていません。インストールしてください。"},
+    {"zvplot_de10", u"zvguide_g.chm", 0x407, u"10.0.45.0.100", u"Warnung",
+     u"Der linoSCRIBE-Drucktreiber für qRT480 ist nicht richtig oder gar nicht installiert. Bitte installieren."},
+    {"zvplot_zh10", u"zvguide_c.chm", 0x804, u"10.0.45.0.100", u"警告",
+     u"qRT480的linoSCRIBE打印机驱动程序安装不正确，或根本没有安装。请予安装。"},
+    {"zvplot_it10", u"zvguide_i.chm", 0x410, u"10.0.45.0.100", u"Avvertènza",
+     u"Il driver di stampa linoSCRIBE per qRT480 non è installato oppure non è correttamente installato. Si prega d'installarlo."},
+    {"zvplot_es10", u"zvguide_s.chm", 0x40a, u"10.0.45.0.100", u"Advertencia",
+     u"Controlador de impresora linoSCRIBE para qRT480 no está instalado correctamente o no está instalado. Instale."},
+    {"zvplot_ko9", u"zvguide_k.chm", 0x412, u"9.1.51.0", u"경고",
+     u"qRT480용 linoSCRIBE 프린터 드라이버가 잘못 설치되었거나 설치되지 않았습니다. 설치하십시오."},
+    {"zvplot_fr9", u"zvguide_f.chm", 0x40c, u"9.1.51.0", u"Avertissement",
+     u"Le pilote d'imprimante linoSCRIBE pour qRT480 n'est pas bien ou pas du tout installé. Veuillez l'installer."},
+    {"zvplot_ru9", u"zvguide_r.chm", 0x409, u"9.1.51.0", u"Предупреждение",
+     u"Драйвер принтера linoSCRIBE для qRT480 не установлен или установлен неверно. Выполните установку."},
+};
+
 TEST_F(ModuleTest, EachBuildAnswersItsHelpFileAndVersion) {
   Folder f("zv_builds");
-  for (const zv::BuildConstants& b : zv::kBuilds) {
+  for (const BuildFacts& b : kBuildFacts) {
     SCOPED_TRACE(b.id);
     LoadedBuild build(f, b.id);
     ASSERT_TRUE(build.factory);
@@ -224,7 +256,7 @@ TEST_F(ModuleTest, EachBuildAnswersItsHelpFileAndVersion) {
     EXPECT_TRUE(HT_Load_Resource_String(GetModuleHandleW(res.c_str()), 117, text));
     EXPECT_EQ(text.str(), u"Virtual Memry Low - Free Space on System Drive");
     EXPECT_EQ(HT_Load_Resource_String(GetModuleHandleW(res.c_str()), 1083, text),
-              b.index == zv::BuildIndex::ja10);
+              std::string(b.id) == "zvplot_ja10");
 
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(build.path.c_str(), &handle);
@@ -253,15 +285,11 @@ void InstallSampleDatabase(const fs::path& driverDir) {
 TEST_F(ModuleTest, EachBuildDescribesTheSamplePrinterAndWarnsInItsLanguage) {
   Folder f("zv_builds_meta");
   InstallSampleDatabase(f.dir() / "drivers");
-  for (const zv::BuildConstants& b : zv::kBuilds) {
+  for (const BuildFacts& b : kBuildFacts) {
     SCOPED_TRACE(b.id);
     LoadedBuild build(f, b.id);
     ASSERT_TRUE(build.factory);
-    const zv::tables::Tables texts(b.index);
     // Each module has its own warning flag, so each build warns once.
-    const std::u16string message(texts.message(zv::tables::Message::DriverNotInstalled));
-    const std::u16string expectedText =
-        message.substr(0, message.find(u"%s")) + u"qRT480" + message.substr(message.find(u"%s") + 2);
     for (const int step : {0, 1, 2}) {
       const bool installed = step == 2;
       zvwin::SetPrinterDriverDirectory(installed ? Wide(f.dir() / "drivers") : u"");
@@ -284,8 +312,8 @@ TEST_F(ModuleTest, EachBuildDescribesTheSamplePrinterAndWarnsInItsLanguage) {
       const auto boxes = zvwin::TakeMessageBoxes();
       ASSERT_EQ(boxes.size(), step == 0 ? 1u : 0u) << step;
       if (step == 0) {
-        EXPECT_EQ(boxes[0].text, expectedText);
-        EXPECT_EQ(boxes[0].caption, texts.message(zv::tables::Message::WarningCaption));
+        EXPECT_EQ(boxes[0].text, b.driverMissing);
+        EXPECT_EQ(boxes[0].caption, b.warningCaption);
         EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
       }
     }
