@@ -19,15 +19,24 @@ namespace fs = std::filesystem;
 using zvhost::Drawing;
 using zvhost::DrawingError;
 
-// A folder of generated images, made once for the whole program.
-class ImageFolder {
+// A folder of generated images, made once for the whole program and removed
+// when it ends.
+class ImageFolder : public ::testing::Environment {
  public:
   static const std::string& Path() {
     static const std::string path = Make();
+    made() = true;
     return path;
+  }
+  void TearDown() override {
+    if (made()) fs::remove_all(Path());
   }
 
  private:
+  static bool& made() {
+    static bool flag = false;
+    return flag;
+  }
   static std::string Make() {
     const std::string dir = ::testing::TempDir() + "zvhost_drawing_" + std::to_string(getpid());
     fs::create_directories(dir);
@@ -79,6 +88,9 @@ class ImageFolder {
     return dir;
   }
 };
+
+[[maybe_unused]] ::testing::Environment* const kImageFolder =
+    ::testing::AddGlobalTestEnvironment(new ImageFolder);
 
 std::string Read(const std::string& text, Drawing& out) {
   DrawingError error;
