@@ -269,3 +269,6 @@ ZVWIN_API HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData);
 ZVWIN_API BOOL FindClose(HANDLE find);
 
 }  // extern "C"
+
+// Windows, dialogs, controls, timers and GDI.
+#include "zvwin/winuser.h"

@@ -1,5 +1,7 @@
 // Run-time calls: time over the settable clock, wide file names, path
 // splitting, wide number parsing.
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -151,6 +153,15 @@ errno_t _wfopen_s(std::FILE** file, const char16_t* fileName, const char16_t* mo
   *file = _wfopen(fileName, mode);
   if (*file == nullptr) return errno != 0 ? errno : EINVAL;
   return 0;
+}
+
+int _wremove(const char16_t* fileName) {
+  if (fileName == nullptr || *fileName == u'\0') {
+    errno = EINVAL;
+    return -1;
+  }
+  // Files only, as the run-time's remove: a folder of the name stays.
+  return unlink(zvwin::detail::nativePath(fileName).c_str());
 }
 
 namespace zvwin {

@@ -127,13 +127,20 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPVOID, DWORD creation,
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
-  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  // Only regular files are files here. The open must not wait: a FIFO
+  // without a writer (or reader) would block it for ever, so it opens
+  // without blocking, is refused when it is anything else, and then goes
+  // back to blocking reads and writes.
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
-    SetLastError(errorFromErrno(errno));
+    // A FIFO opened for writing without a reader answers ENXIO.
+    SetLastError(errno == ENXIO ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;

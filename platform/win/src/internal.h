@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "zvwin/control.h"
+
 namespace zvwin::detail {
 
 // UTF-16 file name -> UTF-8 path for the file system, "\" read as "/".
@@ -33,6 +35,9 @@ namespace zvwin::detail {
 // characters become "?"), in one pass.
 [[nodiscard]] std::u16string ansiToWide(std::string_view text);
 [[nodiscard]] std::string wideToAnsi(std::u16string_view text);
+
+// What the installed input driver answers to a message box; 0 without one.
+[[nodiscard]] int driverAnswer(const zvwin::RecordedMessageBox& box);
 
 void resetSystemState();
 void resetCodePageState();

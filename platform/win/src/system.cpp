@@ -240,21 +240,27 @@ DWORD GetLastError() { return tLastError; }
 
 void SetLastError(DWORD code) { tLastError = code; }
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   zvwin::RecordedMessageBox box;
+  box.owner = owner;
   box.text = zvwin::detail::terminatedView(text);
   // A box without a caption gets the system's default one.
   box.caption = caption != nullptr ? std::u16string(caption) : std::u16string(u"Error");
   box.type = type;
   SystemState& s = sys();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
   if (s.boxEcho) {
     std::fprintf(stderr, "[%s] %s\n", zvwin::ToUtf8(box.caption).c_str(),
                  zvwin::ToUtf8(box.text).c_str());
     std::fflush(stderr);
   }
-  s.boxes.push_back(std::move(box));
-  return s.boxAnswer != 0 ? s.boxAnswer : firstButton(type);
+  s.boxes.push_back(box);
+  const int set = s.boxAnswer;
+  lock.unlock();
+  // A user at work (scripted or at the terminal) answers the box.
+  const int answer = zvwin::detail::driverAnswer(box);
+  if (answer != 0) return answer;
+  return set != 0 ? set : firstButton(type);
 }
 
 DWORD GetTempPathW(DWORD bufferChars, LPWSTR buffer) {

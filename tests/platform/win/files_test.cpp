@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,6 +69,45 @@ TEST_F(FilesTest, OpenFailures) {
                         FILE_ATTRIBUTE_NORMAL, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FilesTest, OnlyRegularFilesOpenAndNothingElseMakesTheOpenWait) {
+  ASSERT_EQ(::mkfifo(narrow("fifo.CIP").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    DWORD access;
+    DWORD creation;
+  };
+  const Case cases[] = {
+      {"FIFO read", narrow("fifo.CIP"), GENERIC_READ, OPEN_EXISTING},
+      {"FIFO written", narrow("fifo.CIP"), GENERIC_WRITE, OPEN_EXISTING},
+      {"FIFO read and written", narrow("fifo.CIP"), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+      {"FIFO replaced", narrow("fifo.CIP"), GENERIC_WRITE, CREATE_ALWAYS},
+      {"FIFO opened always", narrow("fifo.CIP"), GENERIC_READ, OPEN_ALWAYS},
+      {"character device", "/dev/null", GENERIC_READ, OPEN_EXISTING},
+  };
+  // An open that waited for the other end of the FIFO would never return;
+  // the alarm ends the test instead of hanging it.
+  ::alarm(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA(c.path.c_str(), c.access, FILE_SHARE_READ, nullptr, c.creation, FILE_ATTRIBUTE_NORMAL,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  ::alarm(0);
+  // A regular file still reads with blocking semantics: every byte asked for.
+  HANDLE file = CreateFileA(narrow("ZVMDB7AM.CIP").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char buffer[10] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(file, buffer, 10, &read, nullptr));
+  EXPECT_EQ(read, 10u);
+  EXPECT_TRUE(CloseHandle(file));
 }
 
 TEST_F(FilesTest, NarrowNamesAreInTheAnsiCodePage) {

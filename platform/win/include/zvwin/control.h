@@ -34,13 +34,15 @@ ZVWIN_API void UseRealClock();
 // Offset of local time from UTC, east positive (default 0).
 ZVWIN_API void SetTimeZoneOffsetMinutes(int minutes);
 
-// Message boxes: every MessageBoxW is recorded, optionally echoed to stderr
-// as "[<caption>] <text>" in UTF-8, and answers the set answer (0, the
+// Message boxes: every MessageBoxW is recorded with its owner, optionally
+// echoed to stderr as "[<caption>] <text>" in UTF-8, and answers what an
+// installed input driver answers (zvwin/ui.h), else the set answer (0, the
 // default, means the box's first button: IDOK, IDABORT, IDYES or IDRETRY).
 struct RecordedMessageBox {
   std::u16string text;
   std::u16string caption;
   UINT type = 0;
+  HWND owner = nullptr;
 };
 [[nodiscard]] ZVWIN_API std::vector<RecordedMessageBox> TakeMessageBoxes();
 ZVWIN_API void SetMessageBoxAnswer(int answer);

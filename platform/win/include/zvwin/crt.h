@@ -40,6 +40,8 @@ ZVWIN_API __time64_t _mktime64(struct tm* time);
 // accepted and ignored).
 ZVWIN_API std::FILE* _wfopen(const char16_t* fileName, const char16_t* mode);
 ZVWIN_API errno_t _wfopen_s(std::FILE** file, const char16_t* fileName, const char16_t* mode);
+// Removes a file by its wide name; 0 on success, -1 with errno set.
+ZVWIN_API int _wremove(const char16_t* fileName);
 
 // The run-time's narrow file calls take names in the ANSI code page; on this
 // system names are UTF-8. Narrow names built for the run-time (spool and

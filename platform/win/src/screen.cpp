@@ -1,0 +1,347 @@
+// The text screen of a dialog: every shown control drawn into a grid of
+// character cells, one cell per 4 x 8 dialog units, written as UTF-8 without
+// asking the process locale anything.
+#include <algorithm>
+
+#include "internal.h"
+#include "ui_internal.h"
+
+namespace zvwin::ui {
+
+namespace {
+
+struct WideRange {
+  char32_t first;
+  char32_t last;
+};
+// East Asian wide and fullwidth characters: two cells each.
+constexpr WideRange kWide[] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+};
+// Combining marks: no cell of their own.
+constexpr WideRange kZero[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F},
+};
+
+std::u32string codePoints(std::u16string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      out.push_back(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
+                    (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out.push_back(0xFFFD);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// What a label shows: "&x" is the mnemonic, "&&" one ampersand.
+std::u16string shownText(std::u16string_view text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+int textWidth(std::u16string_view text) {
+  int w = 0;
+  for (char32_t c : codePoints(text)) w += zvwin::CellWidth(c);
+  return w;
+}
+
+class Grid {
+ public:
+  Grid(int columns, int rows)
+      : m_columns(columns), m_rows(rows),
+        m_cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), U" ") {}
+
+  // Writes text from (row, column), cut at column `limit` (exclusive).
+  void write(int row, int column, std::u16string_view text, int limit) {
+    if (row < 0 || row >= m_rows) return;
+    limit = std::min(limit, m_columns);
+    for (char32_t c : codePoints(text)) {
+      const int w = zvwin::CellWidth(c);
+      if (w == 0) continue;
+      if (column + w > limit) return;
+      if (column >= 0) put(row, column, c, w);
+      column += w;
+    }
+  }
+
+  [[nodiscard]] std::string line(int row) const {
+    std::string out;
+    for (int c = 0; c < m_columns; ++c) {
+      for (char32_t ch : cell(row, c)) appendUtf8(out, ch);
+    }
+    return out;
+  }
+
+  [[nodiscard]] int columns() const { return m_columns; }
+  [[nodiscard]] int rows() const { return m_rows; }
+
+ private:
+  std::u32string& cell(int row, int column) {
+    return m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
+                   static_cast<std::size_t>(column)];
+  }
+  [[nodiscard]] const std::u32string& cell(int row, int column) const {
+    return m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
+                   static_cast<std::size_t>(column)];
+  }
+
+  void put(int row, int column, char32_t c, int w) {
+    // Half of a wide character that gets overwritten leaves a space.
+    if (cell(row, column).empty() && column > 0) cell(row, column - 1) = U" ";
+    const int after = column + w;
+    if (after < m_columns && cell(row, after).empty()) cell(row, after) = U" ";
+    cell(row, column) = std::u32string(1, c);
+    if (w == 2) cell(row, column + 1).clear();
+  }
+
+  int m_columns;
+  int m_rows;
+  std::vector<std::u32string> m_cells;  // an empty cell continues a wide one
+};
+
+std::u16string padded(std::u16string text, int width) {
+  const int w = textWidth(text);
+  if (w < width) text.append(static_cast<std::size_t>(width - w), u' ');
+  return text;
+}
+
+std::u16string marked(std::u16string text, bool disabled) {
+  return disabled ? u"~" + text + u"~" : text;
+}
+
+struct Box {
+  int column;
+  int row;
+  int columns;
+  int rows;
+};
+
+void drawTree(Grid& g, const Window& w, const Box& b) {
+  const std::vector<std::uintptr_t> shown = visibleTreeItems(w);
+  auto start = std::find(shown.begin(), shown.end(), w.firstVisible);
+  if (start == shown.end()) start = shown.begin();
+  int row = b.row;
+  for (auto it = start; it != shown.end() && row < b.row + b.rows; ++it, ++row) {
+    const TreeNode& n = w.nodes.at(*it);
+    std::u16string line(static_cast<std::size_t>(2 * treeLevel(w, *it)), u' ');
+    line += n.children.empty() ? u' ' : ((n.state & TVIS_EXPANDED) != 0 ? u'-' : u'+');
+    line += u' ';
+    if ((n.state & TVIS_BOLD) != 0) line += u'*';
+    if (n.drawnBackground != CLR_DEFAULT) {
+      line += u"{" + n.text + u"}";
+    } else if ((n.state & TVIS_SELECTED) != 0) {
+      line += u"[" + n.text + u"]";
+    } else if ((n.state & TVIS_DROPHILITED) != 0) {
+      line += u"<" + n.text + u">";
+    } else {
+      line += n.text;
+    }
+    g.write(row, b.column, line, b.column + b.columns);
+  }
+}
+
+void drawControl(Grid& g, HWND h, const Box& b) {
+  Window* w = find(h);
+  if (w == nullptr) return;
+  const bool disabled = !reallyEnabled(h);
+  const int end = b.column + b.columns;
+  const std::u16string text = shownText(w->text);
+  switch (w->kind) {
+    case Kind::Static: {
+      const DWORD type = w->style & SS_TYPEMASK;
+      if (type == SS_ICON) {
+        const std::string id = std::to_string(iconResourceId(w->icon));
+        g.write(b.row, b.column, u"#" + std::u16string(id.begin(), id.end()), end);
+      } else if (type == SS_ETCHEDHORZ || type == SS_ETCHEDFRAME) {
+        g.write(b.row, b.column, std::u16string(static_cast<std::size_t>(b.columns), u'-'), end);
+      } else if ((w->style & SS_SUNKEN) != 0) {
+        g.write(b.row, b.column,
+                u"|" + padded(marked(text, disabled), b.columns - 2) + u"|", end);
+      } else {
+        const std::u16string t = marked(text, disabled);
+        int column = b.column;
+        const int spare = b.columns - textWidth(t);
+        if (type == SS_RIGHT && spare > 0) column += spare;
+        if (type == SS_CENTER && spare > 0) column += spare / 2;
+        g.write(b.row, column, t, end);
+      }
+      return;
+    }
+    case Kind::Button: {
+      const DWORD type = w->style & BS_TYPEMASK;
+      const std::u16string t = marked(text, disabled);
+      if (type == BS_GROUPBOX) {
+        std::u16string top = u"+-" + t + u"-";
+        const int fill = b.columns - 1 - textWidth(top);
+        if (fill > 0) top += std::u16string(static_cast<std::size_t>(fill), u'-');
+        top += u'+';
+        g.write(b.row, b.column, top, end);
+        for (int r = b.row + 1; r < b.row + b.rows - 1; ++r) {
+          g.write(r, b.column, u"|", end);
+          g.write(r, end - 1, u"|", end);
+        }
+        if (b.rows > 1) {
+          g.write(b.row + b.rows - 1, b.column,
+                  u"+" + std::u16string(static_cast<std::size_t>(std::max(b.columns - 2, 0)), u'-') +
+                      u"+",
+                  end);
+        }
+      } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+                 type == BS_AUTO3STATE) {
+        const char16_t* box = w->check == BST_CHECKED ? u"[x] " : w->check == BST_INDETERMINATE ? u"[?] " : u"[ ] ";
+        g.write(b.row, b.column, box + t, end);
+      } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+        g.write(b.row, b.column, (w->check == BST_CHECKED ? u"(o) " : u"( ) ") + t, end);
+      } else {
+        g.write(b.row, b.column, u"[ " + t + u" ]", end);
+      }
+      return;
+    }
+    case Kind::Combo: {
+      const std::u16string sel =
+          w->selection >= 0 && w->selection < static_cast<int>(w->entries.size())
+              ? w->entries[static_cast<std::size_t>(w->selection)].text
+              : std::u16string();
+      std::u16string inner = marked(sel, disabled);
+      const int room = b.columns - 3;
+      std::u16string cut;
+      int width = 0;
+      for (char32_t c : codePoints(inner)) {
+        const int cw = zvwin::CellWidth(c);
+        if (width + cw > room) break;
+        width += cw;
+        if (c >= 0x10000) {
+          cut.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+          cut.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+          cut.push_back(static_cast<char16_t>(c));
+        }
+      }
+      g.write(b.row, b.column, u"[" + padded(cut, room) + u"v]", end);
+      return;
+    }
+    case Kind::Edit:
+      g.write(b.row, b.column, u"[" + padded(marked(text, disabled), b.columns - 2) + u"]", end);
+      return;
+    case Kind::Trackbar: {
+      const int inner = std::max(b.columns - 2, 1);
+      std::u16string bar(static_cast<std::size_t>(inner), disabled ? u'~' : u'-');
+      const int span = w->rangeMax - w->rangeMin;
+      const int slot = span > 0 ? (w->position - w->rangeMin) * (inner - 1) / span : 0;
+      bar[static_cast<std::size_t>(std::clamp(slot, 0, inner - 1))] = u'o';
+      g.write(b.row, b.column, u"|" + bar + u"|", end);
+      return;
+    }
+    case Kind::Tree: drawTree(g, *w, b); return;
+    case Kind::Tab: {
+      std::u16string line;
+      for (std::size_t i = 0; i < w->tabs.size(); ++i) {
+        const std::u16string t = shownText(w->tabs[i]);
+        line += static_cast<int>(i) == w->tabSelection ? u"[" + t + u"]" : u" " + t + u" ";
+      }
+      g.write(b.row, b.column, line, end);
+      return;
+    }
+    case Kind::Dialog:
+    case Kind::Sheet: return;
+  }
+}
+
+void drawChildren(Grid& g, HWND parent, POINT origin) {
+  Window* p = find(parent);
+  if (p == nullptr) return;
+  const std::vector<HWND> children = p->children;
+  for (HWND child : children) {
+    Window* c = find(child);
+    if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    const int x = (r.left - origin.x) / (4 * kPixelsPerUnitX);
+    const int y = (r.top - origin.y) / (8 * kPixelsPerUnitY);
+    const int cols = std::max<int>(1, (r.right - r.left) / (4 * kPixelsPerUnitX));
+    const int rows = std::max<int>(1, (r.bottom - r.top) / (8 * kPixelsPerUnitY));
+    if (c->kind == Kind::Dialog) {
+      drawChildren(g, child, origin);
+      continue;
+    }
+    if (c->kind == Kind::Tree) paintTree(child);
+    drawControl(g, child, {x, y, cols, rows});
+    if (state().focus == child) g.write(y, std::max(x - 1, 0), u">", g.columns());
+  }
+}
+
+}  // namespace
+
+}  // namespace zvwin::ui
+
+using namespace zvwin::ui;
+
+namespace zvwin {
+
+int CellWidth(char32_t c) {
+  if (c == 0 || c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+  for (const WideRange& r : kZero) {
+    if (c >= r.first && c <= r.last) return 0;
+  }
+  for (const WideRange& r : kWide) {
+    if (c >= r.first && c <= r.last) return 2;
+  }
+  return 1;
+}
+
+std::string RenderTextScreen(HWND window) {
+  Window* w = find(window);
+  if (w == nullptr) return {};
+  RECT client{};
+  GetClientRect(window, &client);
+  const int columns = std::max<int>(1, (client.right + 4 * kPixelsPerUnitX - 1) / (4 * kPixelsPerUnitX));
+  const int rows = std::max<int>(1, (client.bottom + 8 * kPixelsPerUnitY - 1) / (8 * kPixelsPerUnitY));
+  Grid grid(columns, rows);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  drawChildren(grid, window, origin);
+  std::string out;
+  // The caption line, then the client area in a frame.
+  Grid caption(columns, 1);
+  std::u16string title = u"= " + (find(window) != nullptr ? find(window)->text : u"") + u" ";
+  caption.write(0, 0, title + std::u16string(static_cast<std::size_t>(columns), u'='), columns);
+  out += "+" + caption.line(0) + "+\n";
+  for (int r = 0; r < rows; ++r) out += "|" + grid.line(r) + "|\n";
+  out += "+" + std::string(static_cast<std::size_t>(columns), '-') + "+\n";
+  return out;
+}
+
+}  // namespace zvwin

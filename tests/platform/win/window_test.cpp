@@ -1,0 +1,522 @@
+// The window model: control answers from code and from a user, the modal
+// loop's ends, timers on the tick clock, keyboard handling of dialogs.
+#include <gmock/gmock.h>
+
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace uitest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using zvwin::ScriptedUser;
+namespace step = zvwin::step;
+
+// Runs the test dialog with `init` at WM_INITDIALOG and the script.
+struct Outcome {
+  INT_PTR result;
+  std::string failure;
+};
+Outcome runWith(std::function<void(HWND)> init, std::vector<zvwin::ScriptStep> steps,
+            int id = kTestDialog) {
+  handler() = [init](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG && init) init(h);
+    return FALSE;
+  };
+  ScriptedUser user(std::move(steps));
+  const INT_PTR r = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(id), nullptr, logProc, 0);
+  return {r, user.Failure()};
+}
+
+std::vector<std::string> without(const std::vector<std::string>& v, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : v) {
+    if (e.rfind(prefix, 0) != 0) out.push_back(e);
+  }
+  return out;
+}
+
+void fillCombo(HWND dialog) {
+  const char16_t* texts[] = {u"zero", u"one", u"two"};
+  for (int i = 0; i < 3; ++i) {
+    const LRESULT at = SendDlgItemMessageW(dialog, 101, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i]));
+    SendDlgItemMessageW(dialog, 101, CB_SETITEMDATA, static_cast<WPARAM>(at), 10 * (i + 1));
+  }
+}
+
+TEST_F(UiTest, ComboAnswersFromCodeKeepThePlatformFailures) {
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    LRESULT answer;
+    int selectionAfter;
+  };
+  const Case cases[] = {
+      {CB_GETITEMDATA, 1, 20, 1},                            // selection 1 set before each case
+      {CB_GETITEMDATA, 3, CB_ERR, 1},
+      {CB_GETITEMDATA, static_cast<WPARAM>(-1), CB_ERR, 1},
+      {CB_SETCURSEL, 2, 2, 2},
+      {CB_SETCURSEL, 3, CB_ERR, -1},                         // a bad index clears the selection
+      {CB_SETCURSEL, static_cast<WPARAM>(-5), CB_ERR, -1},
+      {CB_GETLBTEXTLEN, 9, CB_ERR, 1},
+      {CB_GETCOUNT, 0, 3, 1},
+  };
+  for (const Case& c : cases) {
+    log().clear();
+    LRESULT answer = 0;
+    int selection = 0;
+    const Outcome r = runWith(
+        [&](HWND h) {
+          fillCombo(h);
+          SendDlgItemMessageW(h, 101, CB_SETCURSEL, 1, 0);
+          answer = SendDlgItemMessageW(h, 101, c.message, c.wParam, 0);
+          selection = static_cast<int>(SendDlgItemMessageW(h, 101, CB_GETCURSEL, 0, 0));
+          EndDialog(h, IDOK);
+        },
+        {});
+    EXPECT_EQ(r.result, IDOK) << r.failure;
+    EXPECT_EQ(answer, c.answer) << c.message << " " << c.wParam;
+    EXPECT_EQ(selection, c.selectionAfter) << c.message << " " << c.wParam;
+    // Code never notifies.
+    EXPECT_THAT(without(without(log(), "draw"), "destroy"), ElementsAre("init"));
+  }
+}
+
+TEST_F(UiTest, UserChoiceInAComboNotifiesAndBadEntriesFail) {
+  int seen = -2;
+  handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) fillCombo(h);
+    if (m == WM_COMMAND && w == MAKEWPARAM(101, CBN_SELCHANGE)) {
+      seen = static_cast<int>(SendDlgItemMessageW(h, 101, CB_GETCURSEL, 0, 0));
+    }
+    return FALSE;
+  };
+  ScriptedUser user({step::Select(101, 2), step::Select(101, 3)});
+  EXPECT_EQ(runTestDialog(), -1);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(user.Failure(), "step 2 (select 101 entry 3): control 101 has no entry 3");
+}
+
+TEST_F(UiTest, CheckAndRadioButtonsToggleOnlyWhenAutomatic) {
+  struct Case {
+    int id;
+    int clicks;
+    UINT checkAtLastClick;
+    UINT otherInGroup;  // state of the other radio of the group, checked first
+  };
+  const Case cases[] = {
+      {102, 1, BST_CHECKED, 0},   {102, 2, BST_UNCHECKED, 0}, {103, 1, BST_UNCHECKED, 0},
+      {104, 1, BST_UNCHECKED, BST_CHECKED}, {106, 1, BST_CHECKED, BST_UNCHECKED},
+  };
+  for (const Case& c : cases) {
+    UINT atClick = 99;
+    UINT other = 99;
+    const int otherId = c.id == 104 ? 105 : 107;
+    handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) CheckDlgButton(h, otherId, BST_CHECKED);
+      if (m == WM_COMMAND && w == MAKEWPARAM(c.id, BN_CLICKED)) {
+        atClick = IsDlgButtonChecked(h, c.id);
+        other = IsDlgButtonChecked(h, otherId);
+      }
+      if (m == WM_COMMAND && LOWORD(w) == IDOK) EndDialog(h, IDOK);
+      return FALSE;
+    };
+    std::vector<zvwin::ScriptStep> steps(static_cast<std::size_t>(c.clicks), step::Click(c.id));
+    steps.push_back(step::Click(IDOK));
+    ScriptedUser user(steps);
+    EXPECT_EQ(runTestDialog(), IDOK) << user.Failure();
+    EXPECT_EQ(atClick, c.checkAtLastClick) << c.id << " x" << c.clicks;
+    if (c.id >= 104) {
+      EXPECT_EQ(other, c.otherInGroup) << c.id;
+    }
+  }
+}
+
+TEST_F(UiTest, TrackBarClampsFromCodeAndFromUser) {
+  struct Case {
+    int set;
+    int slide;
+    int afterSet;
+    int afterSlide;
+  };
+  const Case cases[] = {{2, 3, 2, 3}, {-1, 9, 0, 4}, {7, -3, 4, 0}, {4, 4, 4, 4}};
+  for (const Case& c : cases) {
+    log().clear();
+    int afterSet = -1;
+    int afterSlide = -1;
+    handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) {
+        SendDlgItemMessageW(h, 108, TBM_SETRANGE, TRUE, MAKELPARAM(0, 4));
+        SendDlgItemMessageW(h, 108, TBM_SETPOS, TRUE, c.set);
+        afterSet = static_cast<int>(SendDlgItemMessageW(h, 108, TBM_GETPOS, 0, 0));
+      }
+      if (m == WM_HSCROLL && LOWORD(w) == TB_ENDTRACK) {
+        afterSlide = static_cast<int>(SendDlgItemMessageW(h, 108, TBM_GETPOS, 0, 0));
+        EndDialog(h, IDOK);
+      }
+      return FALSE;
+    };
+    ScriptedUser user({step::Slide(108, c.slide)});
+    EXPECT_EQ(runTestDialog(), IDOK);
+    EXPECT_EQ(afterSet, c.afterSet);
+    EXPECT_EQ(afterSlide, c.afterSlide);
+    EXPECT_TRUE(contains(log(), "hscroll 4 " + std::to_string(c.afterSlide)));
+  }
+}
+
+HTREEITEM insert(HWND tree, HTREEITEM parent, const char16_t* text, LPARAM data) {
+  TVINSERTSTRUCTW ins{};
+  ins.hParent = parent;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+  ins.item.pszText = const_cast<char16_t*>(text);
+  ins.item.lParam = data;
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+}
+
+TEST_F(UiTest, TreeTellsCaretChangesFromCodeAndUser) {
+  std::vector<std::string> changes;
+  HTREEITEM second = nullptr;
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    const HWND tree = GetDlgItem(h, 109);
+    if (m == WM_INITDIALOG) {
+      const HTREEITEM root = insert(tree, TVI_ROOT, u"root", -1);
+      insert(tree, root, u"first", 0);
+      second = insert(tree, root, u"second", 1);
+      SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+      // Scrolling does not move the selection; the caret does, also from code.
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(second));
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(second));
+      // An invalid handle is refused, not followed.
+      EXPECT_EQ(SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, 12345), FALSE);
+    }
+    if (m == WM_NOTIFY) {
+      const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(l);
+      if (nm->hdr.code == TVN_SELCHANGEDW) {
+        changes.push_back(std::to_string(nm->action) + ":" + std::to_string(nm->itemOld.lParam) +
+                          ">" + std::to_string(nm->itemNew.lParam) + " sel=" +
+                          std::to_string((nm->itemNew.state & TVIS_SELECTED) != 0));
+        if (nm->action == TVC_BYMOUSE) EndDialog(h, IDOK);
+      }
+    }
+    return FALSE;
+  };
+  ScriptedUser user({step::SelectTree(109, u"first")});
+  EXPECT_EQ(runTestDialog(), IDOK) << user.Failure();
+  EXPECT_THAT(changes, ElementsAre("0:0>1 sel=1", "1:1>0 sel=1"));
+}
+
+TEST_F(UiTest, TreeCustomDrawAnswersAreShownOnTheTextScreen) {
+  std::string screen;
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    const HWND tree = GetDlgItem(h, 109);
+    if (m == WM_INITDIALOG) {
+      const HTREEITEM root = insert(tree, TVI_ROOT, u"root", -1);
+      const HTREEITEM leaf = insert(tree, root, u"leaf", 3);
+      SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+      TVITEMW bold{};
+      bold.mask = TVIF_STATE;
+      bold.hItem = root;
+      bold.state = bold.stateMask = TVIS_BOLD;
+      SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&bold));
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(leaf));
+      SetFocus(GetDlgItem(h, 101));
+      screen = zvwin::RenderTextScreen(h);
+      EndDialog(h, IDOK);
+    }
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == NM_CUSTOMDRAW) {
+      auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(l);
+      if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        SetWindowLongPtrW(h, DWLP_MSGRESULT, CDRF_NOTIFYITEMDRAW);
+        return TRUE;
+      }
+      if ((cd->nmcd.uItemState & CDIS_SELECTED) != 0 && GetFocus() != tree) {
+        cd->clrTextBk = RGB(0xC0, 0xC0, 0xC0);
+        SetWindowLongPtrW(h, DWLP_MSGRESULT, CDRF_NEWFONT);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  };
+  EXPECT_EQ(runTestDialog(), IDOK);
+  EXPECT_THAT(screen, HasSubstr("- *root"));
+  EXPECT_THAT(screen, HasSubstr("    {leaf}"));
+}
+
+TEST_F(UiTest, EveryEndIsFollowedByDestroy) {
+  struct Case {
+    const char* name;
+    std::vector<zvwin::ScriptStep> steps;
+    bool endDuringInit;
+    INT_PTR result;
+    std::vector<std::string> commands;
+  };
+  const std::vector<Case> cases = {
+      {"esc", {step::Esc()}, false, IDCANCEL, {"command 2 0"}},
+      {"close box", {step::CloseBox()}, false, IDCANCEL, {"command 2 0"}},
+      {"system menu", {step::SystemClose()}, false, IDCANCEL, {"command 2 0"}},
+      {"end during init", {}, true, 7, {}},
+  };
+  for (const Case& c : cases) {
+    log().clear();
+    handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG && c.endDuringInit) {
+        EndDialog(h, 7);
+        EndDialog(h, 8);  // a second end is ignored
+      }
+      if (m == WM_COMMAND && LOWORD(w) == IDCANCEL) EndDialog(h, IDCANCEL);
+      return FALSE;
+    };
+    ScriptedUser user(c.steps);
+    EXPECT_EQ(runTestDialog(), c.result) << c.name << " " << user.Failure();
+    std::vector<std::string> expected = {"init"};
+    expected.insert(expected.end(), c.commands.begin(), c.commands.end());
+    expected.push_back("destroy");
+    EXPECT_EQ(without(log(), "draw"), expected) << c.name;
+    EXPECT_EQ(zvwin::TopModalWindow(), nullptr);
+  }
+}
+
+TEST_F(UiTest, TimerFiresAtExactlyItsIntervalAndOnlyOnAnEmptyQueue) {
+  handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) {
+      SetTimer(h, 2000, 100, nullptr);
+      // Queued before the timer is due and handled first.
+      PostMessageW(h, WM_COMMAND, MAKEWPARAM(116, BN_CLICKED), 0);
+    }
+    if (m == WM_TIMER) {
+      KillTimer(h, w);
+      EndDialog(h, IDOK);
+    }
+    return FALSE;
+  };
+  ScriptedUser user({step::Tick(99), step::Keys(u"Tab"), step::Tick(1)});
+  EXPECT_EQ(runTestDialog(), IDOK) << user.Failure();
+  EXPECT_THAT(without(log(), "draw"),
+              ElementsAre("init", "command 116 0", "timer 2000 @100", "destroy"));
+  EXPECT_TRUE(user.Finished());
+}
+
+TEST_F(UiTest, MnemonicsFocusOrClick) {
+  struct Case {
+    const char16_t* keys;
+    int focusId;        // control focused afterwards
+    const char* command;  // command seen, empty for none
+  };
+  const Case cases[] = {
+      {u"Alt+N", 101, ""},                 // a label focuses the next control
+      {u"Alt+a", 102, "command 102 0"},    // a check box is clicked
+      {u"Alt+D", 116, "command 116 0"},    // a push button is clicked
+      {u"Alt+Q", 110, ""},                 // an owner-drawn button only gets the focus
+      {u"Alt+O", 0, ""},                   // a disabled button is not reached
+      {u"Alt+H", 0, ""},                   // nor a hidden one
+  };
+  for (const Case& c : cases) {
+    log().clear();
+    int focused = -1;
+    handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      // WM_INITDIALOG answers FALSE: nothing has the focus at first.
+      if (m == WM_USER + 8) {
+        focused = GetFocus() != nullptr ? GetDlgCtrlID(GetFocus()) : 0;
+        EndDialog(h, IDOK);
+      }
+      return FALSE;
+    };
+    struct Typist : zvwin::InputDriver {
+      int stage = 0;
+      std::u16string keys;
+      bool Idle(HWND top) override {
+        if (stage++ == 0) return zvwin::UserAction::Keys(keys).empty();
+        return PostMessageW(top, WM_USER + 8, 0, 0) != FALSE;
+      }
+    } driver;
+    driver.keys = c.keys;
+    zvwin::SetInputDriver(&driver);
+    EXPECT_EQ(runTestDialog(), IDOK);
+    zvwin::SetInputDriver(nullptr);
+    EXPECT_EQ(focused, c.focusId) << zvwin::ToUtf8(c.keys);
+    const auto commands = [] {
+      std::vector<std::string> out;
+      for (const auto& e : log()) {
+        if (e.rfind("command", 0) == 0) out.push_back(e);
+      }
+      return out;
+    }();
+    if (*c.command) {
+      EXPECT_THAT(commands, ElementsAre(c.command)) << zvwin::ToUtf8(c.keys);
+    } else {
+      EXPECT_TRUE(commands.empty()) << zvwin::ToUtf8(c.keys);
+    }
+  }
+}
+
+TEST_F(UiTest, EnterClicksAFocusedPushButtonElseTheDefaultId) {
+  struct Case {
+    int focus;
+    const char* command;
+  };
+  const Case cases[] = {{116, "command 116 0"}, {101, "command 1 0"}, {102, "command 1 0"}};
+  for (const Case& c : cases) {
+    log().clear();
+    handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) {
+        SetFocus(GetDlgItem(h, c.focus));
+        return FALSE;
+      }
+      if (m == WM_COMMAND) EndDialog(h, LOWORD(w));
+      return FALSE;
+    };
+    ScriptedUser user({step::Keys(u"Enter")});
+    runTestDialog();
+    EXPECT_TRUE(contains(log(), c.command)) << c.focus;
+  }
+}
+
+TEST_F(UiTest, TabWalksTheTabStopsSkippingDisabledAndHidden) {
+  std::vector<int> order;
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_USER + 1) {
+      order.push_back(GetDlgCtrlID(GetFocus()));
+      if (order.size() == 12) EndDialog(h, IDOK);
+    }
+    return m == WM_INITDIALOG ? TRUE : FALSE;
+  };
+  struct Tabber : zvwin::InputDriver {
+    bool Idle(HWND top) override {
+      PostMessageW(top, WM_USER + 1, 0, 0);
+      return zvwin::UserAction::Keys(u"Tab").empty();
+    }
+  } tabber;
+  zvwin::SetInputDriver(&tabber);
+  EXPECT_EQ(runTestDialog(), IDOK);
+  // The first tab stop had the focus after WM_INITDIALOG answered TRUE.
+  EXPECT_THAT(order, ElementsAre(101, 102, 103, 104, 106, 108, 109, 110, 111, 116, 2, 1));
+}
+
+TEST_F(UiTest, StepsOnControlsThatCannotBeReachedFailClearly) {
+  struct Case {
+    zvwin::ScriptStep step;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {step::Click(117), "step 1 (click 117): control 117 is disabled"},
+      {step::Click(118), "step 1 (click 118): control 118 is hidden"},
+      {step::Click(999), "step 1 (click 999): no control 999 in dialog 500"},
+      {step::Click(101), "step 1 (click 101): control 101 is not a button"},
+      {step::Slide(101, 1), "step 1 (slide 101 to 1): control 101 is not a track bar"},
+      {step::SelectTree(109, u"nothing"), "step 1 (select tree 109 item nothing): control 109 shows no item \"nothing\""},
+      {step::ExpectDialog(148), "step 1 (expect dialog 148): dialog 500 is on top"},
+      {step::Keys(u"Hyper+Q"), "step 1 (keys Hyper+Q): unknown key \"Hyper+Q\""},
+  };
+  for (const Case& c : cases) {
+    ScriptedUser user({c.step});
+    EXPECT_EQ(runTestDialog(), -1);
+    EXPECT_EQ(user.Failure(), c.failure);
+  }
+  ScriptedUser idle({});
+  EXPECT_EQ(runTestDialog(), -1);
+  EXPECT_EQ(idle.Failure(), "the script ended while dialog 500 was still open");
+}
+
+TEST_F(UiTest, NestedDialogIsOnTopAndItsOwnerRefusesInput) {
+  handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    if (m == WM_COMMAND && w == MAKEWPARAM(116, BN_CLICKED)) {
+      const INT_PTR inner = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kScreenDialog), h,
+                                            [](HWND d, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+                                              if (msg == WM_COMMAND && LOWORD(wp) == IDOK) EndDialog(d, 42);
+                                              return FALSE;
+                                            },
+                                            0);
+      EndDialog(h, inner);
+    }
+    return FALSE;
+  };
+  ScriptedUser user({step::Click(116), step::ExpectDialog(kScreenDialog), step::Click(IDOK)});
+  EXPECT_EQ(runTestDialog(), 42) << user.Failure();
+}
+
+TEST_F(UiTest, MessageBoxesRecordTheirOwnerAndTheDriverAnswers) {
+  struct Answering : zvwin::InputDriver {
+    bool Idle(HWND) override { return false; }
+    int AnswerMessageBox(const zvwin::RecordedMessageBox& box) override {
+      return box.text == u"again?" ? IDNO : 0;
+    }
+  } driver;
+  int first = 0;
+  int second = 0;
+  HWND dialog = nullptr;
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) {
+      dialog = h;
+      first = MessageBoxW(h, u"again?", u"t", MB_YESNO);
+      second = MessageBoxW(nullptr, u"plain", nullptr, MB_YESNO);
+      EndDialog(h, IDOK);
+    }
+    return FALSE;
+  };
+  zvwin::SetInputDriver(&driver);
+  EXPECT_EQ(runTestDialog(), IDOK);
+  EXPECT_EQ(first, IDNO);
+  EXPECT_EQ(second, IDYES);
+  const auto boxes = zvwin::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].owner, dialog);
+  EXPECT_EQ(boxes[1].owner, nullptr);
+}
+
+TEST_F(UiTest, UnknownHandlesGetFailureAnswers) {
+  const HWND bogus = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x12345678));
+  char16_t buffer[8] = u"x";
+  RECT r{};
+  EXPECT_EQ(SendMessageW(bogus, WM_GETTEXTLENGTH, 0, 0), 0);
+  EXPECT_EQ(GetDlgItem(bogus, 1), nullptr);
+  EXPECT_EQ(GetWindowTextW(bogus, buffer, 8), 0);
+  EXPECT_EQ(GetWindowRect(bogus, &r), FALSE);
+  EXPECT_EQ(EnableWindow(bogus, TRUE), FALSE);
+  EXPECT_EQ(ShowWindow(bogus, SW_SHOW), FALSE);
+  EXPECT_EQ(DestroyWindow(bogus), FALSE);
+  EXPECT_EQ(EndDialog(bogus, 1), FALSE);
+  EXPECT_EQ(SetTimer(bogus, 1, 10, nullptr), 0u);
+  EXPECT_EQ(PostMessageW(bogus, WM_USER, 0, 0), FALSE);
+  EXPECT_EQ(SetFocus(bogus), nullptr);
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(777), nullptr, logProc, 0), -1);
+  EXPECT_EQ(CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 1, 1, bogus, nullptr, nullptr, nullptr),
+            nullptr);
+}
+
+TEST_F(UiTest, GetKeyboardStateSeesAltWhileTheLetterIsHandled) {
+  BYTE atKey[256] = {};
+  BYTE after[256] = {};
+  zvwin::MessageFilter previous = zvwin::SetMessageFilter([](MSG* msg) -> BOOL {
+    if (msg->message == WM_SYSKEYDOWN && msg->wParam == 'S') {
+      BYTE keys[256];
+      GetKeyboardState(keys);
+      log().push_back(std::string("alt ") + ((keys[VK_MENU] & 0x80) ? "down" : "up") + " s " +
+                      ((keys['S'] & 0x80) ? "down" : "up"));
+    }
+    return FALSE;
+  });
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_USER + 3) {
+      GetKeyboardState(after);
+      EndDialog(h, IDOK);
+    }
+    return FALSE;
+  };
+  struct Keys : zvwin::InputDriver {
+    int n = 0;
+    bool Idle(HWND top) override {
+      if (n++ == 0) return zvwin::UserAction::Keys(u"Alt+S").empty();
+      return PostMessageW(top, WM_USER + 3, 0, 0) != FALSE;
+    }
+  } keys;
+  zvwin::SetInputDriver(&keys);
+  EXPECT_EQ(runTestDialog(), IDOK);
+  zvwin::SetMessageFilter(previous);
+  (void)atKey;
+  EXPECT_TRUE(contains(log(), "alt down s down"));
+  EXPECT_EQ(after[VK_MENU] & 0x80, 0);
+  EXPECT_EQ(after['S'] & 0x80, 0);
+}
+
+}  // namespace
