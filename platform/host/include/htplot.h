@@ -23,6 +23,7 @@ struct CustomOverride {
 struct PlotSetup {
   // Names as the capabilities list them; empty picks the first one.
   std::u16string media;
+  std::u16string source;  // media source; left alone when the media list none
   std::u16string resolution;  // resolution/colour/memory entry
   std::u16string port;
   int port_kind = 0;
@@ -36,7 +37,8 @@ struct PlotSetup {
 };
 
 // Fills the configuration of `definition` (its parts are made when missing):
-//   media:      size name and printable area of the chosen media;
+//   media:      size name and printable area of the chosen media; the
+//               chosen source's name, second name and settings;
 //   resolution: the entry's name, colour mode (its kind), colour value (4
 //               for an entry with colours that is not monochrome, kind 3,
 //               else 0), resolution pair and the three values;

@@ -78,6 +78,13 @@ bool SetUpPlot(HT_Plotter_Definition& definition, const PlotSetup& setup, std::s
     part->set_size_name(chosen->name);
     const float* a = chosen->printable;
     part->set_printable_area(a[0], a[1], a[2], a[3]);
+    if (!media->sources().empty()) {
+      const HT_Media_Source* source = Pick(media->sources(), setup.source);
+      if (!source) return Fail(error, "no media source \"" + zvwin::ToUtf8(setup.source) + "\"");
+      part->set_source_name(source->name);
+      part->set_second_name(source->second_name);
+      part->set_source_settings(source->settings);
+    }
   }
 
   if (const HT_ResColorMem_Capabilities* rcm = caps->get_res_color_mem_capabilities();

@@ -8,7 +8,11 @@
 #include <limits>
 #include <string>
 
+#include "htplot.h"
+#include "jobcheck.h"
+#include "pm.h"
 #include "writer_fixture.h"
+#include "zvwin/control.h"
 #include "zv/hpgl2_settings.h"
 #include "zv/tables.h"
 
@@ -225,6 +229,53 @@ TEST_F(JobHeaderTest, RollStandardFlag) {
     EXPECT_EQ(device->m_roll_standard, c.flag);
   }
   zv::DriverSettings[zv::SettingKey::Device_ID] = device_id;
+}
+
+// The sample property file's sources, sizes and resolution entries, as the
+// host's plot set-up configures them, reach the values the job keeps.
+TEST_F(JobHeaderTest, TheSamplePrinterThroughThePlotSetUp) {
+  struct Case {
+    std::u16string source, media, resolution;
+    int sourceCode, optionFlag, rotated, colourOutput, paperCode;
+  };
+  const Case cases[] = {
+      {u"P0", u"ISO_A4", u"600 x 600 dpi, colour", 0, 1, 1, 1, 2},
+      {u"P2", u"ISO_A3", u"300 x 300 dpi, monochrome", 2, 0, 1, 0, 1},
+      {u"P1", u"Letter(8.5''x11'')", u"300 x 300 dpi, colour", 1, 1, 1, 1, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zvwin::ToUtf8(c.source + u" " + c.media));
+    HT_Std_Plotter_Class_Factory cf;
+    auto* def = new HT_Std_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>());
+    device->replace_plotter_definition(def);
+    HT_Smart_Pointer<HT_Plotter_Capabilities> caps(cf.HD_Create_Plotter_Capabilities(u"", u"", u""));
+    caps->set_media_capabilities(cf.HD_Create_Media_Capabilities());
+    caps->set_res_color_mem_capabilities(cf.HD_Create_ResColorMem_Capabilities());
+    def->set_plotter_capabilities(caps.get());
+    def->set_plotter_configuration(cf.HD_Create_Plotter_Configuration(u"", u"", u""));
+    PM_DRC_Caps_Loader loader{HT_Smart_Pointer<HT_Error_Handler>()};
+    ASSERT_TRUE(loader.load_capabilities(zvwin::FromUtf8(ZV_SAMPLE_DRC).c_str(), caps.get()));
+    htplot::PlotSetup setup;
+    setup.source = c.source;
+    setup.media = c.media;
+    setup.resolution = c.resolution;
+    std::string error;
+    ASSERT_TRUE(htplot::SetUpPlot(*def, setup, &error)) << error;
+
+    device->read_media_source_code();
+    device->read_output_color_flags();
+    device->write_job_header();
+    device->write_plot_setup();
+    EXPECT_EQ(zv::PageSetup.MediaSourceCode, c.sourceCode);
+    EXPECT_EQ(zv::PageSetup.MediaOptionFlag, c.optionFlag);
+    EXPECT_EQ(zv::PageSetup.PaperSizeCode, c.paperCode);
+    EXPECT_EQ(device->m_rotated, c.rotated);
+    EXPECT_EQ(device->m_color_output, c.colourOutput);
+    const std::string job = spool.take();
+    const jobcheck::Result read = jobcheck::check(
+        {reinterpret_cast<const std::uint8_t*>(job.data()), job.size()});
+    EXPECT_TRUE(read.ok) << jobcheck::render(read.tokens);
+  }
 }
 
 // The decimal point of every real the writers put out is ".", whatever the

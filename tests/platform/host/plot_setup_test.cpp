@@ -148,6 +148,28 @@ TEST_F(PlotSetupTest, ANameTheCapabilitiesDoNotListFails) {
   EXPECT_EQ(error, "the definition has no capabilities or configuration");
 }
 
+TEST_F(PlotSetupTest, TheMediaSourceWithItsSecondNameAndSettings) {
+  HT_Media_Capabilities* media = def->get_plotter_capabilities()->get_media_capabilities();
+  media->add_source({u"P0", u"Roll_Standard1", {true, 1}});
+  media->add_source({u"P2", u"Sheet", {false, 0}});
+  ASSERT_TRUE(htplot::SetUpPlot(*def, {}));
+  const HT_Media_Configuration* part = config().get_media_configuration();
+  EXPECT_EQ(part->source_name().str(), u"P0");
+  EXPECT_EQ(part->second_name().str(), u"Roll_Standard1");
+  EXPECT_TRUE(part->source_settings().feeds_across);
+  htplot::PlotSetup setup;
+  setup.source = u"P2";
+  ASSERT_TRUE(htplot::SetUpPlot(*def, setup));
+  EXPECT_EQ(part->source_name().str(), u"P2");
+  EXPECT_EQ(part->second_name().str(), u"Sheet");
+  EXPECT_FALSE(part->source_settings().feeds_across);
+  EXPECT_EQ(part->source_settings().option, 0);
+  setup.source = u"P9";
+  std::string error;
+  EXPECT_FALSE(htplot::SetUpPlot(*def, setup, &error));
+  EXPECT_EQ(error, "no media source \"P9\"");
+}
+
 TEST_F(PlotSetupTest, NoMemoryIsReportedAndLeaksNothing) {
   // A configuration without parts: the set-up must make them.
   def->set_plotter_configuration(new HT_Std_Plotter_Configuration);
