@@ -2,12 +2,16 @@
 // The texts from which the device assembles its printer-language commands and
 // the names of the configuration items it reads. Indexes are fixed: the
 // settings loader, the command writers and the raster output share them.
-// Entries nothing reads are left empty.
+// Entries nothing reads are left empty; the configuration item names and the
+// error context are the ones the settings loader and the error table use.
 
 #include <array>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
+
+#include "hterrors.h"
+#include "zv/hpgl2_settings.h"
 
 namespace zv::hpgl2 {
 
@@ -72,15 +76,15 @@ namespace detail {
 consteval std::array<const char16_t*, kFragmentCount> MakeFragmentTable() {
   std::array<const char16_t*, kFragmentCount> t{};
   auto set = [&t](Frag f, const char16_t* text) { t[static_cast<int>(f)] = text; };
-  set(Frag::OptionalHpgl2Cmds, u"Optional_HPGL2_Cmds_Supported");
-  set(Frag::OptionalRtlCmds, u"Optional_RTL_Cmds_Supported");
-  set(Frag::OldHpgl2Printer, u"Old_HPGL2_Printer");
-  set(Frag::GammaCorrection, u"Gamma_Correction");
-  set(Frag::FillMode, u"Fill_Mode");
-  set(Frag::LineMode, u"Line_Mode");
-  set(Frag::Emulation, u"Emulation");
+  set(Frag::OptionalHpgl2Cmds, zv::kItemOptionalHpgl2Cmds);
+  set(Frag::OptionalRtlCmds, zv::kItemOptionalRtlCmds);
+  set(Frag::OldHpgl2Printer, zv::kItemOldHpgl2Printer);
+  set(Frag::GammaCorrection, zv::kItemGammaCorrection);
+  set(Frag::FillMode, zv::kItemFillMode);
+  set(Frag::LineMode, zv::kItemLineMode);
+  set(Frag::Emulation, zv::kItemEmulation);
   set(Frag::VirtualPens, u"255_Virtual_Pens");
-  set(Frag::BeginPictureContext, u"HPGL2_Driver::begin_picture");
+  set(Frag::BeginPictureContext, zv::kOriginBeginPicture);
   set(Frag::PlotterIoItem, u"m_plotter_io");
   set(Frag::Esc, u"\x1b");
   set(Frag::Semicolon, u";");
