@@ -14,6 +14,7 @@
 
 #include "htctl.h"
 #include "htres.h"
+#include "loaded_build.h"
 #include "plotcfg.h"
 #include "sample_database.h"
 #include "zv/build.h"
@@ -24,37 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path OutDir() {
-  const char* dir = std::getenv("ZV_OUT_DIR");
-  return fs::path(dir ? dir : ZV_OUT_DIR_DEFAULT);
-}
+using zvtest::Folder;
+using zvtest::InstallSampleDatabase;
+using zvtest::LoadedBuild;
+using zvtest::OutDir;
 
 std::u16string Wide(const fs::path& p) { return zvwin::FromUtf8(p.string()); }
-
-// A fresh folder holding copies of a build's files under the given names.
-class Folder {
- public:
-  // The process id keeps concurrent runs (other build folders) apart.
-  explicit Folder(const std::string& name)
-      : m_dir(fs::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()))) {
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
-  // `to` may name subfolders, which are made.
-  fs::path Copy(const std::string& from, const std::string& to) const {
-    fs::create_directories((m_dir / to).parent_path());
-    fs::copy_file(OutDir() / from, m_dir / to, fs::copy_options::overwrite_existing);
-    return m_dir / to;
-  }
-  [[nodiscard]] const fs::path& dir() const { return m_dir; }
-
- private:
-  fs::path m_dir;
-};
 
 class ModuleTest : public ::testing::Test {
  protected:
@@ -167,35 +143,6 @@ TEST_F(ModuleTest, EveryBuildExportsExactlyTheTwelveEntries) {
     EXPECT_EQ(ExportedNames(OutDir() / (std::string(b.id) + ".zfp")), expected) << b.id;
 }
 
-// A loaded build with the factory its exported constructor builds.
-class LoadedBuild {
- public:
-  LoadedBuild(const Folder& folder, const std::string& id) {
-    const fs::path zfp = folder.Copy(id + ".zfp", id + ".zfp");
-    folder.Copy(id + "Res.dll", id + "Res.dll");
-    folder.Copy(id + ".DRC", id + ".DRC");
-    path = Wide(zfp);
-    module = LoadLibraryW(path.c_str());
-    if (!module) return;
-    auto construct = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(
-        GetProcAddress(module, "_ZN30HT_HPGL2_Plotter_Class_FactoryC1Ev")));
-    auto device = GetProcAddress(module, "HD_Create_Plotter_Device");
-    if (!construct || !device) return;
-    createDevice = reinterpret_cast<HT_Plotter_Device_Data* (*)()>(
-        reinterpret_cast<void (*)()>(device));
-    void* block = HT_Object::operator new(sizeof(HT_Std_Plotter_Class_Factory));
-    construct(block);
-    factory.reset(static_cast<HT_Std_Plotter_Class_Factory*>(block));
-  }
-  ~LoadedBuild() {
-    factory.reset();
-    if (module) FreeLibrary(module);
-  }
-  std::u16string path;
-  HMODULE module = nullptr;
-  HT_Smart_Pointer<HT_Plotter_Class_Factory> factory;
-  HT_Plotter_Device_Data* (*createDevice)() = nullptr;
-};
 
 // What each build must answer, written out here rather than taken from the
 // build records the plug-in itself reads: its help file, the language of its
@@ -273,13 +220,6 @@ TEST_F(ModuleTest, EachBuildAnswersItsHelpFileAndVersion) {
     ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\InternalName", &value, &len));
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), u"HPGL2");
   }
-}
-
-// The sample printer's media database in the driver-version folder of a
-// printer-driver directory.
-void InstallSampleDatabase(const fs::path& driverDir) {
-  fs::create_directories(driverDir / "3");
-  zv::mkmediadb::writeDescription(zvtest::SampleDatabaseDescription(), (driverDir / "3").string());
 }
 
 TEST_F(ModuleTest, EachBuildDescribesTheSamplePrinterAndWarnsInItsLanguage) {

@@ -1,0 +1,92 @@
+#pragma once
+// The built plug-in modules, loaded as the host loads them: a fresh folder
+// with copies of a build's files, a loaded build with the factory its
+// exported constructor builds and its device entry, and the sample media
+// database in a printer-driver directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "plotcfg.h"
+#include "sample_database.h"
+#include "zv/mkmediadb.h"
+#include "zvwin/control.h"
+
+namespace zvtest {
+
+namespace fs = std::filesystem;
+
+// Where the build put the modules (ZV_OUT_DIR_DEFAULT unless the test runs
+// with ZV_OUT_DIR).
+inline fs::path OutDir() {
+  const char* dir = std::getenv("ZV_OUT_DIR");
+  return fs::path(dir ? dir : ZV_OUT_DIR_DEFAULT);
+}
+
+// A fresh folder holding copies of a build's files under the given names.
+class Folder {
+ public:
+  // The process id keeps concurrent runs (other build folders) apart.
+  explicit Folder(const std::string& name)
+      : m_dir(fs::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()))) {
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  // `to` may name subfolders, which are made.
+  fs::path Copy(const std::string& from, const std::string& to) const {
+    fs::create_directories((m_dir / to).parent_path());
+    fs::copy_file(OutDir() / from, m_dir / to, fs::copy_options::overwrite_existing);
+    return m_dir / to;
+  }
+  [[nodiscard]] const fs::path& dir() const { return m_dir; }
+
+ private:
+  fs::path m_dir;
+};
+
+// A loaded build with the factory its exported constructor builds.
+class LoadedBuild {
+ public:
+  LoadedBuild(const Folder& folder, const std::string& id) {
+    const fs::path zfp = folder.Copy(id + ".zfp", id + ".zfp");
+    folder.Copy(id + "Res.dll", id + "Res.dll");
+    folder.Copy(id + ".DRC", id + ".DRC");
+    path = zvwin::FromUtf8(zfp.string());
+    module = LoadLibraryW(path.c_str());
+    if (!module) return;
+    auto construct = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(
+        GetProcAddress(module, "_ZN30HT_HPGL2_Plotter_Class_FactoryC1Ev")));
+    auto device = GetProcAddress(module, "HD_Create_Plotter_Device");
+    if (!construct || !device) return;
+    createDevice = reinterpret_cast<HT_Plotter_Device_Data* (*)()>(
+        reinterpret_cast<void (*)()>(device));
+    void* block = HT_Object::operator new(sizeof(HT_Std_Plotter_Class_Factory));
+    construct(block);
+    factory.reset(static_cast<HT_Std_Plotter_Class_Factory*>(block));
+  }
+  ~LoadedBuild() {
+    factory.reset();
+    if (module) FreeLibrary(module);
+  }
+  std::u16string path;
+  HMODULE module = nullptr;
+  HT_Smart_Pointer<HT_Plotter_Class_Factory> factory;
+  HT_Plotter_Device_Data* (*createDevice)() = nullptr;
+};
+
+// The sample printer's media database in the driver-version folder of a
+// printer-driver directory.
+inline void InstallSampleDatabase(const fs::path& driverDir) {
+  fs::create_directories(driverDir / "3");
+  zv::mkmediadb::writeDescription(zvtest::SampleDatabaseDescription(), (driverDir / "3").string());
+}
+
+}  // namespace zvtest
