@@ -1,4 +1,4 @@
-// Application objects, module states and window attachment.
+// Application objects, module states and the resource chain.
 #include "afxwin.h"
 
 #include <map>
@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "zvwin/control.h"
 #include "zvwin/module.h"
 
 namespace {
@@ -123,20 +124,6 @@ AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* moduleState) : m_prev
 
 AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { tCurrent = m_previous; }
 
-CWnd::~CWnd() = default;
-
-BOOL CWnd::Attach(HWND window) {
-  if (window == nullptr || m_hWnd != nullptr) return FALSE;
-  m_hWnd = window;
-  return TRUE;
-}
-
-HWND CWnd::Detach() {
-  HWND window = m_hWnd;
-  m_hWnd = nullptr;
-  return window;
-}
-
 CWinApp::CWinApp(const char16_t* appName) {
   if (appName != nullptr) m_appName = appName;
   MfcState& s = state();
@@ -176,4 +163,24 @@ HINSTANCE AfxGetResourceHandle() { return AfxGetModuleState()->m_hCurrentResourc
 
 void AfxSetResourceHandle(HINSTANCE resource) {
   AfxGetModuleState()->m_hCurrentResourceHandle = resource;
+}
+
+HINSTANCE AfxFindResourceHandle(LPCWSTR name, LPCWSTR type) {
+  AFX_MODULE_STATE* ms = AfxGetModuleState();
+  for (HINSTANCE module : {ms->m_hCurrentResourceHandle, ms->m_hCurrentInstanceHandle,
+                           GetModuleHandleW(nullptr)}) {
+    if (module != nullptr && FindResourceW(module, name, type) != nullptr) return module;
+  }
+  return ms->m_hCurrentResourceHandle;
+}
+
+const char16_t* AfxGetAppName() {
+  static std::u16string name;
+  const CWinApp* app = AfxGetApp();
+  if (app != nullptr && !app->m_appName.empty()) return app->m_appName.c_str();
+  const std::string path = zvwin::ModulePath(app != nullptr ? app->m_hInstance : nullptr);
+  std::string file = path.substr(path.rfind('/') + 1);
+  file = file.substr(0, file.rfind('.'));
+  name = zvwin::FromUtf8(file);
+  return name.c_str();
 }
