@@ -51,7 +51,7 @@ TEST_F(ErrorsTest, ContextsStopAtThirtyTwo) {
   ASSERT_EQ(e.context_count(), 32);
   zv::AppendContext(e, zv::kOriginConfiguration);
   EXPECT_EQ(e.context_count(), 32);
-  EXPECT_EQ(e.context(31), zv::kOriginCapabilities);
+  EXPECT_EQ(std::u16string(e.context(31)), zvtest::kOriginCapabilities);
   EXPECT_EQ(e.context(32), nullptr);
 }
 
