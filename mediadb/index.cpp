@@ -21,15 +21,15 @@ namespace clip3 {
 
 namespace {
 
-[[nodiscard]] uint64_t readStamp(const uint8_t* image) {
-  return uint64_t{rd32(image + kStampOffset)} | (uint64_t{rd32(image + kStampOffset + 4)} << 32);
-}
 
 std::shared_ptr<const ImageIndex> buildIndex(const uint8_t* image) {
   auto index = std::make_shared<ImageIndex>();
   TailCounter tails;
   const int count = recordCount(image);
-  index->records.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  index->records.reserve(n);
+  index->byId.reserve(n);
+  index->active.reserve(n);
   forEachRecord(image, [&](const uint8_t* fields) {
     const uint16_t id = rd16(fields + kClip3MediaId);
     const int k = static_cast<int>(index->records.size()) + 1;
@@ -43,6 +43,7 @@ std::shared_ptr<const ImageIndex> buildIndex(const uint8_t* image) {
   std::stable_sort(index->byId.begin(), index->byId.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   uint32_t off = clip3ImageSectionOffset(image, 32, 99);
+  index->tailsById.reserve(tails.count());
   for (uint32_t t = 0; t < tails.count(); ++t) {
     index->tailsById.push_back({rd16(image + off), off});
     off += tailImageSize(image, off);
@@ -73,7 +74,26 @@ Registry& registry() {
   return *r;
 }
 
+
+// Every forgetIndex makes the indexes that threads remember for their last
+// image stale, whichever image it was for.
+std::atomic<uint64_t> gForgotten{0};
+
+// The image a thread asked about last: one query asks several times, and a
+// list asks about one image many times in a row.
+struct LastUsed {
+  const uint8_t* image = nullptr;
+  uint64_t stamp = 0;
+  uint64_t forgotten = 0;
+  std::shared_ptr<const ImageIndex> index;
+};
+thread_local LastUsed tLast;
+
 }  // namespace
+
+uint64_t imageStamp(const uint8_t* image) {
+  return uint64_t{rd32(image + kStampOffset)} | (uint64_t{rd32(image + kStampOffset + 4)} << 32);
+}
 
 void stampImage(uint8_t* image) {
   // Start from a random value so that stamps never repeat across loads in
@@ -85,23 +105,30 @@ void stampImage(uint8_t* image) {
 }
 
 std::shared_ptr<const ImageIndex> indexOf(const uint8_t* image) {
-  const uint64_t stamp = readStamp(image);
+  const uint64_t stamp = imageStamp(image);
+  const uint64_t forgotten = gForgotten.load(std::memory_order_acquire);
+  if (tLast.image == image && tLast.stamp == stamp && tLast.forgotten == forgotten) return tLast.index;
+  std::shared_ptr<const ImageIndex> index;
   Registry& r = registry();
   {
     std::lock_guard lock(r.mutex);
-    for (auto it = r.kept.begin(); it != r.kept.end(); ++it) {
+    // Most recently used last, so the search starts there.
+    for (auto it = r.kept.rbegin(); it != r.kept.rend(); ++it) {
       if (it->image != image || it->stamp != stamp) continue;
-      std::shared_ptr<const ImageIndex> index = it->index;
-      std::rotate(it, it + 1, r.kept.end());
-      return index;
+      index = it->index;
+      std::rotate(it.base() - 1, it.base(), r.kept.end());
+      break;
     }
   }
-  // Built outside the lock: it walks the whole image.
-  std::shared_ptr<const ImageIndex> index = buildIndex(image);
-  std::lock_guard lock(r.mutex);
-  std::erase_if(r.kept, [&](const Kept& k) { return k.image == image; });
-  if (r.kept.size() >= kKeptImages) r.kept.erase(r.kept.begin());
-  r.kept.push_back({image, stamp, index});
+  if (index == nullptr) {
+    // Built outside the lock: it walks the whole image.
+    index = buildIndex(image);
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.kept, [&](const Kept& k) { return k.image == image; });
+    if (r.kept.size() >= kKeptImages) r.kept.erase(r.kept.begin());
+    r.kept.push_back({image, stamp, index});
+  }
+  tLast = {image, stamp, forgotten, index};
   return index;
 }
 
@@ -109,6 +136,7 @@ void forgetIndex(const uint8_t* image) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   std::erase_if(r.kept, [&](const Kept& k) { return k.image == image; });
+  gForgotten.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int ImageIndex::firstActive(const uint8_t* image, uint16_t id) const {

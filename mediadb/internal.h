@@ -120,8 +120,35 @@ void stampImage(uint8_t* image);
 [[nodiscard]] std::shared_ptr<const ImageIndex> indexOf(const uint8_t* image);
 void forgetIndex(const uint8_t* image);
 
-// Unpacks record k whole (U bytes).
-[[nodiscard]] bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out);
+// The load stamp of an image (see kStampOffset).
+[[nodiscard]] uint64_t imageStamp(const uint8_t* image);
+
+// A record unpacked for one query. It uses a block of the calling thread,
+// reused from query to query, so that a query allocates nothing once the
+// block has grown to the records' size; and the block remembers which record
+// of which loaded image it holds, so that the next query on the same record
+// (a list asks each media several things) takes the unpacked bytes as they
+// are and only refreshes the fixed fields, the one part that changes in an
+// image. A use inside another (none today) gets a block of its own.
+class RecordBuffer {
+ public:
+  RecordBuffer();
+  ~RecordBuffer();
+  RecordBuffer(const RecordBuffer&) = delete;
+  RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+  // Unpacks record k whole (U bytes); bytes() then holds exactly the record.
+  [[nodiscard]] bool unpack(const uint8_t* image, int k);
+  [[nodiscard]] const std::vector<uint8_t>& bytes() const { return *bytes_; }
+
+  struct Block;  // the bytes and which record they hold (load.cpp)
+
+ private:
+  Block* block_;
+  bool borrowed_ = false;
+  std::vector<uint8_t>* bytes_;
+  std::unique_ptr<Block> own_;
+};
 // Section 7 item number that the selected mode entry of record k gives for a
 // print method it offers; false when there is no such entry or method.
 [[nodiscard]] bool section7Item(const uint8_t* image, int k, uint16_t method, uint16_t& item);

@@ -267,18 +267,73 @@ uint32_t recordOffset(const uint8_t* image, int k) {
   return static_cast<size_t>(k) <= index->records.size() ? index->records[static_cast<size_t>(k - 1)] : 0;
 }
 
-bool unpackRecord(const uint8_t* image, int k, std::vector<uint8_t>& out) {
+struct RecordBuffer::Block {
+  std::vector<uint8_t> bytes;
+  bool inUse = false;
+  // The record the bytes hold: image address, its load stamp, record number.
+  const uint8_t* image = nullptr;
+  uint64_t stamp = 0;
+  int record = 0;
+};
+
+namespace {
+
+thread_local RecordBuffer::Block tRecordBlock;
+
+// A block grown by one large record is given back afterwards rather than
+// kept for the thread's lifetime.
+constexpr size_t kKeptRecordBlock = 1 << 20;
+
+}  // namespace
+
+RecordBuffer::RecordBuffer() {
+  if (!tRecordBlock.inUse) {
+    tRecordBlock.inUse = true;
+    block_ = &tRecordBlock;
+    borrowed_ = true;
+  } else {
+    own_ = std::make_unique<Block>();
+    block_ = own_.get();
+  }
+  bytes_ = &block_->bytes;
+}
+
+RecordBuffer::~RecordBuffer() {
+  if (!borrowed_) return;
+  if (tRecordBlock.bytes.capacity() > kKeptRecordBlock) {
+    std::vector<uint8_t>().swap(tRecordBlock.bytes);
+    tRecordBlock.image = nullptr;
+  }
+  tRecordBlock.inUse = false;
+}
+
+bool RecordBuffer::unpack(const uint8_t* image, int k) {
   const uint32_t off = recordOffset(image, k);
   if (off == 0) return false;
   const uint32_t packedSize = rd32(image + off);
   const uint32_t length = rd32(image + off + 4);
   if (packedSize <= kClip3FixedRecordSize || length < kClip3FixedRecordSize) return false;
-  out.assign(length, 0);
-  std::memcpy(out.data(), image + off + 8, kClip3FixedRecordSize);
+  Block& b = *block_;
+  const uint64_t stamp = imageStamp(image);
+  // The packed rest of a record never changes once loaded; its fixed fields
+  // may (marks, the selected mode), so they always come from the image.
+  if (b.image == image && b.stamp == stamp && b.record == k && b.bytes.size() == length) {
+    std::memcpy(b.bytes.data(), image + off + 8, kClip3FixedRecordSize);
+    return true;
+  }
+  b.image = nullptr;
+  // Every byte is written below (or the unpack fails), so the block need
+  // not be cleared first.
+  b.bytes.resize(length);
+  std::memcpy(b.bytes.data(), image + off + 8, kClip3FixedRecordSize);
   const int64_t got = rleUnpack(image + off + 8 + kClip3FixedRecordSize,
                                 packedSize - kClip3FixedRecordSize,
-                                out.data() + kClip3FixedRecordSize, length - kClip3FixedRecordSize);
-  return got == int64_t{length} - kClip3FixedRecordSize;
+                                b.bytes.data() + kClip3FixedRecordSize, length - kClip3FixedRecordSize);
+  if (got != int64_t{length} - kClip3FixedRecordSize) return false;
+  b.image = image;
+  b.stamp = stamp;
+  b.record = k;
+  return true;
 }
 
 int findRecord(const uint8_t* image, uint16_t id) { return indexOf(image)->firstActive(image, id); }

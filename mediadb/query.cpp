@@ -67,11 +67,12 @@ uint32_t findModeEntry(const std::vector<uint8_t>& rec, uint32_t optMode) {
 // A record unpacked with its selected mode entry. Every offset it hands out
 // lies inside the unpacked record.
 struct ModeView {
-  std::vector<uint8_t> rec;
-  uint32_t entry = 0;  // offset of the selected mode entry in `rec`
+  RecordBuffer buffer;
+  uint32_t entry = 0;  // offset of the selected mode entry in the record
 
   bool select(const uint8_t* image, int k) {
-    if (!unpackRecord(image, k, rec)) return false;
+    if (!buffer.unpack(image, k)) return false;
+    const std::vector<uint8_t>& rec = buffer.bytes();
     if (rd16(rec.data() + kClip3ModeCount) >= 2) {
       entry = findModeEntry(rec, rd32(rec.data() + kClip3SelectedOptMode));
       return entry != 0;
@@ -82,7 +83,7 @@ struct ModeView {
     return true;
   }
 
-  const uint8_t* at(uint32_t off) const { return rec.data() + off; }
+  const uint8_t* at(uint32_t off) const { return buffer.bytes().data() + off; }
 
   // Method block of an offered print method.
   bool block(uint16_t method, uint32_t& out) const {
@@ -223,8 +224,9 @@ int clip3GetRecordField(const void* image, int record, uint32_t offset, uint8_t*
   if (fields == 0) return 0;
   if (offset == kClip3Names) {
     if (byteOut == nullptr || u16Out == nullptr || *u16Out >= kClip3NameCount) return 0;
-    std::vector<uint8_t> rec;
-    if (!unpackRecord(bytes(image), record, rec)) return 0;
+    RecordBuffer buffer;
+    if (!buffer.unpack(bytes(image), record)) return 0;
+    const std::vector<uint8_t>& rec = buffer.bytes();
     const uint32_t at = kClip3Names + kClip3NameSize * *u16Out;
     // A record too short to hold the name has none to give.
     if (at + kClip3NameSize > rec.size()) return 0;
@@ -409,8 +411,9 @@ int clip3SetOptMode(void* image, uint16_t id, uint32_t optMode) {
 int clip3GetDefaultPrintMode(const void* image, uint16_t id, uint32_t optMode, uint16_t out[3]) {
   if (image == nullptr || out == nullptr) return 0;
   const int k = findRecord(bytes(image), id);
-  std::vector<uint8_t> rec;
-  if (k == 0 || !unpackRecord(bytes(image), k, rec)) return 0;
+  RecordBuffer buffer;
+  if (k == 0 || !buffer.unpack(bytes(image), k)) return 0;
+  const std::vector<uint8_t>& rec = buffer.bytes();
   const uint32_t entry = findModeEntry(rec, optMode);
   if (entry == 0) return 0;
   for (uint32_t i = 0; i < 3; ++i) out[i] = rd16(rec.data() + entry + 14 + 2 * i);

@@ -6,6 +6,7 @@
 // main file, then the companion).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,32 @@ namespace mk = zv::mkmediadb;
 std::string gDir;
 mk::Bytes gSeedCip;
 mk::Bytes gSeedMed;
+
+// The database files of the run. They live in a memory file system when
+// there is one and are rewritten only when an input changes them: the time
+// goes into the reader, not into writing files.
+class KeptFile {
+ public:
+  void set(const std::string& path) { path_ = path; }
+  void write(const mk::Bytes& bytes) {
+    if (present_ && bytes == content_) return;
+    mk::writeFile(path_, bytes);
+    content_ = bytes;
+    present_ = true;
+  }
+  void remove() {
+    if (!present_) return;
+    std::filesystem::remove(path_);
+    present_ = false;
+  }
+
+ private:
+  std::string path_;
+  mk::Bytes content_;
+  bool present_ = false;
+};
+KeptFile gCip;
+KeptFile gMed;
 
 mk::Media media(uint16_t id, std::vector<uint32_t> modes, uint32_t attributes) {
   mk::Media m;
@@ -73,12 +100,18 @@ void fill(mk::SectionSet& set, uint32_t seed) {
   }
 }
 
+// One image block for the whole run, cleared before each load as callers
+// clear theirs: a fresh block per input costs the sanitizer's allocator more
+// than the load itself.
+std::vector<uint8_t> gImage;
+
 void exercise(const std::string& path) {
   const uint32_t size = clip3Load(path.c_str(), nullptr, 0);
   if (size == 0 || size > (64u << 20)) return;
-  std::vector<uint8_t> image(size, 0);
-  if (clip3Load(path.c_str(), image.data(), size) != size) return;
-  void* img = image.data();
+  if (gImage.size() < size) gImage.resize(size);
+  std::fill(gImage.begin(), gImage.begin() + size, 0);
+  if (clip3Load(path.c_str(), gImage.data(), size) != size) return;
+  void* img = gImage.data();
   Clip3DbInfo info;
   (void)clip3GetDbInfo(img, &info);
   (void)clip3SourcePath(img);
@@ -86,7 +119,8 @@ void exercise(const std::string& path) {
   const int count = clip3CountMedia(img);
   for (int n = 1; n <= count && n <= 6; ++n) {
     uint16_t id = 0;
-    if (clip3GetMediaId(img, n, &id)) ids.push_back(id);
+    // An id already asked about adds nothing but time.
+    if (clip3GetMediaId(img, n, &id) && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
   std::vector<uint8_t> buf;
   for (uint16_t id : ids) {
@@ -164,10 +198,13 @@ void exercise(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/fuzz_mediadbXXXXXX";
-  const char* dir = ::mkdtemp(tmpl);
+  std::string tmpl = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz_mediadbXXXXXX"
+                                                                 : "/tmp/fuzz_mediadbXXXXXX";
+  const char* dir = ::mkdtemp(tmpl.data());
   if (dir == nullptr) std::abort();
   gDir = dir;
+  gCip.set(gDir + "/ZVMDB7AM.CIP");
+  gMed.set(gDir + "/baseDB7A.med");
   std::atexit([] { std::filesystem::remove_all(gDir); });
   mk::Database cip;
   fill(cip.main, 1);
@@ -189,8 +226,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string cip = gDir + "/ZVMDB7AM.CIP";
-  const std::string med = gDir + "/baseDB7A.med";
   if ((data[0] & 1) == 0) {
     mk::Bytes a = gSeedCip;
     mk::Bytes b = gSeedMed;
@@ -208,20 +243,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       mk::Bytes& target = (data[0] & 4) ? b : a;
       if (cut < target.size()) target.resize(cut);
     }
-    mk::writeFile(cip, a);
+    gCip.write(a);
     if (useMed)
-      mk::writeFile(med, b);
+      gMed.write(b);
     else
-      std::filesystem::remove(med);
+      gMed.remove();
   } else {
     if (size < 3) return 0;
     const size_t n = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
-    mk::writeFile(cip, mk::Bytes(data + 3, data + 3 + n));
+    gCip.write(mk::Bytes(data + 3, data + 3 + n));
     if (data[0] & 2)
-      mk::writeFile(med, mk::Bytes(data + 3 + n, data + size));
+      gMed.write(mk::Bytes(data + 3 + n, data + size));
     else
-      std::filesystem::remove(med);
+      gMed.remove();
   }
-  exercise(cip);
+  exercise(gDir + "/ZVMDB7AM.CIP");
   return 0;
 }
