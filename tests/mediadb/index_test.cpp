@@ -79,6 +79,25 @@ TEST(Clip3Index, CopiesAnswerLikeTheOriginalAndChangeOnTheirOwn) {
   EXPECT_EQ(nameOf(original.data(), 0x100), "first 1");
 }
 
+TEST(Clip3Index, FixedFieldsWrittenBetweenQueriesOfOneRecordAreSeen) {
+  TempDir dir;
+  mk::writeFile(dir.file("ZVMDB7AM.CIP"), mk::buildCip(database({media(0x100, {2, 4})})));
+  std::vector<uint8_t> image = loadImage(dir.file("ZVMDB7AM.CIP"));
+  ASSERT_FALSE(image.empty());
+  uint32_t flags = 0;
+  // Each mode entry has its own quality flags (0x10 + mode).
+  for (uint32_t mode : {2u, 4u, 2u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(clip3SetOptMode(image.data(), 0x100, mode));
+    ASSERT_TRUE(clip3GetQualityFlags(image.data(), 0x100, &flags));
+    EXPECT_EQ(flags, 0x10 + mode);
+    ASSERT_TRUE(clip3GetQualityFlags(image.data(), 0x100, &flags));
+    EXPECT_EQ(flags, 0x10 + mode);
+  }
+  ASSERT_TRUE(clip3SetRecordField(image.data(), 1, kClip3SelectedOptMode, 8));
+  EXPECT_FALSE(clip3GetQualityFlags(image.data(), 0x100, &flags)) << "no entry has mode 8";
+}
+
 TEST(Clip3Index, MarkingOperationsChangeTheList) {
   mk::Media hidden = media(0x300, {4});
   hidden.attributes = kClip3AttrHidden;
