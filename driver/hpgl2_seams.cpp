@@ -10,10 +10,6 @@
 int HPGL2_Driver::begin_picture(const HT_Document_Info&) { return 0; }
 int HPGL2_Driver::end_picture() { return 0; }
 
-// ---- colour-table download ------------------------------------------------------
-
-int zv::downloadColorTables(HPGL2_Driver&) { return 1; }
-
 // ---- colour system, pens, line and fill attributes -------------------------------------
 
 void HPGL2_Driver::setup_color_system() {}

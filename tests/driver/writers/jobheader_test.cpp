@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "zvwin/control.h"
 #include "zv/hpgl2_settings.h"
 #include "zv/tables.h"
+#include "zvwin/control.h"
 
 namespace writers_test {
 namespace {
@@ -24,15 +26,23 @@ using JobHeaderTest = WriterTest;
 const std::string kEsc = "\x1b";
 
 TEST_F(JobHeaderTest, PjlHeaderAndHpgl2StartWithHpgl2OnAndOff) {
+  // No colour tables in the temporary folder: the download is its bare start
+  // (the download's own tests send the tables).
+  const std::string noTables = ::testing::TempDir() + "zv_jobheader_no_tables/";
+  std::filesystem::create_directories(noTables);
+  zvwin::SetTempPath(zvwin::FromUtf8(noTables));
   for (int emulation : {1, 0}) {
     device->m_emulation = emulation;
     device->m_x_res = 600;
     use({});
+    testing::internal::CaptureStderr();
     device->write_job_header();
+    (void)testing::internal::GetCapturedStderr();
     EXPECT_EQ(spool.take(), kEsc + "%-12345X@PJL JOB\r\n@PJL SET RESOLUTIONEX=600\r\n"
                                    "@PJL ENTER LANGUAGE=HPGL2\r\n" +
-                                kEsc + "%0B;BP;IN;");
+                                kEsc + "%0A" + kEsc + "%0B;BP;IN;");
   }
+  zvwin::ResetForTests();
 }
 
 TEST_F(JobHeaderTest, MediaSourceCodes) {
