@@ -140,19 +140,23 @@ int streamKindOf(uint8_t encoding, StreamKind& kind) noexcept {
 }
 
 // Deltas of the two streams by case (prefix "1", "01", "001", "000"): the
-// value's width, and delta = value - bias, less splitExtra more when the
-// value lies below splitBelow. The ten-bit stream subtracts its deltas, the
-// twelve-bit one adds them.
+// prefix and value widths, and delta = value - bias, less splitExtra more
+// when the value lies below splitBelow. The ten-bit stream subtracts its
+// deltas (negate all ones), the twelve-bit one adds them. One record a
+// case, so that a sample indexes one table once; unsigned throughout, as
+// the samples wrap modulo 2^16 anyway.
+struct DeltaCode : PrefixCase {
+  uint32_t bias;
+  uint32_t splitBelow;
+};
 struct DeltaRule {
-  uint8_t valueBits[4];
-  int32_t bias[4];
-  uint32_t splitBelow[4];
-  int32_t splitExtra;
-  int32_t sign;
+  DeltaCode codes[4];
+  uint32_t splitExtra;
+  uint32_t negate;
 };
 constexpr DeltaRule kDeltaRules[2] = {
-    {{7, 0, 8, 11}, {32, 0, 64, 1024}, {0, 0, 160, 0}, 128, -1},
-    {{0, 8, 9, 13}, {0, 128, 128, 4096}, {0, 0, 256, 0}, 256, 1},
+    {{{{1, 7}, 32, 0}, {{2, 0}, 0, 0}, {{3, 8}, 64, 160}, {{3, 11}, 1024, 0}}, 128, 0xFFFFFFFFu},
+    {{{{1, 0}, 0, 0}, {{2, 8}, 128, 0}, {{3, 9}, 128, 256}, {{3, 13}, 4096, 0}}, 256, 0},
 };
 
 // One channel's samples of a delta stream. The reader's position carries
@@ -161,29 +165,29 @@ template <typename Reader>
 class DeltaStream {
  public:
   DeltaStream(std::span<const uint8_t> stream, StreamKind kind) noexcept
-      : bits_(stream), kind_(kind) {}
+      : bits_(stream), kind_(kind), rule_(kDeltaRules[kind == StreamKind::TenBit ? 0 : 1]) {}
 
-  void restart() noexcept { first_ = true; }
+  // A channel's first sample, stored whole.
+  [[nodiscard]] bool first(uint16_t& sample) noexcept {
+    uint32_t v = 0;
+    if (!bits_.read(kind_ == StreamKind::TenBit ? 10 : 12, v)) return false;
+    prev_ = static_cast<uint16_t>(v);
+    sample = prev_;
+    return true;
+  }
 
-  // Inlined into the sample loop, so that the reader's position stays in a
-  // register from one sample to the next.
+  // Every further sample, as a delta from the one before. Inlined into the
+  // sample loop, so that the reader's state stays in registers.
   [[nodiscard, gnu::always_inline]] bool next(uint16_t& sample) noexcept {
     uint32_t v = 0;
-    if (first_) {
-      if (!bits_.read(kind_ == StreamKind::TenBit ? 10 : 12, v)) return false;
-      first_ = false;
-      prev_ = static_cast<uint16_t>(v);
-      sample = prev_;
-      return true;
-    }
-    const DeltaRule& rule = kDeltaRules[kind_ == StreamKind::TenBit ? 0 : 1];
-    unsigned zeros = 0;
-    if (!bits_.code(rule.valueBits, zeros, v)) return false;
-    // Without a branch on the case: the cases' values follow each other
-    // too irregularly for a predictor.
-    const int32_t below = -static_cast<int32_t>(v < rule.splitBelow[zeros]);
-    const int32_t delta = static_cast<int32_t>(v) - rule.bias[zeros] - (below & rule.splitExtra);
-    prev_ = static_cast<uint16_t>(prev_ + rule.sign * delta);
+    DeltaCode c{{0, 0}, 0, 0};
+    if (!bits_.code(rule_.codes, c, v)) return false;
+    // Without a branch or a comparison on the case: the cases' values follow
+    // each other too irregularly for a predictor. below is all ones when v
+    // lies below the split (both are far below 2^31).
+    const uint32_t below = 0u - ((v - c.splitBelow) >> 31);
+    const uint32_t delta = v - c.bias - (below & rule_.splitExtra);
+    prev_ = static_cast<uint16_t>(prev_ + ((delta ^ rule_.negate) - rule_.negate));
     sample = prev_;
     return true;
   }
@@ -191,7 +195,7 @@ class DeltaStream {
  private:
   Reader bits_;
   StreamKind kind_;
-  bool first_ = true;
+  const DeltaRule rule_;  // a copy: read through no pointer in the sample loop
   uint16_t prev_ = 0;
 };
 
@@ -207,9 +211,11 @@ int decodeSamples(std::span<const uint8_t> stream, StreamKind kind, unsigned cha
     size_t at = 0;
     if (int rc = place(c, at); rc != HBC_OK) return rc;
     uint8_t* cell = image + at;
-    samples.restart();
-    for (size_t s = 0; s < kLatticePoints; ++s, cell += 4) {
-      uint16_t sample = 0;
+    uint16_t sample = 0;
+    if (!samples.first(sample)) return HBC_ERR_RANGE;
+    if (int rc = put(cell, c, sample); rc != HBC_OK) return rc;
+    for (size_t s = 1; s < kLatticePoints; ++s) {
+      cell += 4;
       if (!samples.next(sample)) return HBC_ERR_RANGE;
       if (int rc = put(cell, c, sample); rc != HBC_OK) return rc;
     }

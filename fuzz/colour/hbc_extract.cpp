@@ -62,23 +62,32 @@ std::vector<std::vector<uint8_t>> makeSeeds() {
   return seeds;
 }
 
+// Decoded images are at most two blocks; copied entries at most the input.
+constexpr uint32_t kMaxImage = 1u << 22;
+
+// Output buffers are carved from the end of one allocation made once: a
+// buffer of n bytes ends exactly where the allocation does, so that a write
+// past it is caught as surely as with a fresh allocation of n bytes, without
+// a fresh allocation (and page faults) for every input.
+uint8_t* bufferEndingAtArena(uint32_t n) {
+  static const std::unique_ptr<uint8_t[]> arena(new uint8_t[kMaxImage]);
+  return arena.get() + (kMaxImage - n);
+}
+
 void extract(const std::vector<uint8_t>& container, const char* name) {
   HbcBlob in{static_cast<uint32_t>(container.size()), const_cast<uint8_t*>(container.data())};
   HbcBlob out{0, nullptr};
   if (hbc_extract_table(&in, &out, name) != 1) return;
   const uint32_t size = out.size;
-  if (size > (1u << 22)) std::abort();  // decoded images are at most two blocks
-  // Exactly the queried size, so that any write past it is caught.
-  std::vector<uint8_t> buf(size);
-  out.data = buf.data();
+  if (size > kMaxImage) std::abort();
+  // Exactly the queried size, so that any write past it is caught. The
+  // pointer is never null, even for 0 bytes: a null data pointer would turn
+  // the call into a size query, whose answer of `size` is right.
+  out.data = bufferEndingAtArena(size);
   if (hbc_extract_table(&in, &out, name) == 1 && out.size > size) std::abort();
-  // A buffer one byte short must be refused or filled within its size. The
-  // buffer comes from new[] so that it has an address even when it holds no
-  // byte: a null data pointer would turn the call into a size query, whose
-  // answer of `size` is right.
+  // A buffer one byte short must be refused or filled within its size.
   if (size > 0) {
-    const std::unique_ptr<uint8_t[]> shorter(new uint8_t[size - 1]);
-    HbcBlob s{size - 1, shorter.get()};
+    HbcBlob s{size - 1, bufferEndingAtArena(size - 1)};
     if (hbc_extract_table(&in, &s, name) == 1 && s.size > size - 1) std::abort();
   }
 }

@@ -22,6 +22,24 @@
 
 namespace zv::colour {
 
+// One case of a code prefix ("1", "01", "001", "000" for 0 to 3 zeros): the
+// prefix's own length and the width of the value after it (at most 21
+// bits), with what the word reader derives from them once: the code's whole
+// length, the mask of its value and 2 to the power of its length.
+struct PrefixCase {
+  constexpr PrefixCase(uint8_t prefix, uint8_t value) noexcept
+      : prefixBits(prefix),
+        valueBits(value),
+        bits(static_cast<uint8_t>(prefix + value)),
+        valueMask((uint32_t{1} << value) - 1),
+        shiftFactor(uint64_t{1} << (prefix + value)) {}
+  uint8_t prefixBits;
+  uint8_t valueBits;
+  uint8_t bits;
+  uint32_t valueMask;
+  uint64_t shiftFactor;
+};
+
 class MsbBitReader {
  public:
   constexpr explicit MsbBitReader(std::span<const uint8_t> stream) noexcept
@@ -61,12 +79,16 @@ class MsbBitReader {
     return true;
   }
 
-  // A prefix of at most 3 zeros and the value that follows it, whose width
-  // valueBits gives by the prefix's number of zeros. False when the stream
-  // ends inside either.
-  [[nodiscard]] constexpr bool code(const uint8_t (&valueBits)[4], unsigned& zeros,
-                                    uint32_t& v) noexcept {
-    return prefix(3, zeros) && read(valueBits[zeros], v);
+  // A prefix of at most 3 zeros and the value that follows it; cases[z]
+  // (a PrefixCase or a record derived from it) gives the value's width for
+  // z zeros, and hit receives a copy of the case taken. False when the
+  // stream ends inside either.
+  template <typename Case>
+  [[nodiscard]] constexpr bool code(const Case (&cases)[4], Case& hit, uint32_t& v) noexcept {
+    unsigned zeros = 0;
+    if (!prefix(3, zeros) || !read(cases[zeros].valueBits, v)) return false;
+    hit = cases[zeros];
+    return true;
   }
 
  private:
@@ -81,35 +103,41 @@ class MsbWordReader {
       : data_(stream.data()), bytes_(stream.size()) {}
 
   // As MsbBitReader::read (n at most 24).
-  [[nodiscard]] bool read(unsigned n, uint32_t& v) noexcept {
+  [[nodiscard, gnu::always_inline]] bool read(unsigned n, uint32_t& v) noexcept {
     refill();
     if (n > count_) return false;
-    v = n == 0 ? 0 : static_cast<uint32_t>(buf_ >> (64 - n));
+    v = top(buf_, n);
     take(n);
     return true;
   }
 
-  // As MsbBitReader::code (value widths at most 21 bits), with one
-  // leading-zero count for the prefix and the value from the same buffer.
-  [[nodiscard]] bool code(const uint8_t (&valueBits)[4], unsigned& zeros, uint32_t& v) noexcept {
+  // As MsbBitReader::code, with one leading-zero count for the prefix and
+  // one wide multiply that both takes the code off the buffer and brings
+  // it below: every sample of a table goes through here, so it is written
+  // with as few comparisons and variable shifts as it can be (each costs a
+  // check in a sanitizer build and a call in a fuzzing one).
+  template <typename Case>
+  [[nodiscard, gnu::always_inline]] bool code(const Case (&cases)[4], Case& hit,
+                                              uint32_t& v) noexcept {
     refill();
-    // The low bit stands for the bits past the end, which read as zeros:
+    // Bit 60 stops the count at 3 zeros. Bits past the end read as zeros:
     // a prefix that would need them is refused below like any short read.
-    const auto lead = static_cast<unsigned>(std::countl_zero(buf_ | 1));
-    const unsigned z = lead < 3 ? lead : 3;
-    const unsigned used = z < 3 ? z + 1 : 3;
-    const unsigned n = valueBits[z];
-    if (used + n > count_) return false;
-    zeros = z;
-    v = n == 0 ? 0 : static_cast<uint32_t>((buf_ << used) >> (64 - n));
-    take(used + n);
+    // (The mask lets the compiler see the index inside the table.)
+    const auto z = static_cast<unsigned>(std::countl_zero(buf_ | (uint64_t{1} << 60))) & 3;
+    const Case c = cases[z];
+    if (c.bits > count_) return false;
+    const unsigned __int128 moved = static_cast<unsigned __int128>(buf_) * c.shiftFactor;
+    v = static_cast<uint32_t>(moved >> 64) & c.valueMask;
+    buf_ = static_cast<uint64_t>(moved);
+    count_ -= c.bits;
+    hit = c;
     return true;
   }
 
  private:
   // Keeps at least 32 bits in the buffer, or every bit the stream has left:
   // one big-endian word while four bytes remain, single bytes at the end.
-  void refill() noexcept {
+  [[gnu::always_inline]] void refill() noexcept {
     if (count_ >= 32) return;
     if (bytes_ - next_ >= 4) {
       uint32_t w;
@@ -126,8 +154,14 @@ class MsbWordReader {
     }
   }
 
-  void take(unsigned n) noexcept {
-    buf_ = n < 64 ? buf_ << n : 0;
+  // The top n bits (n at most 63, 0 giving 0) of a buffer.
+  [[nodiscard, gnu::always_inline]] static uint32_t top(uint64_t bits, unsigned n) noexcept {
+    return static_cast<uint32_t>((bits >> 1) >> (63 - n));
+  }
+
+  // Drops n bits (at most 24 + 3, never the whole buffer).
+  [[gnu::always_inline]] void take(unsigned n) noexcept {
+    buf_ <<= n;
     count_ -= n;
   }
 
