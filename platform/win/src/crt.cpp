@@ -1,5 +1,6 @@
 // Run-time calls: time over the settable clock, wide file names, path
 // splitting, wide number parsing.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -135,6 +136,36 @@ __time64_t _mktime64(struct tm* time) {
   return utc;
 }
 
+namespace {
+
+// A file created in the temporary folder (the job's files, under fixed
+// names): an old file of the name is removed and the new one created
+// exclusively, private to the user and never through a link, so that nothing
+// planted under the name makes the write land in another file.
+std::FILE* createInTemporaryFolder(const std::string& native, const std::string& mode) {
+  if (unlink(native.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int access = mode.find('+') != std::string::npos ? O_RDWR : O_WRONLY;
+  const int fd = open(native.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, mode.c_str());
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+// fopen with the run-time's modes; a write mode in the temporary folder
+// creates the file as above.
+std::FILE* openFile(const std::string& native, const std::string& mode) {
+  if (!mode.empty() && mode[0] == 'w') {
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    if (!folder.empty() && folder == zvwin::detail::temporaryFolder())
+      return createInTemporaryFolder(native, mode);
+  }
+  return std::fopen(native.c_str(), mode.c_str());
+}
+
+}  // namespace
+
 std::FILE* _wfopen(const char16_t* fileName, const char16_t* mode) {
   if (fileName == nullptr || mode == nullptr || *fileName == u'\0') {
     errno = EINVAL;
@@ -145,7 +176,7 @@ std::FILE* _wfopen(const char16_t* fileName, const char16_t* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return std::fopen(zvwin::detail::nativePath(fileName).c_str(), narrowMode.c_str());
+  return openFile(zvwin::detail::nativePath(fileName), narrowMode);
 }
 
 errno_t _wfopen_s(std::FILE** file, const char16_t* fileName, const char16_t* mode) {
@@ -184,7 +215,7 @@ std::FILE* OpenAnsiFile(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return std::fopen(native.c_str(), narrowMode.c_str());
+  return openFile(native, narrowMode);
 }
 
 int RemoveAnsiFile(const char* path) {

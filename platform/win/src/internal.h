@@ -36,6 +36,10 @@ namespace zvwin::detail {
 [[nodiscard]] std::u16string ansiToWide(std::string_view text);
 [[nodiscard]] std::string wideToAnsi(std::u16string_view text);
 
+// The temporary folder as GetTempPathW answers it, in the file system's
+// form with its final "/"; empty when it cannot be used.
+[[nodiscard]] std::string temporaryFolder();
+
 // What the installed input driver answers to a message box; 0 without one.
 [[nodiscard]] int driverAnswer(const zvwin::RecordedMessageBox& box);
 

@@ -1,5 +1,6 @@
 // Settable system values: last error, folders, names, version, clock, time
 // zone and the recorded message boxes.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,26 @@ std::u16string withFinalSeparator(std::u16string folder) {
   return folder;
 }
 
+// A user's temporary folder is private to the user, as it is on the system
+// the plug-in was made for: the job's files have fixed names in it, and in a
+// folder others may write to, a planted link named like one of them would
+// make a job overwrite another file.
+std::u16string defaultTempPath() {
+  return zvwin::FromUtf8("/tmp/zvplot-" + std::to_string(geteuid()) + "/");
+}
+
+// Creates the folder (0700) when it is missing; true when it is a folder,
+// not a link, owned by this user and writable by no one else.
+bool privateFolder(const std::string& native) {
+  std::string folder = native;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return false;
+  (void)mkdir(folder.c_str(), 0700);
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
 std::u16string defaultComputerName() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return u"ZVHOST";
@@ -47,6 +68,9 @@ struct SystemState {
   std::mutex mutex;
   std::u16string driverDirectory;
   std::u16string tempPath;
+  // The folder is the default or the environment's: GetTempPathW answers it
+  // only while it is private (a folder set by a test is taken as it is).
+  bool tempChecked = true;
   std::u16string userName;
   std::u16string computerName;
   DWORD majorVersion = 6;
@@ -60,7 +84,8 @@ struct SystemState {
 
   void reset() {
     driverDirectory = fromEnvironment("ZV_DRIVER_DIR", zvwin::FromUtf8(ZVWIN_DEFAULT_DRIVER_DIR));
-    tempPath = withFinalSeparator(fromEnvironment("ZV_TEMP_DIR", u"/tmp/"));
+    tempPath = withFinalSeparator(fromEnvironment("ZV_TEMP_DIR", defaultTempPath()));
+    tempChecked = true;
     userName = fromEnvironment("USER", u"user");
     computerName = defaultComputerName();
     majorVersion = 6;
@@ -175,6 +200,7 @@ void SetPrinterDriverDirectory(std::u16string directory) {
 void SetTempPath(std::u16string directory) {
   std::lock_guard lock(sys().mutex);
   sys().tempPath = withFinalSeparator(std::move(directory));
+  sys().tempChecked = false;
 }
 
 void SetUserName(std::u16string name) {
@@ -234,6 +260,23 @@ void ResetForTests() {
 
 }  // namespace zvwin
 
+namespace zvwin::detail {
+
+std::string temporaryFolder() {
+  std::u16string path;
+  bool checked = false;
+  {
+    std::lock_guard lock(sys().mutex);
+    path = sys().tempPath;
+    checked = sys().tempChecked;
+  }
+  const std::string native = nativePath(path);
+  if (native.empty() || (checked && !privateFolder(native))) return {};
+  return native;
+}
+
+}  // namespace zvwin::detail
+
 extern "C" {
 
 DWORD GetLastError() { return tLastError; }
@@ -265,9 +308,15 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
 DWORD GetTempPathW(DWORD bufferChars, LPWSTR buffer) {
   std::u16string path;
+  bool checked = false;
   {
     std::lock_guard lock(sys().mutex);
     path = sys().tempPath;
+    checked = sys().tempChecked;
+  }
+  if (checked && !privateFolder(zvwin::detail::nativePath(path))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
   }
   // Fits: the length without the terminator; too small: the size needed
   // with the terminator, buffer untouched.

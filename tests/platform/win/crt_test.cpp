@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,6 +152,56 @@ TEST_F(CrtTest, WideOpenAcceptsBackslashesAndWideNames) {
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(_wfopen_s(nullptr, name.c_str(), u"r"), EINVAL);
   std::filesystem::remove_all(folder);
+}
+
+// A file named like a job file, planted in the temporary folder as a link to
+// another file, must not make the job's write land in that file.
+TEST_F(CrtTest, JobFilesInTheTemporaryFolderAreCreatedAnewAndPrivate) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / ("zvwin_jobfiles_" + std::to_string(::getpid()));
+  const fs::path temp = root / "temp";
+  fs::create_directories(temp);
+  zvwin::SetTempPath(zvwin::FromUtf8(temp.string()));
+  const fs::path victim = root / "victim.txt";
+  std::FILE* v = std::fopen(victim.c_str(), "wb");
+  ASSERT_NE(v, nullptr);
+  std::fputs("keep", v);
+  std::fclose(v);
+
+  struct Case {
+    const char* name;
+    bool wide;
+    const char* mode;
+  };
+  const Case cases[] = {{"Vemo.dat", true, "wb"}, {"JTAX.dat", true, "wb+"}, {"csc1.dat", false, "wb"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path job = temp / c.name;
+    fs::create_symlink(victim, job);
+    const std::string path = temp.string() + "\\" + c.name;
+    std::FILE* f = c.wide ? _wfopen(zvwin::FromUtf8(path).c_str(), zvwin::FromUtf8(c.mode).c_str())
+                          : zvwin::OpenAnsiFile(path.c_str(), c.mode);
+    ASSERT_NE(f, nullptr);
+    std::fputs("job", f);
+    std::fclose(f);
+    EXPECT_FALSE(fs::is_symlink(job));
+    struct stat st {};
+    ASSERT_EQ(::lstat(job.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::FILE* back = std::fopen(job.c_str(), "rb");
+    ASSERT_NE(back, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, back), 3u);
+    std::fclose(back);
+    EXPECT_STREQ(text, "job");
+  }
+  std::FILE* kept = std::fopen(victim.c_str(), "rb");
+  ASSERT_NE(kept, nullptr);
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text - 1, kept), 4u);
+  std::fclose(kept);
+  EXPECT_STREQ(text, "keep");
+  fs::remove_all(root);
 }
 
 TEST_F(CrtTest, NarrowNamesAreInTheAnsiCodePage) {

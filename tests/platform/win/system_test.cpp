@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <string>
 #include <vector>
@@ -56,12 +60,13 @@ TEST_F(SystemTest, TempPathSizeProtocol) {
 }
 
 TEST_F(SystemTest, DefaultsComeFromTheEnvironment) {
-  setenv("ZV_TEMP_DIR", "/srv/zvtmp", 1);
+  const std::string temp = ::testing::TempDir() + "zvwin_env_temp_" + std::to_string(::getpid());
+  setenv("ZV_TEMP_DIR", temp.c_str(), 1);
   setenv("ZV_DRIVER_DIR", "/srv/drivers/", 1);
   zvwin::ResetForTests();
   char16_t buffer[MAX_PATH];
   ASSERT_GT(GetTempPathW(MAX_PATH, buffer), 0u);
-  EXPECT_EQ(std::u16string(buffer), u"/srv/zvtmp/");
+  EXPECT_EQ(std::u16string(buffer), zvwin::FromUtf8(temp + "/"));
   DWORD needed = 0;
   ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(buffer),
                                          sizeof buffer, &needed));
@@ -69,7 +74,53 @@ TEST_F(SystemTest, DefaultsComeFromTheEnvironment) {
   unsetenv("ZV_TEMP_DIR");
   zvwin::ResetForTests();
   ASSERT_GT(GetTempPathW(MAX_PATH, buffer), 0u);
-  EXPECT_EQ(std::u16string(buffer), u"/tmp/");
+  EXPECT_EQ(std::u16string(buffer),
+            zvwin::FromUtf8("/tmp/zvplot-" + std::to_string(::geteuid()) + "/"));
+  std::filesystem::remove_all(temp);
+}
+
+// The default temporary folder, and one the environment names, is the
+// user's own: created private, and refused when it is a link, another's, or
+// writable by others.
+TEST_F(SystemTest, TheTemporaryFolderIsPrivate) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / ("zvwin_private_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  const fs::path made = root / "made";
+  const fs::path open = root / "open";
+  const fs::path link = root / "link";
+  fs::create_directories(open);
+  fs::permissions(open, fs::perms::all);
+  fs::create_symlink(made, link);
+  struct Case {
+    fs::path folder;
+    bool answered;
+  };
+  const Case cases[] = {{made, true}, {open, false}, {link, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    setenv("ZV_TEMP_DIR", c.folder.c_str(), 1);
+    zvwin::ResetForTests();
+    char16_t buffer[MAX_PATH] = {};
+    SetLastError(0);
+    const DWORD n = GetTempPathW(MAX_PATH, buffer);
+    if (c.answered) {
+      EXPECT_GT(n, 0u);
+      struct stat st {};
+      ASSERT_EQ(::lstat(c.folder.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    } else {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+  }
+  // A folder a test sets is taken as it is.
+  zvwin::SetTempPath(zvwin::FromUtf8(open.string()));
+  char16_t buffer[MAX_PATH] = {};
+  EXPECT_GT(GetTempPathW(MAX_PATH, buffer), 0u);
+  unsetenv("ZV_TEMP_DIR");
+  fs::remove_all(root);
 }
 
 TEST_F(SystemTest, PrinterDriverDirectoryBufferInBytes) {

@@ -21,8 +21,14 @@ ZVWIN_API bool SetAnsiCodePage(UINT codePage);
 // else the folder compiled in as ZVWIN_DEFAULT_DRIVER_DIR, else empty, which
 // makes GetPrinterDriverDirectoryW fail.
 ZVWIN_API void SetPrinterDriverDirectory(std::u16string directory);
-// Temporary folder. Default: ZV_TEMP_DIR, else "/tmp/". A missing final
-// separator is added (GetTempPathW always answers one).
+// Temporary folder. Default: ZV_TEMP_DIR, else the user's private folder
+// "/tmp/zvplot-<uid>/". The default (and ZV_TEMP_DIR) is created 0700 when
+// missing and answered only while it is a folder, not a link, owned by the
+// user and writable by no one else; GetTempPathW fails otherwise. A folder
+// set here is answered as it is. A missing final separator is added
+// (GetTempPathW always answers one). Files opened for writing in the
+// temporary folder (_wfopen, OpenAnsiFile) replace an old file of the name
+// and are created 0600, exclusively and never through a link.
 ZVWIN_API void SetTempPath(std::u16string directory);
 ZVWIN_API void SetUserName(std::u16string name);          // default: $USER or "user"
 ZVWIN_API void SetComputerName(std::u16string name);      // default: host name, upper case
