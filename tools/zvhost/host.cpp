@@ -65,6 +65,18 @@ HT_Smart_Pointer<HT_Plotter_Class_Factory> LoadedPlugin::CreateFactory() const {
   return HT_Smart_Pointer<HT_Plotter_Class_Factory>(static_cast<HT_Std_Plotter_Class_Factory*>(block));
 }
 
+HT_Smart_Pointer<HT_Plotter_Device_Data> LoadedPlugin::CreateDevice() const {
+  FARPROC proc = GetProcAddress(m_module, "HD_Create_Plotter_Device");
+  if (!proc) throw std::runtime_error("the plug-in " + m_path + " exports no device entry");
+  // The loader answers every export as its generic function type; this one
+  // takes nothing and answers the new device.
+  auto create = reinterpret_cast<HT_Plotter_Device_Data* (*)()>(
+      reinterpret_cast<void (*)()>(proc));
+  HT_Smart_Pointer<HT_Plotter_Device_Data> device(create());
+  if (!device) throw std::runtime_error("the plug-in could not create a device");
+  return device;
+}
+
 LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& drc) {
   LoadedDefinition loaded;
   loaded.error_handler.reset(new HT_Error_Handler);

@@ -25,6 +25,10 @@ class LoadedPlugin {
   [[nodiscard]] const std::string& path() const noexcept { return m_path; }
   // A new class factory built by the plug-in's exported constructor.
   [[nodiscard]] HT_Smart_Pointer<HT_Plotter_Class_Factory> CreateFactory() const;
+  // A new device from the plug-in's exported HD_Create_Plotter_Device.
+  // Throws std::runtime_error when the module has no such entry or the entry
+  // answers none.
+  [[nodiscard]] HT_Smart_Pointer<HT_Plotter_Device_Data> CreateDevice() const;
 
  private:
   std::string m_path;

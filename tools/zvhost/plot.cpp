@@ -7,6 +7,7 @@
 
 #include "drawing.h"
 #include "host.h"
+#include "htplot.h"
 #include "zvwin/control.h"
 
 namespace zvhost {
@@ -56,6 +57,24 @@ struct CheckedJob {
   return 0;
 }
 
+// The host's plot dialog: the configuration from the capabilities, with the
+// drawing's media and resolution entry, then its settings and the command
+// line's, in that order.
+htplot::PlotSetup SetupOf(const CheckedJob& job) {
+  htplot::PlotSetup setup;
+  if (job.choice.media) setup.media = job.choice.media->name.str();
+  if (job.choice.resolution) setup.resolution = job.choice.resolution->name.str();
+  for (const auto* settings : {&job.choice.settings, &job.command_settings}) {
+    for (const CheckedSetting& s : *settings) {
+      htplot::CustomValue value = s.long_value;
+      if (s.kind == HT_Custom_Kind::Boolean) value = s.bool_value;
+      if (s.kind == HT_Custom_Kind::Double) value = s.double_value;
+      setup.overrides.push_back({s.key, value});
+    }
+  }
+  return setup;
+}
+
 }  // namespace
 
 int Plot(const PlotOptions& options) {
@@ -78,7 +97,15 @@ int Plot(const PlotOptions& options) {
       if (!caps) throw std::runtime_error("the definition has no capabilities");
       CheckedJob job;
       if (const int bad = CheckJob(options, drawing, *caps, job)) return bad;
-      // The device's job runs here once the host's plot set-up is in place.
+      std::string problem;
+      if (!htplot::SetUpPlot(*loaded.definition, SetupOf(job), &problem))
+        throw std::runtime_error(problem);
+      // The device as the host drives it, up to the page's extent.
+      HT_Smart_Pointer<HT_Plotter_Device_Data> device = plugin.CreateDevice();
+      device->set_error_handler(loaded.error_handler);
+      device->set_plotter_definition(loaded.definition.get());
+      device->establish_all();
+      // The device's job runs here once the picture operations are in place.
       std::fprintf(stderr,
                    "zvhost: the drawing is good, but the device job is not part of "
                    "zvhost yet; nothing was sent\n");
