@@ -67,6 +67,31 @@ bool copySection(ImageWriter& w, Clip3FileCursor& c, uint32_t n) {
   return w.putFile(c, clip3SectionFileOffset(&c, n), tableSize(c.table, n));
 }
 
+// The sections copied after the media records, in image order. In the file
+// they lie in two stretches, section 13 and sections 15 to 19 (section 14
+// between them holds table items, which the image never holds), so the fill
+// reads each stretch with one read.
+bool copyAfterList(ImageWriter& w, Clip3FileCursor& c) {
+  const uint64_t at13 = clip3SectionFileOffset(&c, 13);
+  const uint64_t size13 = tableSize(c.table, 13);
+  const uint64_t at15 = clip3SectionFileOffset(&c, 15);
+  const uint64_t size15to19 = clip3SectionFileOffset(&c, 20) - at15;
+  const auto inFile = [&](uint64_t at, uint64_t n) { return at <= c.fileSize && n <= c.fileSize - at; };
+  if (!inFile(at13, size13) || !inFile(at15, size15to19)) return false;
+  std::unique_ptr<uint8_t[]> stretch;
+  if (w.filling()) {
+    stretch.reset(new (std::nothrow) uint8_t[size13 + size15to19 + 1]);
+    if (!stretch || (size13 > 0 && !readAt(c, at13, stretch.get(), size13)) ||
+        (size15to19 > 0 && !readAt(c, at15, stretch.get() + size13, size15to19)))
+      return false;
+  }
+  for (uint32_t n : kCopiedAfterList) {
+    const uint64_t from = n == 13 ? 0 : size13 + clip3SectionFileOffset(&c, n) - at15;
+    if (!w.put(stretch ? stretch.get() + from : nullptr, tableSize(c.table, n))) return false;
+  }
+  return true;
+}
+
 // Section 2 of one file, read with one read. The records are taken from
 // this copy, so the load reads each file's record list once, however many
 // media it holds.
@@ -214,15 +239,15 @@ bool buildImage(ImageWriter& w, Clip3FileCursor& a, Clip3FileCursor* b) {
   if (!copySection(w, a, 1)) return false;
   uint32_t tails = 0;
   if (!mergeMediaRecords(w, a, b, tails)) return false;
-  for (uint32_t n : kCopiedAfterList)
-    if (!copySection(w, a, n)) return false;
+  if (!copyAfterList(w, a)) return false;
   Clip3FileCursor& source = b != nullptr ? *b : a;
   for (uint32_t t = 0; t < tails; ++t) {
     if (!clip3NextTail(&source)) return false;
-    if (!w.putFile(source, source.setStart, kClip3TailHeadSize + kClip3TableSize)) return false;
-    if (!copySection(w, source, 1)) return false;
-    for (uint32_t n : kCopiedAfterList)
-      if (!copySection(w, source, n)) return false;
+    // Head, table and section 1 follow one another in the file as in the
+    // image: one read.
+    if (!w.putFile(source, source.setStart, kClip3TailHeadSize + kClip3TableSize + uint64_t{tableSize(source.table, 1)}))
+      return false;
+    if (!copyAfterList(w, source)) return false;
   }
   return true;
 }
