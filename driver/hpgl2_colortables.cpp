@@ -383,6 +383,9 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   MediaTables.selector = {method, resolution, tableSet};
 
   MediaTables.tempFolder = TemporaryFolder();
+  // Without a temporary folder no table can be written (and the job makes
+  // no spool file); nothing is written anywhere else instead.
+  if (MediaTables.tempFolder.empty()) return 1;
   // Tables of an earlier job must not stand in for a table this paper lacks.
   for (const TableKind& kind : kTableKinds)
     for (const char16_t* ext : {u".dat", u".tbl"})

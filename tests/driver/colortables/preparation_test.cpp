@@ -406,6 +406,23 @@ TEST_F(ColourTablesTest, AnEmptyEntryOrAnUnwritableFolderLeavesTheTableOut) {
   EXPECT_EQ(Prepare(), 1);
   EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
   EXPECT_FALSE(fs::exists(root / "missing"));
+
+  // A temporary folder the system refuses (a link): no table anywhere.
+  fs::create_symlink(tempDir, root / "link");
+  setenv("ZV_TEMP_DIR", (root / "link").c_str(), 1);
+  zvwin::ResetForTests();
+  unsetenv("ZV_TEMP_DIR");
+  zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8(driverDir.string()));
+  for (const Family& f : Families()) fs::remove(tempDir / (std::string(f.stem) + ".tbl"));
+  const fs::path here = fs::current_path();
+  fs::current_path(root);
+  EXPECT_EQ(Prepare(), 1);
+  fs::current_path(here);
+  EXPECT_TRUE(zv::MediaTables.tempFolder.empty());
+  for (const Family& f : Families()) {
+    EXPECT_FALSE(fs::exists(root / (std::string(f.stem) + ".dat"))) << f.stem;
+    EXPECT_FALSE(fs::exists(tempDir / (std::string(f.stem) + ".tbl"))) << f.stem;
+  }
 }
 
 // ---- the sample printer ---------------------------------------------------------------
