@@ -52,16 +52,30 @@ ChannelGains daylightSrgb(double k) noexcept {
         std::pow(10.0, 3.0) / std::pow(k, 1.0) * 0.24748 + 0.23704;
   }
   const double y = x * 2.87 - x * x * 3 - 0.275;
-  const double bigX = x / y;
-  const double bigY = 1.0;
-  const double bigZ = (1 - x - y) / y;
-  const double r = 3.2406 * bigX - 1.5372 * bigY - 0.4986 * bigZ;
-  const double g = 1.8758 * bigY - 0.9689 * bigX + 0.0415 * bigZ;
-  const double b = 0.0557 * bigX - 0.2040 * bigY + 1.0570 * bigZ;
-  return {encodeSrgb(r), encodeSrgb(g), encodeSrgb(b)};
+  const Vector3 rgb = xyzToEncodedSrgb({x / y, 1.0, (1 - x - y) / y});
+  return {rgb[0], rgb[1], rgb[2]};
 }
 
 }  // namespace
+
+// Each row's products are summed left to right; a row written with its
+// terms in another order (Y first, say) gives the same double, as one
+// addition does not depend on the order of its two terms.
+Vector3 multiply3x3(const Matrix3& m, const Vector3& v) noexcept {
+  Vector3 out{};
+  for (size_t i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+  return out;
+}
+
+Vector3 xyzToEncodedSrgb(const Vector3& xyz) noexcept {
+  static constexpr Matrix3 kXyzToSrgb = {{
+      {3.2406, -1.5372, -0.4986},
+      {-0.9689, 1.8758, 0.0415},
+      {0.0557, -0.2040, 1.0570},
+  }};
+  const Vector3 lin = multiply3x3(kXyzToSrgb, xyz);
+  return {encodeSrgb(lin[0]), encodeSrgb(lin[1]), encodeSrgb(lin[2])};
+}
 
 bool mixCoefficients(int saturation, uint32_t inputLevels, uint32_t outMax,
                      MixCoefficients& out) noexcept {
@@ -154,16 +168,36 @@ int temperatureTables(int value, std::span<uint16_t> red, std::span<uint16_t> gr
   return HBC_OK;
 }
 
+double balanceAmplitude(int value) noexcept {
+  if (value == 0) return 0;
+  const double f = value * 0.00277296777;
+  const double g = (1 - std::exp(-0.63)) - std::exp(-6.37);
+  return (f / (g * f)) * f;
+}
+
+double balanceBump(double s, double amplitude) noexcept {
+  const double z = std::clamp(s, 0.0, 1.0);
+  return ((1 - std::exp(-7 * z)) - std::exp(-7 * (1 - z))) * amplitude * 0.7071067812;
+}
+
+CurvePoint balancePoint(double s, double amplitude) noexcept {
+  const double h = balanceBump(s, amplitude);
+  return {s - h, std::clamp(s + h, 0.0, 1.0)};
+}
+
+int balanceTables(const HbcColorBalance& balance, std::span<uint16_t> red,
+                  std::span<uint16_t> green, std::span<uint16_t> blue, uint32_t maxOut) noexcept {
+  int rc = balanceTable(balance.red, red, maxOut);
+  if (rc == HBC_OK) rc = balanceTable(balance.green, green, maxOut);
+  if (rc == HBC_OK) rc = balanceTable(balance.blue, blue, maxOut);
+  return rc;
+}
+
 int balanceTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept {
   if (!usableTable(table, maxOut)) return HBC_ERR_RANGE;
   const size_t bigN = table.size();
   std::fill(table.begin(), table.end(), uint16_t{0});
-  double a = 0;
-  if (value != 0) {
-    const double f = value * 0.00277296777;
-    const double g = (1 - std::exp(-0.63)) - std::exp(-6.37);
-    a = (f / (g * f)) * f;
-  }
+  const double a = balanceAmplitude(value);
   const size_t n = bigN == 256 ? 256 : 1024;
   const double e = static_cast<double>(n - 1);
   const double d = static_cast<double>(bigN - 1);
@@ -177,10 +211,9 @@ int balanceTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept
   const size_t maxSteps = 64 * n + 4096;
   for (size_t steps = 0; i < n; ++steps) {
     if (steps > maxSteps) return HBC_ERR_RANGE;
-    const double z = std::clamp(s, 0.0, 1.0);
-    const double h = ((1 - std::exp(-7 * z)) - std::exp(-7 * (1 - z))) * a * 0.7071067812;
-    if (s - h >= xPos) {
-      const double y = std::clamp(s + h, 0.0, 1.0);
+    const CurvePoint point = balancePoint(s, a);
+    if (point.x >= xPos) {
+      const double y = point.y;
       const auto idx = static_cast<size_t>(std::trunc(d * static_cast<double>(i) / e + 0.5));
       if (idx >= bigN) return HBC_ERR_RANGE;
       table[idx] = toU16(m * y + 0.5);

@@ -130,32 +130,48 @@ int greyCurveTable(GreyCurve curve, int value, std::span<uint16_t> table) noexce
   return HBC_ERR_UNSUPPORTED;
 }
 
+double sampleUserCurve(const uint16_t* curve, double x) noexcept {
+  // Held to 0..1 so that any x indexes inside the curve.
+  x = std::clamp(x, 0.0, 1.0);
+  const auto k = std::min<size_t>(static_cast<size_t>(std::trunc(x * 4095)), 4095);
+  const double c0 = curve[k] / 65535.0;
+  const double c1 = curve[std::min<size_t>(k + 1, 4095)] / 65535.0;
+  return (c1 - c0) * (x * 4095 - static_cast<double>(k)) + c0;
+}
+
 int greyUserCurveTable(const uint16_t* curve, std::span<uint16_t> table) noexcept {
   if (curve == nullptr || !usableGreyTable(table)) return HBC_ERR_RANGE;
-  fillTable(table, [curve](double x) {
-    const auto k = std::min<size_t>(static_cast<size_t>(std::trunc(x * 4095)), 4095);
-    const double c0 = curve[k] / 65535.0;
-    const double c1 = curve[std::min<size_t>(k + 1, 4095)] / 65535.0;
-    return (c1 - c0) * (x * 4095 - static_cast<double>(k)) + c0;
-  });
+  fillTable(table, [curve](double x) { return sampleUserCurve(curve, x); });
   return HBC_OK;
 }
 
-ToneValues toneValues(int warmth, int tint) noexcept {
+ToneLab toneLab(int warmth, int tint) noexcept {
   const double w = warmth, t = tint;
   const double d = w * 0.055 - 1.5;
-  const double aStar = (w <= 0 ? (d + 4.9375) / 6.875 : 0.5) - t * 0.0625 - 0.5;
-  const double bStar = d + 1.5;
-  const double fx = aStar / 500 + kMidFy;
-  const double x = 0.9504 * (aStar > -194.82696 ? std::pow(fx, 3)
-                                                 : (aStar / 500 + kLabLinearOffset) / 7.787);
-  const double y = std::pow(kMidFy, 3);
-  const double z = 1.0889 * (bStar < 77.92977 ? std::pow(kMidFy - bStar / 200, 3)
-                                               : (kLabLinearOffset - bStar / 200) / 7.787);
-  const double r = 3.241 * x - 1.5374 * y - 0.4989 * z;
-  const double g = 1.876 * y - 0.9692 * x + 0.0416 * z;
-  const double b = 0.0556 * x - 0.204 * y + 1.057 * z;
-  return {encodeTone(r), encodeTone(g), encodeTone(b)};
+  return {(w <= 0 ? (d + 4.9375) / 6.875 : 0.5) - t * 0.0625 - 0.5, d + 1.5};
+}
+
+Vector3 toneLabToXyz(const ToneLab& lab) noexcept {
+  const double fx = lab.a / 500 + kMidFy;
+  return {0.9504 * (lab.a > -194.82696 ? std::pow(fx, 3) : (lab.a / 500 + kLabLinearOffset) / 7.787),
+          std::pow(kMidFy, 3),
+          1.0889 * (lab.b < 77.92977 ? std::pow(kMidFy - lab.b / 200, 3)
+                                     : (kLabLinearOffset - lab.b / 200) / 7.787)};
+}
+
+Vector3 xyzToToneRgb(const Vector3& xyz) noexcept {
+  static constexpr Matrix3 kXyzToRgb = {{
+      {3.241, -1.5374, -0.4989},
+      {-0.9692, 1.876, 0.0416},
+      {0.0556, -0.204, 1.057},
+  }};
+  const Vector3 lin = multiply3x3(kXyzToRgb, xyz);
+  return {encodeTone(lin[0]), encodeTone(lin[1]), encodeTone(lin[2])};
+}
+
+ToneValues toneValues(int warmth, int tint) noexcept {
+  const Vector3 rgb = xyzToToneRgb(toneLabToXyz(toneLab(warmth, tint)));
+  return {rgb[0], rgb[1], rgb[2]};
 }
 
 int toneTables(int warmth, int tint, std::span<uint16_t> red, std::span<uint16_t> green,

@@ -21,7 +21,11 @@ constexpr size_t kHeadSize = 216;
 constexpr size_t kAreaAlign = 8;
 constexpr int kLimit = 30;
 
+// The pixel functions, numbered as hbc_preproc3_pixel_function answers.
 enum class PixelFn : uint8_t { WidthOnly, Chain, Combined };
+static_assert(static_cast<uint32_t>(PixelFn::WidthOnly) == HBC_PREPROC3_WIDTH_ONLY &&
+              static_cast<uint32_t>(PixelFn::Chain) == HBC_PREPROC3_CHAIN &&
+              static_cast<uint32_t>(PixelFn::Combined) == HBC_PREPROC3_COMBINED);
 enum class WidthChange : uint8_t { None, Widen, Narrow };
 
 // Table slots: stage 2 -> 0, 3 -> 1, 4 -> 2..4, 5 -> 5..7, 6 -> 8,
@@ -95,6 +99,7 @@ struct Plan {
   uint8_t first = 0, last = 0;
   uint32_t row = 0;
   uint32_t flags = 0;
+  uint32_t pixelFn = HBC_PREPROC3_WIDTH_ONLY;
   HbcFormatRow levels{};
   size_t size = 0;
 
@@ -110,33 +115,21 @@ struct Plan {
 Plan makePlan(const HbcColorBalance* balance, const HbcUserCurves* curves, int saturation,
               int contrast, int brightness, int temperature, uint32_t flags) noexcept {
   Plan p;
-  p.present[kStageMix] = adjustmentByte(saturation) != 0;
-  p.present[kStageBrightness] = adjustmentByte(brightness) != 0;
-  p.present[kStageContrast] = adjustmentByte(contrast) != 0;
-  p.present[kStageTemperature] = adjustmentByte(temperature) != 0;
-  p.present[kStageBalance] = balance != nullptr;
-  p.present[kStageMaster] = curves != nullptr && curves->master != nullptr;
-  p.present[kStageChannels] = curves != nullptr && (curves->red != nullptr ||
-                                                    curves->green != nullptr ||
-                                                    curves->blue != nullptr);
-  for (int k = kStageMix; k <= kStageChannels; ++k) {
-    if (!p.present[k]) continue;
-    if (p.first == 0) p.first = static_cast<uint8_t>(k);
-    p.last = static_cast<uint8_t>(k);
-  }
+  const uint32_t stages =
+      hbc_preproc3_stage_flags(balance, curves, saturation, contrast, brightness, temperature);
   p.row = hbc_format_row_index(flags);
   p.levels = hbc_format_rows[p.row];
-  p.flags = flags;
-  // Folding a mix alone would add tables that change nothing.
-  if ((flags & HBC_FOLD) != 0 && p.last == kStageMix) p.flags &= ~HBC_FOLD;
-  p.present[kStageCombined] = (p.flags & HBC_FOLD) != 0;
-
-  size_t size = kHeadSize;
-  if (p.present[kStageMix]) size += 8 + 7;
-  for (int k = kStageBrightness; k <= kStageCombined; ++k) {
-    if (!p.present[k]) continue;
-    size += size_t{static_cast<size_t>(kStageShapes[k].tables)} * 2 * p.entries(k) + 7;
+  uint32_t size = kHeadSize;
+  for (int k = kStageMix; k <= kStageChannels; ++k) {
+    p.present[k] = (stages & (1u << (k - 1))) != 0;
+    // Seven stages of at most three 65536-entry tables stay far below 2^32.
+    if (p.present[k]) (void)hbc_preproc3_add_stage(static_cast<uint32_t>(k), flags, &size, &p.first, &p.last);
   }
+  p.pixelFn = hbc_preproc3_pixel_function(stages, flags);
+  p.present[kStageCombined] = p.pixelFn == HBC_PREPROC3_COMBINED;
+  // Folding a mix alone would add tables that change nothing.
+  p.flags = p.present[kStageCombined] ? flags : flags & ~HBC_FOLD;
+  if (p.present[kStageCombined]) size += 3 * 2 * p.entries(kStageCombined) + 7;
   p.size = size;
   return p;
 }
@@ -412,6 +405,31 @@ int run(const void* object, const void* input, const uint8_t* mask, uint32_t cou
 
 // ---- Build -------------------------------------------------------------------
 
+// A table of a stage whose area the head already places, and the stage's
+// largest output value, both from the head alone (shared by the build and
+// the table builders that work on a built object).
+[[nodiscard]] std::span<uint16_t> stageTable(const Head& h, uint8_t* base, int stage,
+                                             int channel = 0) noexcept {
+  const int slot = kStageShapes[stage].firstSlot + channel;
+  return {reinterpret_cast<uint16_t*>(base + h.tableOffset[slot]), h.tableEntries[slot]};
+}
+[[nodiscard]] uint32_t stageMax(const Head& h, int stage) noexcept {
+  const HbcFormatRow& lv = hbc_format_rows[h.row];
+  return (stage == h.last ? lv.output_levels : lv.internal_levels) - 1;
+}
+
+[[nodiscard]] int buildContrast(const Head& h, uint8_t* base, int value) noexcept {
+  return contrastTable(value, stageTable(h, base, kStageContrast), stageMax(h, kStageContrast));
+}
+[[nodiscard]] int buildTemperature(const Head& h, uint8_t* base, int value) noexcept {
+  const int k = kStageTemperature;
+  return temperatureTables(value, stageTable(h, base, k, 0), stageTable(h, base, k, 1),
+                           stageTable(h, base, k, 2), stageMax(h, k));
+}
+[[nodiscard]] int buildMaster(const Head& h, uint8_t* base, const uint16_t* curve) noexcept {
+  return userCurveTable(curve, stageTable(h, base, kStageMaster), stageMax(h, kStageMaster));
+}
+
 // With no stage at all, a pixel only changes sample width between the
 // input and the output levels.
 [[nodiscard]] WidthChange widthChangeOf(const HbcFormatRow& lv) noexcept {
@@ -442,11 +460,6 @@ int build(const Plan& plan, const HbcColorBalance* balance, const HbcUserCurves*
       h->tableEntries[s.firstSlot + t] = n;
     }
   };
-  auto table = [&](int slot) {
-    return std::span<uint16_t>(reinterpret_cast<uint16_t*>(base + h->tableOffset[slot]),
-                               h->tableEntries[slot]);
-  };
-
   if (plan.present[kStageMix]) {
     auto* p = static_cast<uint8_t*>(layout.take(8, kAreaAlign));
     const uint32_t outMax = plan.maxOut(kStageMix);
@@ -463,48 +476,41 @@ int build(const Plan& plan, const HbcColorBalance* balance, const HbcUserCurves*
   for (int k = kStageBrightness; k <= kStageCombined; ++k) {
     if (plan.present[k]) area(k);
   }
-  auto firstSlotOf = [](int k) { return kStageShapes[k].firstSlot; };
+  auto table = [&](int stage, int channel = 0) { return stageTable(*h, base, stage, channel); };
   int rc = HBC_OK;
   if (plan.present[kStageBrightness]) {
-    rc = brightnessTable(adjustmentByte(brightness), table(firstSlotOf(2)), plan.maxOut(2));
+    rc = brightnessTable(adjustmentByte(brightness), table(kStageBrightness),
+                         stageMax(*h, kStageBrightness));
   }
   if (rc == HBC_OK && plan.present[kStageContrast]) {
-    rc = contrastTable(adjustmentByte(contrast), table(firstSlotOf(3)), plan.maxOut(3));
+    rc = buildContrast(*h, base, adjustmentByte(contrast));
   }
   if (rc == HBC_OK && plan.present[kStageTemperature]) {
-    const int s = firstSlotOf(4);
-    rc = temperatureTables(adjustmentByte(temperature), table(s), table(s + 1), table(s + 2),
-                           plan.maxOut(4));
+    rc = buildTemperature(*h, base, adjustmentByte(temperature));
   }
   if (rc == HBC_OK && plan.present[kStageBalance]) {
-    const int s = firstSlotOf(5);
-    const int values[3] = {balance->red, balance->green, balance->blue};
-    for (int c = 0; c < 3 && rc == HBC_OK; ++c) {
-      rc = balanceTable(values[c], table(s + c), plan.maxOut(5));
-    }
+    rc = balanceTables(*balance, table(kStageBalance, 0), table(kStageBalance, 1),
+                       table(kStageBalance, 2), stageMax(*h, kStageBalance));
   }
-  if (rc == HBC_OK && plan.present[kStageMaster]) {
-    rc = userCurveTable(curves->master, table(firstSlotOf(6)), plan.maxOut(6));
-  }
+  if (rc == HBC_OK && plan.present[kStageMaster]) rc = buildMaster(*h, base, curves->master);
   if (rc == HBC_OK && plan.present[kStageChannels]) {
-    const int s = firstSlotOf(7);
     const uint16_t* channel[3] = {curves->red, curves->green, curves->blue};
     for (int c = 0; c < 3 && rc == HBC_OK; ++c) {
-      rc = userCurveTable(channel[c], table(s + c), plan.maxOut(7));
+      rc = userCurveTable(channel[c], table(kStageChannels, c), stageMax(*h, kStageChannels));
     }
   }
   if (rc != HBC_OK) return rc;
 
-  if (plan.present[kStageCombined]) {
-    h->pixelFn = static_cast<uint8_t>(PixelFn::Combined);
+  h->pixelFn = static_cast<uint8_t>(plan.pixelFn);
+  if (plan.pixelFn == HBC_PREPROC3_COMBINED) {
     // The chain of the table stages, run once for every index.
     Head chainHead = *h;
     chainHead.pixelFn = static_cast<uint8_t>(PixelFn::Chain);
     chainHead.mixOffset = 0;
     Pipeline chain = pipelineOf(chainHead, base);
     if (plan.first == 0) chain.width = widthChangeOf(plan.levels);
-    const int s = firstSlotOf(kStageCombined);
-    std::span<uint16_t> red = table(s), green = table(s + 1), blue = table(s + 2);
+    std::span<uint16_t> red = table(kStageCombined, 0), green = table(kStageCombined, 1),
+                        blue = table(kStageCombined, 2);
     for (uint32_t i = 0; i < red.size(); ++i) {
       uint32_t r = i, g = i, b = i;
       runPixel(chain, r, g, b);
@@ -512,10 +518,7 @@ int build(const Plan& plan, const HbcColorBalance* balance, const HbcUserCurves*
       green[i] = static_cast<uint16_t>(g);
       blue[i] = static_cast<uint16_t>(b);
     }
-  } else if (plan.first != 0) {
-    h->pixelFn = static_cast<uint8_t>(PixelFn::Chain);
-  } else {
-    h->pixelFn = static_cast<uint8_t>(PixelFn::WidthOnly);
+  } else if (plan.pixelFn == HBC_PREPROC3_WIDTH_ONLY) {
     h->widthChange = static_cast<uint8_t>(widthChangeOf(plan.levels));
   }
 
@@ -627,4 +630,91 @@ int hbc_check_preproc3_args(const HbcColorBalance** balance, const HbcUserCurves
 uint32_t hbc_preproc3_get_flags(const void* object) noexcept {
   const Head* h = headOf(object);
   return h != nullptr ? h->flags : 0;
+}
+
+uint32_t hbc_preproc3_stage_flags(const HbcColorBalance* balance, const HbcUserCurves* curves,
+                                  int saturation, int contrast, int brightness,
+                                  int temperature) noexcept {
+  const bool present[8] = {
+      false,
+      adjustmentByte(saturation) != 0,
+      adjustmentByte(brightness) != 0,
+      adjustmentByte(contrast) != 0,
+      adjustmentByte(temperature) != 0,
+      balanceGiven(balance),
+      curvesGiven(curves) && curves->master != nullptr,
+      curvesGiven(curves) &&
+          (curves->red != nullptr || curves->green != nullptr || curves->blue != nullptr),
+  };
+  uint32_t stages = 0;
+  for (int k = kStageMix; k <= kStageChannels; ++k) stages |= present[k] ? 1u << (k - 1) : 0u;
+  return stages;
+}
+
+uint32_t hbc_preproc3_pixel_function(uint32_t stageFlags, uint32_t flags) noexcept {
+  stageFlags &= 0x7F;
+  const bool mixOnly = stageFlags == 1u << (kStageMix - 1);
+  if ((flags & HBC_FOLD) != 0 && !mixOnly) return HBC_PREPROC3_COMBINED;
+  return stageFlags != 0 ? HBC_PREPROC3_CHAIN : HBC_PREPROC3_WIDTH_ONLY;
+}
+
+void hbc_preproc3_table_bytes(uint32_t flags, uint32_t* firstStageBytes,
+                              uint32_t* internalBytes) noexcept {
+  const HbcFormatRow& lv = hbc_format_row(flags);
+  if (firstStageBytes != nullptr) *firstStageBytes = 2 * lv.input_levels;
+  if (internalBytes != nullptr) *internalBytes = 2 * lv.internal_levels;
+}
+
+int hbc_preproc3_add_stage(uint32_t stage, uint32_t flags, uint32_t* size, uint8_t* first,
+                           uint8_t* last) noexcept {
+  if (stage < kStageMix || stage > kStageChannels || size == nullptr || first == nullptr ||
+      last == nullptr) {
+    return -1;
+  }
+  uint64_t area = 8 + 7;  // the two mix coefficients
+  if (stage != kStageMix) {
+    uint32_t firstBytes = 0, internalBytes = 0;
+    hbc_preproc3_table_bytes(flags, &firstBytes, &internalBytes);
+    const uint32_t bytes = *first == 0 ? firstBytes : internalBytes;
+    area = uint64_t{static_cast<uint32_t>(kStageShapes[stage].tables)} * bytes + 7;
+  }
+  if (*size + area > UINT32_MAX) return -1;
+  *size = static_cast<uint32_t>(*size + area);
+  if (*first == 0) *first = static_cast<uint8_t>(stage);
+  *last = static_cast<uint8_t>(stage);
+  return 0;
+}
+
+namespace {
+
+// A built object whose table stage `stage` is present and drives its pixels
+// (not folded into combined tables, which would keep the old values).
+[[nodiscard]] Head* rebuildableStage(void* object, int stage) noexcept {
+  Head* h = headOf(object);
+  if (h == nullptr || h->enabled[stage - 1] == 0 || h->enabled[kStageCombined - 1] != 0) {
+    return nullptr;
+  }
+  return h;
+}
+
+}  // namespace
+
+int hbc_preproc3_build_contrast(void* object, int contrast) noexcept {
+  Head* h = rebuildableStage(object, kStageContrast);
+  const int v = adjustmentByte(contrast);
+  if (h == nullptr || v == 0 || !adjustmentInRange(contrast, kLimit)) return 0;
+  return buildContrast(*h, static_cast<uint8_t*>(object), v) == HBC_OK ? 1 : 0;
+}
+
+int hbc_preproc3_build_temperature(void* object, int temperature) noexcept {
+  Head* h = rebuildableStage(object, kStageTemperature);
+  const int v = adjustmentByte(temperature);
+  if (h == nullptr || v == 0 || !adjustmentInRange(temperature, kLimit)) return 0;
+  return buildTemperature(*h, static_cast<uint8_t*>(object), v) == HBC_OK ? 1 : 0;
+}
+
+int hbc_preproc3_build_master(void* object, const uint16_t* curve) noexcept {
+  Head* h = rebuildableStage(object, kStageMaster);
+  if (h == nullptr || curve == nullptr) return 0;
+  return buildMaster(*h, static_cast<uint8_t*>(object), curve) == HBC_OK ? 1 : 0;
 }

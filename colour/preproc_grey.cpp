@@ -336,10 +336,10 @@ uint32_t hbc2_create_preproc(int warmth, int tint, int third, int contrast, int 
   const bool toned = args[0] != 0 || args[1] != 0;
   bool present[kTableCount] = {args[4] != 0, args[3] != 0, args[5] != 0, args[6] != 0,
                                userCurve != nullptr, toned, toned, toned};
-  const uint32_t levels = (flags & HBC_PREC14) != 0 ? 16384 : 1024;
+  const uint32_t levels = greyTableLevels(flags);
   uint32_t tables = 0;
   for (const bool p : present) tables += p ? 1 : 0;
-  const uint32_t size = static_cast<uint32_t>(kHeadSize + 7 + tables * (2 * levels + 7));
+  const uint32_t size = static_cast<uint32_t>(kHeadSize + 7 + tables * (greyTableBytes(flags) + 7));
   if (object == nullptr) return size;
   if (!aligned(object)) return 0;
 
@@ -348,11 +348,11 @@ uint32_t hbc2_create_preproc(int warmth, int tint, int third, int contrast, int 
   Head* h = ::new (object) Head{};
   h->flags = flags;
   std::memcpy(h->args, args, sizeof args);
-  size_t offset = kHeadSize;  // already on an 8-byte boundary
+  size_t offset = roundUpTo(kHeadSize, 8);
   for (int i = 0; i < kTableCount; ++i) {
     if (!present[i]) continue;
     h->tables[i] = {static_cast<uint32_t>(offset), levels, levels};
-    offset += size_t{2} * levels;
+    offset += greyTableBytes(flags);
   }
   if (offset > size) return 0;
   auto table = [&](int i) {

@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <span>
 
+#include <array>
+
 #include "zv/colour/hbc_common.h"
+#include "zv/colour/preproc3.h"
 
 namespace zv::colour {
 
@@ -88,6 +91,16 @@ struct MixCoefficients {
 struct ChannelGains {
   double r, g, b;
 };
+
+// A 3x3 matrix (rows) times a column vector, each row summed left to right.
+using Vector3 = std::array<double, 3>;
+using Matrix3 = std::array<Vector3, 3>;
+[[nodiscard]] Vector3 multiply3x3(const Matrix3& m, const Vector3& v) noexcept;
+
+// The temperature stage's step from CIE XYZ to encoded sRGB (the sRGB
+// matrix to four places, then the sRGB encoding of each component).
+[[nodiscard]] Vector3 xyzToEncodedSrgb(const Vector3& xyz) noexcept;
+
 // Colour temperature in kelvin for a temperature value (6500 - 50 t).
 [[nodiscard]] uint32_t temperatureKelvin(int value) noexcept;
 // Red, green and blue gains of the temperature value against 6500 K.
@@ -97,6 +110,21 @@ struct ChannelGains {
 
 // One colour-balance curve for a channel's balance value (-30..30).
 [[nodiscard]] int balanceTable(int value, std::span<uint16_t> table, uint32_t maxOut) noexcept;
+// The three curves of a balance: red, green and blue from their values.
+[[nodiscard]] int balanceTables(const HbcColorBalance& balance, std::span<uint16_t> red,
+                                std::span<uint16_t> green, std::span<uint16_t> blue,
+                                uint32_t maxOut) noexcept;
+
+// The pieces of a balance curve. The curve is the diagonal pushed sideways
+// at 45 degrees by a bump: the bump's amplitude for a balance value (0 for
+// 0), the bump at a position s along the diagonal (s held to 0..1 inside),
+// and the curve's point for s: x = s - bump, y = s + bump held to 0..1.
+[[nodiscard]] double balanceAmplitude(int value) noexcept;
+[[nodiscard]] double balanceBump(double s, double amplitude) noexcept;
+struct CurvePoint {
+  double x, y;
+};
+[[nodiscard]] CurvePoint balancePoint(double s, double amplitude) noexcept;
 
 // A table from a 4096-point user curve (0..65535 over 0..1), or the
 // identity when curve is null.
@@ -126,12 +154,24 @@ class NaturalSpline {
 // The grey preprocessor's tone curves as functions of x in 0..1.
 enum class GreyCurve : uint8_t { Power, SCurve, Highlight, Shadow };
 
+// Levels of the grey preprocessor's tables for a flag word: 16384 with
+// HBC_PREC14, else 1024; and the bytes of one such table.
+[[nodiscard]] constexpr uint32_t greyTableLevels(uint32_t flags) noexcept {
+  return (flags & HBC_PREC14) != 0 ? 16384 : 1024;
+}
+[[nodiscard]] constexpr uint32_t greyTableBytes(uint32_t flags) noexcept {
+  return 2 * greyTableLevels(flags);
+}
+
 // Fills a table (L = table size entries, mapping 0..L-1 to 0..L-1) with one
 // of the curves for the value v. Results outside 0..L-1 are held at the
 // ends, so that every entry is a valid index of the next table.
 [[nodiscard]] int greyCurveTable(GreyCurve curve, int value, std::span<uint16_t> table) noexcept;
 // Table from a 4096-point user curve, sampled linearly.
 [[nodiscard]] int greyUserCurveTable(const uint16_t* curve, std::span<uint16_t> table) noexcept;
+// The curve (4096 points, non-null) at x in 0..1, between its two nearest
+// points, as 0..1.
+[[nodiscard]] double sampleUserCurve(const uint16_t* curve, double x) noexcept;
 
 // Encoded red, green and blue of the tone (warmth -100..100, tint -40..40)
 // at the middle grey; each is the value of the channel's tone curve at 0.5.
@@ -139,9 +179,43 @@ struct ToneValues {
   double r, g, b;
 };
 [[nodiscard]] ToneValues toneValues(int warmth, int tint) noexcept;
+// Its three steps: the tone's a* and b* (at lightness 53.2), the XYZ of
+// that Lab colour, and the encoded RGB of an XYZ colour (a matrix and a
+// threshold of their own, not those of the temperature stage).
+struct ToneLab {
+  double a, b;
+};
+[[nodiscard]] ToneLab toneLab(int warmth, int tint) noexcept;
+[[nodiscard]] Vector3 toneLabToXyz(const ToneLab& lab) noexcept;
+[[nodiscard]] Vector3 xyzToToneRgb(const Vector3& xyz) noexcept;
 // The three tone tables: a natural spline through (0, 0), (0.5, v), (1, 1).
 [[nodiscard]] int toneTables(int warmth, int tint, std::span<uint16_t> red,
                              std::span<uint16_t> green, std::span<uint16_t> blue) noexcept;
+
+// Grey (weights 0.3, 0.6, 0.1) of an 8-bit triple at 8, 10, 12 or 14 bits,
+// white giving the top level: the weighted sum shifted by 14, rounded by
+// its bit 13. 0 for any other width.
+struct GreyWeights {
+  uint32_t bits, r, g, b;
+};
+inline constexpr std::array<GreyWeights, 4> kGreyWeights8 = {{
+    {8, 4915, 9831, 1638},
+    {10, 19719, 39437, 6573},
+    {12, 78932, 157865, 26311},
+    {14, 315787, 631575, 105262},
+}};
+[[nodiscard]] constexpr uint32_t greyWith(const GreyWeights& w, uint32_t r, uint32_t g,
+                                          uint32_t b) noexcept {
+  const uint32_t s = w.r * r + w.g * g + w.b * b;
+  return (s >> 14) + ((s >> 13) & 1);
+}
+[[nodiscard]] constexpr uint32_t greyOf8Bit(uint32_t r, uint32_t g, uint32_t b,
+                                            uint32_t bits) noexcept {
+  for (const GreyWeights& w : kGreyWeights8) {
+    if (w.bits == bits) return greyWith(w, r, g, b);
+  }
+  return 0;
+}
 
 // Grey level of one input pixel. in16: samples are 16-bit; prec14: 16384
 // levels, else 1024.
@@ -151,9 +225,7 @@ struct ToneValues {
     const uint32_t s = 4915 * r + 9831 * g + 1638 * b;
     return prec14 ? s >> 16 : s >> 20;
   }
-  const uint32_t s = prec14 ? 315787 * r + 631575 * g + 105262 * b
-                            : 19719 * r + 39437 * g + 6573 * b;
-  return (s >> 14) + ((s >> 13) & 1);
+  return greyWith(kGreyWeights8[prec14 ? 3 : 1], r, g, b);
 }
 
 }  // namespace zv::colour

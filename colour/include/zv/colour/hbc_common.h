@@ -197,6 +197,12 @@ class BeReader {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+// size raised to the next multiple of step (size itself when it is one, or
+// when step is 0).
+[[nodiscard]] constexpr uint64_t roundUpTo(uint64_t size, uint64_t step) noexcept {
+  return step == 0 ? size : (size + step - 1) / step * step;
+}
+
 // Lays out the parts of a colour object inside one caller block. The same
 // sequence of take() calls runs for the size query (no block) and for the
 // build (block given), so the two always agree; the build then checks that
@@ -209,7 +215,7 @@ class BlockLayout {
   // Reserves n bytes aligned to align (a power of two, at most that of
   // max_align_t) and returns their address, or null during a size query.
   [[nodiscard]] void* take(size_t n, size_t align = alignof(std::max_align_t)) noexcept {
-    used_ = (used_ + align - 1) & ~(align - 1);
+    used_ = static_cast<size_t>(roundUpTo(used_, align));
     void* p = base_ != nullptr ? base_ + used_ : nullptr;
     used_ += n;
     return p;

@@ -81,3 +81,47 @@ int hbc_check_preproc3_args(const HbcColorBalance** balance, const HbcUserCurves
 // The flag word stored in the object (HBC_FOLD cleared when there was
 // nothing to fold); 0 for a block that holds no built object.
 [[nodiscard]] uint32_t hbc_preproc3_get_flags(const void* object) noexcept;
+
+// ---- The build's rules, offered on their own ---------------------------------
+
+// Present stages as bits: bit k - 1 for stage k (1 saturation mix, 2
+// brightness, 3 contrast, 4 temperature, 5 balance, 6 master curve, 7
+// channel curves). A balance of three zeros and curves of four null
+// pointers count as absent; adjustments count by their low byte.
+[[nodiscard]] uint32_t hbc_preproc3_stage_flags(const HbcColorBalance* balance,
+                                                const HbcUserCurves* curves, int saturation,
+                                                int contrast, int brightness,
+                                                int temperature) noexcept;
+
+// The pixel function a build chooses for its present stages and flag word:
+// the combined tables (HBC_FOLD, unless the saturation mix is the only
+// stage), else the stage chain when any stage is present, else only the
+// change of sample width.
+inline constexpr uint32_t HBC_PREPROC3_WIDTH_ONLY = 0;
+inline constexpr uint32_t HBC_PREPROC3_CHAIN = 1;
+inline constexpr uint32_t HBC_PREPROC3_COMBINED = 2;
+[[nodiscard]] uint32_t hbc_preproc3_pixel_function(uint32_t stageFlags, uint32_t flags) noexcept;
+
+// Bytes of one table of the first present stage (indexed by input levels)
+// and of one table of any later stage (internal levels) under a flag word.
+// Either pointer may be null.
+void hbc_preproc3_table_bytes(uint32_t flags, uint32_t* firstStageBytes,
+                              uint32_t* internalBytes) noexcept;
+
+// Adds the area of stage (1..7) to a running block size, stages being added
+// in increasing order: 15 bytes for the mix, else its tables plus 7 bytes of
+// alignment room; the first call records the first stage, every call the
+// last. Answers 0, or -1 (nothing changed) for a stage outside 1..7, a null
+// pointer or a size that would pass 2^32 - 1.
+int hbc_preproc3_add_stage(uint32_t stage, uint32_t flags, uint32_t* size, uint8_t* first,
+                           uint8_t* last) noexcept;
+
+// The contrast, temperature and master-curve builders as operations of a
+// built object: each rebuilds its stage's tables from a new value (contrast
+// and temperature -30..30 but not 0, by their low byte; a curve of 4096
+// points), with the entry counts and maxima the object was built with.
+// Answers 1, or 0 when the object does not hold the stage, holds it folded
+// into combined tables, or the value is refused.
+int hbc_preproc3_build_contrast(void* object, int contrast) noexcept;
+int hbc_preproc3_build_temperature(void* object, int temperature) noexcept;
+int hbc_preproc3_build_master(void* object, const uint16_t* curve) noexcept;
