@@ -75,20 +75,6 @@ Registry& registry() {
 }
 
 
-// Every forgetIndex makes the indexes that threads remember for their last
-// image stale, whichever image it was for.
-std::atomic<uint64_t> gForgotten{0};
-
-// The image a thread asked about last: one query asks several times, and a
-// list asks about one image many times in a row.
-struct LastUsed {
-  const uint8_t* image = nullptr;
-  uint64_t stamp = 0;
-  uint64_t forgotten = 0;
-  std::shared_ptr<const ImageIndex> index;
-};
-thread_local LastUsed tLast;
-
 }  // namespace
 
 uint64_t imageStamp(const uint8_t* image) {
@@ -106,8 +92,6 @@ void stampImage(uint8_t* image) {
 
 std::shared_ptr<const ImageIndex> indexOf(const uint8_t* image) {
   const uint64_t stamp = imageStamp(image);
-  const uint64_t forgotten = gForgotten.load(std::memory_order_acquire);
-  if (tLast.image == image && tLast.stamp == stamp && tLast.forgotten == forgotten) return tLast.index;
   std::shared_ptr<const ImageIndex> index;
   Registry& r = registry();
   {
@@ -128,7 +112,6 @@ std::shared_ptr<const ImageIndex> indexOf(const uint8_t* image) {
     if (r.kept.size() >= kKeptImages) r.kept.erase(r.kept.begin());
     r.kept.push_back({image, stamp, index});
   }
-  tLast = {image, stamp, forgotten, index};
   return index;
 }
 
@@ -136,7 +119,6 @@ void forgetIndex(const uint8_t* image) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   std::erase_if(r.kept, [&](const Kept& k) { return k.image == image; });
-  gForgotten.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int ImageIndex::firstActive(const uint8_t* image, uint16_t id) const {

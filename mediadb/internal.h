@@ -123,31 +123,36 @@ void forgetIndex(const uint8_t* image);
 // The load stamp of an image (see kStampOffset).
 [[nodiscard]] uint64_t imageStamp(const uint8_t* image);
 
-// A record unpacked for one query. It uses a block of the calling thread,
-// reused from query to query, so that a query allocates nothing once the
-// block has grown to the records' size; and the block remembers which record
-// of which loaded image it holds, so that the next query on the same record
-// (a list asks each media several things) takes the unpacked bytes as they
-// are and only refreshes the fixed fields, the one part that changes in an
-// image. A use inside another (none today) gets a block of its own.
+// A record unpacked for one query. Its block comes from a small pool shared
+// by all threads and goes back there afterwards, so that a query allocates
+// nothing once the blocks have grown to the records' size; and a block
+// remembers which record of which loaded image it holds, so that the next
+// query on the same record (a list asks each media several things) takes the
+// unpacked bytes as they are and only refreshes the fixed fields, the one part
+// that changes in an image. (No thread-local storage: a thread-local with a
+// destructor would keep the plug-in loaded after the host frees it.)
 class RecordBuffer {
  public:
-  RecordBuffer();
+  RecordBuffer() = default;
   ~RecordBuffer();
   RecordBuffer(const RecordBuffer&) = delete;
   RecordBuffer& operator=(const RecordBuffer&) = delete;
 
   // Unpacks record k whole (U bytes); bytes() then holds exactly the record.
   [[nodiscard]] bool unpack(const uint8_t* image, int k);
-  [[nodiscard]] const std::vector<uint8_t>& bytes() const { return *bytes_; }
+  // Valid after a successful unpack.
+  [[nodiscard]] const std::vector<uint8_t>& bytes() const;
 
-  struct Block;  // the bytes and which record they hold (load.cpp)
+  struct Block {
+    std::vector<uint8_t> bytes;
+    // The record the bytes hold: image address, its load stamp, record number.
+    const uint8_t* image = nullptr;
+    uint64_t stamp = 0;
+    int record = 0;
+  };
 
  private:
-  Block* block_;
-  bool borrowed_ = false;
-  std::vector<uint8_t>* bytes_;
-  std::unique_ptr<Block> own_;
+  std::unique_ptr<Block> block_;
 };
 // Section 7 item number that the selected mode entry of record k gives for a
 // print method it offers; false when there is no such entry or method.

@@ -1,6 +1,7 @@
 // Loader: builds the memory image from the main file and its companion.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <unordered_map>
@@ -292,45 +293,49 @@ uint32_t recordOffset(const uint8_t* image, int k) {
   return static_cast<size_t>(k) <= index->records.size() ? index->records[static_cast<size_t>(k - 1)] : 0;
 }
 
-struct RecordBuffer::Block {
-  std::vector<uint8_t> bytes;
-  bool inUse = false;
-  // The record the bytes hold: image address, its load stamp, record number.
-  const uint8_t* image = nullptr;
-  uint64_t stamp = 0;
-  int record = 0;
-};
-
 namespace {
 
-thread_local RecordBuffer::Block tRecordBlock;
+// Blocks not in use. A few are kept (as many as queries ran at once, up to
+// the limit); a block grown by one large record is given back rather than
+// kept.
+constexpr size_t kKeptBlocks = 4;
+constexpr size_t kKeptBlockBytes = 1 << 20;
 
-// A block grown by one large record is given back afterwards rather than
-// kept for the thread's lifetime.
-constexpr size_t kKeptRecordBlock = 1 << 20;
+struct BlockPool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<RecordBuffer::Block>> free;  // most recently returned last
+};
+
+BlockPool& blockPool() {
+  static BlockPool* pool = new BlockPool;
+  return *pool;
+}
+
+// A free block, the one holding record k of the image when there is one.
+std::unique_ptr<RecordBuffer::Block> takeBlock(const uint8_t* image, uint64_t stamp, int k) {
+  BlockPool& pool = blockPool();
+  std::lock_guard lock(pool.mutex);
+  if (pool.free.empty()) return std::make_unique<RecordBuffer::Block>();
+  auto it = std::find_if(pool.free.rbegin(), pool.free.rend(), [&](const auto& b) {
+    return b->image == image && b->stamp == stamp && b->record == k;
+  });
+  auto chosen = it == pool.free.rend() ? pool.free.end() - 1 : it.base() - 1;
+  std::unique_ptr<RecordBuffer::Block> block = std::move(*chosen);
+  pool.free.erase(chosen);
+  return block;
+}
 
 }  // namespace
 
-RecordBuffer::RecordBuffer() {
-  if (!tRecordBlock.inUse) {
-    tRecordBlock.inUse = true;
-    block_ = &tRecordBlock;
-    borrowed_ = true;
-  } else {
-    own_ = std::make_unique<Block>();
-    block_ = own_.get();
-  }
-  bytes_ = &block_->bytes;
+RecordBuffer::~RecordBuffer() {
+  if (!block_ || block_->bytes.capacity() > kKeptBlockBytes) return;
+  BlockPool& pool = blockPool();
+  std::lock_guard lock(pool.mutex);
+  if (pool.free.size() >= kKeptBlocks) pool.free.erase(pool.free.begin());
+  pool.free.push_back(std::move(block_));
 }
 
-RecordBuffer::~RecordBuffer() {
-  if (!borrowed_) return;
-  if (tRecordBlock.bytes.capacity() > kKeptRecordBlock) {
-    std::vector<uint8_t>().swap(tRecordBlock.bytes);
-    tRecordBlock.image = nullptr;
-  }
-  tRecordBlock.inUse = false;
-}
+const std::vector<uint8_t>& RecordBuffer::bytes() const { return block_->bytes; }
 
 bool RecordBuffer::unpack(const uint8_t* image, int k) {
   const uint32_t off = recordOffset(image, k);
@@ -338,8 +343,9 @@ bool RecordBuffer::unpack(const uint8_t* image, int k) {
   const uint32_t packedSize = rd32(image + off);
   const uint32_t length = rd32(image + off + 4);
   if (packedSize <= kClip3FixedRecordSize || length < kClip3FixedRecordSize) return false;
-  Block& b = *block_;
   const uint64_t stamp = imageStamp(image);
+  if (!block_) block_ = takeBlock(image, stamp, k);
+  Block& b = *block_;
   // The packed rest of a record never changes once loaded; its fixed fields
   // may (marks, the selected mode), so they always come from the image.
   if (b.image == image && b.stamp == stamp && b.record == k && b.bytes.size() == length) {

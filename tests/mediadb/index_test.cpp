@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -134,6 +136,35 @@ TEST(Clip3Index, ManyImagesAliveAtOnce) {
       EXPECT_EQ(nameOf(images[i].data(), two ? 0x300 : 0x100), two ? "other 3" : "first 1");
     }
   }
+}
+
+TEST(Clip3Index, ReadingQueriesRunSideBySide) {
+  // Threads list the same two images at once; each answer must come from
+  // the image asked about, whatever the other threads are unpacking.
+  TwoDatabases dbs;
+  const std::vector<uint8_t> one = loadImage(dbs.one);
+  const std::vector<uint8_t> two = loadImage(dbs.two);
+  ASSERT_FALSE(one.empty());
+  ASSERT_FALSE(two.empty());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const bool second = (i + t) % 2 != 0;
+        const void* image = second ? two.data() : one.data();
+        uint16_t id = 0;
+        char text[64];
+        uint16_t mode[3];
+        if (!clip3GetMediaId(image, 2, &id) || id != (second ? 0x400 : 0x200)) ++wrong;
+        const int n = clip3GetMediaName(image, id, "JA", text);
+        if (std::string(text, n > 0 ? static_cast<size_t>(n) : 0) != (second ? "other 4" : "first 2")) ++wrong;
+        if (!clip3GetDefaultPrintMode(image, id, 2, mode) || mode[0] != 2) ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Clip3Index, ThousandMediaListInOrderWithTheirNames) {
