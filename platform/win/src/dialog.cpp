@@ -135,6 +135,9 @@ void processMessage(HWND dialog, MSG msg) {
   applyKeyState(msg);
   if (MessageFilter filter = state().filter; filter != nullptr && filter(&msg)) return;
   if (IsDialogMessageW(dialog, &msg)) return;
+  // A disabled or hidden control takes no keys.
+  const bool key = msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR;
+  if (key && (!reallyEnabled(msg.hwnd) || !reallyVisible(msg.hwnd))) return;
   DispatchMessageW(&msg);
 }
 

@@ -96,9 +96,16 @@ void put(const Target& t, int x, int y, COLORREF c) {
            static_cast<std::size_t>(x)] = t.mono ? (c & 1u) : (c & 0xFFFFFFu);
 }
 
+// The part of a caller's rectangle that lies on the target.
+RECT clipped(const Target& t, const RECT& r) {
+  return {std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, t.width),
+          std::min<LONG>(r.bottom, t.height)};
+}
+
 void fill(const Target& t, const RECT& r, COLORREF c) {
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    for (LONG x = r.left; x < r.right; ++x) put(t, x, y, c);
+  const RECT on = clipped(t, r);
+  for (LONG y = on.top; y < on.bottom; ++y) {
+    for (LONG x = on.left; x < on.right; ++x) put(t, x, y, c);
   }
 }
 
@@ -343,8 +350,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   if (needsSource && (s.pixels == nullptr || sd == nullptr)) return FALSE;
   if (!needsSource && rop != BLACKNESS && rop != WHITENESS) return FALSE;
   const COLORREF ones = d.mono ? 1u : 0xFFFFFFu;
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) {
+  // Only the part that lands on the destination is walked.
+  const int firstJ = static_cast<int>(std::min<long long>(std::max<long long>(0, -static_cast<long long>(y)), height));
+  const int firstI = static_cast<int>(std::min<long long>(std::max<long long>(0, -static_cast<long long>(x)), width));
+  const int lastJ = static_cast<int>(std::min<long long>(height, static_cast<long long>(d.height) - y));
+  const int lastI = static_cast<int>(std::min<long long>(width, static_cast<long long>(d.width) - x));
+  for (int j = firstJ; j < lastJ; ++j) {
+    for (int i = firstI; i < lastI; ++i) {
       const int dx = x + i;
       const int dy = y + j;
       if (dx < 0 || dy < 0 || dx >= d.width || dy >= d.height) continue;
@@ -394,7 +406,7 @@ BOOL DrawFrameControl(HDC h, LPRECT rect, UINT type, UINT stateFlags) {
   fill(t, {r.left, r.top, r.left + 1, r.bottom}, topLeft);
   fill(t, {r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
   fill(t, {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-  if (!pushed && r.right - r.left > 2 && r.bottom - r.top > 2) {
+  if (!pushed && static_cast<long long>(r.right) - r.left > 2 && static_cast<long long>(r.bottom) - r.top > 2) {
     fill(t, {r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, shadow);
     fill(t, {r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, shadow);
   }
@@ -412,11 +424,12 @@ BOOL DrawFocusRect(HDC h, const RECT* rect) {
     if (x < 0 || y < 0 || x >= t.width || y >= t.height || (x + y) % 2 != 0) return;
     put(t, x, y, at(t, x, y) ^ (t.mono ? 1u : 0xFFFFFFu));
   };
-  for (LONG x = r.left; x < r.right; ++x) {
+  const RECT on = clipped(t, {r.left, r.top, r.right, r.bottom});
+  for (LONG x = on.left; x < on.right; ++x) {
     invert(x, r.top);
     if (r.bottom - 1 != r.top) invert(x, r.bottom - 1);
   }
-  for (LONG y = r.top + 1; y < r.bottom - 1; ++y) {
+  for (LONG y = std::max<LONG>(on.top, r.top + 1); y < std::min<LONG>(on.bottom, r.bottom - 1); ++y) {
     invert(r.left, y);
     if (r.right - 1 != r.left) invert(r.right - 1, y);
   }

@@ -259,8 +259,10 @@ void drawControl(Grid& g, HWND h, const Box& b) {
     case Kind::Trackbar: {
       const int inner = std::max(b.columns - 2, 1);
       std::u16string bar(static_cast<std::size_t>(inner), disabled ? u'~' : u'-');
-      const int span = w->rangeMax - w->rangeMin;
-      const int slot = span > 0 ? (w->position - w->rangeMin) * (inner - 1) / span : 0;
+      const long long span = static_cast<long long>(w->rangeMax) - w->rangeMin;
+      const int slot = span > 0 ? static_cast<int>((static_cast<long long>(w->position) - w->rangeMin) *
+                                                   (inner - 1) / span)
+                                : 0;
       bar[static_cast<std::size_t>(std::clamp(slot, 0, inner - 1))] = u'o';
       g.write(b.row, b.column, u"|" + bar + u"|", end);
       return;

@@ -11,7 +11,8 @@
 #include "zvwin/module.h"
 
 struct ZvWinResource {
-  const void* type;  // RT_DIALOG, RT_BITMAP or RT_ICON
+  const void* anchor;  // the registration it came with
+  const void* type;    // RT_DIALOG, RT_BITMAP or RT_ICON
   int id;
   const ZvDialogTemplate* dialog = nullptr;
   const zvwin::BitmapResource* bitmap = nullptr;
@@ -110,13 +111,13 @@ bool RegisterResources(const void* anchor, const ResourceSet& resources) {
   std::lock_guard lock(r.mutex);
   auto& list = r.modules[module];
   for (const DialogTemplate& t : resources.dialogs) {
-    list.push_back(std::make_unique<ZvWinResource>(ZvWinResource{RT_DIALOG, t.id, &t, nullptr}));
+    list.push_back(std::make_unique<ZvWinResource>(ZvWinResource{anchor, RT_DIALOG, t.id, &t, nullptr}));
   }
   for (const BitmapResource& b : resources.bitmaps) {
-    list.push_back(std::make_unique<ZvWinResource>(ZvWinResource{RT_BITMAP, b.id, nullptr, &b}));
+    list.push_back(std::make_unique<ZvWinResource>(ZvWinResource{anchor, RT_BITMAP, b.id, nullptr, &b}));
   }
   for (const BitmapResource& b : resources.icons) {
-    list.push_back(std::make_unique<ZvWinResource>(ZvWinResource{RT_ICON, b.id, nullptr, &b}));
+    list.push_back(std::make_unique<ZvWinResource>(ZvWinResource{anchor, RT_ICON, b.id, nullptr, &b}));
   }
   for (const auto& res : list) r.live.insert(res.get());
   return true;
@@ -128,8 +129,12 @@ void UnregisterResources(const void* anchor) {
   std::lock_guard lock(r.mutex);
   const auto it = r.modules.find(module);
   if (it == r.modules.end()) return;
-  for (const auto& res : it->second) r.live.erase(res.get());
-  r.modules.erase(it);
+  std::erase_if(it->second, [&](const std::unique_ptr<ZvWinResource>& res) {
+    if (res->anchor != anchor) return false;
+    r.live.erase(res.get());
+    return true;
+  });
+  if (it->second.empty()) r.modules.erase(it);
 }
 
 const DialogTemplate* DialogTemplateOf(HRSRC resource) {

@@ -583,8 +583,15 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
 LRESULT DispatchMessageW(const MSG* msg) {
   if (msg == nullptr || find(msg->hwnd) == nullptr) return 0;
   if (msg->message == WM_TIMER && msg->lParam != 0) {
-    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-    proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(now()));
+    // Only a procedure given to SetTimer for this timer is called; a posted
+    // WM_TIMER cannot make us jump to an address of its choosing.
+    const auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    for (const Timer& t : state().timers) {
+      if (t.window == msg->hwnd && t.id == msg->wParam && t.proc == proc) {
+        proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(now()));
+        return 0;
+      }
+    }
     return 0;
   }
   return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -213,3 +213,33 @@ TEST(UiResources, BadShapesAreRefusedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace uitest;
+
+TEST_F(UiTest, DrawingCallsWithHugeRectanglesStayOnTheSurface) {
+  MemoryDc target(32, 8, 8);
+  RECT huge{-2000000000, -2000000000, 2000000000, 2000000000};
+  EXPECT_TRUE(DrawFrameControl(target.dc, &huge, DFC_BUTTON, DFCS_BUTTONPUSH));
+  EXPECT_TRUE(DrawFocusRect(target.dc, &huge));
+  MemoryDc src(32, 2, 2);
+  EXPECT_TRUE(BitBlt(target.dc, -2147483647 - 1, 0, 2147483647, 5, src.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(target.dc, 3, 3), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(UiTest, APostedTimerMessageCannotChooseAProcedure) {
+  static int called = 0;
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) {
+      PostMessageW(h, WM_TIMER, 5, reinterpret_cast<LPARAM>(+[](HWND, UINT, UINT_PTR, DWORD) { ++called; }));
+      PostMessageW(h, WM_USER, 0, 0);
+    }
+    if (m == WM_USER) EndDialog(h, IDOK);
+    return FALSE;
+  };
+  EXPECT_EQ(runTestDialog(), IDOK);
+  EXPECT_EQ(called, 0);
+}
+
+}  // namespace

@@ -84,8 +84,9 @@ struct ResourceSet {
 // Registers the resources of the module holding `anchor` (a static object of
 // it); false when no module holds it. Entries with a bad shape (pixels not
 // width * height, an index beyond the palette, an item outside its dialog,
-// a duplicate id) are refused whole, with false. A second registration of the
-// same module replaces the first.
+// a duplicate id) are refused whole, with false. A module may hold several
+// sets (one per anchor; registering the same anchor again replaces its set);
+// an id found in more than one answers the set registered first.
 ZVWIN_API bool RegisterResources(const void* anchor, const ResourceSet& resources);
 ZVWIN_API void UnregisterResources(const void* anchor);
 // The first problem of a resource set, empty when it is sound (what
