@@ -1,14 +1,19 @@
 #include "custom_sheet.h"
 
+#include "hpgl2pldef.h"
+#include "zv/ui/sheet.h"
+
 namespace zv {
 
 namespace {
 
-// Until the settings user interface is part of the module, the sheet ends at
-// once as if the user had cancelled it, so nothing is changed.
-INT_PTR CancelledSheet(HT_HPGL2_Plotter_Definition&, CWnd&, const char16_t*) { return IDCANCEL; }
+// The settings user interface's sheet over this definition.
+INT_PTR BuiltInSheet(HT_HPGL2_Plotter_Definition& definition, CWnd& parent,
+                     const char16_t* caption) {
+  return ui::RunCustomSheet(definition, parent, caption);
+}
 
-CustomSheetRunner g_runner = CancelledSheet;
+CustomSheetRunner g_runner = BuiltInSheet;
 
 }  // namespace
 
@@ -19,7 +24,7 @@ INT_PTR RunCustomPropertiesSheet(HT_HPGL2_Plotter_Definition& definition, CWnd& 
 
 CustomSheetRunner SetCustomSheetRunner(CustomSheetRunner runner) {
   CustomSheetRunner previous = g_runner;
-  g_runner = runner ? runner : CancelledSheet;
+  g_runner = runner ? runner : BuiltInSheet;
   return previous;
 }
 

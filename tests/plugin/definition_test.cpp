@@ -15,6 +15,7 @@
 #include "htctl.h"
 #include "sandbox.h"
 #include "zv/build.h"
+#include "zv/ui/settings.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ TEST_F(DefinitionTest, CustomConfigureWithoutOkAnswersFalseAndRestoresEverything
   const long count = def->ref_count();
   EXPECT_FALSE(def->CustomConfigure(nullptr));
   EXPECT_EQ(AfxGetModuleState(), state);
+  // The settings pages keep the definition until their next opening or the
+  // module's unload.
+  EXPECT_EQ(def->ref_count(), count + 1);
+  zv::ui::g_settings = {};
   EXPECT_EQ(def->ref_count(), count);
 }
 

@@ -4,6 +4,7 @@
 //   zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]
 //   zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--temp-dir DIR]
 //               [--out JOB] [--spool FILE] [--set KEY=VALUE]... [DRAWING]
+//   zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] --script FILE
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "configure.h"
 #include "host.h"
 #include "zvwin/control.h"
 #include "zvwin/module.h"
@@ -31,10 +33,15 @@ int Usage() {
                "       zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
                "                   [--temp-dir DIR] [--out JOB] [--spool FILE]\n"
                "                   [--set KEY=VALUE]... [DRAWING]\n"
+               "       zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
+               "                   --script FILE\n"
                "  describe   load a plug-in build and print its printer, capabilities and\n"
                "             configuration (default plug-in: zvplot_ja10.zfp beside zvhost)\n"
                "  plot       plot the drawing file DRAWING (format: tools/zvhost/drawing.h;\n"
                "             without one, an empty page in the configuration's defaults)\n"
+               "  configure  run the plug-in's custom-properties sheet on the sample\n"
+               "             configuration, the script FILE playing the user (steps: see\n"
+               "             tools/zvhost/configure.cpp), and print the settings it wrote\n"
                "  --driver-dir  the printer-driver directory (default: $ZV_DRIVER_DIR, else\n"
                "             the build's sample printer driver, %s)\n"
                "  --drc      the property file for the capabilities (default: the plug-in's\n"
@@ -171,6 +178,20 @@ int RunPlot(const std::vector<std::string>& args) {
   return zvhost::Plot(options);
 }
 
+int RunConfigure(const std::vector<std::string>& args) {
+  zvhost::ConfigureOptions options;
+  std::string driverDir;
+  if (!ParseOptions(args, {{"--plugin", &options.plugin},
+                           {"--driver-dir", &driverDir},
+                           {"--drc", &options.drc},
+                           {"--script", &options.script}}) ||
+      options.script.empty())
+    return Usage();
+  ChooseDriverDirectory(driverDir);
+  ChoosePlugin(options.plugin, options.drc);
+  return zvhost::Configure(options);
+}
+
 struct Command {
   const char* name;
   std::function<int(const std::vector<std::string>&)> run;
@@ -184,6 +205,7 @@ int main(int argc, char** argv) {
   const Command commands[] = {
       {"describe", RunDescribe},
       {"plot", RunPlot},
+      {"configure", RunConfigure},
   };
   if (argc < 2) return Usage();
   const std::vector<std::string> args(argv + 2, argv + argc);

@@ -225,6 +225,20 @@ enum class Message : int {
 };
 inline constexpr int kMessageCount = 12;
 
+// ---- labels of the settings pages' own templates -------------------------
+
+enum class UiText : int {
+  BasicPageCaption = 0,
+  SupportPageCaption = 1,
+  SupportInfoTitle = 2,   // its mnemonic is the support-information button's
+  SupportInfoText = 3,
+  SupportInfoButton = 4,
+  ManualTitle = 5,        // its mnemonic is the manual button's
+  ManualText = 6,
+  ManualButton = 7,
+};
+inline constexpr int kUiTextCount = 8;
+
 // ---- layout of the translated texts ---------------------------------------
 
 enum class TextGroup : int {
@@ -243,8 +257,9 @@ enum class TextGroup : int {
   MediaName,
   PaperName,
   Message,
+  Ui,
 };
-inline constexpr int kTextGroupCount = 15;
+inline constexpr int kTextGroupCount = 16;
 
 enum class TextEncoding { Narrow, Wide };
 
@@ -281,6 +296,7 @@ inline constexpr std::array<TextGroupSpec, kTextGroupCount> kTextGroups{{
     {"media", TextEncoding::Narrow, 64, RowKeys::MediaId, int{kFallbackMedia.size()}},
     {"paper", TextEncoding::Wide, 64, RowKeys::PaperKey, int{kPaperSizes.size()}},
     {"message", TextEncoding::Wide, 0, RowKeys::Number, kMessageCount},
+    {"ui", TextEncoding::Wide, 0, RowKeys::Number, kUiTextCount},
 }};
 
 }  // namespace zv::tables

@@ -1,0 +1,203 @@
+// zvhost configure: runs the plug-in's custom-properties sheet over the
+// sample configuration, driven by a script of user steps, and prints what
+// the sheet wrote.
+//
+// The script has one step a line; blank lines and lines starting with '#'
+// are skipped. Ids are control ids (the sheet's own OK, Cancel and Help are
+// 2000, 2001, 2002); a step that cannot be done (no such control, hidden,
+// disabled) stops the script.
+//   click ID          click a control
+//   select ID INDEX   pick an entry of a combo box (0 first)
+//   tree ID TEXT      select the tree item with that text
+//   slide ID POS      move a track bar
+//   keys CHORD        press keys: "Tab", "Shift+Tab", "Enter", "Esc", "Space",
+//                     "Up", "Down", "Left", "Right", "Ctrl+Tab", "Alt+S", "F1",
+//                     Russian letters through their keys ("Alt+ж")
+//   esc               the same as "keys Esc"
+//   tick MS           let MS milliseconds pass
+//   close             the title bar's close box
+//   sysclose          Close of the system menu
+//   expect TEMPLATE   the top window shows that dialog template (a sheet: the
+//                     template of its active page)
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <hcreg.h>
+#include <htctl.h>
+#include <htplot.h>
+
+#include "configure.h"
+#include "host.h"
+#include "zv/hpgl2_settings.h"
+#include "zvwin/control.h"
+#include "zvwin/ui.h"
+
+namespace zvhost {
+namespace {
+
+bool ParseInt(const std::string& word, int& value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// The step of one line; false with `why` for a line that is none.
+bool ParseStep(const std::string& line, zvwin::ScriptStep& step, std::string& why) {
+  std::istringstream in(line);
+  std::string verb;
+  in >> verb;
+  std::string rest;
+  std::getline(in, rest);
+  const auto first = rest.find_first_not_of(" \t");
+  rest = first == std::string::npos ? std::string() : rest.substr(first);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+  std::istringstream words(rest);
+  std::vector<std::string> args;
+  for (std::string w; words >> w;) args.push_back(w);
+
+  using zvwin::ScriptStep;
+  namespace s = zvwin::step;
+  int a = 0, b = 0;
+  const auto ints = [&](std::size_t n) {
+    if (args.size() != n) return false;
+    if (n > 0 && !ParseInt(args[0], a)) return false;
+    if (n > 1 && !ParseInt(args[1], b)) return false;
+    return true;
+  };
+  if (verb == "click" && ints(1)) {
+    step = s::Click(a);
+  } else if (verb == "select" && ints(2)) {
+    step = s::Select(a, b);
+  } else if (verb == "slide" && ints(2)) {
+    step = s::Slide(a, b);
+  } else if (verb == "tick" && ints(1) && a >= 0) {
+    step = s::Tick(a);
+  } else if (verb == "expect" && ints(1)) {
+    step = s::ExpectDialog(a);
+  } else if (verb == "tree" && !args.empty() && ParseInt(args[0], a)) {
+    const std::string text = rest.substr(args[0].size());
+    const auto start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+      why = "\"tree\" takes a control id and an item text";
+      return false;
+    }
+    step = s::SelectTree(a, zvwin::FromUtf8(text.substr(start)));
+  } else if (verb == "keys" && args.size() == 1) {
+    step = s::Keys(zvwin::FromUtf8(args[0]));
+  } else if (verb == "esc" && args.empty()) {
+    step = s::Esc();
+  } else if (verb == "close" && args.empty()) {
+    step = s::CloseBox();
+  } else if (verb == "sysclose" && args.empty()) {
+    step = s::SystemClose();
+  } else {
+    why = "not a step: \"" + line + "\"";
+    return false;
+  }
+  return true;
+}
+
+void PrintItems(const HT_Plotter_Definition& def) {
+  const HT_Plotter_Configuration* config = def.get_plotter_configuration();
+  const HT_Custom_Configurations* custom = config ? config->get_custom_configuration() : nullptr;
+  std::printf("settings\n");
+  for (const char16_t* name : zv::CustomSettingsKeyTable) {
+    const std::u16string key(name);
+    if (key == u"RASTER_RGB_Back_Color") continue;  // not one of the sheet's
+    const HT_Custom_Config_Item* item = custom ? custom->get_item_list().find(name) : nullptr;
+    const auto* data =
+        item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
+    if (data) {
+      std::printf("  %s = %ld\n", zvwin::ToUtf8(key).c_str(), data->get_value());
+    } else {
+      std::printf("  %s (%s)\n", zvwin::ToUtf8(key).c_str(), item ? "not a long" : "no item");
+    }
+  }
+}
+
+void PrintHelpCalls() {
+  const auto calls = htctl::TakeHelpCalls();
+  std::fflush(stdout);
+  std::fprintf(stderr, "help calls (%zu)\n", calls.size());
+  for (const auto& call : calls)
+    std::fprintf(stderr, "  %s %s %d\n", zvwin::ToUtf8(call.file).c_str(),
+                 zvwin::ToUtf8(call.topic).c_str(), call.command);
+}
+
+}  // namespace
+
+bool ReadScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "zvhost: cannot read the script \"%s\"\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    zvwin::ScriptStep step;
+    std::string why;
+    if (!ParseStep(line.substr(start), step, why)) {
+      std::fprintf(stderr, "zvhost: %s:%d: %s\n", path.c_str(), number, why.c_str());
+      return false;
+    }
+    steps.push_back(std::move(step));
+  }
+  return true;
+}
+
+int Configure(const ConfigureOptions& options) {
+  std::vector<zvwin::ScriptStep> steps;
+  if (!ReadScript(options.script, steps)) return 2;
+  (void)htctl::TakeHelpCalls();
+  int result = 0;
+  try {
+    LoadedPlugin plugin(options.plugin);
+    result = RunGuarded([&] {
+      const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+      HT_Plotter_Definition& def = *loaded.definition;
+      // What the host's plot dialog fills in: every declared custom item with
+      // its declared value, the first source and the first resolution entry.
+      htplot::PlotSetup setup;
+      setup.source = u"P0";
+      std::string error;
+      if (!htplot::SetUpPlot(def, setup, &error)) {
+        std::fprintf(stderr, "zvhost: the configuration cannot be set up: %s\n", error.c_str());
+        return 1;
+      }
+      zvwin::ScriptedUser user(steps);
+      const bool answer = def.CustomConfigure(nullptr);
+      std::printf("answer %s\n", answer ? "true" : "false");
+      PrintItems(def);
+      std::printf("script %zu of %zu steps done\n", user.StepsDone(), steps.size());
+      if (!user.Failure().empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zvhost: %s\n", user.Failure().c_str());
+        return 1;
+      }
+      return 0;
+    });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zvhost: %s\n", e.what());
+    result = 1;
+  }
+  PrintHelpCalls();
+  PrintMessageBoxes(true);
+  return result;
+}
+
+}  // namespace zvhost

@@ -1,0 +1,30 @@
+// Our stand-in for the support web-page library: it shows no page, it prints
+// the request it was given, one line on the error stream as the test host
+// prints message boxes.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The request block, as the plug-in hands it over.
+struct Request {
+  char modelName[64];
+  std::int32_t pageKind;
+  std::int32_t languageCode;
+  void* ownerWindow;
+};
+static_assert(sizeof(Request) == 80);
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int Web_ShowPage(const Request* request) {
+  if (!request) return 0;
+  // The model name may lack its terminator: print at most the block's 64 bytes.
+  const std::size_t length = strnlen(request->modelName, sizeof request->modelName);
+  std::fprintf(stderr, "  [Web_ShowPage] model \"%.*s\", page kind %d, language %d, owner %p\n",
+               static_cast<int>(length), request->modelName, request->pageKind,
+               request->languageCode, request->ownerWindow);
+  std::fflush(stderr);
+  return 1;
+}
