@@ -261,7 +261,9 @@ class ZVMFC_API CWnd : public CCmdTarget {
   [[nodiscard]] HWND GetSafeHwnd() const { return m_hWnd; }
 
   // The object of a handle: the attached one, else a temporary one that lives
-  // until its window is destroyed. Null for a null or unknown handle.
+  // until its window is destroyed, of the control's class (CButton,
+  // CComboBox, CSliderCtrl, CTreeCtrl) or CWnd. Null for a null or unknown
+  // handle.
   static CWnd* FromHandle(HWND window);
   static CWnd* FromHandlePermanent(HWND window);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "afxcmn.h"
 #include "afxwin.h"
 #include "internal.h"
 #include "zvmfc/control.h"
@@ -47,6 +48,20 @@ void creationHook(HWND window) {
 }
 
 CRuntimeClass* noBase() { return nullptr; }
+
+// A temporary object of the class that matches the window's, so that the
+// usual cast of GetDlgItem's answer to the control's class names a real
+// object of that class.
+std::unique_ptr<CWnd> makeTemporary(HWND window) {
+  char16_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  const std::u16string_view cls(name);
+  if (cls == u"BUTTON") return std::make_unique<CButton>();
+  if (cls == u"COMBOBOX") return std::make_unique<CComboBox>();
+  if (cls == TRACKBAR_CLASSW) return std::make_unique<CSliderCtrl>();
+  if (cls == WC_TREEVIEWW) return std::make_unique<CTreeCtrl>();
+  return std::make_unique<CWnd>();
+}
 
 }  // namespace
 
@@ -214,7 +229,7 @@ CWnd* CWnd::FromHandle(HWND window) {
   if (!::IsWindow(window)) return nullptr;
   auto& slot = temps[window];
   if (!slot) {
-    slot = std::make_unique<CWnd>();
+    slot = makeTemporary(window);
     slot->m_hWnd = window;
   }
   return slot.get();

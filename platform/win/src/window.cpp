@@ -353,6 +353,19 @@ BOOL ShowWindow(HWND window, int command) {
   return was ? TRUE : FALSE;
 }
 
+int GetClassNameW(HWND window, LPWSTR buffer, int maxChars) {
+  Window* w = find(window);
+  if (w == nullptr || buffer == nullptr || maxChars <= 0) return 0;
+  std::u16string_view name = u"#32770";
+  for (const ClassEntry& c : kClasses) {
+    if (c.kind == w->kind) name = c.name;
+  }
+  const std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(maxChars) - 1);
+  std::copy_n(name.begin(), n, buffer);
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+
 HWND GetParent(HWND window) {
   Window* w = find(window);
   return w != nullptr ? w->parent : nullptr;

@@ -400,3 +400,37 @@ TEST_F(MfcTest, PreTranslationRunsFromTheFocusedWindowUpPageBeforeSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace uitest;
+
+class MfcTemporaries : public UiTest {};
+
+// GetDlgItem of a control nobody bound answers an object of the control's
+// class, so the usual cast is sound.
+TEST_F(MfcTemporaries, GetDlgItemAnswersObjectsOfTheControlsClass) {
+  struct Plain : CDialog {
+    Plain() : CDialog(kTestDialog) {}
+    int count = -1;
+    HTREEITEM root = nullptr;
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      auto* combo = static_cast<CComboBox*>(GetDlgItem(101));
+      combo->AddString(u"x");
+      count = combo->GetCount();
+      root = static_cast<CTreeCtrl*>(GetDlgItem(109))->InsertItem(u"r");
+      static_cast<CSliderCtrl*>(GetDlgItem(108))->SetPos(3);
+      static_cast<CButton*>(GetDlgItem(102))->SetCheck(BST_CHECKED);
+      EXPECT_TRUE(GetDlgItem(101)->IsKindOf(RUNTIME_CLASS(CWnd)));
+      EXPECT_EQ(GetDlgItem(999), nullptr);
+      EndDialog(IDOK);
+      return TRUE;
+    }
+  } dialog;
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.count, 1);
+  EXPECT_NE(dialog.root, nullptr);
+}
+
+}  // namespace

@@ -384,6 +384,9 @@ ZVWIN_API BOOL IsWindowEnabled(HWND window);
 ZVWIN_API BOOL EnableWindow(HWND window, BOOL enable);
 ZVWIN_API BOOL ShowWindow(HWND window, int command);
 ZVWIN_API HWND GetParent(HWND window);
+// The class name the window was created with, as CreateWindowExW knows it
+// ("#32770" for dialogs and property sheets).
+ZVWIN_API int GetClassNameW(HWND window, LPWSTR buffer, int maxChars);
 ZVWIN_API BOOL IsChild(HWND parent, HWND window);
 ZVWIN_API HWND GetDlgItem(HWND dialog, int id);
 ZVWIN_API int GetDlgCtrlID(HWND window);
