@@ -96,11 +96,13 @@ std::shared_ptr<const ImageIndex> indexOf(const uint8_t* image) {
   Registry& r = registry();
   {
     std::lock_guard lock(r.mutex);
-    // Most recently used last, so the search starts there.
-    for (auto it = r.kept.rbegin(); it != r.kept.rend(); ++it) {
-      if (it->image != image || it->stamp != stamp) continue;
-      index = it->index;
-      std::rotate(it.base() - 1, it.base(), r.kept.end());
+    // Most recently used last, so the search starts there; a list asks
+    // about one image many times in a row, and finds it at once.
+    for (size_t i = r.kept.size(); i-- > 0;) {
+      if (r.kept[i].image != image || r.kept[i].stamp != stamp) continue;
+      if (i + 1 != r.kept.size()) std::rotate(r.kept.begin() + static_cast<ptrdiff_t>(i),
+                                              r.kept.begin() + static_cast<ptrdiff_t>(i) + 1, r.kept.end());
+      index = r.kept.back().index;
       break;
     }
   }

@@ -316,12 +316,16 @@ std::unique_ptr<RecordBuffer::Block> takeBlock(const uint8_t* image, uint64_t st
   BlockPool& pool = blockPool();
   std::lock_guard lock(pool.mutex);
   if (pool.free.empty()) return std::make_unique<RecordBuffer::Block>();
-  auto it = std::find_if(pool.free.rbegin(), pool.free.rend(), [&](const auto& b) {
-    return b->image == image && b->stamp == stamp && b->record == k;
-  });
-  auto chosen = it == pool.free.rend() ? pool.free.end() - 1 : it.base() - 1;
-  std::unique_ptr<RecordBuffer::Block> block = std::move(*chosen);
-  pool.free.erase(chosen);
+  size_t chosen = pool.free.size() - 1;
+  for (size_t i = pool.free.size(); i-- > 0;) {
+    const RecordBuffer::Block& b = *pool.free[i];
+    if (b.image == image && b.stamp == stamp && b.record == k) {
+      chosen = i;
+      break;
+    }
+  }
+  std::unique_ptr<RecordBuffer::Block> block = std::move(pool.free[chosen]);
+  pool.free.erase(pool.free.begin() + static_cast<ptrdiff_t>(chosen));
   return block;
 }
 
