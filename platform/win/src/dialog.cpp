@@ -233,6 +233,8 @@ INT_PTR runModal(HWND window, HWND owner, LPARAM initParam) {
   UiState& s = state();
   ModalLoop loop;
   loop.window = window;
+  // The focus goes back where it was once the dialog is gone.
+  const HWND focusBefore = s.focus;
   s.loops.push_back(&loop);
   const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
@@ -256,14 +258,13 @@ INT_PTR runModal(HWND window, HWND owner, LPARAM initParam) {
     }
   }
   std::erase(s.loops, &loop);
-  const HWND previousFocus = s.focus;
   if (find(window) != nullptr) DestroyWindow(window);
   // Messages still queued for the ended loop go to the one below it.
   for (const MSG& msg : loop.queue) {
     if (find(msg.hwnd) != nullptr) PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   }
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
-  (void)previousFocus;
+  if (find(focusBefore) != nullptr && s.focus == nullptr) SetFocus(focusBefore);
   return loop.result;
 }
 

@@ -427,6 +427,8 @@ TEST_F(UiTest, NestedDialogIsOnTopAndItsOwnerRefusesInput) {
                                               return FALSE;
                                             },
                                             0);
+      // The focus is back on the button that opened the inner dialog.
+      EXPECT_EQ(GetDlgCtrlID(GetFocus()), 116);
       EndDialog(h, inner);
     }
     return FALSE;
