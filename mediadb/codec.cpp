@@ -132,6 +132,16 @@ uint32_t runLength(const uint8_t* src, uint32_t i, uint32_t n) {
   return run;
 }
 
+// End of the stretch from i that packs to itself: runs of one or two bytes
+// other than 0xFF are written as they stand, so everything up to the first
+// 0xFF or the first three equal bytes in a row is copied at once. (A run
+// that starts before that point is at most two bytes long, else the three
+// equal bytes would have been found earlier.)
+uint32_t verbatimEnd(const uint8_t* src, uint32_t i, uint32_t n) {
+  while (i < n && src[i] != 0xFF && !(i + 2 < n && src[i] == src[i + 1] && src[i] == src[i + 2])) ++i;
+  return i;
+}
+
 }  // namespace
 
 uint32_t rlePack(const uint8_t* src, uint32_t n, uint8_t* dst, uint32_t cap) {
@@ -139,6 +149,14 @@ uint32_t rlePack(const uint8_t* src, uint32_t n, uint8_t* dst, uint32_t cap) {
   uint64_t out = 0;
   uint32_t i = 0;
   while (i < n) {
+    const uint32_t plain = verbatimEnd(src, i, n) - i;
+    if (plain > 0) {
+      if (out + plain > cap) return 0;
+      std::memcpy(dst + out, src + i, plain);
+      out += plain;
+      i += plain;
+      continue;
+    }
     const uint8_t v = src[i];
     const uint32_t run = runLength(src, i, n);
     if (v != 0xFF && run <= 2) {
