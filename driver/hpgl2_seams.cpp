@@ -5,11 +5,6 @@
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 
-// ---- picture -------------------------------------------------------------------
-
-int HPGL2_Driver::begin_picture(const HT_Document_Info&) { return 0; }
-int HPGL2_Driver::end_picture() { return 0; }
-
 // ---- colour system, pens, line and fill attributes -------------------------------------
 
 void HPGL2_Driver::setup_color_system() {}

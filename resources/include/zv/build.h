@@ -48,6 +48,14 @@ struct BuildConstants {
   int paperSizeCount;                 // rows of the paper-size table
 };
 
+// The linoSCRIBE family in every job-attribute record of every build: the
+// 32-bit identification value the printer checks against its own family, and
+// the 16 bytes that open the record's 64-byte sender block (the rest of the
+// block is zero but for the computer name the job fills in).
+inline constexpr std::uint32_t kJobAttrFamilyIdent = 0x5A560700u;
+inline constexpr std::array<std::uint8_t, 16> kJobAttrSenderPrefix{
+    'Z', 'V', 'P', 'L', 'O', 'T', 0x00, 0x01, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+
 // The thread's ANSI code page, as Windows numbers it.
 inline constexpr unsigned kThreadAnsiCodePage = 3;
 

@@ -1,0 +1,193 @@
+// Begin picture: the port, the job's name, its colour tables and objects,
+// the spool file and everything of the job that precedes the drawing.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "hterrors.h"
+#include "zv/hpgl2.h"
+#include "zv/hpgl2_colortables.h"
+#include "zv/hpgl2_fragments.h"
+#include "zv/hpgl2_job.h"
+#include "zv/hpgl2_output.h"
+#include "zv/hpgl2_settings.h"
+#include "zv/tables.h"
+#include "zvwin/crt.h"
+#include "zvwin/format.h"
+
+namespace zv {
+
+PictureValues Picture;
+
+namespace {
+
+using hpgl2::Frag;
+using tables::Message;
+
+// The lock file's descriptor while a job of this process holds the lock.
+int gLockFd = -1;
+
+void showBox(Message text, Message caption, bool withModel) {
+  const tables::Tables t = tables::ThisBuildTables();
+  const std::u16string format(t.message(text));
+  const std::u16string title(t.message(caption));
+  std::u16string body = format;
+  if (withModel) {
+    const long device = DriverSettings[SettingKey::Device_ID];
+    const int row = device >= 0 && device <= 3 ? static_cast<int>(device) : -1;
+    body = zvwin::FormatW(format.c_str(), std::u16string(tables::DeviceModelName(row)).c_str());
+  }
+  MessageBoxW(nullptr, body.c_str(), title.c_str(), MB_ICONERROR);
+}
+
+// The spool of an earlier job that never reached its end picture (a device
+// destroyed half-way) is closed before a new one is made.
+void closeSpool() {
+  if (std::FILE* old = SpoolStream()) {
+    SetSpoolStream(nullptr);
+    std::fclose(old);
+  }
+}
+
+}  // namespace
+
+void ShowDriverErrorBox() { showBox(Message::DriverError, Message::WarningCaption, true); }
+void ShowInvalidSettingsBox() {
+  showBox(Message::ResolutionUnusable, Message::InvalidSettingsCaption, false);
+}
+void ShowDebugBox(const char16_t* text) { MessageBoxW(nullptr, text, u"Debug", MB_ICONERROR); }
+
+std::u16string JobNameOf(std::u16string_view documentName) {
+  // Every part gets room for the whole path, so no name is too long to split.
+  const std::u16string path(documentName);
+  const std::size_t room = path.size() + 1;
+  std::u16string drive(room, u'\0'), dir(room, u'\0'), name(room, u'\0'), ext(room, u'\0');
+  if (_wsplitpath_s(path.c_str(), drive.data(), room, dir.data(), room, name.data(), room,
+                    ext.data(), room) != 0)
+    return {};
+  name.resize(std::char_traits<char16_t>::length(name.c_str()));
+  return name;
+}
+
+std::u16string SpoolPath(std::u16string_view tempFolder) {
+  return std::u16string(tempFolder) + u"Vemo.dat";
+}
+std::u16string JobAttrPath(std::u16string_view tempFolder) {
+  return std::u16string(tempFolder) + u"JTAX.dat";
+}
+
+bool AcquireJobLock(std::u16string_view tempFolder) {
+  ReleaseJobLock();
+  if (tempFolder.empty()) return false;
+  const std::string path = zvwin::NativePath(std::u16string(tempFolder) + u"Vemo.lck");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // A lock of the open file itself: it goes with the descriptor, also when
+  // the process ends without letting go, so a crashed job blocks nobody.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  gLockFd = fd;
+  return true;
+}
+
+void ReleaseJobLock() noexcept {
+  if (gLockFd < 0) return;
+  (void)::flock(gLockFd, LOCK_UN);
+  ::close(gLockFd);
+  gLockFd = -1;
+}
+
+}  // namespace zv
+
+int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
+  m_cmd_state.reset();
+  m_output_failed = 0;
+
+  if (!m_plotter_io) zv::Throw(zv::Site::BeginPicturePortOpen);
+  m_plotter_io->open(info);
+  if (!m_plotter_io->is_open()) zv::Throw(zv::Site::BeginPicturePortOpen);
+
+  // From here the port is open: whatever leaves this operation leaves a job
+  // that sends nothing and a closed port.
+  try {
+    m_output_suppressed = 0;
+
+    // A page or resolution the device cannot compute with is refused before
+    // anything of the job is made.
+    if (m_config_unusable) {
+      zv::ShowInvalidSettingsBox();
+      m_output_suppressed = 1;
+      m_output_failed = 1;
+      return 0;
+    }
+
+    zv::Picture.jobName = zv::JobNameOf(info.document_name.str());
+    zv::closeSpool();
+
+    // The job's files have fixed names in the temporary folder; another job
+    // of this user still writing them refuses this one.
+    if (!zv::AcquireJobLock(zv::TemporaryFolder())) {
+      zv::ShowDriverErrorBox();
+      m_output_suppressed = 1;
+      m_output_failed = 1;
+      return 0;
+    }
+
+    if (zv::prepareMediaColorTables(*this) == 0) {
+      m_output_suppressed = 1;
+      return 0;
+    }
+
+    // Opened by its wide name: a temporary folder outside the build's code
+    // page still takes the spool. A folder that refuses it is a failed set-up.
+    const std::u16string spool = zv::SpoolPath(zv::MediaTables.tempFolder);
+    std::FILE* stream = zv::MediaTables.tempFolder.empty() ? nullptr : _wfopen(spool.c_str(), u"wb");
+    if (!stream) {
+      zv::ShowDriverErrorBox();
+      m_output_suppressed = 1;
+      m_output_failed = 1;
+      return 0;
+    }
+    zv::SetSpoolStream(stream);
+
+    if (zv::createColorContexts(*this) == 0) {
+      m_output_suppressed = 1;
+      m_output_failed = 1;
+      return 0;
+    }
+
+    read_media_source_code();
+    read_output_color_flags();
+    write_job_header();
+    write_plot_setup();
+    download_pen_palette();
+    if (m_raster_device == 1) build_gamma_table();
+    set_default_line_attributes();
+    emit_merge_control();
+
+    zv::SpoolCommandF(*this, u"%s1%s%s0,0", zv::hpgl2::Fragment(zv::hpgl2::Frag::SP).data(),
+                      zv::hpgl2::Fragment(zv::hpgl2::Frag::PU).data(), zv::hpgl2::Fragment(zv::hpgl2::Frag::PA).data());
+
+    // The start text selected pen 1 whatever was selected before; from here
+    // the next pen and colour always go out.
+    m_pen_up = 1;
+    m_current_pen = -1;
+    m_force_move = 0;
+    m_cmd_state.pen = -1;
+    m_cmd_state.line_color = -1;
+    m_cmd_state.fill_color = -1;
+    return 0;
+  } catch (...) {
+    m_output_suppressed = 1;
+    m_output_failed = 1;
+    zv::closeSpool();
+    zv::ReleaseJobLock();
+    m_plotter_io->close();
+    throw;
+  }
+}

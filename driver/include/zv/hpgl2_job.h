@@ -1,0 +1,122 @@
+#pragma once
+// The job from begin picture to end picture: what begin picture keeps for
+// the job-attribute record, the record's filling, the wrapping of the spool
+// file into the job-attribute file and the streaming of that file to the
+// port. Module-level like the rest of the job: one job at a time per process
+// (and, through the job lock, per user's temporary folder).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <windows.h>
+
+#include "zv/build.h"
+#include "zv/jobattr.h"
+
+class HPGL2_Driver;
+
+namespace zv {
+
+// ---- what begin picture keeps --------------------------------------------------
+struct PictureValues {
+  // The document's file name without folder and extension, as the host gave
+  // it (wide); each build narrows it for the record in its own charset.
+  std::u16string jobName;
+  // The optimisation mode of the job's colour objects: 3 line art and text,
+  // 2 image, -1 neither.
+  int optMode = -1;
+};
+extern PictureValues Picture;
+
+// The file-name part of a document name: without drive, folder ("\" or "/")
+// and the last extension; empty for a name that ends in a separator.
+[[nodiscard]] std::u16string JobNameOf(std::u16string_view documentName);
+
+// Builds the job's colour objects; 1 when the job may go on, 0 after a
+// message box. Sets Picture.optMode from ClipOptMode.
+int createColorContexts(HPGL2_Driver& device);
+
+// ---- boxes of the job path ------------------------------------------------------------
+// The driver-error text with the model of the Device_ID row, caption "警告"
+// (in the build's language); the job cannot go on.
+void ShowDriverErrorBox();
+// The invalid-settings text, caption "不正な印刷設定" (in the build's language).
+void ShowInvalidSettingsBox();
+// A failed library call: `text` under the caption "Debug".
+void ShowDebugBox(const char16_t* text);
+
+// ---- file names in the temporary folder (wide, with its final separator) ---------
+[[nodiscard]] std::u16string SpoolPath(std::u16string_view tempFolder);
+[[nodiscard]] std::u16string JobAttrPath(std::u16string_view tempFolder);
+
+// ---- the job lock ------------------------------------------------------------------
+// The job's files have fixed names in the user's temporary folder; two host
+// processes of one user would write each other's files. The lock is held for
+// the job's life. False when another job holds it or the folder takes no
+// lock file.
+[[nodiscard]] bool AcquireJobLock(std::u16string_view tempFolder);
+void ReleaseJobLock() noexcept;
+
+// ---- the record --------------------------------------------------------------------
+// At most this many bytes of a name go into the record.
+inline constexpr std::size_t kRecordNameBytes = 32;
+
+// A name in the record's charset for this build, NUL-padded into `field`:
+// Shift_JIS (code page 932) cut on a character boundary, UCS-2 big-endian cut
+// on a unit boundary that keeps surrogate pairs whole, or code page 1252 cut
+// at 32 bytes. False when the UCS-2 conversion failed (the field then holds
+// what was converted).
+bool PutRecordName(JobNameCharset charset, UINT codePage, std::u16string_view name,
+                   char (&field)[40]);
+
+// The 16 bytes of the sender block that carry the computer name: its first
+// 8 UTF-16 units little-endian, zero after the terminator.
+[[nodiscard]] std::array<std::uint8_t, 16> ComputerNameBytes(std::u16string_view name);
+
+// What the record is filled from, gathered from the job's module values and
+// the driver's settings; tests fill one by hand.
+struct RecordInputs {
+  int mediaSourceCode = 0;
+  int mediaOptionFlag = 1;
+  int paperSizeCode = -1;
+  int mediaWidthMm = 0;
+  int mediaHeightMm = 0;
+  int mediaType = -1;  // -1: the media group is left out
+  int mediaClass = 0;
+  int optMode = -1;
+  std::uint16_t databaseCode = 0;
+  int colourOutput = 0;
+  int mediaCount = 1;
+  long printMethod = 0, printEco = 0, selectedColor = 0, selectedMono = 0, profile = 0;
+  long dryPage = 0, dryScan = 0, leadMargin = 0, cutSpeed = 0;
+  long boxMode = 0, boxId = 0, savePrint = 0;
+  std::u16string jobName, owner, computer;
+};
+
+// Fills an opened record. Shows the "Debug" box of a failed UCS-2 name
+// conversion and goes on.
+void FillJobAttrRecord(JobAttrRecordM2& record, const RecordInputs& in);
+
+// ---- wrapping and streaming ------------------------------------------------------
+// The job-attribute file: header, the spool bytes in data packets (only the
+// last with its more-data flag clear, also for an empty spool or one of an
+// exact multiple of the read block), trailer. 0, or the library's code (1
+// for a file or memory failure) after one "ERROR!: " line on the standard
+// error stream; its files and the record are closed on every way out.
+inline constexpr std::uint32_t kWrapReadBlock = 655340;
+int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath,
+                          std::u16string_view attrPath);
+
+// The send block for a job-attribute file of `size` bytes.
+[[nodiscard]] constexpr std::size_t SendBlockSize(std::uint64_t size) noexcept {
+  return size <= 65536 ? 4096 : 65536;
+}
+
+// Sends the file to the port through write_to_plotter_io in blocks; true
+// when every byte was read and handed on. A file that does not open, a
+// short read or a failed close stops the send.
+bool StreamJobFile(HPGL2_Driver& device, std::u16string_view path);
+
+}  // namespace zv

@@ -1,0 +1,97 @@
+// Every built module plots on the sample printer as the host does: the
+// exported device entry, the error handler, a definition from the build's own
+// property file with the host's plot set-up, establish, begin and end picture;
+// the port file then holds the wrapped job.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "htctl.h"
+#include "htplot.h"
+#include "jobcheck.h"
+#include "loaded_build.h"
+#include "packet_decoder.h"
+#include "pm.h"
+#include "tokendiff.h"
+#include "zv/build.h"
+#include "zvwin/control.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoadedPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zvwin::ResetForTests();
+    htctl::ResetForTests();
+  }
+  void TearDown() override { htctl::ResetForTests(); }
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(LoadedPictureTest, EachBuildPlotsTheSamplePrinter) {
+  zvtest::Folder f("zv_picture_builds");
+  zvtest::InstallSampleDatabase(f.dir() / "drivers");
+  zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8((f.dir() / "drivers").string()));
+  fs::create_directories(f.dir() / "temp");
+  zvwin::SetTempPath(zvwin::FromUtf8((f.dir() / "temp").string()) + u"/");
+  zvwin::SetUserName(u"plotter");
+  zvwin::SetComputerName(u"PC1");
+  const fs::path port = f.dir() / "port.bin";
+
+  for (const zv::BuildConstants& b : zv::kBuilds) {
+    SCOPED_TRACE(b.id);
+    htctl::SetPlotterOutput(port.string());
+    zvtest::LoadedBuild build(f, b.id);
+    ASSERT_TRUE(build.factory);
+    ASSERT_NE(build.createDevice, nullptr);
+    const std::u16string drc = zvwin::FromUtf8((f.dir() / (std::string(b.id) + ".DRC")).string());
+    HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
+    HT_Smart_Pointer<HT_Plotter_Definition> def(build.factory->HD_Create_Plotter_Definition(eh));
+    ASSERT_TRUE(def);
+    HT_Smart_Pointer<HT_Caps_Loader> loader(build.factory->HD_Create_Caps_Loader(eh));
+    ASSERT_TRUE(loader);
+    ASSERT_TRUE(loader->load_capabilities(drc.c_str(), def->get_plotter_capabilities()));
+    htplot::PlotSetup setup;
+    setup.media = u"ISO_A4";
+    setup.resolution = u"600 x 600 dpi, colour";
+    // The paper the user picked on the settings page.
+    setup.overrides = {{u"ClipID", 0x100L}};
+    std::string error;
+    ASSERT_TRUE(htplot::SetUpPlot(*def, setup, &error)) << error;
+
+    {
+      HT_Smart_Pointer<HT_Plotter_Device_Data> device(build.createDevice());
+      ASSERT_TRUE(device);
+      device->set_error_handler(eh);
+      EXPECT_EQ(device->set_plotter_definition(def.get()), 0);
+      EXPECT_EQ(device->establish_all(), 0);
+      device->begin_picture_all({HT_String(u"C:\\drawings\\plan.dwg"), HT_String()});
+      device->end_picture_all();
+    }
+    EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+
+    const std::string sent = ReadFile(port);
+    const std::vector<std::uint8_t> bytes(sent.begin(), sent.end());
+    const auto packets = jobattr_test::decodePackets(bytes);
+    ASSERT_TRUE(packets.has_value());
+    ASSERT_FALSE(packets->empty());
+    EXPECT_EQ(packets->front().op, 107);
+    EXPECT_EQ(packets->back().op, 19);
+    std::string unwrapError;
+    const auto job = jobcheck::unwrapJob(bytes, &unwrapError);
+    ASSERT_TRUE(job.has_value()) << unwrapError;
+    const jobcheck::Result read = jobcheck::check(*job);
+    EXPECT_TRUE(read.ok);
+    const fs::path golden = fs::path(ZV_GOLDEN_DIR) / "module_a4_plain_colour.tokens";
+    EXPECT_EQ(jobcheck::checkGolden(golden, jobcheck::render(read.tokens)), "") << golden;
+  }
+}
+
+}  // namespace
