@@ -1,8 +1,12 @@
 // The module's own user-interface resources: every template is found through
 // the module, shows its controls in a dialog, and the support buttons'
 // faces and the brightness icons have the shapes the pages draw with.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "zv/uires.h"
@@ -69,6 +73,54 @@ TEST(UiResources, SupportButtonsCarryTheBuildsMnemonics) {
     EXPECT_EQ(std::u16string(manual), u"&д");
   }
   DestroyWindow(page);
+  zvwin::ResetWindowsForTests();
+}
+
+}  // namespace
+
+namespace {
+
+// The two pages in a sheet as text screens, one golden file per build; see
+// tests/platform/win/screen_test.cpp for how goldens are rewritten.
+std::string golden(const std::string& name, const std::string& actual) {
+  const std::string path = std::string(ZV_GOLDEN_DIR) + "/" + name;
+  if (const char* update = std::getenv("ZV_UPDATE_GOLDENS"); update != nullptr && *update == '1') {
+    std::ofstream(path, std::ios::binary) << actual;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TEST(UiResources, TextScreenOfTheSettingsPages) {
+  zvwin::ResetWindowsForTests();
+  std::string screens;
+  struct Looker : zvwin::InputDriver {
+    std::string* out;
+    int turn = 0;
+    bool Idle(HWND top) override {
+      *out += zvwin::RenderTextScreen(top);
+      if (turn++ == 0) return zvwin::UserAction::Keys(u"Ctrl+Tab").empty();
+      return zvwin::UserAction::Keys(u"Esc").empty();
+    }
+  } looker;
+  looker.out = &screens;
+  zvwin::SetInputDriver(&looker);
+  PROPSHEETPAGEW pages[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].dwSize = sizeof pages[i];
+    pages[i].pszTemplate = MAKEINTRESOURCEW(i == 0 ? 102 : 153);
+  }
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_NOAPPLYNOW | PSH_HASHELP;
+  header.pszCaption = u"Sheet";
+  header.nPages = 2;
+  header.ppsp = pages;
+  EXPECT_EQ(PropertySheetW(&header), IDCANCEL);
+  zvwin::SetInputDriver(nullptr);
+  EXPECT_EQ(screens, golden(std::string("pages_") + ZV_TEST_BUILD + ".txt", screens));
   zvwin::ResetWindowsForTests();
 }
 

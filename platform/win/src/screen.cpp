@@ -132,6 +132,32 @@ class Grid {
   std::vector<std::u32string> m_cells;  // an empty cell continues a wide one
 };
 
+std::vector<std::u16string> wrapped(std::u16string_view text, int columns) {
+  std::vector<std::u16string> lines;
+  std::u16string line;
+  int width = 0;
+  std::size_t lastSpace = std::u16string::npos;
+  for (char16_t c : text) {
+    const int w = zvwin::CellWidth(c);
+    if (width + w > columns && !line.empty()) {
+      if (lastSpace != std::u16string::npos && lastSpace > 0) {
+        lines.push_back(line.substr(0, lastSpace));
+        line = line.substr(lastSpace + 1);
+      } else {
+        lines.push_back(line);
+        line.clear();
+      }
+      width = textWidth(line);
+      lastSpace = std::u16string::npos;
+    }
+    if (c == u' ') lastSpace = line.size();
+    line.push_back(c);
+    width += w;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 std::u16string padded(std::u16string text, int width) {
   const int w = textWidth(text);
   if (w < width) text.append(static_cast<std::size_t>(width - w), u' ');
@@ -192,6 +218,15 @@ void drawControl(Grid& g, HWND h, const Box& b) {
                 u"|" + padded(marked(text, disabled), b.columns - 2) + u"|", end);
       } else {
         const std::u16string t = marked(text, disabled);
+        if (b.rows > 1) {
+          // A tall label wraps: at the last space that fits, else anywhere.
+          int row = b.row;
+          for (const std::u16string& line : wrapped(t, b.columns)) {
+            if (row >= b.row + b.rows) break;
+            g.write(row++, b.column, line, end);
+          }
+          return;
+        }
         int column = b.column;
         const int spare = b.columns - textWidth(t);
         if (type == SS_RIGHT && spare > 0) column += spare;
@@ -226,7 +261,9 @@ void drawControl(Grid& g, HWND h, const Box& b) {
       } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
         g.write(b.row, b.column, (w->check == BST_CHECKED ? u"(o) " : u"( ) ") + t, end);
       } else {
-        g.write(b.row, b.column, u"[ " + t + u" ]", end);
+        // Push buttons: "[ text ]", or "[text]" where that does not fit.
+        const bool roomy = textWidth(t) + 4 <= b.columns;
+        g.write(b.row, b.column, roomy ? u"[ " + t + u" ]" : u"[" + t + u"]", end);
       }
       return;
     }

@@ -196,8 +196,8 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return c;
   };
-  const HWND tab = control(WC_TABCONTROLW, u"", WS_VISIBLE | WS_TABSTOP, ID_PSTAB, kMargin / 2,
-                           kMargin / 2, widest + kMargin, tallest + kTabHeight + kMargin);
+  const HWND tab = control(WC_TABCONTROLW, u"", WS_VISIBLE | WS_TABSTOP, ID_PSTAB, 4, 4,
+                           widest + kMargin, tallest + kTabHeight + kMargin);
   if (Window* t = find(tab)) {
     for (const SheetPage& p : find(sheet)->pages) t->tabs.push_back(p.title);
   }
