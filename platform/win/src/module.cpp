@@ -310,6 +310,17 @@ std::string ModulePath(HMODULE module) {
 
 }  // namespace zvwin
 
+namespace {
+// What GetModuleFileNameW answers for the main program; empty: its own path.
+std::string g_main_file_name;
+}  // namespace
+
+void zvwin::SetMainModuleFileName(std::u16string path) {
+  Loader& l = loader();
+  std::lock_guard lock(l.mutex);
+  g_main_file_name = zvwin::ToUtf8(path);
+}
+
 extern "C" {
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
@@ -442,7 +453,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     Loader& l = loader();
     std::lock_guard lock(l.mutex);
     if (module == nullptr) {
-      path = l.main->path;
+      path = g_main_file_name.empty() ? l.main->path : g_main_file_name;
     } else if (isLiveRecord(l, module)) {
       path = module->path;
     } else {

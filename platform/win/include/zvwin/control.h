@@ -34,6 +34,11 @@ ZVWIN_API void SetUserName(std::u16string name);          // default: $USER or "
 ZVWIN_API void SetComputerName(std::u16string name);      // default: host name, upper case
 ZVWIN_API void SetWindowsVersion(DWORD major, DWORD minor);  // default 6.1, NT platform
 
+// What GetModuleFileNameW(NULL, ...) answers, as if the program lay there
+// (the program's own path when empty, the default). Loading by that path is
+// not affected.
+ZVWIN_API void SetMainModuleFileName(std::u16string path);
+
 // Clock for _time64/_localtime64_s: fixed, or the real one (default).
 ZVWIN_API void SetClock(std::int64_t unixSeconds);
 ZVWIN_API void UseRealClock();
