@@ -1,0 +1,202 @@
+// The custom-properties sheet: how each way of ending it writes the settings
+// back, its own buttons, its help and its Alt shortcuts.
+#include <functional>
+
+#include <hcreg.h>
+
+#include "ui_fixture.h"
+#include "zv/ui/basic_page.h"
+#include "zvmfc/control.h"
+
+namespace {
+
+using uitest::ItemValue;
+using zv::SettingKey;
+using zv::ui::g_settings;
+namespace step = zvwin::step;
+
+// Runs `inspect` on the first idle turn of the sheet's loop, then the script.
+class Inspector : public zvwin::InputDriver {
+ public:
+  Inspector(std::function<void(HWND)> inspect, std::vector<zvwin::ScriptStep> steps)
+      : m_script(std::move(steps)), m_inspect(std::move(inspect)) {
+    m_previous = zvwin::SetInputDriver(this);
+  }
+  ~Inspector() override { zvwin::SetInputDriver(m_previous); }
+  bool Idle(HWND top) override {
+    if (m_inspect) {
+      auto inspect = std::move(m_inspect);
+      m_inspect = nullptr;
+      inspect(top);
+      return true;
+    }
+    return m_script.Idle(top);
+  }
+
+ private:
+  zvwin::ScriptedUser m_script;
+  std::function<void(HWND)> m_inspect;
+  zvwin::InputDriver* m_previous = nullptr;
+};
+
+class SheetTest : public uitest::UiTest {};
+
+// Every key stored as 3, the page's working values changed to 9 before the
+// sheet ends: what each ending writes.
+TEST_F(SheetTest, EndingsAndWhatTheyWrite) {
+  struct Case {
+    const char* name;
+    std::vector<zvwin::ScriptStep> steps;
+    INT_PTR result;
+    bool written;
+  };
+  const Case cases[] = {
+      {"own OK", {step::Click(2000)}, IDOK, true},
+      {"own Cancel", {step::Click(2001)}, IDCANCEL, false},
+      {"Esc", {step::Esc()}, IDCANCEL, true},
+      {"close box", {step::CloseBox()}, IDCANCEL, true},
+      {"system menu", {step::SystemClose()}, IDCANCEL, true},
+      {"help, then OK", {step::Click(2002), step::ExpectDialog(102), step::Click(2000)}, IDOK, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+    std::vector<zvwin::ScriptStep> steps = c.steps;
+    Inspector user([](HWND) {
+      for (SettingKey key : zv::ui::kLoadOrder) g_settings[key] = 9;
+    }, steps);
+    CWnd parent;
+    const INT_PTR result = zv::ui::RunCustomSheet(*def, parent, u"Custom");
+    EXPECT_EQ(result, c.result);
+    for (SettingKey key : zv::ui::kLoadOrder) {
+      long expected = c.written ? 9 : 3;
+      if (key == SettingKey::Device_ID) expected = 3;            // never written
+      if (key == SettingKey::CartrigeOpt && c.written) expected = 4;  // the capability
+      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
+    }
+  }
+}
+
+TEST_F(SheetTest, HelpOpensTheTopicAndLeavesTheSheetOpen) {
+  auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+  const auto run = uitest::RunSheet(*def, {step::Click(2002), step::ExpectDialog(102), step::Click(2001)});
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.result, IDCANCEL);
+  const auto calls = htctl::TakeHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, u"zvguide_j.chm");
+  EXPECT_EQ(calls[0].topic, u"html/ZVT010000100");
+  EXPECT_EQ(calls[0].command, 0);
+}
+
+TEST_F(SheetTest, AFailedExchangeKeepsTheSheetOpenAndWritesNothing) {
+  auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+  Inspector user([](HWND) {
+    g_settings[SettingKey::Paper_Kind] = 9;
+    zvmfc::FailNextUpdateData();
+  }, {step::Click(2000), step::ExpectDialog(102), step::Click(2001)});
+  CWnd parent;
+  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+  EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 3);
+}
+
+TEST_F(SheetTest, AFailedExchangeOnTheWayOutWritesNothing) {
+  auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+  Inspector user([](HWND) {
+    g_settings[SettingKey::Paper_Kind] = 9;
+    // The next exchange is the one of the sheet's destruction.
+    zvmfc::FailNextUpdateData();
+  }, {step::Esc()});
+  CWnd parent;
+  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+  EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 3);
+}
+
+// A value that cannot be handed over leaves that item alone; the others are
+// written, in the sheet's order.
+TEST_F(SheetTest, EachKeyInTurnFailingToBeHandedOver) {
+  for (std::size_t n = 0; n < zv::ui::kSheetWriteOrder.size(); ++n) {
+    const SettingKey failing = zv::ui::kSheetWriteOrder[n];
+    SCOPED_TRACE(zvwin::ToUtf8(zv::SettingName(failing)));
+    auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+    CDlgCustomSettings loader(def, nullptr);
+    for (SettingKey key : zv::ui::kLoadOrder) g_settings[key] = 9;
+    // Each written key costs one data object and the item's copy of it.
+    htctl::FailAllocation(static_cast<long>(2 * n + 1));
+    EXPECT_FALSE(zv::ui::WriteBackSettings(zv::ui::kSheetWriteOrder));
+    htctl::FailAllocation(0);
+    for (SettingKey key : zv::ui::kSheetWriteOrder) {
+      const long expected = key == failing ? 3 : key == SettingKey::CartrigeOpt ? 4 : 9;
+      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
+    }
+    EXPECT_EQ(ItemValue(*def, SettingKey::Device_ID), 3);
+  }
+}
+
+TEST_F(SheetTest, OkWritesEveryKeptItemAndLeavesNoHostObjectBehind) {
+  {
+    uitest::Config config = uitest::AllKeys(3);
+    // An item of another kind becomes a long; a key without an item is
+    // skipped.
+    config.items[1] = {u"Paper_Kind", 2.5};
+    config.items.erase(config.items.begin() + 2);  // ClipID
+    auto def = uitest::MakeDefinition(config);
+    const long live = htctl::LiveObjects();
+    const auto run = uitest::RunSheet(*def, {step::Click(2000)});
+    EXPECT_EQ(run.result, IDOK);
+    EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 0);  // the page's default
+    EXPECT_EQ(ItemValue(*def, SettingKey::ClipID), std::nullopt);
+    EXPECT_EQ(htctl::LiveObjects(), live);
+    g_settings = {};
+  }
+  EXPECT_EQ(htctl::LiveObjects(), liveBefore);
+}
+
+TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
+  auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+  Inspector user([](HWND sheet) {
+    const std::pair<int, int> pairs[] = {{IDOK, 2000}, {IDCANCEL, 2001}, {IDHELP, 2002}};
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(sheet, IDOK), WM_GETFONT, 0, 0));
+    const char16_t* texts[] = {u"OK", u"キャンセル", u"ヘルプ(&H)"};
+    for (int i = 0; i < 3; ++i) {
+      const HWND stock = GetDlgItem(sheet, pairs[i].first);
+      const HWND own = GetDlgItem(sheet, pairs[i].second);
+      ASSERT_NE(stock, nullptr);
+      ASSERT_NE(own, nullptr);
+      EXPECT_FALSE(IsWindowVisible(stock));
+      EXPECT_TRUE(IsWindowVisible(own));
+      RECT a{}, b{};
+      GetWindowRect(stock, &a);
+      GetWindowRect(own, &b);
+      EXPECT_EQ(a.left, b.left);
+      EXPECT_EQ(a.top, b.top);
+      EXPECT_EQ(a.right, b.right);
+      EXPECT_EQ(a.bottom, b.bottom);
+      EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(own, WM_GETFONT, 0, 0)), font);
+      char16_t text[32] = {};
+      GetWindowTextW(own, text, 32);
+      EXPECT_EQ(std::u16string(text), texts[i]);
+    }
+    EXPECT_EQ(GetFocus(), GetDlgItem(sheet, 2000));
+    EXPECT_EQ(GetDlgItem(sheet, ID_APPLY_NOW), nullptr);  // no Apply in this sheet
+    EXPECT_EQ(g_sheet_closed, 0);
+    EXPECT_EQ(g_active_page, 1);
+  }, {step::Click(2001)});
+  CWnd parent;
+  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+  EXPECT_EQ(g_sheet_closed, 1);
+}
+
+// A page that cannot work ends the sheet with 2; the sheet then saves as
+// after Esc.
+TEST_F(SheetTest, APageEndsTheSheet) {
+  auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+  const auto previous = zv::ui::SetBasicPageCheck([] { return true; });
+  const auto run = uitest::RunSheet(*def, {});
+  zv::ui::SetBasicPageCheck(previous);
+  EXPECT_EQ(run.result, 2);
+  EXPECT_EQ(g_sheet_closed, 1);
+  EXPECT_EQ(ItemValue(*def, SettingKey::CartrigeOpt), 4);  // written back
+}
+
+}  // namespace
