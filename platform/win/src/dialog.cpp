@@ -239,7 +239,10 @@ INT_PTR runModal(HWND window, HWND owner, LPARAM initParam) {
   const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   initDialog(window, initParam, true);
-  if (!loop.ended && find(window) != nullptr) ShowWindow(window, SW_SHOW);
+  if (!loop.ended && find(window) != nullptr) {
+    ShowWindow(window, SW_SHOW);
+    SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  }
   while (!loop.ended) {
     if (!loop.queue.empty()) {
       const MSG msg = loop.queue.front();
