@@ -220,6 +220,8 @@ BEGIN_MESSAGE_MAP(CPageOne, CPropertyPage)
 ON_BN_CLICKED(302, OnEnd)
 END_MESSAGE_MAP()
 
+std::vector<std::string> gDraws;
+
 class CPageTwo : public CPropertyPage {
  public:
   CPageTwo() : CPropertyPage(kPageTwo) {}
@@ -231,9 +233,21 @@ class CPageTwo : public CPropertyPage {
   BOOL OnSetActive() override {
     gActivePage = 2;
     events().push_back("page two active");
+    // Focused before the page shows: its first drawing has the focus.
+    GetDlgItem(401)->SetFocus();
     return CPropertyPage::OnSetActive();
   }
+
+ protected:
+  afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT drawItem) {
+    if (id == 401) gDraws.push_back(std::to_string(drawItem->itemState));
+    CPropertyPage::OnDrawItem(id, drawItem);
+  }
+  DECLARE_MESSAGE_MAP()
 };
+BEGIN_MESSAGE_MAP(CPageTwo, CPropertyPage)
+ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
 
 class CTestSheet : public CPropertySheet {
  public:
@@ -270,6 +284,8 @@ class CTestSheet : public CPropertySheet {
   afx_msg void OnDestroy() {
     CPropertySheet::OnDestroy();
     events().push_back("sheet destroyed");
+    // The sheet has ended already: this second end changes nothing.
+    EndDialog(IDOK);
   }
   DECLARE_MESSAGE_MAP()
 };
@@ -332,6 +348,15 @@ TEST_F(MfcTest, SheetMakesTheStartPageInItsInitialisationAndOthersOnFirstActivat
   EXPECT_EQ(ownRect.left, sheet.m_stockRect.left);
   EXPECT_EQ(ownRect.top, sheet.m_stockRect.top);
   EXPECT_EQ(focusAfterStart, 2000);
+}
+
+TEST_F(MfcTest, OwnerDrawnButtonFocusedOnActivationIsFirstDrawnWithTheFocus) {
+  gDraws.clear();
+  CTestSheet sheet;
+  ScriptedUser user({step::Keys(u"Ctrl+Tab"), step::Keys(u"Alt+S"), step::Click(2000)});
+  EXPECT_EQ(sheet.DoModal(), IDOK) << user.Failure();
+  ASSERT_FALSE(gDraws.empty());
+  EXPECT_EQ(gDraws.front(), std::to_string(ODS_FOCUS));
 }
 
 TEST_F(MfcTest, EndDialogFromAPageEndsTheSheet) {
