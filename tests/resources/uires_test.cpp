@@ -4,11 +4,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "golden.h"
 #include "zv/uires.h"
 
 namespace {
@@ -80,19 +78,8 @@ TEST(UiResources, SupportButtonsCarryTheBuildsMnemonics) {
 
 namespace {
 
-// The two pages in a sheet as text screens, one golden file per build; see
-// tests/platform/win/screen_test.cpp for how goldens are rewritten.
-std::string golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(ZV_GOLDEN_DIR) + "/" + name;
-  if (const char* update = std::getenv("ZV_UPDATE_GOLDENS"); update != nullptr && *update == '1') {
-    std::ofstream(path, std::ios::binary) << actual;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
+// The two pages in a sheet as text screens, one golden file per build (see
+// golden.h).
 TEST(UiResources, TextScreenOfTheSettingsPages) {
   zvwin::ResetWindowsForTests();
   std::string screens;
@@ -120,7 +107,7 @@ TEST(UiResources, TextScreenOfTheSettingsPages) {
   header.ppsp = pages;
   EXPECT_EQ(PropertySheetW(&header), IDCANCEL);
   zvwin::SetInputDriver(nullptr);
-  EXPECT_EQ(screens, golden(std::string("pages_") + ZV_TEST_BUILD + ".txt", screens));
+  EXPECT_EQ(screens, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/pages_" + ZV_TEST_BUILD + ".txt", screens));
   zvwin::ResetWindowsForTests();
 }
 

@@ -1,29 +1,13 @@
 // Text screens: cell widths from our own table and a dialog with Japanese,
-// Korean and Russian labels against its golden file. After a deliberate
-// layout change, rewrite the goldens with
-//   ZV_UPDATE_GOLDENS=1 ctest --test-dir <build> -R TextScreen
+// Korean and Russian labels against its golden file (see golden.h).
 #include <gmock/gmock.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
+#include "golden.h"
 #include "ui_fixture.h"
 
 namespace {
 
 using namespace uitest;
-
-std::string golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(ZVWIN_GOLDEN_DIR) + "/" + name;
-  if (const char* update = std::getenv("ZV_UPDATE_GOLDENS"); update != nullptr && *update == '1') {
-    std::ofstream(path, std::ios::binary) << actual;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 TEST(TextScreen, CellWidths) {
   struct Case {
@@ -52,7 +36,7 @@ TEST_F(UiTest, TextScreenOfADialogInThreeScripts) {
     return FALSE;
   };
   EXPECT_EQ(runTestDialog(kScreenDialog), IDOK);
-  EXPECT_EQ(screen, golden("screen_501.txt", screen));
+  EXPECT_EQ(screen, golden(std::string(ZVWIN_GOLDEN_DIR) + "/screen_501.txt", screen));
 }
 
 }  // namespace
