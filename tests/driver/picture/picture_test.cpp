@@ -219,6 +219,25 @@ TEST_F(PictureTest, JobNamesFromDocumentNames) {
   }
 }
 
+TEST_F(PictureTest, EveryDocumentNameGivesAJob) {
+  const std::u16string docs[] = {
+      u"",
+      u"C:\\drawings\\",
+      u"plan",
+      u"plan.v2.final.dwg",
+      u"a/b\\\\c/plan.dwg",
+      std::u16string(300, u'p'),
+      std::u16string(300, u'図') + u".dwg",
+      u"\U0001F600 plan.dwg",
+  };
+  for (const std::u16string& doc : docs) {
+    SCOPED_TRACE(zvwin::ToUtf8(doc));
+    const std::string tokens = Tokens(Job(SamplePlot(), [](HPGL2_Driver&) {}, doc.c_str()));
+    EXPECT_TRUE(Contains(tokens, "PJL @PJL EOJ\n")) << tokens;
+    EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+  }
+}
+
 // The record's name field: its bytes up to the first zero (a UCS-2 field to
 // its first zero unit).
 std::vector<std::uint8_t> FieldBytes(const char (&field)[40], bool ucs2) {
@@ -367,6 +386,7 @@ TEST_F(PictureTest, TemporaryFolders) {
          std::ofstream(sandbox_root() / "plainfile") << "x";
          zvwin::SetTempPath(zvtest::Wide(sandbox_root() / "plainfile") + u"/");
        }},
+      {"missing", [&] { zvwin::SetTempPath(zvtest::Wide(sandbox_root() / "gone") + u"/"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
