@@ -147,6 +147,10 @@ TEST_F(PictureTest, RefusedJobsShowOneBoxAndSendNothing) {
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(ReadFile(port), "");
     EXPECT_FALSE(fs::is_regular_file(temp / "JTAX.dat"));
+    // A paper the tables refuse is refused before the spool is made.
+    if (c.clipId == 0x700) {
+      EXPECT_FALSE(fs::exists(temp / "Vemo.dat"));
+    }
     if (lockFd >= 0) {
       ::close(lockFd);
       lockFd = -1;

@@ -328,5 +328,28 @@ TEST_F(PictureTest, LongUserAndComputerNamesLeaveTheirFieldsEmpty) {
   EXPECT_EQ(Entry(*info, 0x0118).substr(32 * 3), zero32);
 }
 
+TEST_F(PictureTest, ACustomSizeGoesOutInWholeMillimetres) {
+  // A size no row of the paper-size table names, 420.7 by 594.2 mm.
+  HT_Smart_Pointer<HPGL2_Driver> d = NewDriver();
+  HT_Smart_Pointer<HT_Plotter_Definition> def =
+      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& def) {
+        HT_Media_Size size;
+        size.name = HT_String(u"ZV_Banner");
+        size.width_mm = 420.7f;
+        size.height_mm = 594.2f;
+        def.get_plotter_capabilities()->get_media_capabilities()->add_media(size);
+        def.get_plotter_configuration()->get_media_configuration()->set_size_name(
+            HT_String(u"ZV_Banner"));
+      });
+  d->set_plotter_definition(def.get());
+  d->establish_all();
+  d->begin_picture_all({HT_String(u"banner.dwg"), HT_String()});
+  d->end_picture_all();
+  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+  const auto lines = describeAll(Bytes(ReadFile(port)));
+  // Media type 3 of the plain paper, code 19, 4200 and 5940 tenths.
+  EXPECT_TRUE(Has(lines, "24/2029 03 FE 00 13 00 00 10 68 00 00 17 34 01"));
+}
+
 }  // namespace
 }  // namespace picture_test
