@@ -270,7 +270,9 @@ bool closeSpool() {
 }  // namespace
 
 int HPGL2_Driver::end_picture() {
-  if (m_output_suppressed || m_output_failed) {
+  // Without a spool there is no picture to end: a set-up that failed, an
+  // abort, or an end already run.
+  if (m_output_suppressed || m_output_failed || !zv::SpoolStream()) {
     // A spool that lost a write during the job is told to the user here: the
     // job is silently shorter otherwise.
     if (std::FILE* stream = zv::SpoolStream(); stream && std::ferror(stream))

@@ -326,6 +326,19 @@ TEST_F(PictureTest, AnAbortSendsWhatWasSpooledWithTheEndAndDropsTheRest) {
   EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
 }
 
+TEST_F(PictureTest, ASecondEndOnlyClosesThePort) {
+  HT_Smart_Pointer<HPGL2_Driver> d = Begin(SamplePlot());
+  d->end_picture_all();
+  const std::string sent = ReadFile(port);
+  (void)htctl::TakePortEvents();
+  d->end_picture_all();
+  const auto events = htctl::TakePortEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, htctl::PortEvent::Kind::Close);
+  EXPECT_EQ(ReadFile(port), sent);
+  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+}
+
 TEST_F(PictureTest, APortThatWritesShortOrReportsMoreAbortsTheJob) {
   for (const bool excess : {false, true}) {
     SCOPED_TRACE(excess);
