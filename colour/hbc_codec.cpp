@@ -140,23 +140,23 @@ int streamKindOf(uint8_t encoding, StreamKind& kind) noexcept {
 }
 
 // Deltas of the two streams by case (prefix "1", "01", "001", "000"): the
-// prefix and value widths, and delta = value - bias, less splitExtra more
-// when the value lies below splitBelow. The ten-bit stream subtracts its
-// deltas (negate all ones), the twelve-bit one adds them. One record a
-// case, so that a sample indexes one table once; unsigned throughout, as
+// value's width, and delta = value - bias, less splitExtra more when the
+// value lies below splitBelow. The ten-bit stream subtracts its deltas
+// (negate all ones), the twelve-bit one adds them. Unsigned throughout, as
 // the samples wrap modulo 2^16 anyway.
-struct DeltaCode : PrefixCase {
+struct DeltaCase {
   uint32_t bias;
   uint32_t splitBelow;
 };
 struct DeltaRule {
-  DeltaCode codes[4];
+  uint32_t valueWidths;  // packValueWidths
+  DeltaCase cases[4];
   uint32_t splitExtra;
   uint32_t negate;
 };
 constexpr DeltaRule kDeltaRules[2] = {
-    {{{{1, 7}, 32, 0}, {{2, 0}, 0, 0}, {{3, 8}, 64, 160}, {{3, 11}, 1024, 0}}, 128, 0xFFFFFFFFu},
-    {{{{1, 0}, 0, 0}, {{2, 8}, 128, 0}, {{3, 9}, 128, 256}, {{3, 13}, 4096, 0}}, 256, 0},
+    {packValueWidths(7, 0, 8, 11), {{32, 0}, {0, 0}, {64, 160}, {1024, 0}}, 128, 0xFFFFFFFFu},
+    {packValueWidths(0, 8, 9, 13), {{0, 0}, {128, 0}, {128, 256}, {4096, 0}}, 256, 0},
 };
 
 // One channel's samples of a delta stream. The reader's position carries
@@ -180,8 +180,9 @@ class DeltaStream {
   // sample loop, so that the reader's state stays in registers.
   [[nodiscard, gnu::always_inline]] bool next(uint16_t& sample) noexcept {
     uint32_t v = 0;
-    DeltaCode c{{0, 0}, 0, 0};
-    if (!bits_.code(rule_.codes, c, v)) return false;
+    unsigned zeros = 0;
+    if (!bits_.code(rule_.valueWidths, zeros, v)) return false;
+    const DeltaCase c = rule_.cases[zeros & 3];
     // Without a branch or a comparison on the case: the cases' values follow
     // each other too irregularly for a predictor. below is all ones when v
     // lies below the split (both are far below 2^31).

@@ -685,10 +685,9 @@ TEST(Csc2Decode, BufferLargerThanNeeded) {
 TEST(BitReaders, WordReaderTakesTheBitsThePlainReaderTakes) {
   using zv::colour::MsbBitReader;
   using zv::colour::MsbWordReader;
-  constexpr zv::colour::PrefixCase kWidths[][4] = {{{1, 7}, {2, 0}, {3, 8}, {3, 11}},
-                                                   {{1, 0}, {2, 8}, {3, 9}, {3, 13}},
-                                                   {{1, 0}, {2, 0}, {3, 0}, {3, 0}},
-                                                   {{1, 21}, {2, 1}, {3, 2}, {3, 3}}};
+  using zv::colour::packValueWidths;
+  constexpr uint32_t kWidths[] = {packValueWidths(7, 0, 8, 11), packValueWidths(0, 8, 9, 13),
+                                  packValueWidths(0, 0, 0, 0), packValueWidths(21, 1, 2, 24)};
   std::mt19937 rng(11);
   size_t refusals = 0;
   for (int trial = 0; trial < 4000; ++trial) {
@@ -711,18 +710,17 @@ TEST(BitReaders, WordReaderTakesTheBitsThePlainReaderTakes) {
         }
         ASSERT_EQ(a, b) << trial << " op " << op;
       } else {
-        const auto& widths = kWidths[rng() % 4];
-        zv::colour::PrefixCase hitA{0, 0}, hitB{0, 0};
+        const uint32_t widths = kWidths[rng() % 4];
+        unsigned zerosA = 9, zerosB = 9;
         uint32_t a = 0xDEAD, b = 0xBEEF;
-        const bool okA = plain.code(widths, hitA, a);
-        const bool okB = words.code(widths, hitB, b);
+        const bool okA = plain.code(widths, zerosA, a);
+        const bool okB = words.code(widths, zerosB, b);
         ASSERT_EQ(okA, okB) << trial << " op " << op;
         if (!okA) {
           ++refusals;
           break;
         }
-        ASSERT_EQ(hitA.prefixBits, hitB.prefixBits) << trial << " op " << op;
-        ASSERT_EQ(hitA.valueBits, hitB.valueBits) << trial << " op " << op;
+        ASSERT_EQ(zerosA, zerosB) << trial << " op " << op;
         ASSERT_EQ(a, b) << trial << " op " << op;
       }
     }

@@ -22,23 +22,13 @@
 
 namespace zv::colour {
 
-// One case of a code prefix ("1", "01", "001", "000" for 0 to 3 zeros): the
-// prefix's own length and the width of the value after it (at most 21
-// bits), with what the word reader derives from them once: the code's whole
-// length, the mask of its value and 2 to the power of its length.
-struct PrefixCase {
-  constexpr PrefixCase(uint8_t prefix, uint8_t value) noexcept
-      : prefixBits(prefix),
-        valueBits(value),
-        bits(static_cast<uint8_t>(prefix + value)),
-        valueMask((uint32_t{1} << value) - 1),
-        shiftFactor(uint64_t{1} << (prefix + value)) {}
-  uint8_t prefixBits;
-  uint8_t valueBits;
-  uint8_t bits;
-  uint32_t valueMask;
-  uint64_t shiftFactor;
-};
+// The value widths of a prefix code ("1", "01", "001", "000"), packed a
+// byte a case: byte z is the width (at most 24 bits) of the value that
+// follows a prefix of z zeros.
+[[nodiscard]] constexpr uint32_t packValueWidths(uint8_t w0, uint8_t w1, uint8_t w2,
+                                                 uint8_t w3) noexcept {
+  return uint32_t{w0} | (uint32_t{w1} << 8) | (uint32_t{w2} << 16) | (uint32_t{w3} << 24);
+}
 
 class MsbBitReader {
  public:
@@ -79,16 +69,11 @@ class MsbBitReader {
     return true;
   }
 
-  // A prefix of at most 3 zeros and the value that follows it; cases[z]
-  // (a PrefixCase or a record derived from it) gives the value's width for
-  // z zeros, and hit receives a copy of the case taken. False when the
+  // A prefix of at most 3 zeros and the value that follows it, whose width
+  // byte `zeros` of valueWidths gives (packValueWidths). False when the
   // stream ends inside either.
-  template <typename Case>
-  [[nodiscard]] constexpr bool code(const Case (&cases)[4], Case& hit, uint32_t& v) noexcept {
-    unsigned zeros = 0;
-    if (!prefix(3, zeros) || !read(cases[zeros].valueBits, v)) return false;
-    hit = cases[zeros];
-    return true;
+  [[nodiscard]] constexpr bool code(uint32_t valueWidths, unsigned& zeros, uint32_t& v) noexcept {
+    return prefix(3, zeros) && read((valueWidths >> (8 * zeros)) & 0xFF, v);
   }
 
  private:
@@ -112,25 +97,24 @@ class MsbWordReader {
   }
 
   // As MsbBitReader::code, with one leading-zero count for the prefix and
-  // one wide multiply that both takes the code off the buffer and brings
-  // it below: every sample of a table goes through here, so it is written
-  // with as few comparisons and variable shifts as it can be (each costs a
-  // check in a sanitizer build and a call in a fuzzing one).
-  template <typename Case>
-  [[nodiscard, gnu::always_inline]] bool code(const Case (&cases)[4], Case& hit,
+  // the value from the same buffer. Every sample of a table goes through
+  // here: the widths come out of registers rather than a table, off the
+  // chain from one code to the next, and every shift count is masked into
+  // its range, which also spares a sanitizer build a check for each.
+  [[nodiscard, gnu::always_inline]] bool code(uint32_t valueWidths, unsigned& zeros,
                                               uint32_t& v) noexcept {
     refill();
     // Bit 60 stops the count at 3 zeros. Bits past the end read as zeros:
     // a prefix that would need them is refused below like any short read.
-    // (The mask lets the compiler see the index inside the table.)
-    const auto z = static_cast<unsigned>(std::countl_zero(buf_ | (uint64_t{1} << 60))) & 3;
-    const Case c = cases[z];
-    if (c.bits > count_) return false;
-    const unsigned __int128 moved = static_cast<unsigned __int128>(buf_) * c.shiftFactor;
-    v = static_cast<uint32_t>(moved >> 64) & c.valueMask;
-    buf_ = static_cast<uint64_t>(moved);
-    count_ -= c.bits;
-    hit = c;
+    const unsigned z = static_cast<unsigned>(std::countl_zero(buf_ | (uint64_t{1} << 60))) & 3;
+    const unsigned at = 8 * z;
+    const unsigned prefixBits = (0x03030201u >> at) & 3;  // 1, 2, 3, 3
+    const unsigned n = (valueWidths >> at) & 31;
+    const unsigned used = prefixBits + n;
+    if (used > count_) return false;
+    zeros = z;
+    v = top(buf_ << prefixBits, n);
+    take(used);
     return true;
   }
 
@@ -154,14 +138,14 @@ class MsbWordReader {
     }
   }
 
-  // The top n bits (n at most 63, 0 giving 0) of a buffer.
+  // The top n bits (n at most 31, 0 giving 0) of a buffer.
   [[nodiscard, gnu::always_inline]] static uint32_t top(uint64_t bits, unsigned n) noexcept {
-    return static_cast<uint32_t>((bits >> 1) >> (63 - n));
+    return static_cast<uint32_t>((bits >> 1) >> (63 - (n & 31)));
   }
 
-  // Drops n bits (at most 24 + 3, never the whole buffer).
+  // Drops n bits (at most 34, never the whole buffer).
   [[gnu::always_inline]] void take(unsigned n) noexcept {
-    buf_ <<= n;
+    buf_ <<= (n & 63);
     count_ -= n;
   }
 
