@@ -121,6 +121,10 @@ void paintOwnerDrawn(HWND root) {
     drawButton(root, ODA_DRAWENTIRE);
     return;
   }
+  if (r->kind == Kind::Tree) {
+    paintTree(root);
+    return;
+  }
   const std::vector<HWND> children = r->children;
   for (HWND child : children) paintOwnerDrawn(child);
 }

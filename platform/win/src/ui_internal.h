@@ -172,7 +172,8 @@ BOOL selectTreeCaret(HWND tree, std::uintptr_t item, UINT action);
 [[nodiscard]] int treeLevel(const Window& tree, std::uintptr_t item);
 // Sends the custom-draw notifications of a paint and keeps the answers.
 void paintTree(HWND tree);
-// WM_DRAWITEM of every shown owner-drawn button under the window.
+// What a paint of the window asks its parents: WM_DRAWITEM of every shown
+// owner-drawn button under it, the custom-draw notifications of its trees.
 void paintOwnerDrawn(HWND root);
 void drawButton(HWND button, UINT action);
 // Switches the active page of a sheet; FALSE when refused or out of range.
