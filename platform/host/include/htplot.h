@@ -30,6 +30,11 @@ struct PlotSetup {
   // The resolution/colour/memory configuration's three values (the third is
   // the raster quality).
   int values[3] = {0, 0, 50};
+  // The answer to the merge question of the resolution/colour/memory part.
+  bool merge = false;
+  // The physical pens and the one in use (no list when empty).
+  std::vector<HT_Physical_Pen> pens;
+  int current_pen = 0;
   // One custom item per custom capability, with the capability's value.
   bool declared_custom = true;
   // Then these items, set by name (added when the configuration has none).
@@ -41,7 +46,9 @@ struct PlotSetup {
 //               chosen source's name, second name and settings;
 //   resolution: the entry's name, colour mode (its kind), colour value (4
 //               for an entry with colours that is not monochrome, kind 3,
-//               else 0), resolution pair and the three values;
+//               else 0), resolution pair, the three values and the merge
+//               answer;
+//   pens:       the pen list and current pen, when the setup lists pens;
 //   port:       the port's name and kind;
 //   custom:     the declared items, then the overrides.
 // A part whose capabilities list nothing is left alone. False, with `error`

@@ -442,14 +442,46 @@ class HT_API HT_Plotter_IO_Configuration : public HT_Plotter_Part {
   HT_String m_port;
 };
 
+// One physical pen of the configuration: its name (the pen number as
+// text), colour and width; the list ends at an entry without data.
+struct HT_Physical_Pen {
+  HT_String name;
+  HT_RGB32 color{};
+  int width = 0;  // tenths of a millimetre
+  bool has_data = false;
+};
+
 class HT_API HT_Pen_Configuration : public HT_Plotter_Part {
  public:
   HT_PART_CLONE(HT_Pen_Configuration);
   void set_pen_widths(std::vector<float> widths) { m_widths = std::move(widths); }
   [[nodiscard]] const std::vector<float>& pen_widths() const noexcept { return m_widths; }
 
+  // The pen list, as given (each entry marked as holding data) and then an
+  // entry without data that ends it.
+  void set_pens(std::vector<HT_Physical_Pen> pens) {
+    for (HT_Physical_Pen& p : pens) p.has_data = true;
+    pens.push_back(HT_Physical_Pen{});
+    m_pens = std::move(pens);
+  }
+  // The first entry of the list (walk until an entry without data); null
+  // when there is no list.
+  [[nodiscard]] const HT_Physical_Pen* pen_list() const noexcept {
+    return m_pens.empty() ? nullptr : m_pens.data();
+  }
+  // The pen in use: its entry, or null when none is (an index outside the
+  // list's pens chooses none).
+  void set_current_pen(int index) noexcept { m_current = index; }
+  [[nodiscard]] const HT_Physical_Pen* current_pen() const noexcept {
+    return m_current >= 0 && static_cast<std::size_t>(m_current) + 1 < m_pens.size()
+               ? &m_pens[static_cast<std::size_t>(m_current)]
+               : nullptr;
+  }
+
  private:
   std::vector<float> m_widths;
+  std::vector<HT_Physical_Pen> m_pens;
+  int m_current = 0;
 };
 
 // The configured resolution/colour/memory entry.
@@ -473,11 +505,15 @@ class HT_API HT_ResColorMem_Configuration : public HT_Plotter_Part {
   [[nodiscard]] const HT_String& get_name() const noexcept { return m_name; }
   [[nodiscard]] const HT_ResColorMem_Entry& get_entry() const noexcept { return m_entry; }
   [[nodiscard]] int get_value(int i) const noexcept { return i >= 0 && i < 3 ? m_values[i] : 0; }
+  // The user's answer to "merge overlapping colours?" of the plot set-up.
+  void set_merge_control(bool merge) noexcept { m_merge = merge; }
+  [[nodiscard]] virtual bool merge_control() const { return m_merge; }
 
  private:
   HT_String m_name;
   HT_ResColorMem_Entry m_entry;
   int m_values[3] = {};
+  bool m_merge = false;
 };
 
 class HT_API HT_InitTerm_Configuration : public HT_InitTerm_Part {

@@ -218,7 +218,9 @@ class HT_API HT_Palette : public HT_Counted {
   // they are shared, then answers the entry (null outside 0..255).
   HT_Palette_Entry* entry_helper(int index);
 
-  // Copies another palette's entries (after it validated).
+  // Copies another palette's entries. A ramp or a cube writes only its own
+  // entries, from its first entry; false, nothing written, when it does not
+  // validate.
   bool install(const HT_Palette& other);
   bool install(const HT_Gray_Ramp& ramp);
   bool install(const HT_Color_Cube& cube);
@@ -234,33 +236,58 @@ class HT_API HT_Palette : public HT_Counted {
  private:
   struct Block;
   void unshare();
-  // Gives the palette its own entries, all free.
-  void clear_entries();
   Block* m_block;
 };
 
+// A grey ramp of `levels` entries from black to white placed from its first
+// entry; the host's constructor takes the level count, a gamma and the
+// first entry.
 class HT_API HT_Gray_Ramp {
  public:
-  explicit HT_Gray_Ramp(int levels) : m_levels(levels) {}
-  [[nodiscard]] bool validate() const noexcept { return m_levels >= 2 && m_levels <= 256; }
+  explicit HT_Gray_Ramp(int levels, float gamma = 1.0f, int first = 0)
+      : m_levels(levels), m_gamma(gamma), m_first(first) {}
+  void set_count(int levels) noexcept { m_levels = levels; }
+  void set_first_entry(int first) noexcept { m_first = first; }
+  // At least two levels, all within the palette's 256 entries.
+  [[nodiscard]] bool validate() const noexcept {
+    return m_levels >= 2 && m_first >= 0 && m_first <= HT_Palette::kEntries - m_levels;
+  }
   [[nodiscard]] int levels() const noexcept { return m_levels; }
+  [[nodiscard]] float gamma() const noexcept { return m_gamma; }
+  [[nodiscard]] int first_entry() const noexcept { return m_first; }
 
  private:
   int m_levels;
+  float m_gamma;
+  int m_first;
 };
 
+// A colour cube of r x g x b entries placed from its first entry, red the
+// slowest axis, blue the fastest; constructed as the host does with the
+// three dimensions, a gamma and the first entry.
 class HT_API HT_Color_Cube {
  public:
-  HT_Color_Cube(int r, int g, int b) : m_r(r), m_g(g), m_b(b) {}
+  HT_Color_Cube(int r, int g, int b, float gamma = 1.0f, int first = 0)
+      : m_r(r), m_g(g), m_b(b), m_gamma(gamma), m_first(first) {}
+  void set_dimensions(int r, int g, int b) noexcept { m_r = r, m_g = g, m_b = b; }
+  void set_first_entry(int first) noexcept { m_first = first; }
+  // Every axis at least two steps, all entries within the palette's 256.
   [[nodiscard]] bool validate() const noexcept {
-    return m_r >= 2 && m_g >= 2 && m_b >= 2 && m_r * m_g * m_b <= 256;
+    constexpr int n = HT_Palette::kEntries;
+    if (m_r < 2 || m_g < 2 || m_b < 2 || m_r > n || m_g > n || m_b > n) return false;
+    const long size = static_cast<long>(m_r) * m_g * m_b;
+    return m_first >= 0 && m_first <= n && size <= n - m_first;
   }
   [[nodiscard]] int r() const noexcept { return m_r; }
   [[nodiscard]] int g() const noexcept { return m_g; }
   [[nodiscard]] int b() const noexcept { return m_b; }
+  [[nodiscard]] float gamma() const noexcept { return m_gamma; }
+  [[nodiscard]] int first_entry() const noexcept { return m_first; }
 
  private:
   int m_r, m_g, m_b;
+  float m_gamma;
+  int m_first;
 };
 
 // ---- options --------------------------------------------------------------------
@@ -407,3 +434,6 @@ class HT_API HT_Renderer_Data : public HT_Counted {
   HT_Option_Table m_options_1;
   HT_Option_Table m_options_2;
 };
+
+#include "zenfa_draw.h"
+#include "zenfa_rendition.h"

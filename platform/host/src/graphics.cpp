@@ -1,6 +1,7 @@
 // Strings, palettes, options and renderer data of the graphics library.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <new>
 
@@ -82,35 +83,41 @@ bool HT_Palette::install(const HT_Palette& other) {
   return true;
 }
 
-void HT_Palette::clear_entries() {
-  unshare();
-  for (HT_Palette_Entry& e : m_block->entries) e = HT_Palette_Entry{};
+namespace {
+
+// Level i of n from 0 to 255 under a gamma; a gamma that is no positive
+// number counts as 1.
+std::uint8_t rampLevel(int i, int n, float gamma) {
+  const double t = static_cast<double>(i) / (n - 1);
+  const double g = std::isfinite(gamma) && gamma > 0.0f ? gamma : 1.0;
+  const double v = g == 1.0 ? t : std::pow(t, 1.0 / g);
+  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
+
+}  // namespace
 
 bool HT_Palette::install(const HT_Gray_Ramp& ramp) {
   if (!ramp.validate()) return false;
-  clear_entries();
+  unshare();
   const int n = ramp.levels();
   for (int i = 0; i < n; ++i) {
-    const auto v = static_cast<std::uint8_t>(i * 255 / (n - 1));
-    m_block->entries[i] = {HT_RGB32{v, v, v, 255}, 1};
+    const std::uint8_t v = rampLevel(i, n, ramp.gamma());
+    m_block->entries[ramp.first_entry() + i] = {HT_RGB32{v, v, v, 255}, 1};
   }
   return true;
 }
 
 bool HT_Palette::install(const HT_Color_Cube& cube) {
   if (!cube.validate()) return false;
-  clear_entries();
-  int i = 0;
+  unshare();
+  int i = cube.first_entry();
   for (int r = 0; r < cube.r(); ++r)
     for (int g = 0; g < cube.g(); ++g)
-      for (int b = 0; b < cube.b(); ++b) {
-        m_block->entries[i++] = {
-            HT_RGB32{static_cast<std::uint8_t>(b * 255 / (cube.b() - 1)),
-                     static_cast<std::uint8_t>(g * 255 / (cube.g() - 1)),
-                     static_cast<std::uint8_t>(r * 255 / (cube.r() - 1)), 255},
-            1};
-      }
+      for (int b = 0; b < cube.b(); ++b)
+        m_block->entries[i++] = {HT_RGB32{rampLevel(b, cube.b(), cube.gamma()),
+                                          rampLevel(g, cube.g(), cube.gamma()),
+                                          rampLevel(r, cube.r(), cube.gamma()), 255},
+                                 1};
   return true;
 }
 

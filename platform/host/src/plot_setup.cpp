@@ -103,6 +103,15 @@ bool SetUpPlot(HT_Plotter_Definition& definition, const PlotSetup& setup, std::s
     entry.y_res = chosen->y_res;
     part->set_entry(entry);
     part->set_values(setup.values[0], setup.values[1], setup.values[2]);
+    part->set_merge_control(setup.merge);
+  }
+
+  if (!setup.pens.empty()) {
+    auto* part = PartOf<HT_Pen_Configuration>(*config, &C::get_phys_pen_configuration,
+                                              &C::set_phys_pen_configuration);
+    if (!part) return Fail(error, noMemory);
+    part->set_pens(setup.pens);
+    part->set_current_pen(setup.current_pen);
   }
 
   if (const HT_Plotter_IO_Capabilities* io = caps->get_io_capabilities();

@@ -53,8 +53,93 @@ TEST(HtPalette, InstallsRampsAndCubesAndFindsTheClosestEntry) {
   EXPECT_EQ(p.closest_match(HT_RGB32{100, 100, 101, 0}, true), -1);
   ASSERT_TRUE(p.install(HT_Color_Cube(6, 6, 6)));
   EXPECT_EQ(p.entry(215).color, (HT_RGB32{255, 255, 255, 255}));
-  EXPECT_EQ(p.entry(216).count, 0);
+  // The cube writes only its own entries: the ramp's stay behind it.
+  EXPECT_EQ(p.entry(216).color, (HT_RGB32{216, 216, 216, 255}));
   EXPECT_FALSE(p.install(HT_Color_Cube(7, 7, 7)));  // more than 256 entries
+}
+
+TEST(HtPalette, RampsAndCubesFillOnlyTheirEntriesFromTheirFirst) {
+  HT_Palette p;
+  p.entry_helper(0)->color = HT_RGB32{1, 2, 3, 4};
+  p.entry_helper(0)->count = 1;
+  // Constructed as a device does, then set to their place.
+  HT_Color_Cube cube(2, 2, 2, 1.0f, 0);
+  cube.set_dimensions(6, 6, 6);
+  cube.set_first_entry(8);
+  ASSERT_TRUE(cube.validate());
+  ASSERT_TRUE(p.install(cube));
+  HT_Gray_Ramp ramp(2, 1.0f, 0);
+  ramp.set_first_entry(224);
+  ramp.set_count(32);
+  ASSERT_TRUE(ramp.validate());
+  ASSERT_TRUE(p.install(ramp));
+  EXPECT_EQ(p.entry(0).color, (HT_RGB32{1, 2, 3, 4}));
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(p.entry(i).count, 0) << i;
+  EXPECT_EQ(p.entry(8).color, (HT_RGB32{0, 0, 0, 255}));
+  EXPECT_EQ(p.entry(9).color, (HT_RGB32{51, 0, 0, 255}));     // blue is the fast axis
+  EXPECT_EQ(p.entry(8 + 36).color, (HT_RGB32{0, 0, 51, 255})); // red the slow one
+  EXPECT_EQ(p.entry(223).color, (HT_RGB32{255, 255, 255, 255}));
+  EXPECT_EQ(p.entry(224).color, (HT_RGB32{0, 0, 0, 255}));
+  EXPECT_EQ(p.entry(225).color, (HT_RGB32{8, 8, 8, 255}));    // 255 / 31, rounded
+  EXPECT_EQ(p.entry(255).color, (HT_RGB32{255, 255, 255, 255}));
+
+  // Places that do not fit are refused before anything is written.
+  struct Fit {
+    int first, count;
+    bool ok;
+  };
+  for (const Fit f : {Fit{224, 32, true}, Fit{225, 32, false}, Fit{-1, 2, false},
+                      Fit{0, 1, false}, Fit{254, 2, true}, Fit{0, 257, false}}) {
+    HT_Gray_Ramp r(2, 1.0f, f.first);
+    r.set_count(f.count);
+    EXPECT_EQ(r.validate(), f.ok) << f.first << "+" << f.count;
+    HT_Palette q;
+    EXPECT_EQ(q.install(r), f.ok);
+  }
+  HT_Color_Cube big(2, 2, 2, 1.0f, 0);
+  big.set_dimensions(65536, 65536, 2);  // a product past any int
+  EXPECT_FALSE(big.validate());
+  big.set_dimensions(6, 6, 6);
+  big.set_first_entry(41);  // 41 + 216 = 257
+  EXPECT_FALSE(big.validate());
+  big.set_first_entry(40);
+  EXPECT_TRUE(big.validate());
+}
+
+TEST(HtRendition, CopiesShareValuesUntilOneWrites) {
+  HT_Rendition a;
+  EXPECT_EQ(a.line_color(), (HT_RGB32{0, 0, 0, 255}));
+  EXPECT_EQ(a.line_pattern(), 0);
+  HT_Rendition b(a);
+  EXPECT_TRUE(b.shares_values_with(a));
+  b.set_color(HT_RGB32{1, 2, 3, 255}, false);
+  EXPECT_FALSE(b.shares_values_with(a));
+  EXPECT_EQ(b.line_color(), (HT_RGB32{1, 2, 3, 255}));
+  EXPECT_EQ(b.fill_color(), (HT_RGB32{1, 2, 3, 255}));
+  EXPECT_EQ(a.line_color(), (HT_RGB32{0, 0, 0, 255}));
+  b.set_color(HT_RGB32{9, 9, 9, 255}, true);
+  EXPECT_EQ(b.line_color(), (HT_RGB32{1, 2, 3, 255}));
+  EXPECT_EQ(b.fill_color(), (HT_RGB32{9, 9, 9, 255}));
+  HT_Rendition c;
+  c = b;
+  c.modify().line_width = 7;
+  EXPECT_EQ(c.line_width(), 7);
+  EXPECT_EQ(b.line_width(), 0);
+}
+
+TEST(HtZenfaTables, LinePatternsAndFillBitmapsByKind) {
+  // Length first, in 1/100 inch; kinds past 16 exist too.
+  ASSERT_GT(ZENFA.line_pattern_count(), 17);
+  EXPECT_EQ(ZENFA.line_pattern(3)[0], 50);
+  EXPECT_FALSE(ZENFA.line_pattern(17).empty());
+  EXPECT_TRUE(ZENFA.line_pattern(-1).empty());
+  EXPECT_TRUE(ZENFA.line_pattern(100000).empty());
+  ZENFA.set_line_pattern(40, {7});
+  EXPECT_EQ(ZENFA.line_pattern(40)[0], 7);
+  ZENFA.reset();
+  EXPECT_TRUE(ZENFA.line_pattern(40).empty());
+  EXPECT_EQ(ZENFA.fill_bitmap(64)[0], 0xFF);
+  EXPECT_EQ(ZENFA.fill_bitmap(-5)[7], 0x00);
 }
 
 TEST(HtOptionTable, AddAnswersTheTablesOwnOptionOfThatName) {

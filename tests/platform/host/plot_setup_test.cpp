@@ -111,6 +111,30 @@ TEST_F(PlotSetupTest, NamedChoicesAndOverrides) {
   EXPECT_EQ(dynamic_cast<const HT_Std_Double_Custom_Data*>(item(u"Gamma_Correction"))->get_value(),
             2.2);
   EXPECT_EQ(config().get_custom_configuration()->get_item_list().count(), 5);
+  EXPECT_FALSE(rcm->merge_control());
+  EXPECT_EQ(config().get_phys_pen_configuration(), nullptr);  // no pens listed
+}
+
+TEST_F(PlotSetupTest, TheMergeAnswerAndThePenList) {
+  htplot::PlotSetup setup;
+  setup.merge = true;
+  setup.pens = {{u"1", HT_RGB32{0, 0, 0, 255}, 3}, {u"12", HT_RGB32{1, 2, 3, 255}, 5}};
+  setup.current_pen = 1;
+  std::string error;
+  ASSERT_TRUE(htplot::SetUpPlot(*def, setup, &error)) << error;
+  EXPECT_TRUE(config().get_res_color_mem_configuration()->merge_control());
+  const HT_Pen_Configuration* pens = config().get_phys_pen_configuration();
+  ASSERT_NE(pens, nullptr);
+  std::vector<std::u16string> names;
+  for (const HT_Physical_Pen* p = pens->pen_list(); p->has_data; ++p) names.push_back(p->name.str());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"1", u"12"}));
+  ASSERT_NE(pens->current_pen(), nullptr);
+  EXPECT_EQ(pens->current_pen()->name.str(), u"12");
+  // A copy of the part keeps both; an index past the pens chooses none.
+  HT_Smart_Pointer<HT_Pen_Configuration> copy(pens->clone());
+  copy->set_current_pen(2);
+  EXPECT_EQ(copy->current_pen(), nullptr);
+  EXPECT_EQ(copy->pen_list()[1].width, 5);
 }
 
 TEST_F(PlotSetupTest, WithoutDeclaredItemsOnlyTheOverridesAreThere) {
