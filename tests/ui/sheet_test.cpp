@@ -4,6 +4,7 @@
 
 #include <hcreg.h>
 
+#include "turn_user.h"
 #include "ui_fixture.h"
 #include "zv/ui/basic_page.h"
 #include "zvmfc/control.h"
@@ -14,30 +15,8 @@ using uitest::ItemValue;
 using zv::SettingKey;
 using zv::ui::g_settings;
 namespace step = zvwin::step;
-
-// Runs `inspect` on the first idle turn of the sheet's loop, then the script.
-class Inspector : public zvwin::InputDriver {
- public:
-  Inspector(std::function<void(HWND)> inspect, std::vector<zvwin::ScriptStep> steps)
-      : m_script(std::move(steps)), m_inspect(std::move(inspect)) {
-    m_previous = zvwin::SetInputDriver(this);
-  }
-  ~Inspector() override { zvwin::SetInputDriver(m_previous); }
-  bool Idle(HWND top) override {
-    if (m_inspect) {
-      auto inspect = std::move(m_inspect);
-      m_inspect = nullptr;
-      inspect(top);
-      return true;
-    }
-    return m_script.Idle(top);
-  }
-
- private:
-  zvwin::ScriptedUser m_script;
-  std::function<void(HWND)> m_inspect;
-  zvwin::InputDriver* m_previous = nullptr;
-};
+namespace turn = uitest::turn;
+using uitest::TurnUser;
 
 class SheetTest : public uitest::UiTest {};
 
@@ -46,25 +25,26 @@ class SheetTest : public uitest::UiTest {};
 TEST_F(SheetTest, EndingsAndWhatTheyWrite) {
   struct Case {
     const char* name;
-    std::vector<zvwin::ScriptStep> steps;
+    std::vector<turn::Turn> turns;
     INT_PTR result;
     bool written;
   };
   const Case cases[] = {
-      {"own OK", {step::Click(2000)}, IDOK, true},
-      {"own Cancel", {step::Click(2001)}, IDCANCEL, false},
-      {"Esc", {step::Esc()}, IDCANCEL, true},
-      {"close box", {step::CloseBox()}, IDCANCEL, true},
-      {"system menu", {step::SystemClose()}, IDCANCEL, true},
-      {"help, then OK", {step::Click(2002), step::ExpectDialog(102), step::Click(2000)}, IDOK, true},
+      {"own OK", {turn::Click(2000)}, IDOK, true},
+      {"own Cancel", {turn::Click(2001)}, IDCANCEL, false},
+      {"Esc", {turn::Keys(u"Esc")}, IDCANCEL, true},
+      {"close box", {turn::CloseBox()}, IDCANCEL, true},
+      {"system menu", {turn::SystemClose()}, IDCANCEL, true},
+      {"help, then OK", {turn::Click(2002), turn::Expect(102), turn::Click(2000)}, IDOK, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto def = uitest::MakeDefinition(uitest::AllKeys(3));
-    std::vector<zvwin::ScriptStep> steps = c.steps;
-    Inspector user([](HWND) {
+    std::vector<turn::Turn> turns = {[](HWND) {
       for (SettingKey key : zv::ui::kLoadOrder) g_settings[key] = 9;
-    }, steps);
+    }};
+    turns.insert(turns.end(), c.turns.begin(), c.turns.end());
+    TurnUser user(turns);
     CWnd parent;
     const INT_PTR result = zv::ui::RunCustomSheet(*def, parent, u"Custom");
     EXPECT_EQ(result, c.result);
@@ -91,10 +71,11 @@ TEST_F(SheetTest, HelpOpensTheTopicAndLeavesTheSheetOpen) {
 
 TEST_F(SheetTest, AFailedExchangeKeepsTheSheetOpenAndWritesNothing) {
   auto def = uitest::MakeDefinition(uitest::AllKeys(3));
-  Inspector user([](HWND) {
-    g_settings[SettingKey::Paper_Kind] = 9;
-    zvmfc::FailNextUpdateData();
-  }, {step::Click(2000), step::ExpectDialog(102), step::Click(2001)});
+  TurnUser user({[](HWND) {
+                   g_settings[SettingKey::Paper_Kind] = 9;
+                   zvmfc::FailNextUpdateData();
+                 },
+                 turn::Click(2000), turn::Expect(102), turn::Click(2001)});
   CWnd parent;
   EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 3);
@@ -102,11 +83,12 @@ TEST_F(SheetTest, AFailedExchangeKeepsTheSheetOpenAndWritesNothing) {
 
 TEST_F(SheetTest, AFailedExchangeOnTheWayOutWritesNothing) {
   auto def = uitest::MakeDefinition(uitest::AllKeys(3));
-  Inspector user([](HWND) {
-    g_settings[SettingKey::Paper_Kind] = 9;
-    // The next exchange is the one of the sheet's destruction.
-    zvmfc::FailNextUpdateData();
-  }, {step::Esc()});
+  TurnUser user({[](HWND) {
+                   g_settings[SettingKey::Paper_Kind] = 9;
+                   // The next exchange is the one of the sheet's destruction.
+                   zvmfc::FailNextUpdateData();
+                 },
+                 turn::Keys(u"Esc")});
   CWnd parent;
   EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 3);
@@ -154,7 +136,7 @@ TEST_F(SheetTest, OkWritesEveryKeptItemAndLeavesNoHostObjectBehind) {
 
 TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
   auto def = uitest::MakeDefinition(uitest::AllKeys(3));
-  Inspector user([](HWND sheet) {
+  TurnUser user({[](HWND sheet) {
     const std::pair<int, int> pairs[] = {{IDOK, 2000}, {IDCANCEL, 2001}, {IDHELP, 2002}};
     const HFONT font = reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(sheet, IDOK), WM_GETFONT, 0, 0));
     const char16_t* texts[] = {u"OK", u"キャンセル", u"ヘルプ(&H)"};
@@ -181,7 +163,7 @@ TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
     EXPECT_EQ(GetDlgItem(sheet, ID_APPLY_NOW), nullptr);  // no Apply in this sheet
     EXPECT_EQ(g_sheet_closed, 0);
     EXPECT_EQ(g_active_page, 1);
-  }, {step::Click(2001)});
+  }, turn::Click(2001)});
   CWnd parent;
   EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(g_sheet_closed, 1);

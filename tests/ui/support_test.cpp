@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "turn_user.h"
 #include "ui_fixture.h"
 #include "zv/ui_resources.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace step = zvwin::step;
+namespace turn = uitest::turn;
 using zv::SettingKey;
 
 class SupportTest : public uitest::UiTest {
@@ -48,30 +50,42 @@ std::int32_t Int32At(const std::vector<unsigned char>& r, std::size_t at) {
 }
 
 TEST_F(SupportTest, ShortcutsClicksAndEnterSendTheirRequests) {
+  const turn::Turn toSupport = turn::Keys(u"Ctrl+Tab");
+  const turn::Turn tab = turn::Keys(u"Tab");
   struct Case {
     const char* name;
-    std::vector<zvwin::ScriptStep> steps;
+    std::vector<turn::Turn> turns;
     std::vector<int> kinds;
+    INT_PTR result;
   };
   const Case cases[] = {
-      {"Alt+S in the page", {step::Keys(u"Alt+S")}, {1}},
-      {"Alt+M in the page", {step::Keys(u"Alt+M")}, {2}},
-      {"both buttons clicked", {step::Click(136), step::Click(137)}, {1, 2}},
-      {"Enter on the focused first button", {step::Keys(u"Enter")}, {1}},
+      {"Alt+S in the page", {toSupport, turn::Keys(u"Alt+S"), turn::Click(2001)}, {1}, IDCANCEL},
+      {"Alt+M in the page", {toSupport, turn::Keys(u"Alt+M"), turn::Click(2001)}, {2}, IDCANCEL},
+      {"both buttons clicked", {toSupport, turn::Click(136), turn::Click(137), turn::Click(2001)},
+       {1, 2}, IDCANCEL},
+      {"Enter on the first button", {toSupport, turn::Keys(u"Enter"), turn::Click(2001)}, {1},
+       IDCANCEL},
+      {"Enter on the second button", {toSupport, tab, turn::Keys(u"Enter"), turn::Click(2001)},
+       {2}, IDCANCEL},
+      // From the sheet's OK button the sheet records the shortcut; the button
+      // fires once, when it is drawn with the focus.
+      {"Alt+S on the sheet's OK",
+       {toSupport, tab, tab, tab, turn::Keys(u"Alt+S"), turn::Click(2001)}, {1}, IDCANCEL},
+      {"Alt+M on the sheet's OK",
+       {toSupport, tab, tab, tab, turn::Keys(u"Alt+M"), turn::Click(2001)}, {2}, IDCANCEL},
+      {"Enter on the sheet's OK", {toSupport, tab, tab, tab, turn::Keys(u"Enter")}, {}, IDOK},
+      {"Alt+S on the basic page", {turn::Keys(u"Alt+S"), turn::Click(2001)}, {}, IDCANCEL},
   };
+  zvwin::SetMainModuleFileName(zvwin::FromUtf8(ZV_WEBDOC_RECORD_HOST));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(record);
-    zvwin::SetMainModuleFileName(zvwin::FromUtf8(ZV_WEBDOC_RECORD_HOST));
-    uitest::Config config = uitest::AllKeys(0);
-    auto def = uitest::MakeDefinition(config);
-    std::vector<zvwin::ScriptStep> steps = {step::Keys(u"Ctrl+Tab"), step::ExpectDialog(153)};
-    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-    steps.push_back(step::Click(2001));
-    HWND page = nullptr;
-    const auto run = uitest::RunSheet(*def, steps);
-    (void)page;
-    EXPECT_EQ(run.failure, "");
+    auto def = uitest::MakeDefinition(uitest::AllKeys(0));
+    std::vector<turn::Turn> turns = c.turns;
+    turns.push_back([](HWND) { EXPECT_EQ(g_pending_mnemonic, 0); });
+    uitest::TurnUser user(turns);
+    CWnd parent;
+    EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), c.result);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), c.kinds.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -83,6 +97,7 @@ TEST_F(SupportTest, ShortcutsClicksAndEnterSendTheirRequests) {
       HWND owner = nullptr;
       std::memcpy(&owner, r.data() + 72, sizeof owner);
       EXPECT_NE(owner, nullptr);
+      EXPECT_EQ(GetDlgCtrlID(owner), 0);  // a page, not one of its controls
     }
     EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
   }
@@ -153,4 +168,43 @@ TEST_F(SupportTest, MaskedDrawingKeepsTheFaceUnderKeyPixels) {
   ReleaseDC(nullptr, screen);
 }
 
+// Drawn without any state, a button gives up the focus flag only when the
+// flag names it.
+TEST_F(SupportTest, DrawingTracksWhichButtonHasTheFocus) {
+  struct Case {
+    int id;
+    UINT state;
+    int before;
+    int after;
+  };
+  const Case cases[] = {{136, ODS_FOCUS, 0, 1}, {137, ODS_FOCUS, 1, 2}, {136, 0, 1, 0},
+                        {136, 0, 2, 2},         {137, 0, 2, 0},         {137, 0, 1, 1},
+                        {136, ODS_SELECTED, 2, 2}};
+  auto def = uitest::MakeDefinition(uitest::AllKeys(0));
+  uitest::TurnUser user({turn::Keys(u"Ctrl+Tab"),
+                         [&](HWND sheet) {
+                           const HWND page = zvwin::ActivePage(sheet);
+                           ASSERT_NE(page, nullptr);
+                           for (const Case& c : cases) {
+                             const HWND button = GetDlgItem(page, c.id);
+                             DRAWITEMSTRUCT item{};
+                             item.CtlType = ODT_BUTTON;
+                             item.CtlID = static_cast<UINT>(c.id);
+                             item.itemState = c.state;
+                             item.hwndItem = button;
+                             item.hDC = GetDC(button);
+                             GetClientRect(button, &item.rcItem);
+                             g_support_focus = c.before;
+                             SendMessageW(page, WM_DRAWITEM, static_cast<WPARAM>(c.id),
+                                          reinterpret_cast<LPARAM>(&item));
+                             ReleaseDC(button, item.hDC);
+                             EXPECT_EQ(g_support_focus, c.after) << c.id << " " << c.state << " " << c.before;
+                           }
+                         },
+                         turn::Click(2001)});
+  CWnd parent;
+  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+}
+
 }  // namespace
+

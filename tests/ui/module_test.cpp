@@ -1,0 +1,203 @@
+// Every built module runs its own sheet from the definition's exported
+// CustomConfigure: its caption, button texts, help file, support language and
+// Alt letters; the support page's text screen of the Japanese and Russian
+// builds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include <htctl.h>
+
+#include "loaded_build.h"
+#include "turn_user.h"
+#include "zvwin/control.h"
+#include "zvwin/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BuildFacts {
+  const char* id;
+  const char16_t* caption;
+  const char16_t* buttons[3];
+  const char16_t* helpFile;
+  int language;
+  const char16_t* key1;
+  const char16_t* key2;
+};
+
+const BuildFacts kBuilds[] = {
+    {"zvplot_ja10", u"カスタムプロパティ", {u"OK", u"キャンセル", u"ヘルプ(&H)"}, u"zvguide_j.chm", 1,
+     u"Alt+S", u"Alt+M"},
+    {"zvplot_de10", u"Benutzerspezifische Eigenschaften", {u"OK", u"Abbrechen", u"&Hilfe"},
+     u"zvguide_g.chm", 5, u"Alt+F", u"Alt+Z"},
+    {"zvplot_zh10", u"自定义特性", {u"确定", u"取消", u"帮助(&H)"}, u"zvguide_c.chm", 7, u"Alt+S",
+     u"Alt+M"},
+    {"zvplot_it10", u"Personalizza proprietà", {u"OK", u"Annulla", u"&Aiuto"}, u"zvguide_i.chm", 4,
+     u"Alt+Z", u"Alt+M"},
+    {"zvplot_es10", u"Propiedades personalizadas", {u"Aceptar", u"Cancelar", u"A&yuda"},
+     u"zvguide_s.chm", 6, u"Alt+F", u"Alt+A"},
+    {"zvplot_ko9", u"사용자 특성", {u"확인", u"취소", u"도움말(&H)"}, u"zvguide_k.chm", 8, u"Alt+S",
+     u"Alt+M"},
+    {"zvplot_fr9", u"Propriétés personnalisées", {u"OK", u"Annuler", u"Ai&de"}, u"zvguide_f.chm", 3,
+     u"Alt+F", u"Alt+M"},
+    {"zvplot_ru9", u"Дополнительные свойства", {u"OK", u"Отмена", u"&Справка"}, u"zvguide_r.chm", 9,
+     u"Alt+ж", u"Alt+д"},
+};
+
+// The support page as the user sees it: the titles with their Alt letters,
+// the descriptions, the picture buttons with their letters (the first one
+// focused), the sheet's own buttons.
+const char kJapaneseScreen[] = R"screen(+= カスタムプロパティ ========================================+
+|  基本設定 [サポート]                                        |
+|                                                             |
+|                                                             |
+|                                                             |
+|     サポート情報(S) :                                       |
+|                                                             |
+|     インターネットに接続して、最新の製品    >[ S ]          |
+|     情報とソフトウェアのアップデート情報                    |
+|     を入手します。                                          |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|     製品マニュアル(M) :                                     |
+|                                                             |
+|     プリンタの製品マニュアルを表示します     [ M ]          |
+|     。製品マニュアルがコンピュータにイン                    |
+|     ストールされている必要があります。                      |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                   [ OK ]        [キャンセル] [ヘルプ(H)]    |
+|                                                             |
+|                                                             |
++-------------------------------------------------------------+
+)screen";
+const char kRussianScreen[] = R"screen(+= Дополнительные свойства ===================================+
+|  Основные настройки [Поддержка]                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|     Информация о поддержке :                                |
+|                                                             |
+|     Подключение к Интернету для             >[ ж ]          |
+|     получения последних сведений о                          |
+|     продукте и обновлениях программного                     |
+|     обеспечения.                                            |
+|                                                             |
+|                                                             |
+|                                                             |
+|     Руководство по продукту :                               |
+|                                                             |
+|     Показывает руководство по продукту       [ д ]          |
+|     для принтера. Руководство должно                        |
+|     быть установлено на компьютере.                         |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                                                             |
+|                   [ OK ]        [ Отмена ]   [ Справка ]    |
+|                                                             |
+|                                                             |
++-------------------------------------------------------------+
+)screen";
+
+std::u16string TextOf(HWND window) {
+  char16_t text[128] = {};
+  GetWindowTextW(window, text, 128);
+  return text;
+}
+
+TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
+  zvtest::Folder folder("zv_ui_builds");
+  const fs::path record = folder.dir() / "requests.bin";
+  setenv("ZV_WEBDOC_RECORD", record.c_str(), 1);
+  zvwin::SetMainModuleFileName(zvwin::FromUtf8(ZV_WEBDOC_RECORD_HOST));
+  for (const BuildFacts& b : kBuilds) {
+    SCOPED_TRACE(b.id);
+    fs::remove(record);
+    (void)htctl::TakeHelpCalls();
+    zvtest::LoadedBuild build(folder, b.id);
+    ASSERT_TRUE(build.factory);
+    HT_Smart_Pointer<HT_Plotter_Definition> def(
+        build.factory->HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
+    ASSERT_TRUE(def);
+    std::string screen;
+    uitest::TurnUser user({
+        [&](HWND sheet) {
+          EXPECT_EQ(TextOf(sheet), b.caption);
+          for (int i = 0; i < 3; ++i) EXPECT_EQ(TextOf(GetDlgItem(sheet, 2000 + i)), b.buttons[i]);
+        },
+        [](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(u"Ctrl+Tab"), u""); },
+        [&](HWND sheet) {
+          EXPECT_EQ(zvwin::DialogTemplateId(sheet), 153);
+          screen = zvwin::RenderTextScreen(sheet);
+        },
+        [&](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(b.key1), u""); },
+        [&](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(b.key2), u""); },
+        [](HWND) { EXPECT_EQ(zvwin::UserAction::Click(2002), u""); },
+        [](HWND) { EXPECT_EQ(zvwin::UserAction::Click(2001), u""); },
+    });
+    EXPECT_FALSE(def->CustomConfigure(nullptr));
+    EXPECT_TRUE(user.Finished());
+
+    std::ifstream in(record, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), 160u);
+    for (int i = 0; i < 2; ++i) {
+      const unsigned char* r = bytes.data() + 80 * i;
+      EXPECT_STREQ(reinterpret_cast<const char*>(r), "qRT480");
+      std::int32_t kind = 0, language = 0;
+      std::memcpy(&kind, r + 64, 4);
+      std::memcpy(&language, r + 68, 4);
+      EXPECT_EQ(kind, i + 1);
+      EXPECT_EQ(language, b.language);
+    }
+    const auto calls = htctl::TakeHelpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].file, b.helpFile);
+    EXPECT_EQ(calls[0].topic, u"html/ZVT010000100");
+    if (std::strcmp(b.id, "zvplot_ja10") == 0) {
+      EXPECT_EQ(screen, kJapaneseScreen);
+    }
+    if (std::strcmp(b.id, "zvplot_ru9") == 0) {
+      EXPECT_EQ(screen, kRussianScreen);
+    }
+    def.reset();
+    (void)zvwin::TakeMessageBoxes();
+  }
+  zvwin::SetMainModuleFileName(u"");
+  unsetenv("ZV_WEBDOC_RECORD");
+}
+
+}  // namespace
