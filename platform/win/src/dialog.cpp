@@ -192,6 +192,7 @@ HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND par
   SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(s.dialogFont), FALSE);
   for (const DialogItem& item : tmpl.items) {
     if (find(h) == nullptr) return nullptr;
+    if (item.className == nullptr) continue;
     const bool icon = std::u16string_view(item.className) == u"STATIC" &&
                       (item.style & SS_TYPEMASK) == SS_ICON;
     const HWND c = CreateWindowExW(

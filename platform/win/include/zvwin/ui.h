@@ -43,13 +43,15 @@ namespace zvwin {
 using DialogItem = ZvDialogItem;
 using DialogTemplate = ZvDialogTemplate;
 
-// The first fault of a template, null when it is sound: two controls with the
-// same id (-1 excepted), or a control reaching outside the dialog. Usable in
+// The first fault of a template, null when it is sound: a control without a
+// class, two controls with the same id (-1 excepted), or a control reaching
+// outside the dialog. Usable in
 // a static_assert beside the template, so a fault stops the build at the
 // template's file and line.
 constexpr const char* TemplateFault(const DialogTemplate& t) {
   for (std::size_t i = 0; i < t.items.size(); ++i) {
     const DialogItem& a = t.items[i];
+    if (a.className == nullptr) return "a control has no class";
     if (a.x < 0 || a.y < 0 || a.cx < 0 || a.cy < 0 || a.x + a.cx > t.cx || a.y + a.cy > t.cy) {
       return "a control lies outside its dialog";
     }
