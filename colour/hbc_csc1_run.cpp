@@ -150,9 +150,13 @@ template <bool Prec14>
   }
 }
 
+// Converts pixels first..count-1 and answers count; a run of 8-bit input
+// without the tables stops at the pixel that would be its missBudget-th
+// computed one (not a shortcut) and answers that pixel's index.
 template <uint32_t Type, bool In16, bool Prec14, bool Out16, bool Tabled>
-void latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
-                 uint8_t* out, const SpotTables* spots) noexcept {
+uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t first,
+                     uint32_t count, uint8_t* out, const SpotTables* spots,
+                     uint32_t missBudget) noexcept {
   constexpr PixelLayout L = kPixelLayouts[Type];
   constexpr size_t kInPixel = L.samples * (In16 ? 2 : 1);
   constexpr size_t kOutPixel = L.samples * (Out16 ? 2 : 1);
@@ -194,8 +198,44 @@ void latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uin
 
   uint64_t lastKey = ~uint64_t{0};  // no first pixel matches
   uint32_t o0 = 0, o1 = 0, o2 = 0;  // last results, in the output width
+  // Copied once: a store through the byte output could otherwise alias the
+  // object and force a reload for every pixel.
+  const uint32_t white0 = obj->white[0], white1 = obj->white[1], white2 = obj->white[2];
 
-  for (uint32_t i = 0; i < count; ++i) {
+  // Plotted rows are mostly paper: with 8-bit samples, three a pixel, and
+  // no mask, four white pixels in a row are answered with two loads and two
+  // stores of the white pattern.
+  constexpr bool kWhiteQuads = !In16 && !Out16 && L.samples == 3;
+  uint8_t whiteQuad[12] = {};
+  if constexpr (kWhiteQuads) {
+    for (size_t k = 0; k < 4; ++k) {
+      whiteQuad[3 * k + L.r] = static_cast<uint8_t>(white0);
+      whiteQuad[3 * k + L.g] = static_cast<uint8_t>(white1);
+      whiteQuad[3 * k + L.b] = static_cast<uint8_t>(white2);
+    }
+  }
+  const bool quads = kWhiteQuads && mask == nullptr;
+  // After a white pixel i: writes the whole groups of four white pixels that
+  // follow it and answers the last pixel written.
+  auto whiteRunEnd = [&](uint32_t i) __attribute__((always_inline)) {
+    if constexpr (kWhiteQuads) {
+      if (quads) {
+        while (count - i > 4) {
+          const uint8_t* next = in + size_t{i + 1} * kInPixel;
+          uint64_t head;
+          uint32_t tail;
+          std::memcpy(&head, next, 8);
+          std::memcpy(&tail, next + 8, 4);
+          if (head != ~uint64_t{0} || tail != 0xFFFFFFFFu) break;
+          std::memcpy(out + size_t{i + 1} * kOutPixel, whiteQuad, 12);
+          i += 4;
+        }
+      }
+    }
+    return i;
+  };
+
+  for (uint32_t i = first; i < count; ++i) {
     const uint8_t* ip = in + size_t{i} * kInPixel;
     uint8_t* op = out + size_t{i} * kOutPixel;
     if (mask != nullptr && isMasked(mask, i)) {
@@ -211,9 +251,10 @@ void latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uin
       const uint32_t b0 = ip[L.r], b1 = ip[L.g], b2 = ip[L.b];
       key = b0 | (b1 << 8) | (b2 << 16);
       if (key == 0xFFFFFF) {
-        storeSample<Out16>(op, L.r, obj->white[0]);
-        storeSample<Out16>(op, L.g, obj->white[1]);
-        storeSample<Out16>(op, L.b, obj->white[2]);
+        storeSample<Out16>(op, L.r, white0);
+        storeSample<Out16>(op, L.g, white1);
+        storeSample<Out16>(op, L.b, white2);
+        i = whiteRunEnd(i);
         continue;
       }
       if (key == lastKey) {
@@ -230,9 +271,10 @@ void latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uin
       const uint32_t x1 = readLevel<In16, Prec14>(ip, L.g);
       const uint32_t x2 = readLevel<In16, Prec14>(ip, L.b);
       if ((x0 & x1 & x2) == kMax) {
-        storeSample<Out16>(op, L.r, obj->white[0]);
-        storeSample<Out16>(op, L.g, obj->white[1]);
-        storeSample<Out16>(op, L.b, obj->white[2]);
+        storeSample<Out16>(op, L.r, white0);
+        storeSample<Out16>(op, L.g, white1);
+        storeSample<Out16>(op, L.b, white2);
+        i = whiteRunEnd(i);
         continue;
       }
       key = x0 | (uint64_t{x1} << 16) | (uint64_t{x2} << 32);
@@ -241,6 +283,10 @@ void latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uin
         storeSample<Out16>(op, L.g, o1);
         storeSample<Out16>(op, L.b, o2);
         continue;
+      }
+      // 16-bit input has no tables to turn to and runs to the end.
+      if constexpr (!In16) {
+        if (--missBudget == 0) return i;
       }
       s0 = spotOf(0, x0);
       s1 = spotOf(1, x1);
@@ -276,12 +322,15 @@ void latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uin
     storeSample<Out16>(op, L.g, o1);
     storeSample<Out16>(op, L.b, o2);
   }
+  return count;
 }
 
-// A run of 8-bit input at least this long fills the per-level tables first
-// (3 x 256 spots, about the work of a few hundred pixels); shorter runs,
-// pen colours above all, locate each pixel directly.
-constexpr uint32_t kSpotTableMinRun = 1024;
+// A run of 8-bit input locates its pixels directly until this many have
+// needed the interpolation, then fills the per-level tables (3 x 256 spots,
+// about the work of a hundred or two pixels) for the rest: pen colours,
+// white rows and drawings of a few colours never pay for the tables, rows
+// of many colours soon do.
+constexpr uint32_t kDirectMisses = 128;
 
 template <bool Prec14>
 void fillSpotTables(const HbcCsc1* obj, SpotTables& spots) noexcept {
@@ -305,14 +354,17 @@ template <uint32_t Type, bool In16, bool Prec14, bool Out16>
 void latticeRun(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
                 uint8_t* out) noexcept {
   if constexpr (!In16) {
-    if (count >= kSpotTableMinRun) {
+    const uint32_t stop =
+        latticeFast<Type, In16, Prec14, Out16, false>(obj, in, mask, 0, count, out, nullptr, kDirectMisses);
+    if (stop < count) {
       SpotTables spots;
       fillSpotTables<Prec14>(obj, spots);
-      latticeFast<Type, In16, Prec14, Out16, true>(obj, in, mask, count, out, &spots);
-      return;
+      latticeFast<Type, In16, Prec14, Out16, true>(obj, in, mask, stop, count, out, &spots, 0);
     }
+  } else {
+    (void)latticeFast<Type, In16, Prec14, Out16, false>(obj, in, mask, 0, count, out, nullptr,
+                                                        kDirectMisses);
   }
-  latticeFast<Type, In16, Prec14, Out16, false>(obj, in, mask, count, out, nullptr);
 }
 
 using LatticeRun = void (*)(HbcCsc1*, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) noexcept;

@@ -337,6 +337,44 @@ TEST(Csc1Run, WhiteShortcut) {
   EXPECT_NE(sample16(below, 0), ((last << 2) | (last >> 12)) & 0xFFFF);
 }
 
+// Runs of white of every length from 0 to 13 at every offset within a
+// group of four, between colours that differ from white in one byte only,
+// with and without a mask and a call ending inside a run: the same bytes as
+// the reference run, for the layouts and widths that write white groups
+// whole and for those that do not.
+TEST(Csc1Run, WhiteRunsMatchTheReference) {
+  for (const uint32_t flags : {0u, HBC_PREC14, HBC_OUT16}) {
+    for (const uint32_t type : {HBC_PIXEL_RGB, HBC_PIXEL_BGR, HBC_PIXEL_XRGB}) {
+      Object obj = randomTable(9, flags, false, 40 + type);
+      ASSERT_TRUE(obj);
+      ASSERT_EQ(hbc2_set_csc1_format(obj.get(), type), 1);
+      const size_t samples = zv::colour::kPixelLayouts[type].samples;
+      Bytes in;
+      const uint8_t nearWhite[][3] = {{255, 255, 254}, {254, 255, 255}, {255, 0, 255}, {10, 20, 30}};
+      uint32_t count = 0;
+      for (int lead = 0; lead < 4; ++lead) {
+        for (int len = 0; len <= 13; ++len) {
+          for (int k = 0; k < lead + 1; ++k, ++count) {
+            const uint8_t* p = nearWhite[(lead + len + k) % 4];
+            for (size_t c = 0; c < samples; ++c) in.push_back(c < 3 ? p[c] : 0x77);
+          }
+          for (int k = 0; k < len; ++k, ++count)
+            for (size_t c = 0; c < samples; ++c) in.push_back(255);
+        }
+      }
+      const size_t outBytes = size_t{count} * samples * ((flags & HBC_OUT16) ? 2 : 1);
+      Bytes mask((count + 7) / 8);
+      for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(0x21 << (i % 3));
+      for (const uint8_t* m : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(mask.data())}) {
+        for (const uint32_t n : {count, count - 3, 7u}) {
+          EXPECT_EQ(run(obj.get(), in, n, outBytes, m), reference(obj.get(), in, n, outBytes, m))
+              << flags << " " << type << " " << n << (m != nullptr ? " masked" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(Csc1Run, MasksAndRepeats) {
   Object obj = randomTable(5, 0, false, 3);
   ASSERT_TRUE(obj);
