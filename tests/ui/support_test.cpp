@@ -122,7 +122,30 @@ TEST_F(SupportTest, MissingLibraryOrExport) {
     EXPECT_EQ(boxes[0].text, c.text);
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
     EXPECT_TRUE(Requests().empty());
+    // A library without the export is not left loaded.
+    const fs::path library = fs::path(c.host).parent_path() / "drv" / "zvwebdoc.dll";
+    EXPECT_EQ(GetModuleHandleW(zvwin::FromUtf8(library.string()).c_str()), nullptr);
   }
+}
+
+// The library is found beside a host program of any path length, and is not
+// left loaded after the call.
+TEST_F(SupportTest, HostProgramInADeepFolder) {
+  fs::path folder = fs::path(::testing::TempDir()) / ("zv_webdoc_deep_" + std::to_string(getpid()));
+  const fs::path top = folder;
+  while (folder.string().size() < 2200) folder /= std::string(100, 'd');
+  fs::create_directories(folder / "drv");
+  const fs::path library = folder / "drv" / "zvwebdoc.dll";
+  fs::copy_file(fs::path(ZV_WEBDOC_RECORD_HOST).parent_path() / "drv" / "zvwebdoc.dll", library);
+  zvwin::SetMainModuleFileName(zvwin::FromUtf8((folder / "zvhost").string()));
+  auto def = uitest::MakeDefinition(uitest::AllKeys(0));
+  const auto run = uitest::RunSheet(
+      *def, {step::Keys(u"Ctrl+Tab"), step::Click(136), step::Click(137), step::Click(2001)});
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(Requests().size(), 2u);
+  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+  EXPECT_EQ(GetModuleHandleW(zvwin::FromUtf8(library.string()).c_str()), nullptr);
+  fs::remove_all(top);
 }
 
 TEST_F(SupportTest, AModelOutsideTheTableSendsAnEmptyName) {
