@@ -20,14 +20,8 @@ namespace {
 const zvwin::ResourceRegistration g_ui_resources(zv::res::UiResources(zv::ThisBuild().index));
 
 const char16_t* MessageText(zv::tables::Message row) {
-  const std::u16string_view text =
-      zv::texts::Wide(zv::ThisBuild().index, zv::tables::TextGroup::Message, static_cast<int>(row));
-  return text.empty() ? u"" : text.data();  // the storage is NUL-terminated
-}
-
-// True when the key is down in the last keyboard state read.
-bool KeyDown(int virtualKey) {
-  return virtualKey >= 0 && virtualKey < 256 && (g_key_state[virtualKey] & 0x80) != 0;
+  return zv::texts::WideTerminated(zv::ThisBuild().index, zv::tables::TextGroup::Message,
+                             static_cast<int>(row));
 }
 
 }  // namespace
@@ -154,13 +148,19 @@ BOOL CCustomsheet::PreTranslateMessage(MSG* msg) {
     GetKeyboardState(g_key_state);
     // The support page's shortcuts while the sheet's own controls have the
     // focus: the page fires the button when it next draws it focused.
-    if (g_active_page == 2 && KeyDown(VK_MENU) && KeyDown(g_mnemonic_key1)) g_pending_mnemonic = 1;
-    if (g_active_page == 2 && KeyDown(VK_MENU) && KeyDown(g_mnemonic_key2)) g_pending_mnemonic = 2;
+    using zv::ui::KeyDownInState;
+    const bool alt = g_active_page == 2 && KeyDownInState(VK_MENU);
+    if (alt && KeyDownInState(g_mnemonic_key1)) g_pending_mnemonic = 1;
+    if (alt && KeyDownInState(g_mnemonic_key2)) g_pending_mnemonic = 2;
   }
   return CPropertySheet::PreTranslateMessage(msg);
 }
 
 namespace zv::ui {
+
+bool KeyDownInState(int virtualKey) {
+  return virtualKey >= 0 && virtualKey < 256 && (g_key_state[virtualKey] & 0x80) != 0;
+}
 
 void EndSheetFromPage(CWnd& page) {
   if (CWnd* sheet = page.GetParent()) ::EndDialog(sheet->GetSafeHwnd(), kSheetEndedByPage);

@@ -18,10 +18,6 @@ int g_support_focus = 0;
 
 namespace {
 
-bool KeyDown(int virtualKey) {
-  return virtualKey >= 0 && virtualKey < 256 && (g_key_state[virtualKey] & 0x80) != 0;
-}
-
 // The folder of a path with its final separator ("\" or "/"), empty when the
 // path names no folder.
 std::u16string FolderOf(const std::u16string& path) {
@@ -212,12 +208,13 @@ void CPropSupport::DrawMaskedBitmap(HDC dest, int bitmapId, int x, int y, COLORR
 BOOL CPropSupport::PreTranslateMessage(MSG* msg) {
   if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) {
     GetKeyboardState(g_key_state);
-    if (KeyDown(VK_MENU) && KeyDown(g_mnemonic_key1)) {
+    using zv::ui::KeyDownInState;
+    if (KeyDownInState(VK_MENU) && KeyDownInState(g_mnemonic_key1)) {
       g_pending_mnemonic = 0;
       OnBnClickedSupportInfo();
       return TRUE;
     }
-    if (KeyDown(VK_MENU) && KeyDown(g_mnemonic_key2)) {
+    if (KeyDownInState(VK_MENU) && KeyDownInState(g_mnemonic_key2)) {
       g_pending_mnemonic = 0;
       OnBnClickedManual();
       return TRUE;

@@ -23,8 +23,7 @@ struct BuildResources {
 };
 
 const char16_t* Label(BuildIndex build, UiText row) {
-  const std::u16string_view text = texts::Wide(build, TextGroup::Ui, static_cast<int>(row));
-  return text.empty() ? u"" : text.data();  // the storage is NUL-terminated
+  return texts::WideTerminated(build, TextGroup::Ui, static_cast<int>(row));
 }
 
 void Fill(BuildIndex build, BuildResources& r) {

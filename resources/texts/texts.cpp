@@ -26,4 +26,9 @@ std::u16string_view Wide(BuildIndex build, tables::TextGroup group, int row) {
   return {t->wide[row].text, t->wide[row].size};
 }
 
+const char16_t* WideTerminated(BuildIndex build, tables::TextGroup group, int row) {
+  const std::u16string_view text = Wide(build, group, row);
+  return text.empty() ? u"" : text.data();  // the storage is NUL-terminated
+}
+
 }  // namespace zv::texts

@@ -22,4 +22,8 @@ namespace zv::texts {
 // row outside the group.
 [[nodiscard]] std::u16string_view Wide(BuildIndex build, tables::TextGroup group, int row);
 
+// The same wide text for a caller that needs it NUL-terminated (window and
+// template texts); "" where Wide answers nothing.
+[[nodiscard]] const char16_t* WideTerminated(BuildIndex build, tables::TextGroup group, int row);
+
 }  // namespace zv::texts

@@ -31,6 +31,9 @@ inline constexpr char16_t kSheetHelpTopic[] = u"html/ZVT010000100";
 // The code a page ends the sheet with when it cannot work at all.
 inline constexpr int kSheetEndedByPage = 2;
 
+// True when the key is down in g_key_state (the last state read).
+[[nodiscard]] bool KeyDownInState(int virtualKey);
+
 // Ends the sheet that holds `page` with kSheetEndedByPage. The sheet then
 // closes as after Esc: its destruction writes the settings back.
 void EndSheetFromPage(CWnd& page);
