@@ -268,6 +268,12 @@ class HPGL2_Driver : public HT_Plotter_Device_Data {
   int m_row_bytes = 0;
   RasterParams m_raster_params;
   std::uint8_t m_raster_color_ready = 0;
+  // The current raster block was started with source transparency on: its
+  // white is the key, and colour processing must neither lose the key nor
+  // turn a visible pixel into it.
+  std::uint8_t m_raster_key_white = 0;
+  // Triples the image paths record per palette entry; nothing reads them.
+  int m_band_table[256][3] = {};
   HT_Option* m_draw_rect_option = nullptr;
   HT_Option* m_freeze_anchor_option = nullptr;
   // The same two options in the renderer's second table; kept, not read.

@@ -67,6 +67,7 @@ enum class Frag : int {
   RF = 93,
   Rtl3A = 94,
   Rtl1A = 95,
+  ConfigureImageData = 96,  // "*v6W", the short form with its six bytes
   StarV = 100,
 };
 
@@ -135,6 +136,7 @@ consteval std::array<const char16_t*, kFragmentCount> MakeFragmentTable() {
   set(Frag::RF, u"RF");
   set(Frag::Rtl3A, u"%3A");
   set(Frag::Rtl1A, u"%1A");
+  set(Frag::ConfigureImageData, u"*v6W");
   set(Frag::StarV, u"*v");
   return t;
 }
