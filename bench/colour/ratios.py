@@ -27,7 +27,7 @@ def one_run(binary):
     names = {r[1] for r in RATIOS} | {x for r in RATIOS for x in r[2]}
     pattern = "|".join(sorted(n.replace("/", ".") for n in names))
     out = subprocess.run([binary, f"--benchmark_filter=^({pattern})$", "--benchmark_format=json",
-                          "--benchmark_min_time=0.2"], check=True, capture_output=True, text=True).stdout
+                          "--benchmark_min_time=0.2", "--benchmark_enable_random_interleaving=true"], check=True, capture_output=True, text=True).stdout
     return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
 
