@@ -223,6 +223,31 @@ TEST_F(SupportTest, DrawingTracksWhichButtonHasTheFocus) {
                              ReleaseDC(button, item.hDC);
                              EXPECT_EQ(g_support_focus, c.after) << c.id << " " << c.state << " " << c.before;
                            }
+                           // Through the picture's key pixels: a pushed frame
+                           // differs at its corner, a focused one has its
+                           // focus rectangle 4 pixels inside.
+                           const HWND button = GetDlgItem(page, 136);
+                           const auto draw = [&](UINT state) {
+                             DRAWITEMSTRUCT item{};
+                             item.CtlType = ODT_BUTTON;
+                             item.CtlID = 136;
+                             item.itemState = state;
+                             item.hwndItem = button;
+                             item.hDC = GetDC(button);
+                             GetClientRect(button, &item.rcItem);
+                             SendMessageW(page, WM_DRAWITEM, 136, reinterpret_cast<LPARAM>(&item));
+                             ReleaseDC(button, item.hDC);
+                             const zvwin::Surface surface = zvwin::WindowSurface(button);
+                             EXPECT_GT(surface.width, 4);
+                             return std::pair(surface.pixels.at(0),
+                                              surface.pixels.at(static_cast<std::size_t>(4 * surface.width + 4)));
+                           };
+                           const auto plain = draw(0);
+                           const auto pushed = draw(ODS_SELECTED);
+                           const auto focused = draw(ODS_FOCUS);
+                           EXPECT_NE(plain.first, pushed.first);
+                           EXPECT_NE(plain.second, focused.second);
+                           EXPECT_EQ(plain.first, focused.first);
                          },
                          turn::Click(2001)});
   CWnd parent;
