@@ -69,9 +69,12 @@ struct Registry {
   std::vector<Kept> kept;  // most recently used last
 };
 
+// A static object rather than a leaked one: the reader lives inside the
+// plug-in, and when the host frees the plug-in its destructor releases the
+// indexes still kept.
 Registry& registry() {
-  static Registry* r = new Registry;
-  return *r;
+  static Registry r;
+  return r;
 }
 
 

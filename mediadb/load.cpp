@@ -306,9 +306,10 @@ struct BlockPool {
   std::vector<std::unique_ptr<RecordBuffer::Block>> free;  // most recently returned last
 };
 
+// Released when the plug-in is freed, as the index registry is.
 BlockPool& blockPool() {
-  static BlockPool* pool = new BlockPool;
-  return *pool;
+  static BlockPool pool;
+  return pool;
 }
 
 // A free block, the one holding record k of the image when there is one.
