@@ -181,6 +181,13 @@ struct HT_Int_XY {
   int y = 0;
 };
 
+struct HT_Window_Extent {
+  int left = 0;
+  int right = 0;
+  int bottom = 0;
+  int top = 0;
+};
+
 // A colour as the framework stores it: blue, green, red, fourth byte.
 struct HT_RGB32 {
   std::uint8_t b = 0;
@@ -348,9 +355,11 @@ class HT_API HT_Renderer_Options {
   [[nodiscard]] float pixel_aspect() const noexcept { return m_pixel_aspect; }
   [[nodiscard]] HT_Int_XY window_origin() const noexcept { return m_window_origin; }
   [[nodiscard]] HT_Int_XY window_size() const noexcept { return m_window_size; }
-  // Origin plus size: x is mirrored about the second integer.
-  [[nodiscard]] HT_Int_XY window_extent() const noexcept {
-    return {m_window_origin.x + m_window_size.x, m_window_origin.y + m_window_size.y};
+  // The window's edges, left, right, bottom, top (origin, origin plus size):
+  // a device mirrors x about the second, the right edge.
+  [[nodiscard]] HT_Window_Extent window_extent() const noexcept {
+    return {m_window_origin.x, m_window_origin.x + m_window_size.x, m_window_origin.y,
+            m_window_origin.y + m_window_size.y};
   }
   [[nodiscard]] int color_system() const noexcept { return m_color_system; }
   [[nodiscard]] int bitonal_format() const noexcept { return m_bitonal_format; }

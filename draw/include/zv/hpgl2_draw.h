@@ -1,0 +1,25 @@
+#pragma once
+// Helpers of the vector drawing actions that the image actions and tests
+// share.
+
+#include <cstdint>
+
+class HPGL2_Driver;
+class HT_Rendition;
+struct HT_DCI_Point;
+
+namespace zv {
+
+// The axis about which device x is mirrored: the right edge of the current
+// renderer options' window (the window's origin plus its width).
+[[nodiscard]] int MirrorAxis(HPGL2_Driver& device);
+// x' = axis - x, in 64 bits; false when it does not fit an int.
+[[nodiscard]] bool MirrorX(int axis, std::int64_t x, int& out);
+
+// Fills a polygon (or one triangle) the printer cannot fill with strokes of
+// the current width, through the host's stroke fill; the strokes come back
+// through the polyline action with `rendition`.
+void FillPolygonByStrokes(HPGL2_Driver& device, const HT_Rendition& rendition, int count,
+                          const HT_DCI_Point* points);
+
+}  // namespace zv

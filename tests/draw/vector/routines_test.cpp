@@ -1,0 +1,295 @@
+// The host's standard routines breaking primitives down, checked against a
+// renderer whose actions record the pieces they get back.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "vector_fixture.h"
+
+namespace vectest {
+namespace {
+
+struct Piece {
+  int action;
+  std::vector<double> x, y;
+  int pattern, width;
+  bool clipped;
+  HT_RGB32 line_color;
+};
+std::vector<Piece> g_pieces;
+// When set, the polyline action refuses everything back to the host.
+bool g_refuse = false;
+
+template <class P>
+void Take(int action, const HT_Rendition* r, int count, const P* pts) {
+  Piece p{action, {}, {}, r->line_pattern(), r->line_width(), r->values().clip.get() != nullptr,
+          r->line_color()};
+  for (int i = 0; i < count; ++i) {
+    p.x.push_back(pts[i].x);
+    p.y.push_back(pts[i].y);
+  }
+  g_pieces.push_back(std::move(p));
+}
+
+void Polyline(HT_Renderer_Data* rd, const HT_Rendition* r, int n, const HT_DCI_Point* p) {
+  if (g_refuse) {
+    HD_Standard_Draw_DCI_Polyline(rd, r, n, p);
+    return;
+  }
+  Take(38, r, n, p);
+}
+void DcPolygon(HT_Renderer_Data*, const HT_Rendition* r, int n, const HT_Point* p,
+               const HT_RGB32*) {
+  Take(73, r, n, p);
+}
+void DciPolygon(HT_Renderer_Data*, const HT_Rendition* r, int n, const HT_DCI_Point* p,
+                const HT_RGB32*) {
+  Take(75, r, n, p);
+}
+void Strip(HT_Renderer_Data*, const HT_Rendition* r, int n, const HT_DCI_Point* p) {
+  Take(13, r, n, p);
+}
+
+class RoutinesTest : public VectorTest {
+ protected:
+  void SetUp() override {
+    VectorTest::SetUp();
+    htctl::SetDrawMode(htctl::DrawMode::Decomposing);
+    g_pieces.clear();
+    g_refuse = false;
+    renderer->set_action(38, renderer.get(), reinterpret_cast<HT_Action_Function>(&Polyline), nullptr);
+    renderer->set_action(73, renderer.get(), reinterpret_cast<HT_Action_Function>(&DcPolygon), nullptr);
+    renderer->set_action(75, renderer.get(), reinterpret_cast<HT_Action_Function>(&DciPolygon), nullptr);
+    renderer->set_action(13, renderer.get(), reinterpret_cast<HT_Action_Function>(&Strip), nullptr);
+    renderer->current_options().set_window_size({4000, 4000});
+    renderer->current_options().set_pattern_scale(300.0f);  // 600 units an inch
+  }
+  HT_Smart_Pointer<HT_Renderer_Data> renderer{new HT_Renderer_Data};
+};
+
+bool InTrapezoid(const Piece& p, double x, double y) {
+  // Convex, either orientation.
+  int sign = 0;
+  const std::size_t n = p.x.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    const double c = (p.x[j] - p.x[i]) * (y - p.y[i]) - (p.y[j] - p.y[i]) * (x - p.x[i]);
+    if (c == 0) continue;
+    const int s = c > 0 ? 1 : -1;
+    if (sign == 0) sign = s;
+    if (s != sign) return false;
+  }
+  return true;
+}
+
+// Even-odd inside, written plainly for the check.
+bool InPolygon(const std::vector<HT_DCI_Point>& poly, double x, double y) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    if ((poly[i].y > y) != (poly[j].y > y) &&
+        x < poly[i].x + (y - poly[i].y) * (poly[j].x - poly[i].x) / double(poly[j].y - poly[i].y))
+      in = !in;
+  }
+  return in;
+}
+
+TEST_F(RoutinesTest, ClippedPolygonPiecesCoverPolygonAndClipOnAGrid) {
+  // A self-crossing star (even-odd leaves its centre empty) and a clip of
+  // two boxes, one inside the other (a frame).
+  const std::vector<HT_DCI_Point> star = {{500, 0, 0}, {800, 1000, 0}, {0, 350, 0}, {1000, 350, 0}, {200, 1000, 0}};
+  HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);
+  const HT_Point outer[] = {{100, 100, 0}, {900, 100, 0}, {900, 900, 0}, {100, 900, 0}};
+  const HT_Point inner[] = {{400, 400, 0}, {600, 400, 0}, {600, 600, 0}, {400, 600, 0}};
+  ASSERT_TRUE(clip->add_contour(outer));
+  ASSERT_TRUE(clip->add_contour(inner));
+  EXPECT_EQ(clip->count(), 2);
+  rendition.modify().clip = clip;
+  rendition.modify().line_pattern = 3;
+  HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 5, star.data(), nullptr);
+  ASSERT_FALSE(g_pieces.empty());
+  for (const Piece& p : g_pieces) {
+    EXPECT_EQ(p.action, 73);
+    EXPECT_TRUE(p.x.size() == 3 || p.x.size() == 4);
+    EXPECT_FALSE(p.clipped);
+    EXPECT_EQ(p.pattern, 0);
+  }
+  int checked = 0;
+  for (double y = 5; y < 1000; y += 10) {
+    for (double x = 5; x < 1000; x += 10) {
+      const bool want = InPolygon(star, x, y) && clip->point_inside({float(x), float(y), 0}) &&
+                        !(x > 400 && x < 600 && y > 400 && y < 600);
+      const bool got = std::any_of(g_pieces.begin(), g_pieces.end(),
+                                   [&](const Piece& p) { return InTrapezoid(p, x, y); });
+      // Cells within a unit of an edge may go either way.
+      bool boundary = false;
+      for (double dx : {-1.0, 1.0})
+        for (double dy : {-1.0, 1.0})
+          boundary |= InPolygon(star, x + dx, y + dy) != InPolygon(star, x, y);
+      if (boundary) continue;
+      ++checked;
+      EXPECT_EQ(got, want) << x << "," << y;
+    }
+  }
+  EXPECT_GT(checked, 9000);
+}
+
+TEST_F(RoutinesTest, UnclippedPolygonGoesBackWholeUpTo1024VerticesThenSwept) {
+  std::vector<HT_DCI_Point> p;
+  for (int i = 0; i < 1025; ++i) {
+    const double t = 2 * std::numbers::pi * i / 1025;
+    p.push_back({2000 + int(std::lround(1000 * std::cos(t))), 2000 + int(std::lround(1000 * std::sin(t))), 0});
+  }
+  rendition.modify().line_pattern = 5;
+  HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 1024, p.data(), nullptr);
+  ASSERT_EQ(g_pieces.size(), 1u);
+  EXPECT_EQ(g_pieces[0].action, 75);
+  EXPECT_EQ(g_pieces[0].pattern, 0);
+  g_pieces.clear();
+  HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 1025, p.data(), nullptr);
+  EXPECT_GT(g_pieces.size(), 100u);
+  for (const Piece& q : g_pieces) EXPECT_EQ(q.action, 73);
+}
+
+TEST_F(RoutinesTest, FlattenedArcStaysOnTheEllipse) {
+  const HT_DCI_Point c{2000, 2000, 0};
+  const double rx = 900, ry = 300, rot = 0.4, a0 = -0.3, a1 = 4.0;
+  HD_Standard_Draw_DCI_Elliptical_Arc(renderer.get(), &rendition, &c, rx, ry, a0, a1, rot, nullptr);
+  ASSERT_EQ(g_pieces.size(), 1u);
+  const Piece& p = g_pieces[0];
+  EXPECT_EQ(p.action, 38);
+  auto at = [&](double t) {
+    return std::pair{c.x + rx * std::cos(t) * std::cos(rot) - ry * std::sin(t) * std::sin(rot),
+                     c.y + rx * std::cos(t) * std::sin(rot) + ry * std::sin(t) * std::cos(rot)};
+  };
+  // Distance of a point to the ellipse, by a fine walk of it.
+  auto distance = [&](double x, double y) {
+    double best = 1e9;
+    for (int i = 0; i <= 20000; ++i) {
+      const auto [ex, ey] = at(a0 + (a1 - a0) * i / 20000);
+      best = std::min(best, std::hypot(ex - x, ey - y));
+    }
+    return best;
+  };
+  // Integer points: the chord error and the rounding (half a diagonal).
+  for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
+    EXPECT_LE(distance(p.x[i], p.y[i]), 0.71);
+    EXPECT_LE(distance((p.x[i] + p.x[i + 1]) / 2, (p.y[i] + p.y[i + 1]) / 2), 0.5 + 0.71);
+  }
+  const auto [sx, sy] = at(a0);
+  const auto [ex, ey] = at(a1);
+  EXPECT_EQ(p.x.front(), std::lround(sx));
+  EXPECT_EQ(p.y.front(), std::lround(sy));
+  EXPECT_EQ(p.x.back(), std::lround(ex));
+  EXPECT_EQ(p.y.back(), std::lround(ey));
+}
+
+TEST_F(RoutinesTest, StrokeFillLinesUpOnMultiplesOfTheSpacing) {
+  // A square from 0 to 100: lines 0, 10, ... 90 (the top edge holds no span).
+  const HT_DCI_Point sq[] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
+  rendition.modify().line_pattern = 4;
+  HD_Fill_2DI_Polygon(renderer.get(), &rendition, 4, sq, 7, 10, true, false);
+  ASSERT_EQ(g_pieces.size(), 10u);
+  for (std::size_t i = 0; i < g_pieces.size(); ++i) {
+    const Piece& p = g_pieces[i];
+    EXPECT_EQ(p.action, 38);
+    EXPECT_EQ(p.width, 7);
+    EXPECT_EQ(p.pattern, 0);
+    EXPECT_EQ(p.y, (std::vector<double>{10.0 * double(i), 10.0 * double(i)}));
+    EXPECT_EQ(p.x, (std::vector<double>{0, 100}));
+  }
+  g_pieces.clear();
+  // Vertical, a triangle: strokes on x = 0, 25, 50, 75 (x = 100 holds its tip only as an upper end).
+  const HT_DCI_Point tri[] = {{0, 0, 0}, {100, 50, 0}, {0, 100, 0}};
+  HD_Fill_2DI_Polygon(renderer.get(), &rendition, 3, tri, 1, 25, false, false);
+  ASSERT_EQ(g_pieces.size(), 4u);
+  EXPECT_EQ(g_pieces[2].x, (std::vector<double>{50, 50}));
+  EXPECT_EQ(g_pieces[2].y, (std::vector<double>{25, 75}));
+}
+
+TEST_F(RoutinesTest, RefusedPatternIsDashedAndTheDashesGoBackSolid) {
+  // Kind 1: 30 on, 20 off, in hundredths of an inch: 180 and 120 units at
+  // 600 units an inch.
+  rendition.modify().line_pattern = 1;
+  const HT_DCI_Point line[] = {{0, 100, 0}, {1000, 100, 0}};
+  HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, 2, line);
+  ASSERT_EQ(g_pieces.size(), 4u);
+  EXPECT_EQ(g_pieces[0].x, (std::vector<double>{0, 180}));
+  EXPECT_EQ(g_pieces[1].x, (std::vector<double>{300, 480}));
+  EXPECT_EQ(g_pieces[3].x, (std::vector<double>{900, 1000}));
+  for (const Piece& p : g_pieces) EXPECT_EQ(p.pattern, 0);
+  // Adaptive: stretched to a whole number of periods (1000 / 300 -> 3).
+  g_pieces.clear();
+  rendition.modify().adaptive = 1;
+  HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, 2, line);
+  ASSERT_EQ(g_pieces.size(), 3u);
+  EXPECT_NEAR(g_pieces[2].x[1], 2 * 1000.0 / 3 + 200, 1);
+}
+
+TEST_F(RoutinesTest, ClippedThinLineKeepsTheInsidePiecesWithTheirPattern) {
+  rendition.modify().clip = Box(100, 0, 200, 300);
+  rendition.modify().line_pattern = 2;
+  const HT_DCI_Point line[] = {{0, 50, 0}, {300, 50, 0}, {300, 60, 0}, {0, 60, 0}};
+  HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, 4, line);
+  ASSERT_EQ(g_pieces.size(), 2u);
+  EXPECT_EQ(g_pieces[0].x, (std::vector<double>{100, 200}));
+  EXPECT_EQ(g_pieces[1].x, (std::vector<double>{200, 100}));
+  EXPECT_EQ(g_pieces[0].pattern, 2);
+  EXPECT_FALSE(g_pieces[0].clipped);
+}
+
+TEST_F(RoutinesTest, ClippedWideLineIsOutlinedAndFilledInItsColour) {
+  rendition.modify().clip = Box(0, 0, 1000, 1000);
+  rendition.modify().line_width = 20;
+  rendition.modify().line_color = HT_RGB32{0, 0, 250, 255};
+  const HT_DCI_Point line[] = {{100, 100, 0}, {500, 100, 0}, {500, 500, 0}};
+  HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, 3, line);
+  ASSERT_FALSE(g_pieces.empty());
+  for (const Piece& p : g_pieces) {
+    EXPECT_EQ(p.action, 73);
+    EXPECT_EQ(p.line_color.r, 250);
+  }
+  // The band covers the line and its 10 units either side, not beyond.
+  auto covered = [&](double x, double y) {
+    return std::any_of(g_pieces.begin(), g_pieces.end(), [&](const Piece& p) { return InTrapezoid(p, x, y); });
+  };
+  EXPECT_TRUE(covered(300, 108));
+  EXPECT_TRUE(covered(492, 300));
+  EXPECT_FALSE(covered(300, 115));
+  EXPECT_TRUE(covered(505, 95));  // the round join
+}
+
+TEST_F(RoutinesTest, EmptyContourSetHasNothingInside) {
+  HT_Smart_Pointer<HT_Contour_Set_Data> none(new HT_Contour_Set_Data);
+  EXPECT_FALSE(none->point_inside({0, 0, 0}));
+  const HT_Point two[] = {{0, 0, 0}, {1, 1, 0}};
+  EXPECT_FALSE(none->add_contour(two));
+  const HT_Point bad[] = {{0, 0, 0}, {NAN, 1, 0}, {1, 0, 0}};
+  EXPECT_FALSE(none->add_contour(bad));
+  rendition.modify().clip = none;
+  const HT_DCI_Point tri[] = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}};
+  HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 3, tri, nullptr);
+  HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, 3, tri);
+  EXPECT_TRUE(g_pieces.empty());
+}
+
+TEST_F(RoutinesTest, ARefusalLoopIsStoppedAndRecorded) {
+  g_refuse = true;
+  rendition.modify().clip = Box(0, 0, 1000, 1000);
+  const HT_DCI_Point line[] = {{0, 50, 0}, {300, 50, 0}};
+  HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, 2, line);
+  const auto loops = htctl::TakeDrawLoops();
+  ASSERT_FALSE(loops.empty());
+  EXPECT_EQ(loops[0], "HD_Standard_Draw_DCI_Polyline");
+}
+
+TEST_F(RoutinesTest, FarPrimitiveIsCutToThePageWindow) {
+  const HT_DCI_Point tri[] = {{0, 0, 0}, {(1 << 30) + 100, 0, 0}, {0, 2000, 0}};
+  HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 3, tri, nullptr);
+  ASSERT_FALSE(g_pieces.empty());
+  for (const Piece& p : g_pieces) {
+    for (double x : p.x) EXPECT_LE(x, 4000);
+  }
+}
+
+}  // namespace
+}  // namespace vectest
