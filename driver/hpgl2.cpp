@@ -42,12 +42,6 @@ struct InstalledAction {
   HT_Action_Function function;
 };
 
-template <class F>
-HT_Action_Function AsAction(F* function) {
-  // The renderer calls each entry back with the primitive's own signature.
-  return reinterpret_cast<HT_Action_Function>(function);
-}
-
 // The two options the drawing reads, added to one option table; the handles
 // are the table's own options (null when it could not keep one).
 void registerDriverOptions(HT_Option_Table& table, HT_Option*& drawRect,
@@ -104,15 +98,15 @@ HPGL2_Driver::HPGL2_Driver() {
   // Only the device's own actions and the host's handling of the rest.
   set_standard_actions(false);
   const InstalledAction actions[] = {
-      {kActionNone, AsAction(&HPGL2_Draw_None)},
-      {kActionDciPolyline, AsAction(&HPGL2_Draw_DCI_Polyline)},
-      {kActionDciPolygon, AsAction(&HPGL2_Draw_DCI_Polygon)},
-      {kActionDcPolygon, AsAction(&HPGL2_Draw_DC_Polygon)},
-      {kActionDciPolytriangle, AsAction(&HPGL2_Draw_DCI_Polytriangle)},
-      {kActionDciDot, AsAction(&HPGL2_Draw_Dot)},
-      {kActionDciEllipticalArc, AsAction(&HPGL2_Draw_DCI_Elliptical_Arc)},
-      {kActionDcImage, AsAction(&HPGL2_Draw_DC_Image)},
-      {kActionDciImage, AsAction(&HPGL2_Draw_DCI_Image)},
+      {kActionNone, zv::AsAction(&HPGL2_Draw_None)},
+      {kActionDciPolyline, zv::AsAction(&HPGL2_Draw_DCI_Polyline)},
+      {kActionDciPolygon, zv::AsAction(&HPGL2_Draw_DCI_Polygon)},
+      {kActionDcPolygon, zv::AsAction(&HPGL2_Draw_DC_Polygon)},
+      {kActionDciPolytriangle, zv::AsAction(&HPGL2_Draw_DCI_Polytriangle)},
+      {kActionDciDot, zv::AsAction(&HPGL2_Draw_Dot)},
+      {kActionDciEllipticalArc, zv::AsAction(&HPGL2_Draw_DCI_Elliptical_Arc)},
+      {kActionDcImage, zv::AsAction(&HPGL2_Draw_DC_Image)},
+      {kActionDciImage, zv::AsAction(&HPGL2_Draw_DCI_Image)},
   };
   for (const InstalledAction& a : actions) set_action(a.number, this, a.function, nullptr);
 }

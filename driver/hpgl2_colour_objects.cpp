@@ -1,16 +1,250 @@
-// The job's colour objects. Until the colour processing of pens and raster
-// rows arrives, a job builds none; it only settles the optimisation mode that
-// the job-attribute record carries.
+// The job's colour objects: built once per job from the media database and
+// the csc1.tbl that the colour-table preparation left in the temporary
+// folder, used for every pen colour and raster row, destroyed at the end of
+// the picture. Also the pen-colour transform over them.
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "zv/colour/preproc3.h"
+#include "zv/colour/preproc_grey.h"
 #include "zv/hpgl2.h"
+#include "zv/hpgl2_colortables.h"
+#include "zv/hpgl2_colour.h"
 #include "zv/hpgl2_job.h"
 #include "zv/hpgl2_settings.h"
+#include "zvwin/crt.h"
 
 namespace zv {
 
+void* g_preproc_context = nullptr;
+void* g_preproc3_context = nullptr;
+HbcCsc1* g_csc1_context = nullptr;
+
+namespace {
+
+// A csc1 table larger than this is no table the database could have given;
+// reading it would only exhaust memory.
+constexpr long kMaxCsc1Bytes = 64L * 1024 * 1024;
+
+ColourBlockAllocator gAllocate = nullptr;
+
+void* allocateBlock(std::size_t size) {
+  return gAllocate ? gAllocate(size) : std::malloc(size);
+}
+
+struct ImageFree {
+  void operator()(std::uint8_t* p) const noexcept { delete[] p; }
+};
+using ImageBlock = std::unique_ptr<std::uint8_t[], ImageFree>;
+
+// The media database image from the path the preparation kept; null when it
+// cannot be loaded.
+ImageBlock loadImage() {
+  if (MediaTables.databasePath.empty()) return nullptr;
+  const std::string path = zvwin::NativePath(MediaTables.databasePath);
+  const std::uint32_t size = clip3Load(path.c_str(), nullptr, 0);
+  if (size == 0) return nullptr;
+  ImageBlock image(new (std::nothrow) std::uint8_t[size]());
+  if (!image || clip3Load(path.c_str(), image.get(), size) == 0) return nullptr;
+  return image;
+}
+
+// The whole file; empty when it cannot be opened or read, or is too large
+// to be a table.
+std::vector<std::uint8_t> readWhole(const std::u16string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* f = _wfopen(path.c_str(), u"rb");
+  if (!f) return bytes;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0 && size <= kMaxCsc1Bytes && std::fseek(f, 0, SEEK_SET) == 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    }
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+// Every refusal leaves no object behind: what was built is destroyed and
+// the job sees null pointers.
+int refuse(const char16_t* debugText) {
+  destroyColorContexts();
+  if (debugText)
+    ShowDebugBox(debugText);
+  else
+    ShowDriverErrorBox();
+  return 0;
+}
+
+}  // namespace
+
+void SetColourBlockAllocator(ColourBlockAllocator allocate) noexcept { gAllocate = allocate; }
+
+void destroyColorContexts() noexcept {
+  if (g_csc1_context) {
+    hbc2_destroy_csc1(g_csc1_context);
+    std::free(g_csc1_context);
+    g_csc1_context = nullptr;
+  }
+  if (g_preproc_context) {
+    hbc2_destroy_preproc(g_preproc_context);
+    std::free(g_preproc_context);
+    g_preproc_context = nullptr;
+  }
+  if (g_preproc3_context) {
+    hbc_destroy_preproc3(g_preproc3_context);
+    std::free(g_preproc3_context);
+    g_preproc3_context = nullptr;
+  }
+}
+
+int SaturationForEmphasis(int emphasis) noexcept { return emphasis != 0 ? -15 : 0; }
+
+int BrightnessOfRow(long row) noexcept {
+  if (row < 0 || row >= tables::OptionRowCount(tables::OptionTable::Brightness)) return 0;
+  // The table's value, read as a signed byte as the preprocessors take it.
+  return static_cast<std::int8_t>(
+      tables::OptionCode(tables::OptionTable::Brightness, static_cast<int>(row)));
+}
+
 int createColorContexts(HPGL2_Driver&) {
-  const long mode = DriverSettings[SettingKey::ClipOptMode];
-  Picture.optMode = (mode & 0x2) != 0 ? 3 : (mode & 0x4) != 0 ? 2 : -1;
+  // Objects of a job that never reached its end picture go first.
+  destroyColorContexts();
+  const DriverSettingsValues& s = DriverSettings;
+  Picture.optMode = -1;
+
+  ImageBlock image = loadImage();
+  if (!image) return refuse(nullptr);
+  (void)clip3FilterByMask(image.get(), 16, 1);
+
+  const long clipId = s[SettingKey::ClipID];
+  if (clipId < -0x8000 || clipId > 0xFFFF) return refuse(nullptr);
+  const auto id = static_cast<std::uint16_t>(clipId & 0xFFFF);
+
+  std::uint32_t optModes = 0;
+  if (clip3GetOptModeMask(image.get(), id, 1, &optModes) == 0) return refuse(nullptr);
+  const long optMode = s[SettingKey::ClipOptMode];
+  if ((optMode & 0x2) != 0) {
+    if (clip3SetOptMode(image.get(), id, 2) == 0) return refuse(nullptr);
+    Picture.optMode = 3;
+  } else if ((optMode & 0x4) != 0) {
+    if (clip3SetOptMode(image.get(), id, 4) == 0) return refuse(nullptr);
+    Picture.optMode = 2;
+  }
+
+  std::uint16_t type = 0, mediaClass = 0;
+  if (clip3GetMediaType(image.get(), id, &type, &mediaClass) != 1) return refuse(nullptr);
+  MediaTables.mediaType = type;
+  MediaTables.mediaClass = mediaClass;
+  const long method = s[SettingKey::ClipPrintMethod];
+  const long resolution = s[SettingKey::ClipRes];
+  if (method < 0 || method > 0xFFFF || resolution < 0 || resolution > 0xFFFF)
+    return refuse(nullptr);
+  const Clip3TableSelector selector{
+      static_cast<std::uint16_t>(method), static_cast<std::uint16_t>(resolution),
+      clip3GetModeTableSet(image.get(), id, static_cast<std::uint16_t>(method),
+                           static_cast<std::uint16_t>(resolution))};
+  if (selector.tableSet == 0) return refuse(nullptr);
+
+  std::uint32_t hint = 0;
+  if (clip3PreprocHint(image.get(), id, &selector, &hint) != 1)
+    return refuse(u"clip3PreprocHint error");
+
+  const int brightness = BrightnessOfRow(MediaTables.brightnessRow);
+  const bool colour = MediaTables.colourOutput != 0;
+  if (!colour) {
+    const std::uint32_t size =
+        hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, nullptr);
+    if (size == 0) return refuse(u"hbc2_create_preproc error");
+    g_preproc_context = allocateBlock(size);
+    if (!g_preproc_context ||
+        hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, g_preproc_context) == 0)
+      return refuse(u"hbc2_create_preproc error");
+  } else {
+    const int saturation = SaturationForEmphasis(MediaTables.emphasis);
+    const std::uint32_t size =
+        hbc_create_preproc3(nullptr, nullptr, saturation, 0, brightness, 0, hint, nullptr);
+    if (size == 0) return refuse(u"hbc2_create_preproc error");
+    g_preproc3_context = allocateBlock(size);
+    if (!g_preproc3_context || hbc_create_preproc3(nullptr, nullptr, saturation, 0, brightness,
+                                                   0, hint, g_preproc3_context) == 0)
+      return refuse(u"hbc2_create_preproc error");
+  }
+
+  std::uint32_t csc1Flags = 0;
+  (void)clip3Csc1Hint(image.get(), id, &selector, &csc1Flags);
+
+  const std::u16string folder = TemporaryFolder();
+  const std::u16string csc1Path = folder + u"csc1.tbl";
+  if (!folder.empty() && fileExists(csc1Path)) {
+    std::vector<std::uint8_t> table = readWhole(csc1Path);
+    const HbcBlob blob{static_cast<std::uint32_t>(table.size()), table.data()};
+    const int size = hbc2_create_csc1(&blob, csc1Flags, nullptr);
+    if (size <= 0) return refuse(u"hbc2_create_csc1 error");
+    g_csc1_context = static_cast<HbcCsc1*>(allocateBlock(static_cast<std::size_t>(size)));
+    if (!g_csc1_context || hbc2_create_csc1(&blob, csc1Flags, g_csc1_context) <= 0)
+      return refuse(u"hbc2_create_csc1 error");
+  }
+
+  if (colour)
+    (void)hbc_set_preproc3_format(g_preproc3_context, HBC_PIXEL_RGB);
+  else
+    (void)hbc2_set_preproc_format(g_preproc_context, HBC_PIXEL_RGB);
   return 1;
+}
+
+// ---- pen colours -------------------------------------------------------------------
+
+namespace {
+
+// One pixel through the converter, whatever sample widths its flags chose:
+// 8-bit samples are widened on the way in and narrowed on the way out.
+bool convertPixel(HbcCsc1* csc1, std::uint8_t rgb[3]) {
+  const std::uint32_t flags = hbc2_get_csc1_flags(csc1);
+  // Room for a four-sample pixel of 16-bit samples, so no layout writes past.
+  std::uint16_t in16[4] = {}, out16[4] = {};
+  std::uint8_t in8[8] = {}, out8[8] = {};
+  for (int c = 0; c < 3; ++c) {
+    in16[c] = static_cast<std::uint16_t>(rgb[c] * 257);
+    in8[c] = rgb[c];
+  }
+  const void* input = (flags & HBC_IN16) != 0 ? static_cast<const void*>(in16) : in8;
+  void* output = (flags & HBC_OUT16) != 0 ? static_cast<void*>(out16) : out8;
+  const int ok = hbc2_xform_csc1(csc1, input, nullptr, 1, output);
+  for (int c = 0; c < 3; ++c)
+    rgb[c] = (flags & HBC_OUT16) != 0 ? static_cast<std::uint8_t>(out16[c] >> 8) : out8[c];
+  return ok != 0;
+}
+
+}  // namespace
+
+void TransformPenColour(bool colourOutput, std::uint8_t rgb[3]) {
+  if (g_csc1_context && !convertPixel(g_csc1_context, rgb)) ShowDebugBox(u"hbc2_xform_csc1 error");
+  if (colourOutput) {
+    if (!g_preproc3_context) return;
+    std::uint8_t out[4] = {rgb[0], rgb[1], rgb[2], 0};
+    const int ok = hbc_xform_preproc3_8bit(g_preproc3_context, rgb, nullptr, 1, out);
+    for (int c = 0; c < 3; ++c) rgb[c] = out[c];
+    if (ok == 0) ShowDebugBox(u"hbc_xform_preproc3 error");
+    return;
+  }
+  if (!g_preproc_context) return;
+  const std::uint8_t grey[3] = {rgb[0], rgb[0], rgb[0]};
+  std::uint8_t out[4] = {grey[0], grey[1], grey[2], 0};
+  const int ok = hbc2_xform_preproc_8bit(g_preproc_context, grey, 1, out);
+  for (int c = 0; c < 3; ++c) rgb[c] = out[c];
+  if (ok == 0) ShowDebugBox(u"hbc_xform_preproc3 error");
+}
+
+void ApplyGreyRule(std::uint8_t rgb[3]) noexcept {
+  if (rgb[0] == rgb[1] && rgb[1] == rgb[2]) return;
+  const int g = (30 * rgb[0] + 59 * rgb[1] + 11 * rgb[2]) / 100;
+  const auto v = static_cast<std::uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
+  rgb[0] = rgb[1] = rgb[2] = v;
 }
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_colortables.h"
+#include "zv/hpgl2_colour.h"
 #include "zv/hpgl2_fragments.h"
 #include "zv/hpgl2_job.h"
 #include "zv/hpgl2_output.h"
@@ -244,6 +245,8 @@ namespace {
 // What ends every end picture: the port closed, the job object let go, the
 // attribute cache unknown, the job's files free for the next job.
 void finishJob(HPGL2_Driver& d) {
+  // The colour objects go on every way out, a refused job's too.
+  zv::destroyColorContexts();
   if (d.m_plotter_io) d.m_plotter_io->close();
   d.m_job.reset();
   d.m_cmd_state.reset();

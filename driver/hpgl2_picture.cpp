@@ -107,6 +107,9 @@ void ReleaseJobLock() noexcept {
 int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
   m_cmd_state.reset();
   m_output_failed = 0;
+  // Pen 1 is black in every palette; a job starts with it as the black pen
+  // until a pen colour set to black says otherwise.
+  m_black_pen = 1;
 
   if (!m_plotter_io) zv::Throw(zv::Site::BeginPicturePortOpen);
   m_plotter_io->open(info);

@@ -5,22 +5,6 @@
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 
-// ---- colour system, pens, line and fill attributes -------------------------------------
-
-void HPGL2_Driver::setup_color_system() {}
-void HPGL2_Driver::apply_physical_pen_widths() {}
-void HPGL2_Driver::download_pen_palette() {}
-void HPGL2_Driver::set_default_line_attributes() {}
-void HPGL2_Driver::emit_merge_control() {}
-void HPGL2_Driver::apply_line_width(const HT_Rendition&) {}
-bool HPGL2_Driver::apply_line_pattern(const HT_Rendition&) { return false; }
-bool HPGL2_Driver::apply_fill_pattern(const HT_Rendition&, HT_Int_XY) { return false; }
-bool HPGL2_Driver::apply_raster_fill(const HT_Rendition&) { return true; }
-void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition&) {}
-void HPGL2_Driver::reset_attribute_cache() {}
-int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition&) { return 0; }
-int HPGL2_Driver::map_fill_color_to_pen(const HT_Rendition&) { return 0; }
-
 // ---- raster set-up and row tools ---------------------------------------------------------
 
 void HPGL2_Driver::end_raster_image() {}
@@ -76,7 +60,25 @@ void HPGL2_Driver::build_gamma_table() {}
 
 // ---- drawing actions ----------------------------------------------------------------------
 
+void HPGL2_Draw_None(HT_Renderer_Data*, const HT_Rendition*) {}
+void HPGL2_Draw_DCI_Polyline(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*) {}
+void HPGL2_Draw_DCI_Polygon(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*,
+                            const HT_RGB32*) {}
+void HPGL2_Draw_DC_Polygon(HT_Renderer_Data*, const HT_Rendition*, int, const HT_Point*,
+                           const HT_RGB32*) {}
+void HPGL2_Draw_DCI_Polytriangle(HT_Renderer_Data*, const HT_Rendition*, int,
+                                 const HT_DCI_Point*) {}
+void HPGL2_Draw_Dot(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                    const HT_RGB32*) {}
+void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                                   double, double, double, double, double, const HT_RGB32*) {}
 void HPGL2_Draw_DC_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_Point*,
                          const HT_Shared_Image*) {}
 void HPGL2_Draw_DCI_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
                           const HT_Shared_Image*) {}
+void HPGL2_Draw_DCI_Bitonal_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                                  const HT_DCI_Point*, int, const void*, int) {}
+void HPGL2_Draw_DCI_Index8_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                                 const HT_DCI_Point*, int, const void*) {}
+void HPGL2_Draw_DCI_RGB32_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                                const HT_DCI_Point*, int, const void*) {}

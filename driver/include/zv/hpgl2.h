@@ -272,6 +272,9 @@ class HPGL2_Driver : public HT_Plotter_Device_Data {
   // white is the key, and colour processing must neither lose the key nor
   // turn a visible pixel into it.
   std::uint8_t m_raster_key_white = 0;
+  // A raster block is open: rows may go out, and its end is due. A block of
+  // no width or height is never opened.
+  std::uint8_t m_raster_block_open = 0;
   // Triples the image paths record per palette entry; nothing reads them.
   int m_band_table[256][3] = {};
   HT_Option* m_draw_rect_option = nullptr;
@@ -297,6 +300,15 @@ inline constexpr int kActionDciEllipticalArc = 83;
 inline constexpr int kActionDcImage = 89;
 inline constexpr int kActionDciImage = 91;
 
+namespace zv {
+// An action function as the renderer's table keeps it; the renderer calls
+// each entry back with the primitive's own signature.
+template <class F>
+HT_Action_Function AsAction(F* function) {
+  return reinterpret_cast<HT_Action_Function>(function);
+}
+}  // namespace zv
+
 void HPGL2_Draw_None(HT_Renderer_Data* renderer, const HT_Rendition* rendition);
 void HPGL2_Draw_DCI_Polyline(HT_Renderer_Data* renderer, const HT_Rendition* rendition, int count,
                              const HT_DCI_Point* points);
@@ -316,3 +328,16 @@ void HPGL2_Draw_DC_Image(HT_Renderer_Data* renderer, const HT_Rendition* renditi
                          const HT_Point* point, const HT_Shared_Image* image);
 void HPGL2_Draw_DCI_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                           const HT_DCI_Point* point, const HT_Shared_Image* image);
+
+// Image actions the colour-system set-up installs for the colour mode: the
+// start and end corner, the bytes of one row and the rows (first row first);
+// a bitonal image also carries its bitonal format.
+void HPGL2_Draw_DCI_Bitonal_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                  const HT_DCI_Point* start, const HT_DCI_Point* end,
+                                  int row_bytes, const void* rows, int format);
+void HPGL2_Draw_DCI_Index8_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                 const HT_DCI_Point* start, const HT_DCI_Point* end,
+                                 int row_bytes, const void* rows);
+void HPGL2_Draw_DCI_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                const HT_DCI_Point* start, const HT_DCI_Point* end,
+                                int row_bytes, const void* rows);

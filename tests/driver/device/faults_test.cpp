@@ -130,8 +130,21 @@ TEST_F(DeviceTest, SetPlotterDefinitionWithoutMemory) {
     const long first = AllocationsOf([&] { d->set_plotter_definition(host.get()); });
     const long allocations = AllocationsOf([&] { d->set_plotter_definition(host.get()); });
     ASSERT_EQ(first - allocations, 2);
-    ASSERT_GT(allocations, ownAllocations);
-    for (long n = 1; n <= allocations; ++n) {
+    // The colour system's palettes come last; without them the device
+    // still prints (its colour mapping goes without a palette).
+    const long palettes = AllocationsOf([&] { d->setup_color_system(); });
+    ASSERT_EQ(palettes, 2);
+    for (long n = allocations - palettes + 1; n <= allocations; ++n) {
+      SCOPED_TRACE(n);
+      htctl::FailAllocation(n);
+      EXPECT_EQ(OutcomeOf([&] { d->set_plotter_definition(host.get()); }).code, 0);
+      htctl::FailAllocation(0);
+      EXPECT_NE(d->plotter_definition(), nullptr);
+      EXPECT_EQ(d->m_palette_ready, d->m_palette ? 1 : 0);
+      EXPECT_EQ(d->m_free_pens.count(), 7);
+    }
+    ASSERT_GT(allocations - palettes, ownAllocations);
+    for (long n = 1; n <= allocations - palettes; ++n) {
       SCOPED_TRACE(n);
       htctl::FailAllocation(n);
       const Outcome o = OutcomeOf([&] { d->set_plotter_definition(host.get()); });
@@ -157,7 +170,7 @@ TEST_F(DeviceTest, SetPlotterDefinitionWithoutMemory) {
     for (long k = 1; k <= 2; ++k) {
       SCOPED_TRACE(k);
       HT_Smart_Pointer<HT_Plotter_Definition> fresh = HostDefinition();
-      htctl::FailAllocation(allocations + k);
+      htctl::FailAllocation(allocations - palettes + k);
       EXPECT_EQ(OutcomeOf([&] { d->set_plotter_definition(fresh.get()); }).code, 0);
       htctl::FailAllocation(0);
       EXPECT_NE(d->plotter_definition(), nullptr);

@@ -1,0 +1,195 @@
+// Pen selection: how a rendition becomes the HP-GL/2 pen that draws it. In
+// colour system 1 the palette holds 256 pens, of which pens 1 to 7 are
+// redefined on demand for colours the palette lacks; colour system 0 uses
+// the rendition's own pen index; colour system 2 one pen. A pen colour sent
+// to the printer first passes the job's colour objects.
+#include "zv/hpgl2.h"
+#include "zv/hpgl2_colour.h"
+#include "zv/hpgl2_pens.h"
+
+namespace {
+
+// A colour as the command-state cache keeps it.
+int packed(HT_RGB32 c) noexcept { return (c.r << 16) | (c.g << 8) | c.b; }
+
+bool sameColour(HT_RGB32 a, HT_RGB32 b) noexcept {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+}  // namespace
+
+namespace zv {
+
+HT_RGB32 DevicePenColour(const HPGL2_Driver& d, HT_RGB32 c) noexcept {
+  if (d.m_raster_device && d.m_gamma > 1.0f) {
+    c.r = d.m_gamma_lut[c.r];
+    c.g = d.m_gamma_lut[c.g];
+    c.b = d.m_gamma_lut[c.b];
+  }
+  return c;
+}
+
+void TransformDevicePen(const HPGL2_Driver& d, std::uint8_t rgb[3]) {
+  // Once the job sends nothing more, its colours need no work.
+  if (d.m_output_failed || d.m_output_suppressed) return;
+  TransformPenColour(d.m_color_output != 0, rgb);
+}
+
+int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
+  HT_Palette& palette = *d.m_palette;
+  if (palette.closest_match(c, false) == -1) return fallback;
+  if (!d.m_palette_ready) return palette.closest_match(c, false);
+
+  // The host may answer -1 for an exact match it does not find: a miss.
+  const int i = palette.closest_match(c, true);
+  if (i >= 0 && i < HT_Palette::kEntries && sameColour(palette.entry(i).color, c)) {
+    if (i >= 1 && i <= 7) (void)d.m_free_pens.move_to_back(static_cast<short>(i));
+    return i;
+  }
+
+  // The least recently used redefinable pen takes the colour.
+  const short p = d.m_free_pens.front(1);
+  (void)d.m_free_pens.move_to_back(p);
+  release_palette_entry(palette, p);
+  set_palette_entry(palette, p, c);
+  std::uint8_t rgb[3] = {c.r, c.g, c.b};
+  if (d.m_color_output == 0) ApplyGreyRule(rgb);
+  d.end_encoded_polyline();
+  TransformDevicePen(d, rgb);
+  d.emit_pen_color(p, rgb[0], rgb[1], rgb[2]);
+  return p;
+}
+
+}  // namespace zv
+
+void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition& rendition) {
+  // Fill_Mode 1 on a monochrome device draws everything with the pen last
+  // set to black.
+  auto penToSelect = [this](int pen) {
+    return m_fill_mode == 1 && m_color_output == 0 && m_color_kind_unknown == 0 ? m_black_pen
+                                                                               : pen;
+  };
+  if (m_virtual_pens) {
+    const int pen = rendition.line_pen();
+    if (pen != m_cmd_state.pen) {
+      end_encoded_polyline();
+      emit_select_pen(pen);
+      m_cmd_state.pen = pen;
+    }
+    return;
+  }
+  switch (current_options().color_system()) {
+    case 1: {
+      int pen = map_line_color_to_pen(rendition);
+      if (pen == 0) pen = 1;
+      if (pen != m_cmd_state.pen) {
+        end_encoded_polyline();
+        emit_select_pen(penToSelect(pen));
+        m_cmd_state.pen = pen;
+      }
+      return;
+    }
+    case 2:
+      // One pen for everything: selected once after each cache reset.
+      if (m_cmd_state.pen < 1) {
+        end_encoded_polyline();
+        emit_select_pen(penToSelect(map_line_color_to_pen(rendition)));
+        m_cmd_state.pen = 1;
+      }
+      return;
+    default: {
+      const int pen = rendition.line_pen();
+      if (pen != m_cmd_state.pen) {
+        end_encoded_polyline();
+        emit_select_pen(pen);
+        m_cmd_state.pen = pen;
+      }
+      return;
+    }
+  }
+}
+
+int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition& rendition) {
+  const int system = current_options().color_system();
+  if (system == 1) {
+    const HT_RGB32 c = zv::DevicePenColour(*this, rendition.line_color());
+    if (m_palette) return zv::PaletteColourToPen(*this, c, 1);
+    if (packed(c) != m_cmd_state.line_color) {
+      end_encoded_polyline();
+      emit_pen_color(1, c.r, c.g, c.b);
+      m_cmd_state.line_color = packed(c);
+    }
+    return 1;
+  }
+  if (system == 2) {
+    if (m_raster_device) return 1;
+    return zv::CurrentPhysicalPen(*this);
+  }
+  return rendition.line_pen();
+}
+
+int HPGL2_Driver::map_fill_color_to_pen(const HT_Rendition& rendition) {
+  const int system = current_options().color_system();
+  if (system == 1) {
+    const HT_RGB32 c = zv::DevicePenColour(*this, rendition.fill_color());
+    if (m_palette) return zv::PaletteColourToPen(*this, c, 0);
+    if (packed(c) != m_cmd_state.fill_color) {
+      emit_pen_color(2, c.r, c.g, c.b);
+      m_cmd_state.fill_color = packed(c);
+    }
+    return 2;
+  }
+  if (system == 2) return 0;
+  return rendition.fill_pen();
+}
+
+namespace zv {
+
+int CurrentPhysicalPen(const HPGL2_Driver& d) {
+  const HT_Plotter_Configuration* config =
+      d.plotter_definition() ? d.plotter_definition()->get_plotter_configuration() : nullptr;
+  const HT_Pen_Configuration* pens = config ? config->get_phys_pen_configuration() : nullptr;
+  const HT_Physical_Pen* current = pens ? pens->current_pen() : nullptr;
+  const long number = current ? PenNumberOfName(current->name.text()) : 0;
+  return number < 1 ? 1 : static_cast<int>(number);
+}
+
+}  // namespace zv
+
+void HPGL2_Driver::download_pen_palette() {
+  if (m_virtual_pens) return;
+  const int system = current_options().color_system();
+  if (system == 2 || (system == 1 && !m_palette)) return;
+
+  emit_pen_count_and_range(HT_Palette::kEntries);
+  const bool mono = m_color_output == 0;
+  // The colour as the printer is to get it: grey on a monochrome device, the
+  // near-black 1,1,1 as black, then the job's colour processing.
+  auto send = [&](int pen, HT_RGB32 c) {
+    std::uint8_t rgb[3] = {c.r, c.g, c.b};
+    if (mono) zv::ApplyGreyRule(rgb);
+    if (rgb[0] == 1 && rgb[1] == 1 && rgb[2] == 1) rgb[0] = rgb[1] = rgb[2] = 0;
+    zv::TransformDevicePen(*this, rgb);
+    emit_pen_color(pen, rgb[0], rgb[1], rgb[2]);
+  };
+
+  if (system == 1) {
+    for (int i = 1; i < HT_Palette::kEntries; ++i) {
+      const HT_Palette_Entry& e = m_palette->entry(i);
+      send(i, e.count != 0 ? e.color : HT_RGB32{});
+    }
+    return;
+  }
+  const HT_Palette* palette = renderer_options().palette();
+  for (int i = 1; i < HT_Palette::kEntries; ++i) {
+    const HT_Palette_Entry* e = palette ? &palette->entry(i) : nullptr;
+    if (!e || e->count == 0) {
+      emit_pen_color(i, 0, 0, 0);
+      continue;
+    }
+    HT_RGB32 c = e->color;
+    // The printer takes pure white as "no ink"; a white pen still draws.
+    if (c.r == 255 && c.g == 255 && c.b == 255) c = HT_RGB32{254, 254, 254, c.a};
+    send(i, c);
+  }
+}
