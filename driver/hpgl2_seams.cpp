@@ -60,18 +60,6 @@ void HPGL2_Driver::build_gamma_table() {}
 
 // ---- drawing actions ----------------------------------------------------------------------
 
-void HPGL2_Draw_None(HT_Renderer_Data*, const HT_Rendition*) {}
-void HPGL2_Draw_DCI_Polyline(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*) {}
-void HPGL2_Draw_DCI_Polygon(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*,
-                            const HT_RGB32*) {}
-void HPGL2_Draw_DC_Polygon(HT_Renderer_Data*, const HT_Rendition*, int, const HT_Point*,
-                           const HT_RGB32*) {}
-void HPGL2_Draw_DCI_Polytriangle(HT_Renderer_Data*, const HT_Rendition*, int,
-                                 const HT_DCI_Point*) {}
-void HPGL2_Draw_Dot(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
-                    const HT_RGB32*) {}
-void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
-                                   double, double, double, double, double, const HT_RGB32*) {}
 void HPGL2_Draw_DC_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_Point*,
                          const HT_Shared_Image*) {}
 void HPGL2_Draw_DCI_Image(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
