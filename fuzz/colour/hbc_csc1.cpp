@@ -58,15 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (hbc2_set_csc1_format(obj.get(), pixelType) != (pixelType < 4 ? 1 : 0)) std::abort();
 
   // Pixels and mask from the input itself; 16-bit samples take two bytes.
-  constexpr uint32_t kCount = 97;
+  // Rows long enough for a run to turn to its per-level tables, and, when
+  // the input asks, runs of white (all bytes 0xFF) of every length.
+  constexpr uint32_t kCount = 300;
   std::vector<uint8_t> in(kCount * 8), mask((kCount + 7) / 8);
   for (size_t i = 0; i < in.size(); ++i) in[i] = data[i % size] ^ static_cast<uint8_t>(i * 29);
+  if ((data[2] & 2) != 0) {
+    for (size_t i = 0; i < in.size(); ++i) {
+      if ((i / 8) % (data[3] % 7 + 2) == 0) in[i] = 0xFF;
+    }
+  }
   for (size_t i = 0; i < mask.size(); ++i) mask[i] = data[(i * 7 + 3) % size];
-  std::vector<uint8_t> out(kCount * 8, 0xCD), ref(kCount * 8, 0xCD);
-  if (hbc2_xform_csc1(obj.get(), in.data(), mask.data(), kCount, out.data()) != 1) std::abort();
-  if (obj->run == zv::colour::Csc1Run::Lattice) {
-    zv::colour::hbc_csc1_run_reference(obj.get(), in.data(), mask.data(), kCount, ref.data());
-    if (out != ref) std::abort();
+  for (const uint8_t* m : {static_cast<const uint8_t*>(mask.data()), static_cast<const uint8_t*>(nullptr)}) {
+    std::vector<uint8_t> out(kCount * 8, 0xCD), ref(kCount * 8, 0xCD);
+    if (hbc2_xform_csc1(obj.get(), in.data(), m, kCount, out.data()) != 1) std::abort();
+    if (obj->run == zv::colour::Csc1Run::Lattice) {
+      zv::colour::hbc_csc1_run_reference(obj.get(), in.data(), m, kCount, ref.data());
+      if (out != ref) std::abort();
+    }
   }
   return 0;
 }
