@@ -1,4 +1,4 @@
-// The curve builders' pieces that the library offers on their own, each
+// The curve builders' steps that the library offers on their own, each
 // against values worked out by hand from the formulas (the doubles to the
 // last few digits, with room for a maths library that rounds pow or exp
 // one unit differently).
@@ -173,7 +173,7 @@ TEST(Routines, MatrixAndXyzToSrgb) {
   const Vector3 v = multiply3x3({{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}}, {1, -1, 2});
   EXPECT_EQ(v, (Vector3{5, 11, 19}));
   // The D65 white gives white to four places; a dark grey stays on the
-  // linear part of the encoding (12.92 v).
+  // linear stretch of the encoding (12.92 v).
   const Vector3 white = xyzToEncodedSrgb({0.9505, 1.0, 1.089});
   EXPECT_NEAR(white[0], 1.000006549763203, kClose);
   EXPECT_NEAR(white[1], 1.000023759104619, kClose);

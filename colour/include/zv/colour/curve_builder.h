@@ -115,7 +115,7 @@ using Matrix3 = std::array<Vector3, 3>;
                                 std::span<uint16_t> green, std::span<uint16_t> blue,
                                 uint32_t maxOut) noexcept;
 
-// The pieces of a balance curve. The curve is the diagonal pushed sideways
+// The steps of a balance curve. The curve is the diagonal pushed sideways
 // at 45 degrees by a bump: the bump's amplitude for a balance value (0 for
 // 0), the bump at a position s along the diagonal (s held to 0..1 inside),
 // and the curve's point for s: x = s - bump, y = s + bump held to 0..1.
