@@ -21,7 +21,6 @@ namespace clip3 {
 
 namespace {
 
-
 std::shared_ptr<const ImageIndex> buildIndex(const uint8_t* image) {
   auto index = std::make_shared<ImageIndex>();
   TailCounter tails;
@@ -76,7 +75,6 @@ Registry& registry() {
   static Registry r;
   return r;
 }
-
 
 }  // namespace
 
