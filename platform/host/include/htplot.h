@@ -4,6 +4,7 @@
 // dialog) before it hands the definition to a device. Shared by the tests
 // and the test host, so both configure a plot the same way.
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,8 @@ struct PlotSetup {
   // Names as the capabilities list them; empty picks the first one.
   std::u16string media;
   std::u16string source;  // media source; left alone when the media list none
+  // The source's settings as the user changed them; none: the source's own.
+  std::optional<HT_Media_Source_Settings> source_settings;
   std::u16string resolution;  // resolution/colour/memory entry
   std::u16string port;
   int port_kind = 0;
@@ -43,7 +46,8 @@ struct PlotSetup {
 
 // Fills the configuration of `definition` (its parts are made when missing):
 //   media:      size name and printable area of the chosen media; the
-//               chosen source's name, second name and settings;
+//               chosen source's name, second name and settings (the
+//               setup's, when it has any);
 //   resolution: the entry's name, colour mode (its kind), colour value (4
 //               for an entry with colours that is not monochrome, kind 3,
 //               else 0), resolution pair, the three values and the merge

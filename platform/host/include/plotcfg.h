@@ -728,11 +728,19 @@ class HT_API HT_Job : public HT_Counted {
   // 1: non-zero when the job was aborted. Other queries answer 0.
   int status(int query);
   void cancel() noexcept { m_cancelled = true; }
+  // A user who cancels while the job runs: the n-th query 0 from now, and
+  // every one after it, reports a cancel (n <= 0: none does).
+  void cancel_at_query(long n) noexcept {
+    m_cancel_at = n;
+    m_queries = 0;
+  }
   [[nodiscard]] bool aborted() const noexcept { return m_aborted; }
 
  private:
   bool m_cancelled = false;
   bool m_aborted = false;
+  long m_cancel_at = 0;
+  long m_queries = 0;
 };
 
 class HT_API HT_Job_Context : public HT_Counted {

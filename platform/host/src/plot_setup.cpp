@@ -83,7 +83,8 @@ bool SetUpPlot(HT_Plotter_Definition& definition, const PlotSetup& setup, std::s
       if (!source) return Fail(error, "no media source \"" + zvwin::ToUtf8(setup.source) + "\"");
       part->set_source_name(source->name);
       part->set_second_name(source->second_name);
-      part->set_source_settings(source->settings);
+      part->set_source_settings(setup.source_settings ? *setup.source_settings
+                                                           : source->settings);
     }
   }
 

@@ -340,6 +340,8 @@ HT_Meta_Capabilities* HT_Meta_Capabilities::clone() const { return clone_of(*thi
 int HT_Job::status(int query) {
   switch (query) {
     case 0:
+      if (m_cancel_at > 0 && m_queries < m_cancel_at && ++m_queries == m_cancel_at)
+        m_cancelled = true;
       return m_cancelled ? 1 : 0;
     case 1:
       return m_aborted ? 1 : 0;

@@ -188,6 +188,12 @@ TEST_F(PlotSetupTest, TheMediaSourceWithItsSecondNameAndSettings) {
   EXPECT_EQ(part->second_name().str(), u"Sheet");
   EXPECT_FALSE(part->source_settings().feeds_across);
   EXPECT_EQ(part->source_settings().option, 0);
+  // Settings the user changed stand in for the source's own.
+  setup.source_settings = HT_Media_Source_Settings{true, 5};
+  ASSERT_TRUE(htplot::SetUpPlot(*def, setup));
+  EXPECT_EQ(part->second_name().str(), u"Sheet");
+  EXPECT_TRUE(part->source_settings().feeds_across);
+  EXPECT_EQ(part->source_settings().option, 5);
   setup.source = u"P9";
   std::string error;
   EXPECT_FALSE(htplot::SetUpPlot(*def, setup, &error));

@@ -100,6 +100,27 @@ TEST_F(PlotcfgTest, JobStatusReportsCancelAndAborts) {
   EXPECT_TRUE(job->aborted());
 }
 
+TEST_F(PlotcfgTest, JobReportsACancelFromItsNthQuery) {
+  struct Case {
+    long n;
+    const char* answers;  // one character a query 0: '1' a cancel
+  };
+  const Case cases[] = {{0, "0000"}, {-3, "0000"}, {1, "1111"}, {3, "0011"}};
+  for (const Case& c : cases) {
+    HT_Std_Plotter_Class_Factory cf;
+    HT_Smart_Pointer<HT_Shoebox> box(cf.HD_Create_Shoebox());
+    HT_Job* job = box->get_job_context()->get_job();
+    ASSERT_NE(job, nullptr);
+    job->cancel_at_query(c.n);
+    // Other queries are not status queries of the user's cancel.
+    EXPECT_EQ(job->status(1), 0);
+    EXPECT_EQ(job->status(7), 0);
+    std::string answers;
+    for (int i = 0; i < 4; ++i) answers += job->status(0) != 0 ? '1' : '0';
+    EXPECT_EQ(answers, c.answers) << c.n;
+  }
+}
+
 TEST_F(PlotcfgTest, PlotterPortWritesToItsFile) {
   const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_zvhost_port.bin";
   std::remove(path.c_str());
