@@ -11,7 +11,8 @@ struct HT_DCI_Point;
 namespace zv {
 
 // The axis about which device x is mirrored: the right edge of the current
-// renderer options' window (the window's origin plus its width).
+// renderer options' window (its last pixel), so that the window's pixels map
+// onto the page's user units from 0.
 [[nodiscard]] int MirrorAxis(HPGL2_Driver& device);
 // x' = axis - x, in 64 bits; false when it does not fit an int.
 [[nodiscard]] bool MirrorX(int axis, std::int64_t x, int& out);

@@ -355,11 +355,12 @@ class HT_API HT_Renderer_Options {
   [[nodiscard]] float pixel_aspect() const noexcept { return m_pixel_aspect; }
   [[nodiscard]] HT_Int_XY window_origin() const noexcept { return m_window_origin; }
   [[nodiscard]] HT_Int_XY window_size() const noexcept { return m_window_size; }
-  // The window's edges, left, right, bottom, top (origin, origin plus size):
-  // a device mirrors x about the second, the right edge.
+  // The window's first and last pixels: left, right, bottom, top. A device
+  // mirrors x about the second, the right edge, so that the window's pixels
+  // map onto themselves.
   [[nodiscard]] HT_Window_Extent window_extent() const noexcept {
-    return {m_window_origin.x, m_window_origin.x + m_window_size.x, m_window_origin.y,
-            m_window_origin.y + m_window_size.y};
+    return {m_window_origin.x, m_window_origin.x + m_window_size.x - 1, m_window_origin.y,
+            m_window_origin.y + m_window_size.y - 1};
   }
   [[nodiscard]] int color_system() const noexcept { return m_color_system; }
   [[nodiscard]] int bitonal_format() const noexcept { return m_bitonal_format; }

@@ -18,7 +18,8 @@ class TestDevice : public HPGL2_Driver {
  public:
   TestDevice() {
     m_hpgl2_cmds = 0;  // the plain form reads as text
-    current_options().set_window_size({2000, 1000});
+    // Mirrored about x = 2000, the last pixel of a window 2001 wide.
+    current_options().set_window_size({2001, 1000});
   }
   int write_spool(const void* bytes, int length) override {
     if (length > 0) out.append(static_cast<const char*>(bytes), static_cast<std::size_t>(length));

@@ -170,7 +170,7 @@ TEST(HtRendererData, ActionsAndCurrentOptions) {
   r.renderer_options().set_window_size({32767, 32767});
   r.renderer_options().set_color_system(1);
   r.update_current_options();
-  EXPECT_EQ(r.current_options().window_extent().right, 32767);
+  EXPECT_EQ(r.current_options().window_extent().right, 32766);
   EXPECT_EQ(r.current_options().color_system(), 1);
   r.current_options().set_color_system(0);
   EXPECT_EQ(r.renderer_options_const().color_system(), 1);
