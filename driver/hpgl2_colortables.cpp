@@ -238,13 +238,8 @@ std::u16string TemporaryFolder() {
   return {};
 }
 
-int buildModeSupportTable(const void* image) {
-  std::uint16_t id = 0;
-  if (!mediaIdOf(DriverSettings[SettingKey::ClipID], id)) return 0;
-  const int xRes = MediaTables.xResolution;
-  auto matches = [xRes](std::uint16_t code) {
-    return (code == 1 && xRes == 300) || (code == 2 && xRes == 600);
-  };
+int markSupportedQualities(const void* image, std::uint16_t id, float xResolution,
+                           ModeMatch matches, tables::QualityWorkingSet& quality) {
   struct SetOrder {
     QualitySet set;
     std::array<std::uint16_t, 4> entries;
@@ -262,12 +257,23 @@ int buildModeSupportTable(const void* image) {
         if ((resolutions & entry) == 0) continue;
         std::uint16_t params[6] = {};
         if (clip3GetPrintModeParams(image, id, method, entry, params) != 1) return 0;
-        if (matches(params[0]))
-          (void)MediaTables.quality.setSetPair(order.set, qualityRowOf(method), {method, entry});
+        if (matches(params[0], xResolution))
+          (void)quality.setSetPair(order.set, qualityRowOf(method), {method, entry});
       }
     }
   }
   return 1;
+}
+
+int buildModeSupportTable(const void* image) {
+  std::uint16_t id = 0;
+  if (!mediaIdOf(DriverSettings[SettingKey::ClipID], id)) return 0;
+  // The job prints at the device's own resolution: only its code matches.
+  const ModeMatch exact = [](std::uint16_t code, float xRes) {
+    return (code == 1 && xRes == 300) || (code == 2 && xRes == 600);
+  };
+  return markSupportedQualities(image, id, static_cast<float>(MediaTables.xResolution), exact,
+                                MediaTables.quality);
 }
 
 int prepareMediaColorTables(HPGL2_Driver& device) {

@@ -1,5 +1,7 @@
 // The settings pages' dialog templates of every build, labelled from the
 // build's translated texts, with the two support-button faces.
+#include <commctrl.h>
+
 #include <array>
 
 #include "zv/texts.h"
@@ -11,6 +13,12 @@ namespace {
 using tables::TextGroup;
 using tables::UiText;
 
+// The brightness icons, generated with the other pictures of the settings
+// pages from their readable grids.
+namespace pictures {
+#include "pictures.inc"
+}
+
 constexpr DWORD kShown = WS_VISIBLE;
 constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION;
 
@@ -18,8 +26,11 @@ constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION;
 // tables, which live as long as the module.
 struct BuildResources {
   std::array<ZvDialogItem, 6> supportItems{};
+  std::array<ZvDialogItem, 25> basicItems{};
+  std::size_t basicCount = 0;
   std::array<ZvDialogTemplate, 3> dialogs{};
   std::array<zvwin::BitmapResource, 2> bitmaps{};
+  std::array<zvwin::BitmapResource, 2> icons{};
 };
 
 const char16_t* Label(BuildIndex build, UiText row) {
@@ -43,17 +54,62 @@ void Fill(BuildIndex build, BuildResources& r) {
       label(14, 104, 150, 40, UiText::ManualText),
       button(kManualButton, 180, 104, UiText::ManualButton),
   }};
+  constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | kShown | WS_TABSTOP;
+  constexpr DWORD kPush = BS_PUSHBUTTON | kShown | WS_TABSTOP;
+  constexpr DWORD kEtched = SS_ETCHEDHORZ | kShown;
+  const auto text = [&](int id, DWORD style, short x, short y, short cx, short cy, UiText row) {
+    return ZvDialogItem{id, u"STATIC", style, x, y, cx, cy, Label(build, row)};
+  };
+  const auto push = [&](int id, short x, short y, short cx, UiText row) {
+    return ZvDialogItem{id, u"BUTTON", kPush, x, y, cx, 14, Label(build, row)};
+  };
+  const auto list = [&](int id, short x, short y, short cx) {
+    return ZvDialogItem{id, u"COMBOBOX", kList, x, y, cx, 80, u""};
+  };
+  const auto etched = [&](short y) { return ZvDialogItem{-1, u"STATIC", kEtched, 7, y, 215, 1, u""}; };
+  r.basicItems = {{
+      text(1030, kShown, 7, 10, 88, 8, UiText::PaperTypeLabel),
+      list(1007, 96, 8, 76),
+      push(1037, 176, 7, 46, UiText::PaperDetailButton),
+      etched(28),
+      text(1069, kShown, 7, 38, 88, 8, UiText::PriorityLabel),
+      list(141, 96, 36, 126),
+      text(1070, kShown, 7, 56, 88, 8, UiText::QualityLabel),
+      list(142, 96, 54, 126),
+      text(1068, kShown, 7, 74, 88, 8, UiText::ColourModeLabel),
+      list(143, 96, 72, 126),
+      etched(92),
+      text(1058, kShown, 7, 102, 88, 8, UiText::ColourMatchLabel),
+      list(1050, 96, 100, 126),
+      text(1059, kShown, 7, 120, 88, 8, UiText::BrightnessLabel),
+      {148, u"STATIC", SS_ICON | kShown, 96, 118, 8, 8, u"#134"},
+      text(146, kShown, 106, 120, 20, 8, UiText::DarkerText),
+      {145, TRACKBAR_CLASSW, TBS_AUTOTICKS | kShown | WS_TABSTOP, 126, 116, 60, 16, u""},
+      text(147, SS_RIGHT | kShown, 186, 120, 24, 8, UiText::BrighterText),
+      {149, u"STATIC", SS_ICON | kShown, 212, 118, 8, 8, u"#132"},
+      {1005, u"BUTTON", BS_CHECKBOX | kShown | WS_TABSTOP, 7, 140, 215, 10,
+       Label(build, UiText::EmphasisCheck)},
+      {1001, u"BUTTON", BS_AUTOCHECKBOX | kShown | WS_TABSTOP, 7, 154, 215, 10,
+       Label(build, UiText::EconomyCheck)},
+      push(140, 7, 180, 104, UiText::CompatibilityButton),
+      push(137, 118, 180, 104, UiText::OutputMethodButton),
+      push(136, 140, 214, 82, UiText::RestoreDefaultsButton),
+      // The Japanese page alone sets its dialog buttons apart with a third line.
+      etched(170),
+  }};
+  r.basicCount = r.basicItems.size() - (build == BuildIndex::ja10 ? 0 : 1);
   r.dialogs = {{
       // The loader's dialog is never shown: no controls.
       {kLoaderTemplate, language, DS_MODALFRAME, 100, 40, u"", {}},
-      // The basic page's controls come with its own code.
       {kBasicPageTemplate, language, kPageStyle, 229, 238,
-       Label(build, UiText::BasicPageCaption), {}},
+       Label(build, UiText::BasicPageCaption), std::span(r.basicItems).first(r.basicCount)},
       {kSupportPageTemplate, language, kPageStyle, 228, 206,
        Label(build, UiText::SupportPageCaption), r.supportItems},
   }};
   r.bitmaps = {SupportInfoBitmap(), ManualBitmap()};
   for (zvwin::BitmapResource& b : r.bitmaps) b.language = language;
+  r.icons = {pictures::kIcons[0], pictures::kIcons[1]};
+  for (zvwin::BitmapResource& i : r.icons) i.language = language;
 }
 
 }  // namespace
@@ -66,7 +122,7 @@ zvwin::ResourceSet UiResources(BuildIndex build) {
   }();
   if (!KnownBuild(build)) return {};
   const BuildResources& r = all[static_cast<std::size_t>(build)];
-  return {r.dialogs, r.bitmaps, {}};
+  return {r.dialogs, r.bitmaps, r.icons};
 }
 
 }  // namespace zv::res

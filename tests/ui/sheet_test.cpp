@@ -6,7 +6,6 @@
 
 #include "turn_user.h"
 #include "ui_fixture.h"
-#include "zv/ui/basic_page.h"
 #include "zvmfc/control.h"
 
 namespace {
@@ -50,7 +49,7 @@ TEST_F(SheetTest, EndingsAndWhatTheyWrite) {
     EXPECT_EQ(result, c.result);
     for (SettingKey key : zv::ui::kLoadOrder) {
       long expected = c.written ? 9 : 3;
-      if (key == SettingKey::Device_ID) expected = 3;            // never written
+      if (key == SettingKey::Device_ID) expected = 0;            // never written
       if (key == SettingKey::CartrigeOpt && c.written) expected = 4;  // the capability
       EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
     }
@@ -111,7 +110,7 @@ TEST_F(SheetTest, EachKeyInTurnFailingToBeHandedOver) {
       const long expected = key == failing ? 3 : key == SettingKey::CartrigeOpt ? 4 : 9;
       EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
     }
-    EXPECT_EQ(ItemValue(*def, SettingKey::Device_ID), 3);
+    EXPECT_EQ(ItemValue(*def, SettingKey::Device_ID), 0);
   }
 }
 
@@ -167,18 +166,6 @@ TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
   CWnd parent;
   EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(g_sheet_closed, 1);
-}
-
-// A page that cannot work ends the sheet with 2; the sheet then saves as
-// after Esc.
-TEST_F(SheetTest, APageEndsTheSheet) {
-  auto def = uitest::MakeDefinition(uitest::AllKeys(3));
-  const auto previous = zv::ui::SetBasicPageCheck([] { return true; });
-  const auto run = uitest::RunSheet(*def, {});
-  zv::ui::SetBasicPageCheck(previous);
-  EXPECT_EQ(run.result, 2);
-  EXPECT_EQ(g_sheet_closed, 1);
-  EXPECT_EQ(ItemValue(*def, SettingKey::CartrigeOpt), 4);  // written back
 }
 
 }  // namespace

@@ -152,8 +152,14 @@ TEST_F(SupportTest, AModelOutsideTheTableSendsAnEmptyName) {
   zvwin::SetMainModuleFileName(zvwin::FromUtf8(ZV_WEBDOC_RECORD_HOST));
   for (long id : {7L, -1L, 4L}) {
     fs::remove(record);
-    auto def = uitest::MakeDefinition(uitest::AllKeys(id));
-    const auto run = uitest::RunSheet(*def, {step::Keys(u"Ctrl+Tab"), step::Click(136), step::Click(2001)});
+    // The basic page needs the sample printer's model to open; the model
+    // changes once the sheet is up.
+    auto def = uitest::MakeDefinition(uitest::AllKeys(0));
+    uitest::TurnUser user({[id](HWND) { zv::ui::g_settings[zv::SettingKey::Device_ID] = id; },
+                           uitest::turn::Keys(u"Ctrl+Tab"), uitest::turn::Click(136),
+                           uitest::turn::Click(2001)});
+    CWnd parent;
+    (void)zv::ui::RunCustomSheet(*def, parent, u"Custom");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
     for (std::size_t b = 0; b < 64; ++b) EXPECT_EQ(requests[0][b], 0) << id << " " << b;

@@ -5,15 +5,20 @@
 // sheet runs over it with a scripted user.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <afxwin.h>
 #include <htctl.h>
 #include <plotcfg.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "sample_database.h"
+#include "zv/mkmediadb.h"
 #include "zv/ui/settings.h"
 #include "zv/ui/sheet.h"
 #include "zvwin/control.h"
@@ -81,15 +86,50 @@ inline HT_Smart_Pointer<HT_Plotter_Definition> MakeDefinition(const Config& c) {
   return def;
 }
 
-// Every key of the sheet declared and held by an item with `value`.
+// Every key of the sheet declared and held by an item with `value`, but the
+// model, which stays the sample printer's (0) so that the basic page finds
+// its media database.
 inline Config AllKeys(long value) {
   Config c;
   for (zv::SettingKey key : zv::ui::kLoadOrder) {
     c.declared.emplace_back(zv::SettingName(key));
-    c.items.push_back({zv::SettingName(key), value});
+    c.items.push_back({zv::SettingName(key), key == zv::SettingKey::Device_ID ? 0 : value});
   }
   return c;
 }
+
+// A printer-driver directory of the tests' own, with a media database
+// described as mkmediadb reads it in its driver-version folder ("3").
+class DriverFolder {
+ public:
+  explicit DriverFolder(const std::string& name)
+      : m_dir(std::filesystem::path(::testing::TempDir()) /
+              (name + "_" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir / "3");
+    zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8(m_dir.string()));
+  }
+  ~DriverFolder() {
+    zvwin::SetPrinterDriverDirectory(u"");
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  DriverFolder(const DriverFolder&) = delete;
+  DriverFolder& operator=(const DriverFolder&) = delete;
+
+  // Writes the database of the description (replacing the last one).
+  void Install(const zv::mkmediadb::Description& d) const {
+    std::filesystem::remove_all(m_dir / "3");
+    std::filesystem::create_directories(m_dir / "3");
+    zv::mkmediadb::writeDescription(d, (m_dir / "3").string());
+  }
+  void Install(const std::string& text) const { Install(zv::mkmediadb::parseDescription(text)); }
+  void InstallSample() const { Install(zvtest::SampleDatabaseDescription()); }
+  [[nodiscard]] const std::filesystem::path& dir() const { return m_dir; }
+
+ private:
+  std::filesystem::path m_dir;
+};
 
 // The long value of the definition's item `key`; nullopt when there is no
 // item or its data is not a long.
@@ -126,6 +166,7 @@ class UiTest : public ::testing::Test {
     (void)htctl::TakeHelpCalls();
     (void)zvwin::TakeMessageBoxes();
     liveBefore = htctl::LiveObjects();
+    driver.InstallSample();
   }
   void TearDown() override {
     zv::ui::g_settings = {};
@@ -134,6 +175,8 @@ class UiTest : public ::testing::Test {
     htctl::ResetForTests();
   }
   long liveBefore = 0;
+  // The sample printer's database, which every sheet's basic page reads.
+  DriverFolder driver{"zv_ui_driver"};
 };
 
 }  // namespace uitest

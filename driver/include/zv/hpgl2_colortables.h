@@ -67,6 +67,18 @@ extern MediaTableValues MediaTables;
 // ClipPrintMethod and ClipRes of DriverSettings to the matching quality.
 int prepareMediaColorTables(HPGL2_Driver& device);
 
+// Whether a print mode of resolution code `code` prints at x resolution `xRes`.
+using ModeMatch = bool (*)(std::uint16_t code, float xRes);
+
+// Marks in both quality sets of `quality` the rows (method 4 row 0, 2 row 1,
+// 1 row 2) that the media `id` of the image offers in a mode that `matches`
+// the resolution: set A tries the resolution entries 4, 2, 1, 8, set B 8, 1,
+// 2, 4, and the last match of each order wins. 1, or 0 when a print mode's
+// parameters cannot be read. The driver and the settings pages share it,
+// each with its own working set and matching rule.
+int markSupportedQualities(const void* image, std::uint16_t id, float xResolution,
+                           ModeMatch matches, tables::QualityWorkingSet& quality);
+
 // Fills both quality sets of MediaTables.quality with what the media ClipID
 // supports at the kept x resolution; 1, or 0 when a print mode's parameters
 // cannot be read.

@@ -236,8 +236,22 @@ enum class UiText : int {
   ManualTitle = 5,        // its mnemonic is the manual button's
   ManualText = 6,
   ManualButton = 7,
+  PaperTypeLabel = 8,
+  PaperDetailButton = 9,
+  PriorityLabel = 10,
+  QualityLabel = 11,
+  ColourModeLabel = 12,
+  ColourMatchLabel = 13,
+  BrightnessLabel = 14,
+  DarkerText = 15,
+  BrighterText = 16,
+  EmphasisCheck = 17,
+  EconomyCheck = 18,
+  CompatibilityButton = 19,
+  OutputMethodButton = 20,
+  RestoreDefaultsButton = 21,
 };
-inline constexpr int kUiTextCount = 8;
+inline constexpr int kUiTextCount = 22;
 
 // ---- layout of the translated texts ---------------------------------------
 

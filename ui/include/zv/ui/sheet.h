@@ -6,7 +6,7 @@
 #include <afxdlgs.h>
 #include <plotcfg.h>
 
-#include "zv/ui/basic_page.h"
+#include "zv/ui/propsetting.h"
 #include "zv/ui/support_page.h"
 
 // 0 from the sheet's initialisation on; 1 once OK or Cancel ended it.

@@ -1,0 +1,414 @@
+// The basic page's lists that the printer's media database decides.
+//
+// The database and the stored settings are outside input: a stored index or
+// id that no list holds selects nothing here (the page picks its fallback),
+// a name that fills its whole field is cut at the field, and the paper list
+// grows with the database instead of stopping at a fixed count.
+#include "zv/ui/media_lists.h"
+
+#include <afxcmn.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "zv/build.h"
+#include "zv/driver_directory.h"
+#include "zv/hpgl2_colortables.h"
+#include "zv/ui/settings.h"
+#include "zv/ui/sheet.h"
+#include "zvwin/crt.h"
+#include "zvwin/format.h"
+
+namespace zv::ui {
+
+std::vector<MediaListEntry> MediaList;
+int priorityCount = 0;
+int priorityKinds = 0;
+tables::QualityWorkingSet g_ui_quality;
+bool g_lists_failed = false;
+
+namespace {
+
+using tables::QualityPair;
+using tables::QualitySet;
+
+constexpr int kPaperCombo = 1007;
+constexpr int kPriorityCombo = 141;
+constexpr int kQualityCombo = 142;
+constexpr int kQualityLabel = 1070;
+constexpr int kColourModeCombo = 143;
+constexpr int kColourModeLabel = 1068;
+constexpr int kEconomyCheck = 1001;
+constexpr int kCompatButton = 140;
+
+constexpr std::uint32_t kOptLineArt = 0x2;
+constexpr std::uint32_t kOptImage = 0x4;
+
+SettingsBlock& S() { return g_settings; }
+
+}  // namespace
+
+std::u16string WideOfBuildText(std::string_view narrow) {
+  if (narrow.empty()) return {};
+  const UINT codePage = ThisBuild().ansiCodePage;
+  const int bytes = static_cast<int>(narrow.size());
+  const int n = MultiByteToWideChar(codePage, 0, narrow.data(), bytes, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string out(static_cast<std::size_t>(n), u'\0');
+  if (MultiByteToWideChar(codePage, 0, narrow.data(), bytes, out.data(), n) != n) return {};
+  return out;
+}
+
+namespace {
+
+CComboBox* Combo(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
+
+void Enable(CWnd& page, int id, bool enable) {
+  if (CWnd* w = page.GetDlgItem(id)) w->EnableWindow(enable ? TRUE : FALSE);
+}
+
+// Adds a narrow text with its item data; the new entry's index, or -1.
+int AddEntry(CComboBox* combo, std::string_view text, std::int32_t data) {
+  if (!combo) return -1;
+  const std::u16string wide = WideOfBuildText(text);
+  const int index = combo->AddString(wide.c_str());
+  if (index >= 0) combo->SetItemData(index, static_cast<DWORD_PTR>(static_cast<std::intptr_t>(data)));
+  return index;
+}
+
+void ResetCombo(CComboBox* combo) {
+  if (combo) combo->ResetContent();
+}
+
+// The common failure: the message owned by the page, the sheet ended with 2.
+int DatabaseFailure(CWnd& page, const std::u16string& errorText) {
+  const std::u16string_view caption =
+      tables::ThisBuildTables().message(tables::Message::WarningCaption);
+  const std::u16string captionText(caption);
+  page.MessageBox(errorText.c_str(), captionText.c_str(), MB_ICONERROR);
+  g_lists_failed = true;
+  EndSheetFromPage(page);
+  return 0;
+}
+
+// The optimisation mode the priority asks for: 2, else 4, else none (0).
+std::uint32_t ChosenOptMode() {
+  const std::int32_t mode = S()[SettingKey::ClipOptMode];
+  if ((mode & kOptLineArt) != 0) return kOptLineArt;
+  if ((mode & kOptImage) != 0) return kOptImage;
+  return 0;
+}
+
+// Opens the database for a builder and drops the media that are not to be
+// listed; false after the common failure (or, for the paper list, before
+// it: see there).
+bool OpenFiltered(CWnd& page, const std::u16string& errorText, LoadedMediaDb& db) {
+  if (!db.load(S()[SettingKey::Device_ID])) return DatabaseFailure(page, errorText) != 0;
+  (void)clip3FilterByMask(db.image(), kClip3AttrHidden, 1);
+  return true;
+}
+
+// Sets the chosen optimisation mode for the paper; true when the mode-entry
+// queries may follow.
+bool SetChosenOptMode(void* image) {
+  const std::uint32_t mode = ChosenOptMode();
+  return mode != 0 && clip3SetOptMode(image, MediaIdOf(S()[SettingKey::ClipID]), mode) != 0;
+}
+
+// The paper's optimisation-mode mask; false when the paper has no detail data.
+bool OptModeMask(void* image, std::uint32_t& mask) {
+  mask = 0;
+  return clip3GetOptModeMask(image, MediaIdOf(S()[SettingKey::ClipID]), 1, &mask) != 0;
+}
+
+// The quality-mode queries of an optimisation mode that is set: the rows at
+// the configured resolution, the default print mode and the quality flags.
+bool ReadModeEntry(CWnd& page, void* image, std::uint16_t defaultMode[3], std::uint32_t& flags) {
+  const std::uint16_t id = MediaIdOf(S()[SettingKey::ClipID]);
+  return CheckQualityLevels(page, image) == 1 &&
+         clip3GetDefaultPrintMode(image, id, ChosenOptMode(), defaultMode) == 1 &&
+         clip3GetQualityFlags(image, id, &flags) == 1;
+}
+
+}  // namespace
+
+bool LoadedMediaDb::load(std::int32_t deviceId) {
+  m_image.clear();
+  std::array<char16_t, kDriverDirectoryChars> wideDir{};
+  std::array<char, kDriverDirectoryChars> narrowDir{};
+  if (!get_printer_driver_directory(wideDir, narrowDir)) return false;
+  const int row = deviceId >= 0 && deviceId < tables::kDeviceRows ? deviceId : -1;
+  const std::u16string_view fileName = tables::MediaDbFileName(row);
+  if (fileName.empty()) return false;
+  const std::u16string path = std::u16string(wideDir.data()) + std::u16string(fileName);
+  if (!fileExists(path)) return false;
+  const std::string nativePath = zvwin::NativePath(path);
+  const std::uint32_t size = clip3Load(nativePath.c_str(), nullptr, 0);
+  if (size == 0) return false;
+  m_image.assign(size, 0);
+  if (clip3Load(nativePath.c_str(), m_image.data(), size) == 0) {
+    m_image.clear();
+    return false;
+  }
+  return true;
+}
+
+bool SourceOffersMedia(std::int32_t mediaSourceCode, std::uint16_t supportMask) {
+  if (mediaSourceCode <= 0) return (supportMask & 0x0F00u) != 0;
+  if (mediaSourceCode == 1) return (supportMask & (0x0080u | 0x1000u | 0x2000u)) != 0;
+  return false;
+}
+
+bool PrintModeMatchesResolution(std::uint16_t code, float configuredResolution) {
+  const float at300 = code == 1 ? 300.0f : 0.0f;
+  const float at600 = code == 2 ? 600.0f : 0.0f;
+  return at300 == configuredResolution || at600 == configuredResolution;
+}
+
+int CheckQualityLevels(CWnd&, void* image) {
+  return markSupportedQualities(image, MediaIdOf(S()[SettingKey::ClipID]),
+                                S().configuredResolution, PrintModeMatchesResolution, g_ui_quality);
+}
+
+std::u16string DriverMissingText() {
+  const std::int32_t device = S()[SettingKey::Device_ID];
+  const int row = device >= 0 && device < tables::kDeviceRows ? device : -1;
+  const std::u16string model(tables::DeviceModelName(row));
+  const std::u16string format(tables::ThisBuildTables().message(tables::Message::DriverNotInstalled));
+  return zvwin::FormatW(format.c_str(), model.c_str());
+}
+
+int FillPaperTypeList(CWnd& page, const std::u16string& errorText) {
+  LoadedMediaDb db;
+  if (!db.load(S()[SettingKey::Device_ID])) return DatabaseFailure(page, errorText);
+  Clip3DbInfo info{};
+  if (clip3GetDbInfo(db.image(), &info) == 0 ||
+      std::memcmp(info.formatVersion, "3.0", sizeof info.formatVersion) != 0)
+    return DatabaseFailure(page, errorText);
+
+  const int n = clip3CountMedia(db.image());
+  MediaList.clear();
+  CComboBox* combo = Combo(page, kPaperCombo);
+  ResetCombo(combo);
+  const tables::Tables texts = tables::ThisBuildTables();
+  const char* language = ThisBuild().mediaNameLanguage;
+  for (int j = 1; j <= n; ++j) {
+    std::uint16_t id = 0;
+    if (clip3GetMediaId(db.image(), j, &id) == 0) return 0;
+    std::uint16_t type = 0, mediaClass = 0;
+    if (clip3GetMediaType(db.image(), id, &type, &mediaClass) == 0) return 0;
+    const int category = tables::MediaCategoryOfType(type);
+    const std::uint16_t support = clip3GetSupportMask(db.image(), id, 1);
+
+    // The database fills the whole field when the name does: it is cut there.
+    char field[kClip3NameSize + 1] = {};
+    std::string name;
+    const int length = clip3GetMediaName(db.image(), id, language, field);
+    if (length > 0)
+      name.assign(field, strnlen(field, kClip3NameSize));
+    else
+      name = texts.fallbackMediaName(id);
+
+    std::uint32_t attributes = 0;
+    (void)clip3GetMediaFlags(db.image(), id, &attributes);
+    if (name.empty() || (attributes & kClip3AttrHidden) != 0 || support == 0) continue;
+    if (!SourceOffersMedia(S().MediaSourceCode, support)) continue;
+
+    const std::int32_t clipId = ClipIdOf(id);
+    const int index = AddEntry(combo, name, clipId);
+    MediaList.push_back({index, category, name});
+    if (index >= 0 && index == S()[SettingKey::Paper_Kind] && clipId == S()[SettingKey::ClipID])
+      S().paperNotFound = 0;
+  }
+  return n;
+}
+
+int FillPriorityList(CWnd& page, const std::u16string& errorText) {
+  LoadedMediaDb db;
+  if (!OpenFiltered(page, errorText, db)) return 0;
+  std::uint32_t mask = 0;
+  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+
+  CComboBox* combo = Combo(page, kPriorityCombo);
+  ResetCombo(combo);
+  S().priorityDefault = 0;
+  S().lineArtOffered = 0;
+  priorityCount = 0;
+  priorityKinds = 0;
+  const tables::Tables texts = tables::ThisBuildTables();
+  const std::int32_t stored = S()[SettingKey::PriorityPicture];
+  const std::int32_t optMode = S()[SettingKey::ClipOptMode];
+  int last = -1;
+  struct Offer {
+    std::uint32_t bit;
+    int textRow;
+    int kindBit;
+  };
+  // The image entry first, then line art and text.
+  static constexpr Offer kOffers[] = {{kOptImage, 1, 0x2}, {kOptLineArt, 0, 0x1}};
+  for (const Offer& offer : kOffers) {
+    if ((mask & offer.bit) == 0) continue;
+    const int index = AddEntry(combo, texts.priorityText(offer.textRow),
+                               static_cast<std::int32_t>(offer.bit));
+    if (index >= 0) last = index;
+    if (index >= 0 && index == stored && (optMode & static_cast<std::int32_t>(offer.bit)) != 0)
+      S().priorityNotFound = 0;
+    ++priorityCount;
+    priorityKinds |= offer.kindBit;
+  }
+  if ((mask & kOptLineArt) != 0) {
+    S().priorityDefault = 1;
+    S().lineArtOffered = 1;
+  }
+  if (mask == kOptLineArt) S().priorityDefault = 0;
+  return last + 1 > 0 ? last + 1 : 1;
+}
+
+int FillQualityList(CWnd& page, const std::u16string& errorText) {
+  LoadedMediaDb db;
+  if (!OpenFiltered(page, errorText, db)) return 0;
+  std::uint32_t mask = 0;
+  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+
+  std::uint16_t defaultMode[3] = {};
+  std::uint32_t flags = 0;
+  if (SetChosenOptMode(db.image()) && !ReadModeEntry(page, db.image(), defaultMode, flags))
+    return DatabaseFailure(page, errorText);
+
+  Enable(page, kQualityCombo, true);
+  Enable(page, kQualityLabel, true);
+  CComboBox* combo = Combo(page, kQualityCombo);
+  ResetCombo(combo);
+
+  const QualitySet inUse = (flags & 0x100u) != 0 ? QualitySet::B : QualitySet::A;
+  bool anyRow = false;
+  for (const QualitySet set : {QualitySet::A, QualitySet::B})
+    for (int row = 0; row < tables::kQualityRows; ++row)
+      anyRow = anyRow || g_ui_quality.setPair(set, row).printMethod != 0;
+  if (!anyRow) {
+    Enable(page, kQualityCombo, false);
+    Enable(page, kQualityLabel, false);
+    S()[SettingKey::ClipPrintMethod] = 0;
+    S()[SettingKey::ClipRes] = 0;
+    for (int row = 0; row < tables::kQualityRows; ++row)
+      (void)g_ui_quality.setOffered(row, g_ui_quality.setPair(inUse, row));
+    return -1;
+  }
+
+  S()[SettingKey::PrintQuaDefault] = 0;
+  const tables::Tables texts = tables::ThisBuildTables();
+  int last = -1;
+  for (int row = 0; row < tables::kQualityRows; ++row) {
+    const QualityPair pair = g_ui_quality.setPair(inUse, row);
+    if (pair.printMethod == 0) continue;
+    const int index = AddEntry(combo, texts.qualityText(inUse, row), 0);
+    if (index < 0) continue;
+    last = index;
+    if (pair.printMethod == defaultMode[0]) S()[SettingKey::PrintQuaDefault] = index;
+    if (index == S()[SettingKey::PrintQuality] &&
+        pair.printMethod == S()[SettingKey::ClipPrintMethod])
+      S().qualityNotFound = 0;
+    (void)g_ui_quality.setOffered(index, pair);
+  }
+  // Rows only of the other set leave this set's list empty: nothing offered.
+  if (last < 0) {
+    Enable(page, kQualityCombo, false);
+    Enable(page, kQualityLabel, false);
+    S()[SettingKey::ClipPrintMethod] = 0;
+    S()[SettingKey::ClipRes] = 0;
+    return -1;
+  }
+  return last + 1;
+}
+
+int FillColorModeList(CWnd& page, const std::u16string& errorText) {
+  LoadedMediaDb db;
+  if (!OpenFiltered(page, errorText, db)) return 0;
+  std::uint32_t mask = 0;
+  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+
+  std::uint32_t flags = 0;
+  if (SetChosenOptMode(db.image()) &&
+      clip3GetQualityFlags(db.image(), MediaIdOf(S()[SettingKey::ClipID]), &flags) != 1)
+    return DatabaseFailure(page, errorText);
+
+  Enable(page, kColourModeCombo, true);
+  Enable(page, kColourModeLabel, true);
+  CComboBox* combo = Combo(page, kColourModeCombo);
+  ResetCombo(combo);
+  if (S().colorCapability == -2) {
+    Enable(page, kColourModeCombo, false);
+    Enable(page, kColourModeLabel, false);
+    return -1;
+  }
+
+  struct Offer {
+    std::uint32_t flag;
+    int textRow;
+    std::int32_t data;
+  };
+  // Colour, colour (CAD) on a colour configuration; monochrome, monochrome
+  // with black ink otherwise.
+  static constexpr Offer kColour[] = {{0x1, 0, 0}, {0x8, 1, 1}};
+  static constexpr Offer kMono[] = {{0x2, 2, 1}, {0x10, 3, 0}};
+  const bool colour = S().colorCapability > 0;
+  const std::int32_t selected = colour ? S()[SettingKey::SelectedColor] : S()[SettingKey::SelectedMono];
+  const tables::Tables texts = tables::ThisBuildTables();
+  int last = -1;
+  for (const Offer& offer : colour ? std::span<const Offer>(kColour) : std::span<const Offer>(kMono)) {
+    if ((flags & offer.flag) == 0) continue;
+    const int index = AddEntry(combo, texts.colourModeText(offer.textRow), offer.data);
+    if (index < 0) continue;
+    last = index;
+    if (index == S()[SettingKey::ColorMode] && selected == offer.data) S().colorModeNotFound = 0;
+  }
+  return last + 1 > 0 ? last + 1 : 1;
+}
+
+int UpdateEconomyCheck(CWnd& page, const std::u16string& errorText) {
+  LoadedMediaDb db;
+  if (!OpenFiltered(page, errorText, db)) return 0;
+  std::uint32_t mask = 0;
+  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+  std::uint16_t defaultMode[3] = {};
+  std::uint32_t qualityFlags = 0;
+  if (SetChosenOptMode(db.image()) && !ReadModeEntry(page, db.image(), defaultMode, qualityFlags))
+    return DatabaseFailure(page, errorText);
+
+  auto* check = static_cast<CButton*>(page.GetDlgItem(kEconomyCheck));
+  // A stored quality outside the offered list has no print mode to ask.
+  const std::int32_t quality = S()[SettingKey::PrintQuality];
+  std::uint16_t flags = 0;
+  const bool known = quality >= 0 && quality < tables::kQualityRows &&
+                     clip3GetPrintModeFlags(
+                         db.image(), MediaIdOf(S()[SettingKey::ClipID]),
+                         static_cast<std::uint16_t>(S()[SettingKey::ClipPrintMethod]),
+                         g_ui_quality.offered(quality).resolutionEntry, &flags) == 1;
+  if (!known) {
+    S()[SettingKey::PrintEco] = 0;
+    if (check) check->SetCheck(BST_UNCHECKED);
+    Enable(page, kEconomyCheck, false);
+    return 0;
+  }
+  if ((flags & 0x100u) != 0) {
+    Enable(page, kEconomyCheck, true);
+    if (check) check->SetCheck(S()[SettingKey::PrintEco] != 0 ? BST_CHECKED : BST_UNCHECKED);
+  } else {
+    S()[SettingKey::PrintEco] = 0;
+    if (check) check->SetCheck(BST_UNCHECKED);
+    Enable(page, kEconomyCheck, false);
+    (void)page.UpdateData(TRUE);
+  }
+  return 1;
+}
+
+void UpdateCompatButton(CWnd& page) {
+  Enable(page, kCompatButton, false);
+  if (S().colorCapability > 0 && S()[SettingKey::SelectedColor] != 0)
+    Enable(page, kCompatButton, true);
+}
+
+}  // namespace zv::ui
