@@ -1,0 +1,257 @@
+// RTL row compression: method 1 (run length) and method 3 (delta row), each
+// in a fast form and the plain form it is held to, and the choice between
+// them that every raster row goes through.
+#include <bit>
+#include <cstring>
+
+#include "zv/rtl_rows.h"
+
+namespace zv::rtl {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the word scans take the first byte of a word as its lowest");
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+[[nodiscard]] inline std::uint64_t load64(const std::uint8_t* p) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Bytes before the first zero byte of x (8 when none): the lowest flagged
+// byte of the classic zero-byte test is always a true zero.
+[[nodiscard]] inline int leadingNonZeroBytes(std::uint64_t x) noexcept {
+  const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+  return zero == 0 ? 8 : std::countr_zero(zero) / 8;
+}
+
+// Whether the buffers hold what an encoder of an n-byte row needs.
+[[nodiscard]] inline bool roomFor(std::size_t n, std::size_t out) noexcept {
+  return out >= n + kCompressedSlack;
+}
+
+[[nodiscard]] inline int lengthOf(std::size_t n) noexcept {
+  return n > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(n);
+}
+
+// One differing byte of the delta encoder at the byte by byte pace: the
+// state between bytes and the step that the plain encoder takes for each.
+struct DeltaState {
+  std::size_t out = 0;   // bytes written
+  std::size_t last = 0;  // the byte after the last replaced one
+  std::size_t cmd = 0;   // where the open command byte is
+  int run = 0;           // bytes of the open command (0: none)
+};
+
+// A new command at `i`: its byte (offset, 31 and extension bytes for longer
+// offsets) and the first replacement byte. False when the output reached n
+// before an extension byte.
+[[nodiscard]] inline bool openCommand(DeltaState& s, std::size_t i, std::uint8_t byte,
+                                      std::size_t n, std::uint8_t* o) noexcept {
+  const std::size_t offset = i - s.last;
+  s.cmd = s.out;
+  if (offset < 31) {
+    o[s.out++] = static_cast<std::uint8_t>(offset);
+  } else {
+    o[s.out++] = 31;
+    std::size_t rest = offset - 31;
+    while (rest >= 255) {
+      if (s.out >= n) return false;
+      o[s.out++] = 255;
+      rest -= 255;
+    }
+    o[s.out++] = static_cast<std::uint8_t>(rest);
+  }
+  o[s.out++] = byte;
+  s.run = 1;
+  s.last = i + 1;
+  return true;
+}
+
+inline void extendCommand(DeltaState& s, std::size_t i, std::uint8_t byte,
+                          std::uint8_t* o) noexcept {
+  ++s.run;
+  o[s.cmd] = static_cast<std::uint8_t>(((s.run - 1) << 5) | (o[s.cmd] & 31));
+  o[s.out++] = byte;
+  s.last = i + 1;
+}
+
+// Bytes an offset's command takes before its data: 1, or 31 with its
+// extension bytes and the final one.
+[[nodiscard]] inline std::size_t commandBytes(std::size_t offset) noexcept {
+  return offset < 31 ? 1 : 2 + (offset - 31) / 255;
+}
+
+// Bytes equal to p[0] from p on, at least 1 and at most limit (>= 1).
+[[nodiscard]] inline std::size_t stretchLength(const std::uint8_t* p, std::size_t limit) noexcept {
+  const std::uint64_t pattern = kOnes * p[0];
+  std::size_t count = 1;
+  while (count + 8 <= limit) {
+    const std::uint64_t diff = load64(p + count) ^ pattern;
+    if (diff != 0) return count + static_cast<std::size_t>(std::countr_zero(diff) / 8);
+    count += 8;
+  }
+  while (count < limit && p[count] == p[0]) ++count;
+  return count;
+}
+
+// The first index from i on where the row and the seed differ; n when none.
+[[nodiscard]] inline std::size_t firstDifference(const std::uint8_t* r, const std::uint8_t* d,
+                                                 std::size_t i, std::size_t n) noexcept {
+  while (i + 8 <= n) {
+    const std::uint64_t x = load64(r + i) ^ load64(d + i);
+    if (x != 0) return i + static_cast<std::size_t>(std::countr_zero(x) / 8);
+    i += 8;
+  }
+  while (i < n && r[i] == d[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+// ---- method 1 ---------------------------------------------------------------------
+
+int EncodeRunLengthPlain(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
+  const std::size_t n = row.size();
+  if (!roomFor(n, out.size())) return lengthOf(n);
+  std::size_t o = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    if (o >= n) break;
+    const std::uint8_t b = row[i];
+    std::size_t count = 1;
+    while (i + count < n && count < 256 && row[i + count] == b) ++count;
+    out[o++] = static_cast<std::uint8_t>(count - 1);
+    out[o++] = b;
+    i += count;
+  }
+  return lengthOf(o);
+}
+
+int EncodeRunLength(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
+  const std::size_t n = row.size();
+  if (!roomFor(n, out.size())) return lengthOf(n);
+  const std::uint8_t* r = row.data();
+  // The output grows by two a stretch and the encoder stops at the first
+  // length that reaches n, so when the row has at least n / 2 stretches
+  // (changes of byte plus one) the answer is that length and no pair need
+  // be written. Rows of changing bytes (photographs, noise) end here.
+  std::size_t changes = 0;
+  for (std::size_t i = 1; i < n; ++i) changes += r[i] != r[i - 1];
+  if (n > 0 && 2 * (changes + 1) >= n) return lengthOf(n + (n & 1));
+
+  std::uint8_t* o = out.data();
+  std::size_t w = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    if (w >= n) break;
+    const std::uint8_t b = r[i];
+    const std::size_t limit = n - i < 256 ? n - i : 256;
+    const std::size_t count = stretchLength(r + i, limit);
+    o[w++] = static_cast<std::uint8_t>(count - 1);
+    o[w++] = b;
+    i += count;
+  }
+  return lengthOf(w);
+}
+
+// ---- method 3 ---------------------------------------------------------------------
+
+int EncodeDeltaRowPlain(std::span<const std::uint8_t> row, std::span<const std::uint8_t> seed,
+                        std::span<std::uint8_t> out) noexcept {
+  const std::size_t n = row.size();
+  if (seed.size() < n || !roomFor(n, out.size())) return lengthOf(n);
+  std::memset(out.data(), 0, n + kCompressedSlack);
+  DeltaState s;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s.out >= n) break;
+    if (row[i] == seed[i]) {
+      s.run = 0;
+      continue;
+    }
+    if (s.run == 0 || s.run == 8) {
+      if (!openCommand(s, i, row[i], n, out.data())) break;
+    } else {
+      extendCommand(s, i, row[i], out.data());
+    }
+  }
+  return lengthOf(s.out);
+}
+
+int EncodeDeltaRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> seed,
+                   std::span<std::uint8_t> out) noexcept {
+  const std::size_t n = row.size();
+  if (seed.size() < n || !roomFor(n, out.size())) return lengthOf(n);
+  const std::uint8_t* r = row.data();
+  const std::uint8_t* d = seed.data();
+  std::uint8_t* o = out.data();
+  DeltaState s;
+  std::size_t i = 0;
+  while (i < n) {
+    // Equal bytes write nothing, so the stop test gives the same answer
+    // before each of them: test once, then skip them a word at a time.
+    if (s.out >= n) break;
+    const std::size_t j = firstDifference(r, d, i, n);
+    if (j == n) break;
+    if (j != i) s.run = 0;
+    i = j;
+    if (s.run == 0 || s.run == 8) {
+      // A whole command at once when the stop test cannot fire inside it:
+      // its differing stretch (up to 8 bytes) and the output it makes stay
+      // below n before every byte of it.
+      if (i + 8 <= n) {
+        const int len = leadingNonZeroBytes(load64(r + i) ^ load64(d + i));
+        const std::size_t offset = i - s.last;
+        const std::size_t head = commandBytes(offset);
+        if (s.out + head + static_cast<std::size_t>(len) - 1 < n) {
+          if (offset < 31) {
+            o[s.out] = static_cast<std::uint8_t>(((len - 1) << 5) | static_cast<int>(offset));
+          } else {
+            o[s.out] = static_cast<std::uint8_t>(((len - 1) << 5) | 31);
+            std::size_t rest = offset - 31;
+            std::size_t k = s.out + 1;
+            for (; rest >= 255; rest -= 255) o[k++] = 255;
+            o[k] = static_cast<std::uint8_t>(rest);
+          }
+          s.cmd = s.out;
+          s.out += head;
+          // Eight bytes at once where the output has room for them; only
+          // len of them count.
+          if (s.out + 8 <= out.size())
+            std::memcpy(o + s.out, r + i, 8);
+          else
+            std::memcpy(o + s.out, r + i, static_cast<std::size_t>(len));
+          s.out += static_cast<std::size_t>(len);
+          s.run = len;
+          i += static_cast<std::size_t>(len);
+          s.last = i;
+          continue;
+        }
+      }
+      if (!openCommand(s, i, r[i], n, o)) break;
+    } else {
+      extendCommand(s, i, r[i], o);
+    }
+    ++i;
+  }
+  return lengthOf(s.out);
+}
+
+// ---- the choice -------------------------------------------------------------------
+
+RowEncoding ChooseRowEncoding(std::span<const std::uint8_t> row,
+                              std::span<const std::uint8_t> seed,
+                              std::span<std::uint8_t> out) noexcept {
+  const int n = lengthOf(row.size());
+  const int delta = EncodeDeltaRow(row, seed, out);
+  if (delta < n) return {kCodeDelta, delta};
+  const int runs = EncodeRunLength(row, out);
+  if (runs < n) return {kCodeRunLength, runs};
+  return {kCodeUnencoded, n};
+}
+
+}  // namespace zv::rtl

@@ -1,0 +1,200 @@
+// The row encoders against the RTL decoder, and the fast encoders against
+// their plain forms.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rtl_decoder.h"
+#include "zv/rtl_rows.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace rtl = zv::rtl;
+
+Bytes outFor(std::size_t n) { return Bytes(n + rtl::kCompressedSlack, 0xEE); }
+
+// Rows of the shapes raster rows take, against a seed of the same length.
+struct RowPair {
+  Bytes row;
+  Bytes seed;
+};
+
+RowPair randomPair(std::mt19937& rng, std::size_t n) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> shape(0, 5);
+  RowPair p{Bytes(n), Bytes(n)};
+  for (auto& b : p.seed) b = static_cast<std::uint8_t>(byte(rng));
+  switch (shape(rng)) {
+    case 0:  // noise
+      for (auto& b : p.row) b = static_cast<std::uint8_t>(byte(rng));
+      break;
+    case 1:  // equal to the seed
+      p.row = p.seed;
+      break;
+    case 2: {  // the seed with a few changes of every distance
+      p.row = p.seed;
+      std::geometric_distribution<int> gap(0.02);
+      for (std::size_t i = static_cast<std::size_t>(gap(rng)); i < n;
+           i += 1 + static_cast<std::size_t>(gap(rng)))
+        p.row[i] = static_cast<std::uint8_t>(p.row[i] + 1 + byte(rng) % 255);
+      break;
+    }
+    case 3: {  // runs of a few values, as in line drawings
+      std::geometric_distribution<int> len(0.01);
+      std::size_t i = 0;
+      while (i < n) {
+        const auto v = static_cast<std::uint8_t>(byte(rng) % 4 * 85);
+        const std::size_t l = 1 + static_cast<std::size_t>(len(rng));
+        for (std::size_t k = 0; k < l && i < n; ++k) p.row[i++] = v;
+      }
+      break;
+    }
+    case 4:  // the seed with stretches of every length changed
+      p.row = p.seed;
+      for (std::size_t i = 0; i < n;) {
+        const std::size_t skip = static_cast<std::size_t>(byte(rng) % 40);
+        const std::size_t change = static_cast<std::size_t>(byte(rng) % 20);
+        i += skip;
+        for (std::size_t k = 0; k < change && i < n; ++k, ++i) p.row[i] = static_cast<std::uint8_t>(p.seed[i] ^ 0x5A);
+      }
+      break;
+    default:  // everything differs from the seed
+      for (std::size_t i = 0; i < n; ++i) p.row[i] = static_cast<std::uint8_t>(p.seed[i] + 1);
+      break;
+  }
+  return p;
+}
+
+// The encoders' output decodes back to the row whenever it is used, and
+// the fast forms answer as the plain ones, with the same bytes whenever the
+// answer is shorter than the row (a longer answer's bytes are never sent).
+void checkPair(const RowPair& p, const std::string& what) {
+  const std::size_t n = p.row.size();
+  const int ni = static_cast<int>(n);
+  Bytes fast = outFor(n), plain = outFor(n);
+
+  const int d = rtl::EncodeDeltaRow(p.row, p.seed, fast);
+  ASSERT_EQ(d, rtl::EncodeDeltaRowPlain(p.row, p.seed, plain)) << what;
+  if (d < ni) {
+    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + d, plain.begin())) << what;
+    std::string why;
+    const auto back = rtldec::DecompressRow(3, Bytes(fast.begin(), fast.begin() + d), p.seed, &why);
+    ASSERT_TRUE(back) << what << ": " << why;
+    ASSERT_EQ(*back, p.row) << what;
+  } else {
+    EXPECT_LE(d, ni + 2) << what;
+  }
+
+  const int r = rtl::EncodeRunLength(p.row, fast);
+  ASSERT_EQ(r, rtl::EncodeRunLengthPlain(p.row, plain)) << what;
+  if (r < ni) {
+    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + r, plain.begin())) << what;
+    const auto back = rtldec::DecompressRow(1, Bytes(fast.begin(), fast.begin() + r), {});
+    ASSERT_TRUE(back) << what;
+    ASSERT_EQ(*back, p.row) << what;
+  }
+
+  const rtl::RowEncoding e = rtl::ChooseRowEncoding(p.row, p.seed, fast);
+  if (e.code == rtl::kCodeUnencoded) {
+    EXPECT_EQ(e.length, ni) << what;
+    EXPECT_TRUE(d >= ni && r >= ni) << what;
+  } else {
+    ASSERT_LT(e.length, ni) << what;
+    EXPECT_EQ(e.code, d < ni ? rtl::kCodeDelta : rtl::kCodeRunLength) << what;
+    const auto back = rtldec::DecompressRow(e.code == rtl::kCodeDelta ? 3 : 1,
+                                            Bytes(fast.begin(), fast.begin() + e.length), p.seed);
+    ASSERT_TRUE(back) << what;
+    EXPECT_EQ(*back, p.row) << what;
+  }
+
+  Bytes packed(rtl::PackBitsBound(n));
+  const int k = rtl::PackBitsRow(p.row, packed);
+  ASSERT_GE(k, 0) << what;
+  const auto back = rtldec::DecompressRow(2, Bytes(packed.begin(), packed.begin() + k), {});
+  ASSERT_TRUE(back) << what;
+  EXPECT_EQ(*back, p.row) << what;
+}
+
+TEST(RtlEncoders, RandomRowsRoundTrip) {
+  std::mt19937 rng(20261212);
+  std::uniform_int_distribution<int> shortLength(1, 700);
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t n = i % 10 == 0 ? 4000 + static_cast<std::size_t>(shortLength(rng)) * 7
+                                      : static_cast<std::size_t>(shortLength(rng));
+    checkPair(randomPair(rng, n), "case " + std::to_string(i) + ", " + std::to_string(n) + " bytes");
+  }
+}
+
+TEST(RtlEncoders, ChosenCases) {
+  // First differences at the offsets where the delta offset takes more
+  // bytes, a run of 257, one-byte rows, equal rows, all-different rows.
+  std::vector<std::pair<std::string, RowPair>> cases;
+  for (std::size_t at : {0, 30, 31, 32, 285, 286, 287, 300, 540, 541, 542}) {
+    RowPair p{Bytes(700, 3), Bytes(700, 3)};
+    p.row[at] = 4;
+    p.row[at + 9] = 4;  // and a second command after a gap
+    cases.push_back({"difference at " + std::to_string(at), p});
+  }
+  cases.push_back({"run of 257", {Bytes(257, 8), Bytes(257, 0)}});
+  cases.push_back({"one byte", {Bytes{5}, Bytes{6}}});
+  cases.push_back({"one equal byte", {Bytes{5}, Bytes{5}}});
+  Bytes ramp(300);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i * 7);
+  cases.push_back({"equal rows", {ramp, ramp}});
+  cases.push_back({"all different", {ramp, Bytes(300, 1)}});
+  cases.push_back({"empty", {Bytes{}, Bytes{}}});
+  for (const auto& [name, p] : cases) checkPair(p, name);
+}
+
+TEST(RtlEncoders, ExactBytes) {
+  const struct {
+    const char* name;
+    int code;  // the chooser's answer
+    Bytes row, seed, want;
+  } cases[] = {
+      {"equal to the seed", rtl::kCodeDelta, {1, 2, 3}, {1, 2, 3}, {}},
+      {"100 equal bytes, all changed", rtl::kCodeRunLength, Bytes(100, 7), Bytes(100, 6), {99, 7}},
+      {"first difference at 40", rtl::kCodeDelta,
+       [] { Bytes r(100, 0); r[40] = 1; return r; }(), Bytes(100, 0), {31, 9, 1}},
+      {"first difference at 300", rtl::kCodeDelta,
+       [] { Bytes r(400, 0); r[300] = 1; return r; }(), Bytes(400, 0), {31, 255, 14, 1}},
+      {"nine differing bytes", rtl::kCodeDelta,
+       [] { Bytes r(40, 0); for (int i = 0; i < 9; ++i) r[static_cast<std::size_t>(5 + i)] = static_cast<std::uint8_t>(i + 1); return r; }(),
+       Bytes(40, 0), {(7 << 5) | 5, 1, 2, 3, 4, 5, 6, 7, 8, 0, 9}},
+  };
+  for (const auto& c : cases) {
+    Bytes out = outFor(c.row.size());
+    const rtl::RowEncoding e = rtl::ChooseRowEncoding(c.row, c.seed, out);
+    EXPECT_EQ(e.code, c.code) << c.name;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + e.length), c.want) << c.name;
+  }
+
+  Bytes out = outFor(257);
+  ASSERT_EQ(rtl::EncodeRunLength(Bytes(257, 9), out), 4);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), (Bytes{255, 9, 0, 9}));
+  EXPECT_EQ(rtl::EncodeRunLength(Bytes{42}, out), 2);
+}
+
+TEST(RtlEncoders, EarlyStopsAndSmallBuffers) {
+  // A row that does not pay stops at its own length (or one past, for the
+  // pairs of method 1), and buffers too small make an encoder answer the
+  // row's length without touching them.
+  Bytes noise(101);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  Bytes out = outFor(noise.size());
+  EXPECT_EQ(rtl::EncodeRunLength(noise, out), 102);
+  EXPECT_GE(rtl::EncodeDeltaRow(noise, Bytes(101, 0), out), 101);
+
+  Bytes small(noise.size() + rtl::kCompressedSlack - 1, 0xEE);
+  EXPECT_EQ(rtl::EncodeRunLength(Bytes(101, 0), small), 101);
+  EXPECT_EQ(rtl::EncodeDeltaRow(Bytes(101, 1), Bytes(101, 0), small), 101);
+  EXPECT_EQ(rtl::EncodeDeltaRow(Bytes(101, 1), Bytes(100, 0), out), 101);
+  EXPECT_EQ(small, Bytes(small.size(), 0xEE));
+  Bytes packed(rtl::PackBitsBound(300) - 1);
+  EXPECT_EQ(rtl::PackBitsRow(Bytes(300, 1), packed), -1);
+}
+
+}  // namespace
