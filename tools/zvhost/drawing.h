@@ -72,6 +72,7 @@
 // A line holds at most 4096 bytes, a file at most 16 MiB. Anything else is
 // an error naming the line.
 
+#include <htplot.h>
 #include <plotcfg.h>
 
 #include <cstddef>
@@ -257,5 +258,12 @@ struct JobChoice {
 // problem.
 [[nodiscard]] bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps,
                                 JobChoice& out, DrawingError& error);
+
+// The host's plot dialog for a checked drawing: its media size, source and
+// source settings, entry and port with its kind (the capabilities' first of
+// each it names none of), then its settings and `more` (the command line's),
+// in that order.
+[[nodiscard]] htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
+                                            const std::vector<CheckedSetting>& more);
 
 }  // namespace zvhost

@@ -61,6 +61,23 @@ bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, J
                "the capabilities have no media size " + Quote(drawing.media->value.size)};
       return false;
     }
+    if (const auto& source = drawing.media->value.source) {
+      const HT_Media_Capabilities* media = caps.get_media_capabilities();
+      if (!media || !media->find_source(zvwin::FromUtf8(*source).c_str())) {
+        error = {drawing.media->line, "the capabilities have no media source " + Quote(*source)};
+        return false;
+      }
+    }
+  }
+  if (drawing.port) {
+    const std::u16string name = zvwin::FromUtf8(drawing.port->value.name);
+    bool listed = false;
+    if (const HT_Plotter_IO_Capabilities* io = caps.get_io_capabilities())
+      for (const HT_String& p : io->ports()) listed = listed || p.str() == name;
+    if (!listed) {
+      error = {drawing.port->line, "the capabilities have no port " + Quote(drawing.port->value.name)};
+      return false;
+    }
   }
   if (drawing.resolution) {
     const std::u16string name = zvwin::FromUtf8(drawing.resolution->value);
@@ -84,6 +101,33 @@ bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, J
     out.settings.push_back(std::move(checked));
   }
   return true;
+}
+
+htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
+                              const std::vector<CheckedSetting>& more) {
+  htplot::PlotSetup setup;
+  if (choice.media) setup.media = choice.media->name.str();
+  if (drawing.media) {
+    const MediaChoice& media = drawing.media->value;
+    if (media.source) setup.source = zvwin::FromUtf8(*media.source);
+    if (media.settings)
+      setup.source_settings =
+          HT_Media_Source_Settings{media.settings->feeds_across, media.settings->option};
+  }
+  if (choice.resolution) setup.resolution = choice.resolution->name.str();
+  if (drawing.port) {
+    setup.port = zvwin::FromUtf8(drawing.port->value.name);
+    setup.port_kind = drawing.port->value.kind.value_or(0);
+  }
+  for (const auto* settings : {&choice.settings, &more}) {
+    for (const CheckedSetting& s : *settings) {
+      htplot::CustomValue value = s.long_value;
+      if (s.kind == HT_Custom_Kind::Boolean) value = s.bool_value;
+      if (s.kind == HT_Custom_Kind::Double) value = s.double_value;
+      setup.overrides.push_back({s.key, value});
+    }
+  }
+  return setup;
 }
 
 }  // namespace zvhost

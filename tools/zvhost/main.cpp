@@ -38,7 +38,9 @@ int Usage() {
                "  describe   load a plug-in build and print its printer, capabilities and\n"
                "             configuration (default plug-in: zvplot_ja10.zfp beside zvhost)\n"
                "  plot       plot the drawing file DRAWING (format: tools/zvhost/drawing.h;\n"
-               "             without one, an empty page in the configuration's defaults)\n"
+               "             without one, an empty page in the configuration's defaults) and\n"
+               "             write the job the port receives; exit 0 when a job was sent, 1\n"
+               "             when the plug-in refused or failed, 2 for bad input\n"
                "  configure  run the plug-in's custom-properties sheet on the sample\n"
                "             configuration, the script FILE playing the user (steps: see\n"
                "             tools/zvhost/configure.cpp), and print the settings it wrote\n"
@@ -47,8 +49,10 @@ int Usage() {
                "  --drc      the property file for the capabilities (default: the plug-in's\n"
                "             path with the extension .DRC)\n"
                "  --temp-dir the temporary folder for the job's files (default: $ZV_TEMP_DIR,\n"
-               "             else /tmp)\n"
-               "  --out      the job file the plotter port writes\n"
+               "             else the user's private /tmp/zvplot-<uid>/)\n"
+               "  --out      the job file the plotter port writes (default: the drawing's\n"
+               "             name with the extension .prn, in the current folder); it is\n"
+               "             written only when the whole job was sent\n"
                "  --spool    keep a copy of the spool file there\n"
                "  --set      set a custom item that the capabilities declare, after the\n"
                "             drawing's own set lines\n",
@@ -137,9 +141,13 @@ int RunDescribe(const std::vector<std::string>& args) {
 bool FolderExists(const char* option, const std::string& path, bool isFile) {
   if (path.empty()) return true;
   std::filesystem::path folder(path);
+  std::error_code ec;
+  if (isFile && std::filesystem::is_directory(folder, ec)) {
+    std::fprintf(stderr, "zvhost: %s \"%s\" is a folder, not a file\n", option, path.c_str());
+    return false;
+  }
   if (isFile) folder = folder.parent_path();
   if (folder.empty()) folder = ".";
-  std::error_code ec;
   if (std::filesystem::is_directory(folder, ec)) return true;
   std::fprintf(stderr, "zvhost: %s \"%s\": the folder \"%s\" does not exist\n", option,
                path.c_str(), folder.string().c_str());
@@ -167,6 +175,10 @@ int RunPlot(const std::vector<std::string>& args) {
       return Usage();
     }
     options.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+  }
+  if (options.out.empty()) {
+    const std::filesystem::path drawing(options.drawing);
+    options.out = (options.drawing.empty() ? std::string("zvhost") : drawing.stem().string()) + ".prn";
   }
   // Before the plug-in runs: a job or spool file that could not be written
   // is a usage error, and no job starts for it.

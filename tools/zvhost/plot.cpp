@@ -1,12 +1,25 @@
 // zvhost plot: one plot from a drawing file. Everything the user gave is
 // read and checked before the job starts, so that a bad drawing or setting
 // neither runs the plug-in's job nor creates or truncates the job file.
+// The port writes to a new file beside the job file, which becomes the job
+// file only once the whole job reached it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "drawing.h"
 #include "host.h"
+#include "htctl.h"
 #include "htplot.h"
 #include "zvwin/control.h"
 
@@ -14,7 +27,10 @@ namespace zvhost {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Exit statuses of the test host.
+constexpr int kSent = 0;
 constexpr int kRefused = 1;
 constexpr int kBadInput = 2;
 
@@ -57,27 +73,269 @@ struct CheckedJob {
   return 0;
 }
 
-// The host's plot dialog: the configuration from the capabilities, with the
-// drawing's media and resolution entry, then its settings and the command
-// line's, in that order.
-htplot::PlotSetup SetupOf(const CheckedJob& job) {
-  htplot::PlotSetup setup;
-  if (job.choice.media) setup.media = job.choice.media->name.str();
-  if (job.choice.resolution) setup.resolution = job.choice.resolution->name.str();
-  for (const auto* settings : {&job.choice.settings, &job.command_settings}) {
-    for (const CheckedSetting& s : *settings) {
-      htplot::CustomValue value = s.long_value;
-      if (s.kind == HT_Custom_Kind::Boolean) value = s.bool_value;
-      if (s.kind == HT_Custom_Kind::Double) value = s.double_value;
-      setup.overrides.push_back({s.key, value});
+std::string U8(const HT_String& s) { return zvwin::ToUtf8(s.str()); }
+
+// A new file beside `target` that takes its place only on Commit; any other
+// way out removes it, so the target is never created or truncated by a
+// failed plot. Made anew (never through a link) with the mode the user's
+// umask gives a new file.
+class PendingFile {
+ public:
+  explicit PendingFile(const std::string& target) : m_target(target) {
+    const fs::path t(target);
+    const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
+    std::string pattern = (folder / ("." + t.filename().string() + ".zvhost-XXXXXX")).string();
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0)
+      throw std::runtime_error("cannot create a file beside " + target + " (" +
+                               std::strerror(errno) + ")");
+    m_path = pattern;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(m_fd, 0666 & ~mask);
+  }
+  ~PendingFile() {
+    (void)CloseDescriptor();
+    if (!m_committed) (void)::unlink(m_path.c_str());
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  [[nodiscard]] const std::string& path() const noexcept { return m_path; }
+  [[nodiscard]] int descriptor() const noexcept { return m_fd; }
+  // False when a write the descriptor held back failed.
+  [[nodiscard]] bool CloseDescriptor() noexcept {
+    if (m_fd < 0) return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+  // Puts the file in the target's place; false (the file stays pending and
+  // goes) when the rename fails.
+  [[nodiscard]] bool Commit() {
+    if (!CloseDescriptor()) return false;
+    if (::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
+    m_committed = true;
+    return true;
+  }
+
+ private:
+  std::string m_target;
+  std::string m_path;
+  int m_fd = -1;
+  bool m_committed = false;
+};
+
+// Copies the file at `from` into the pending file; empty, or what failed.
+std::string CopyInto(const std::string& from, PendingFile& to) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"), std::fclose);
+  if (!in) return "cannot read " + from + " (" + std::strerror(errno) + ")";
+  std::vector<char> block(1 << 16);
+  for (;;) {
+    const std::size_t got = std::fread(block.data(), 1, block.size(), in.get());
+    for (std::size_t done = 0; done < got;) {
+      const ssize_t n = ::write(to.descriptor(), block.data() + done, got - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::string("cannot write the copy (") + std::strerror(errno) + ")";
+      done += static_cast<std::size_t>(n);
+    }
+    if (got < block.size()) break;
+  }
+  if (std::ferror(in.get())) return "cannot read " + from;
+  if (!to.CloseDescriptor()) return "cannot write the copy";
+  return {};
+}
+
+// The temporary folder the Windows stand-in answers the plug-in.
+std::string TemporaryFolder() {
+  const DWORD needed = GetTempPathW(0, nullptr);
+  if (needed == 0) return {};
+  std::u16string folder(needed, u'\0');
+  const DWORD length = GetTempPathW(needed, folder.data());
+  if (length == 0 || length >= needed) return {};
+  folder.resize(length);
+  return zvwin::ToUtf8(folder);
+}
+
+std::optional<std::uintmax_t> SizeOf(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+// The configuration the plot dialog chose, as one line.
+void PrintConfiguration(const HT_Plotter_Definition& def) {
+  const HT_Plotter_Configuration* config = def.get_plotter_configuration();
+  if (!config) return;
+  std::string line = "configuration:";
+  if (const HT_Media_Configuration* m = config->get_media_configuration()) {
+    const float* a = m->printable_area();
+    char area[128];
+    std::snprintf(area, sizeof area, " (printable %g to %g by %g to %g mm)", a[0], a[1], a[2],
+                  a[3]);
+    line += " media \"" + U8(m->size_name()) + "\"" + area;
+    if (!m->source_name().empty()) {
+      line += ", source \"" + U8(m->source_name()) + "\" (" +
+              (m->source_settings().feeds_across ? "across" : "turned") + ", option " +
+              std::to_string(m->source_settings().option) + ")";
     }
   }
-  return setup;
+  if (const HT_ResColorMem_Configuration* r = config->get_res_color_mem_configuration())
+    line += ", entry \"" + U8(r->get_name()) + "\"";
+  if (const HT_Plotter_IO_Configuration* io = config->get_io_configuration())
+    line += ", port \"" + U8(io->port_name()) + "\" (kind " + std::to_string(io->kind()) + ")";
+  if (const HT_Custom_Configurations* c = config->get_custom_configuration())
+    line += ", " + std::to_string(c->get_item_list().count()) + " custom items";
+  std::printf("%s\n", line.c_str());
+}
+
+// The window the device established (its current options) and the
+// entry's resolution.
+void PrintWindow(HT_Plotter_Device_Data& device, const HT_Plotter_Definition& def) {
+  const HT_Renderer_Options& o = device.current_options();
+  float xRes = 0, yRes = 0;
+  if (const HT_Plotter_Configuration* config = def.get_plotter_configuration())
+    if (const HT_ResColorMem_Configuration* r = config->get_res_color_mem_configuration()) {
+      xRes = r->get_entry().x_res;
+      yRes = r->get_entry().y_res;
+    }
+  std::printf("window: %d x %d dots from %d,%d; resolution %g x %g dpi\n", o.window_size().x,
+              o.window_size().y, o.window_origin().x, o.window_origin().y, xRes, yRes);
+}
+
+// What reached the port: blocks written and their bytes, and whether the
+// port was opened and closed around them.
+struct PortTally {
+  bool opened = false;
+  bool closed = false;
+  long blocks = 0;
+  std::uintmax_t bytes = 0;
+};
+PortTally TallyPort() {
+  PortTally t;
+  for (const htctl::PortEvent& e : htctl::TakePortEvents()) {
+    switch (e.kind) {
+      case htctl::PortEvent::Kind::Open:
+        t.opened = true;
+        break;
+      case htctl::PortEvent::Kind::Write:
+        ++t.blocks;
+        t.bytes += e.bytes;
+        break;
+      case htctl::PortEvent::Kind::Close:
+        t.closed = true;
+        break;
+    }
+  }
+  return t;
+}
+
+// The document name the host hands the picture: the drawing's, else its
+// file's path.
+std::u16string DocumentName(const PlotOptions& options, const Drawing& drawing) {
+  if (drawing.document) return zvwin::FromUtf8(drawing.document->value);
+  return zvwin::FromUtf8(options.drawing.empty() ? std::string("zvhost") : options.drawing);
+}
+
+// The job as the host runs it, from the definition to the job file.
+int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing& drawing) {
+  const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+  HT_Plotter_Definition& def = *loaded.definition;
+  const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
+  if (!caps) throw std::runtime_error("the definition has no capabilities");
+  CheckedJob job;
+  if (const int bad = CheckJob(options, drawing, *caps, job)) return bad;
+  std::string problem;
+  if (!htplot::SetUpPlot(def, PlotSetupOf(drawing, job.choice, job.command_settings), &problem))
+    throw std::runtime_error(problem);
+  PrintConfiguration(def);
+
+  // The host's job lives in the shoebox the device takes from the
+  // definition; through it the host cancels and learns of an abort.
+  if (!def.get_shoebox()) {
+    HT_Smart_Pointer<HT_Shoebox> box(new HT_Shoebox);
+    if (!box) throw std::runtime_error("no memory for the shoebox");
+    def.set_shoebox(box.get());
+  }
+  HT_Job_Context* context = def.get_shoebox()->get_job_context();
+  HT_Smart_Pointer<HT_Job> hostJob(context ? context->get_job() : nullptr);
+  if (!hostJob) throw std::runtime_error("no memory for the job");
+  if (drawing.cancel_after) hostJob->cancel_at_query(drawing.cancel_after->value);
+
+  const std::string temp = TemporaryFolder();
+  PendingFile jobFile(options.out);
+  std::optional<PendingFile> spoolCopy;
+  if (!options.spool.empty()) spoolCopy.emplace(options.spool);
+  (void)jobFile.CloseDescriptor();  // the port writes it by its name
+  {
+    HT_Smart_Pointer<HT_Plotter_Device_Data> device = plugin.CreateDevice();
+    device->set_error_handler(loaded.error_handler);
+    device->set_plotter_definition(&def);
+    device->establish_all();
+    std::printf("device: %s, established\n", fs::path(plugin.path()).filename().c_str());
+    PrintWindow(*device, def);
+    std::printf("temporary folder: %s\n", temp.c_str());
+    std::fflush(stdout);
+    (void)htctl::TakePortEvents();
+    device->begin_picture_all({HT_String(DocumentName(options, drawing)),
+                               HT_String(zvwin::FromUtf8(jobFile.path()))});
+    device->end_picture_all();
+  }
+  const PortTally port = TallyPort();
+
+  // A job was sent when the port took every byte of the wrapped job file
+  // the device made, in blocks between its open and its close, and the host's
+  // job was not aborted.
+  const std::string spoolPath = temp + "Vemo.dat";
+  const std::string wrappedPath = temp + "JTAX.dat";
+  const auto written = SizeOf(jobFile.path());
+  const auto wrapped = SizeOf(wrappedPath);
+  const auto spool = SizeOf(spoolPath);
+  if (hostJob->aborted()) {
+    std::fprintf(stderr, "zvhost: the job was aborted (%ju bytes had reached the port); no job "
+                 "file was written\n", port.bytes);
+    return kRefused;
+  }
+  if (!port.opened || port.blocks == 0) {
+    std::fprintf(stderr, "zvhost: the plug-in sent nothing to the port; no job file was written\n");
+    return kRefused;
+  }
+  if (!port.closed || !written || !wrapped || !spool || *written != port.bytes ||
+      *wrapped != port.bytes) {
+    std::fprintf(stderr,
+                 "zvhost: the port took %ju bytes in %ld blocks, not the whole job; no job file "
+                 "was written\n", port.bytes, port.blocks);
+    return kRefused;
+  }
+
+  std::printf("spool: %ju bytes\n", *spool);
+  std::printf("job attributes: %ju bytes, the spool in job-attribute packets\n", *wrapped);
+  if (spoolCopy) {
+    const std::string why = CopyInto(spoolPath, *spoolCopy);
+    if (!why.empty() || !spoolCopy->Commit()) {
+      std::fprintf(stderr, "zvhost: --spool %s: %s; no job file was written\n",
+                   options.spool.c_str(), why.empty() ? "cannot put the copy in place" : why.c_str());
+      return kRefused;
+    }
+    std::printf("spool kept as %s\n", options.spool.c_str());
+  }
+  if (!jobFile.Commit()) {
+    std::fprintf(stderr, "zvhost: cannot put the job file in place as %s (%s)\n",
+                 options.out.c_str(), std::strerror(errno));
+    return kRefused;
+  }
+  std::printf("sent: %ld blocks, %ju bytes, to %s\n", port.blocks, port.bytes,
+              options.out.c_str());
+  return kSent;
 }
 
 }  // namespace
 
 int Plot(const PlotOptions& options) {
+  // The stage lines and the error lines come in the order they happen, also
+  // into a pipe or file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Drawing drawing;
   if (!options.drawing.empty()) {
     DrawingError error;
@@ -91,26 +349,7 @@ int Plot(const PlotOptions& options) {
   int result = 0;
   try {
     LoadedPlugin plugin(options.plugin);
-    result = RunGuarded([&] {
-      const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
-      const HT_Plotter_Capabilities* caps = loaded.definition->get_plotter_capabilities();
-      if (!caps) throw std::runtime_error("the definition has no capabilities");
-      CheckedJob job;
-      if (const int bad = CheckJob(options, drawing, *caps, job)) return bad;
-      std::string problem;
-      if (!htplot::SetUpPlot(*loaded.definition, SetupOf(job), &problem))
-        throw std::runtime_error(problem);
-      // The device as the host drives it, up to the page's extent.
-      HT_Smart_Pointer<HT_Plotter_Device_Data> device = plugin.CreateDevice();
-      device->set_error_handler(loaded.error_handler);
-      device->set_plotter_definition(loaded.definition.get());
-      device->establish_all();
-      // The device's job runs here once the picture operations are in place.
-      std::fprintf(stderr,
-                   "zvhost: the drawing is good, but the device job is not part of "
-                   "zvhost yet; nothing was sent\n");
-      return kRefused;
-    });
+    result = RunGuarded([&] { return RunJob(plugin, options, drawing); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zvhost: %s\n", e.what());
     result = kRefused;

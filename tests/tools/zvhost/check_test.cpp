@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "drawing.h"
 #include "zvwin/control.h"
@@ -24,12 +26,14 @@ HT_Smart_Pointer<HT_Plotter_Capabilities> LoadCaps(const std::string& drc) {
   caps->set_media_capabilities(cf.HD_Create_Media_Capabilities());
   caps->set_res_color_mem_capabilities(cf.HD_Create_ResColorMem_Capabilities());
   caps->set_custom_capabilities(cf.HD_Create_Custom_Capabilities());
+  caps->set_io_capabilities(cf.HD_Create_Plotter_IO_Capabilities());
   PM_DRC_Caps_Loader loader{HT_Smart_Pointer<HT_Error_Handler>()};
   EXPECT_TRUE(loader.load_capabilities(zvwin::FromUtf8(drc).c_str(), caps.get()));
   return caps;
 }
 
-// A small printer: one media size, one entry, a custom item of each kind.
+// A small printer: one media size and source, one port, one entry, a custom
+// item of each kind.
 HT_Smart_Pointer<HT_Plotter_Capabilities> SmallCaps() {
   const std::string path =
       ::testing::TempDir() + "zvhost_check_" + std::to_string(getpid()) + ".DRC";
@@ -44,6 +48,17 @@ HT_Smart_Pointer<HT_Plotter_Capabilities> SmallCaps() {
                   .real_property("x_to", 205)
                   .real_property("y_from", 6)
                   .real_property("y_to", 290)
+                  .end_node()
+                  .end_node()
+                  .begin_node("Sources")
+                  .begin_node("P0")
+                  .text_property("name", u"P0")
+                  .text_property("second_name", u"Roll")
+                  .end_node()
+                  .end_node()
+                  .begin_node("Ports")
+                  .begin_node("USB")
+                  .text_property("name", u"USB port")
                   .end_node()
                   .end_node()
                   .begin_node("ResColorMem")
@@ -129,6 +144,9 @@ TEST(DrawingChecks, JobLinesNameWhatTheCapabilitiesLack) {
        "t.zvd:2: the capabilities have no resolution/colour/memory entry \"600 dpi\""},
       {"ZVDRAW 1\nset ClipID 1\nset Gamma x\nset Nope 1\n",
        "t.zvd:3: Gamma takes a number, not \"x\""},
+      {"ZVDRAW 1\nmedia ISO_A4 source P0\nport \"USB port\" kind 4\n", ""},
+      {"ZVDRAW 1\nmedia ISO_A4 source P7\n", "t.zvd:2: the capabilities have no media source \"P7\""},
+      {"ZVDRAW 1\nport LPT1\n", "t.zvd:2: the capabilities have no port \"LPT1\""},
   };
   for (const Case& c : cases) {
     JobChoice out;
@@ -179,6 +197,86 @@ TEST(DrawingChecks, TheSamplesFitTheSamplePrinter) {
     ASSERT_FALSE(out.settings.empty());
     EXPECT_EQ(out.settings[0].key, u"ClipID");
     EXPECT_EQ(out.settings[0].long_value, 0x100);  // plain paper
+  }
+}
+
+// What the host's plot dialog makes of a drawing on the sample printer:
+// the capabilities' first of what the drawing leaves open, the drawing's
+// choices, then its settings and the command line's in that order.
+TEST(DrawingChecks, ThePlotSetUpConfiguresWhatTheDrawingChose) {
+  struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, std::string>> command;
+    const char16_t* media;
+    float printable[4];
+    const char16_t* source;
+    bool feeds_across;
+    int option;
+    const char16_t* entry;
+    const char16_t* port;
+    int port_kind;
+    long clip_id;
+    long print_method;
+  };
+  const Case cases[] = {
+      {"ZVDRAW 1\n", {}, u"ISO_A0", {5, 836, 5, 1184}, u"P0", true, 1,
+       u"600 x 600 dpi, colour", u"Network port", 0, 0, 2},
+      {"ZVDRAW 1\nmedia ISO_A4 source P2\nresolution \"300 x 300 dpi, monochrome\"\n"
+       "port \"USB port\" kind 4\nset ClipID 0x100\nset ClipPrintMethod 1\n",
+       {}, u"ISO_A4", {5, 205, 5, 292}, u"P2", false, 0, u"300 x 300 dpi, monochrome",
+       u"USB port", 4, 0x100, 1},
+      {"ZVDRAW 1\nmedia ISO_A1 source P1 settings false 0\nset ClipID 7\nset ClipID 8\n",
+       {{"ClipID", "9"}}, u"ISO_A1", {5, 589, 5, 836}, u"P1", false, 0,
+       u"600 x 600 dpi, colour", u"Network port", 0, 9, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto caps = LoadCaps(ZV_SAMPLE_DRC);
+    Drawing d;
+    DrawingError error;
+    ASSERT_TRUE(zvhost::ReadDrawingText(c.text, ".", d, error)) << error.what;
+    JobChoice choice;
+    ASSERT_TRUE(zvhost::CheckDrawing(d, *caps, choice, error)) << error.what;
+    std::vector<CheckedSetting> command;
+    for (const auto& [key, value] : c.command) {
+      CheckedSetting checked;
+      ASSERT_EQ(zvhost::CheckSetting(*caps, key, value, checked), "");
+      command.push_back(checked);
+    }
+    HT_Std_Plotter_Class_Factory cf;
+    HT_Std_Plotter_Definition def{HT_Smart_Pointer<HT_Error_Handler>()};
+    def.set_plotter_capabilities(caps.get());
+    def.set_plotter_configuration(cf.HD_Create_Plotter_Configuration(u"", u"", u""));
+    std::string problem;
+    ASSERT_TRUE(htplot::SetUpPlot(def, zvhost::PlotSetupOf(d, choice, command), &problem))
+        << problem;
+
+    const HT_Plotter_Configuration& config = *def.get_plotter_configuration();
+    const HT_Media_Configuration* media = config.get_media_configuration();
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->size_name().str(), c.media);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(media->printable_area()[i], c.printable[i]) << i;
+    EXPECT_EQ(media->source_name().str(), c.source);
+    EXPECT_EQ(media->source_settings().feeds_across, c.feeds_across);
+    EXPECT_EQ(media->source_settings().option, c.option);
+    ASSERT_NE(config.get_res_color_mem_configuration(), nullptr);
+    EXPECT_EQ(config.get_res_color_mem_configuration()->get_name().str(), c.entry);
+    ASSERT_NE(config.get_io_configuration(), nullptr);
+    EXPECT_EQ(config.get_io_configuration()->port_name().str(), c.port);
+    EXPECT_EQ(config.get_io_configuration()->kind(), c.port_kind);
+    // One item per declared custom capability, the settings applied on top.
+    const HT_Custom_Configurations* custom = config.get_custom_configuration();
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->get_item_list().count(),
+              caps->get_custom_capabilities()->get_item_list().count());
+    const auto longItem = [&](const char16_t* key) {
+      const HT_Custom_Config_Item* item = custom->get_item_list().find(key);
+      const auto* data =
+          item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
+      return data ? data->get_value() : -999;
+    };
+    EXPECT_EQ(longItem(u"ClipID"), c.clip_id);
+    EXPECT_EQ(longItem(u"ClipPrintMethod"), c.print_method);
   }
 }
 
