@@ -12,6 +12,7 @@
 
 #include <htctl.h>
 
+#include "golden.h"
 #include "loaded_build.h"
 #include "turn_user.h"
 #include "zvwin/control.h"
@@ -138,8 +139,21 @@ std::u16string TextOf(HWND window) {
   return text;
 }
 
+// The sample printer's database in a printer-driver directory of the test's
+// folder, for as long as the object lives.
+class SampleDriver {
+ public:
+  explicit SampleDriver(const zvtest::Folder& folder) {
+    const fs::path drivers = folder.dir() / "drivers";
+    zvtest::InstallSampleDatabase(drivers);
+    zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8(drivers.string()));
+  }
+  ~SampleDriver() { zvwin::SetPrinterDriverDirectory(u""); }
+};
+
 TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
   zvtest::Folder folder("zv_ui_builds");
+  const SampleDriver driver(folder);
   const fs::path record = folder.dir() / "requests.bin";
   setenv("ZV_WEBDOC_RECORD", record.c_str(), 1);
   zvwin::SetMainModuleFileName(zvwin::FromUtf8(ZV_WEBDOC_RECORD_HOST));
@@ -198,6 +212,34 @@ TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
   }
   zvwin::SetMainModuleFileName(u"");
   unsetenv("ZV_WEBDOC_RECORD");
+}
+
+// The basic page of the sample printer as the user first sees it, one golden
+// file per build (see golden.h).
+TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
+  zvtest::Folder folder("zv_ui_basic_screens");
+  const SampleDriver driver(folder);
+  for (const char* id : {"zvplot_ja10", "zvplot_de10", "zvplot_zh10", "zvplot_ko9", "zvplot_ru9"}) {
+    SCOPED_TRACE(id);
+    zvtest::LoadedBuild build(folder, id);
+    ASSERT_TRUE(build.factory);
+    HT_Smart_Pointer<HT_Plotter_Definition> def(
+        build.factory->HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
+    ASSERT_TRUE(def);
+    std::string screen;
+    uitest::TurnUser user({
+        [&](HWND sheet) {
+          EXPECT_EQ(zvwin::DialogTemplateId(sheet), 102);
+          screen = zvwin::RenderTextScreen(sheet);
+        },
+        [](HWND) { EXPECT_EQ(zvwin::UserAction::Click(2001), u""); },
+    });
+    EXPECT_FALSE(def->CustomConfigure(nullptr));
+    EXPECT_TRUE(user.Finished());
+    EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 0u);
+    EXPECT_EQ(screen, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/basic_page_" + id + ".txt", screen));
+    def.reset();
+  }
 }
 
 }  // namespace
