@@ -28,7 +28,8 @@ def one_run(binary):
     pattern = "|".join(sorted(n.replace("/", ".") for n in names))
     out = subprocess.run([binary, f"--benchmark_filter=^({pattern})$", "--benchmark_format=json",
                           "--benchmark_min_time=0.2", "--benchmark_enable_random_interleaving=true"], check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    # CPU time: on a shared machine it leaves out the time the process waits.
+    return {b["name"]: b["cpu_time"] for b in json.loads(out)["benchmarks"]}
 
 
 def main():
