@@ -22,6 +22,7 @@
 #include "htctl.h"
 #include "htplot.h"
 #include "zvwin/control.h"
+#include "zvwin/format.h"
 
 namespace zvhost {
 
@@ -171,10 +172,8 @@ void PrintConfiguration(const HT_Plotter_Definition& def) {
   std::string line = "configuration:";
   if (const HT_Media_Configuration* m = config->get_media_configuration()) {
     const float* a = m->printable_area();
-    char area[128];
-    std::snprintf(area, sizeof area, " (printable %g to %g by %g to %g mm)", a[0], a[1], a[2],
-                  a[3]);
-    line += " media \"" + U8(m->size_name()) + "\"" + area;
+    line += " media \"" + U8(m->size_name()) + "\"" +
+            zvwin::FormatA(" (printable %g to %g by %g to %g mm)", a[0], a[1], a[2], a[3]);
     if (!m->source_name().empty()) {
       line += ", source \"" + U8(m->source_name()) + "\" (" +
               (m->source_settings().feeds_across ? "across" : "turned") + ", option " +
@@ -200,8 +199,11 @@ void PrintWindow(HT_Plotter_Device_Data& device, const HT_Plotter_Definition& de
       xRes = r->get_entry().x_res;
       yRes = r->get_entry().y_res;
     }
-  std::printf("window: %d x %d dots from %d,%d; resolution %g x %g dpi\n", o.window_size().x,
-              o.window_size().y, o.window_origin().x, o.window_origin().y, xRes, yRes);
+  std::fputs(zvwin::FormatA("window: %d x %d dots from %d,%d; resolution %g x %g dpi\n",
+                            o.window_size().x, o.window_size().y, o.window_origin().x,
+                            o.window_origin().y, xRes, yRes)
+                 .c_str(),
+             stdout);
 }
 
 // What reached the port: blocks written and their bytes, and whether the
