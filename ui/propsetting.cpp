@@ -98,17 +98,18 @@ void EnableControl(CWnd& page, int id, bool enable) {
   if (CWnd* w = page.GetDlgItem(id)) w->EnableWindow(enable ? TRUE : FALSE);
 }
 
-// Selects `value` in the combo; a value the list lacks becomes `fallback`,
-// or entry 0 when the list lacks that too. An empty list selects nothing,
-// leaves the value alone and is disabled. True when an entry is selected.
-bool SelectOrFallback(CWnd& page, int id, std::int32_t& value, int fallback) {
+// Sets `value` to `wanted` and selects it in the combo; a value the list
+// lacks becomes `fallback`, or entry 0 when the list lacks that too. An empty
+// list selects nothing, leaves the value as it was and is disabled. True
+// when an entry is selected.
+bool Choose(CWnd& page, int id, std::int32_t& value, std::int32_t wanted, int fallback) {
   CComboBox* combo = ComboOf(page, id);
   const int count = combo ? combo->GetCount() : 0;
   if (count <= 0) {
     EnableControl(page, id, false);
     return false;
   }
-  if (value < 0 || value >= count) value = fallback >= 0 && fallback < count ? fallback : 0;
+  value = wanted >= 0 && wanted < count ? wanted : fallback >= 0 && fallback < count ? fallback : 0;
   combo->SetCurSel(value);
   return true;
 }
@@ -122,8 +123,8 @@ bool CPropSetting::qualityStep(QualityRule rule) {
   if (built > 0) {
     std::int32_t& quality = Key(SettingKey::PrintQuality);
     const std::int32_t qualityDefault = Key(SettingKey::PrintQuaDefault);
-    if (rule == QualityRule::Default || g_settings.qualityNotFound == 1) quality = qualityDefault;
-    if (SelectOrFallback(*this, kQualityCombo, quality, qualityDefault)) {
+    const bool toDefault = rule == QualityRule::Default || g_settings.qualityNotFound == 1;
+    if (Choose(*this, kQualityCombo, quality, toDefault ? qualityDefault : quality, qualityDefault)) {
       const zv::tables::QualityPair pair = zv::ui::g_ui_quality.offered(quality);
       Key(SettingKey::ClipPrintMethod) = pair.printMethod;
       Key(SettingKey::ClipRes) = pair.resolutionEntry;
@@ -132,13 +133,13 @@ bool CPropSetting::qualityStep(QualityRule rule) {
   return true;
 }
 
-bool CPropSetting::colourModeStep(ColourModeRule rule) {
+bool CPropSetting::colourModeStep(std::int32_t wanted) {
   const int built = zv::ui::FillColorModeList(*this, m_errorText);
   if (built == 0) return false;
   if (built > 0) {
     std::int32_t& mode = Key(SettingKey::ColorMode);
-    if (rule == ColourModeRule::KeepFound && g_settings.colorModeNotFound == 1) mode = 0;
-    if (SelectOrFallback(*this, kColourModeCombo, mode, 0)) {
+    if (wanted == kFoundOrFirst) wanted = g_settings.colorModeNotFound == 1 ? 0 : mode;
+    if (Choose(*this, kColourModeCombo, mode, wanted, 0)) {
       const std::int32_t data = ItemValue(ComboOf(*this, kColourModeCombo), mode);
       Key(Colour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) = data;
     } else {
@@ -238,16 +239,15 @@ BOOL CPropSetting::OnInitDialog() {
     return TRUE;
   }
   if (media == 0) return FALSE;
-  if (g_settings.paperNotFound == 1) Key(SettingKey::Paper_Kind) = 0;
   std::int32_t& paperKind = Key(SettingKey::Paper_Kind);
-  if (SelectOrFallback(*this, kPaperCombo, paperKind, 0))
+  if (Choose(*this, kPaperCombo, paperKind, g_settings.paperNotFound == 1 ? 0 : paperKind, 0))
     Key(SettingKey::ClipID) = ItemValue(paper, paperKind);
 
   g_settings.priorityNotFound = 1;
   if (zv::ui::FillPriorityList(*this, m_errorText) == 0) return FALSE;
-  if (g_settings.priorityNotFound == 1) Key(SettingKey::PriorityPicture) = 0;
   std::int32_t& priority = Key(SettingKey::PriorityPicture);
-  if (SelectOrFallback(*this, kPriorityCombo, priority, g_settings.priorityDefault))
+  if (Choose(*this, kPriorityCombo, priority, g_settings.priorityNotFound == 1 ? 0 : priority,
+             g_settings.priorityDefault))
     Key(SettingKey::ClipOptMode) = ItemValue(ComboOf(*this, kPriorityCombo), priority);
   else
     EnableControl(*this, kPriorityLabel, false);
@@ -255,7 +255,7 @@ BOOL CPropSetting::OnInitDialog() {
   g_settings.qualityNotFound = 1;
   if (!qualityStep(QualityRule::KeepFound)) return FALSE;
   g_settings.colorModeNotFound = 1;
-  if (!colourModeStep(ColourModeRule::KeepFound)) return FALSE;
+  if (!colourModeStep(kFoundOrFirst)) return FALSE;
   refresh(true);
 
   g_first_show = 1;
@@ -294,14 +294,12 @@ void CPropSetting::OnCbnSelchangePaperType() {
   m_errorText = zv::ui::DriverMissingText();
   if (zv::ui::FillPriorityList(*this, m_errorText) == 0) return;
   std::int32_t& priority = Key(SettingKey::PriorityPicture);
-  priority = g_settings.priorityDefault;
-  if (SelectOrFallback(*this, kPriorityCombo, priority, g_settings.priorityDefault))
+  if (Choose(*this, kPriorityCombo, priority, g_settings.priorityDefault, g_settings.priorityDefault))
     Key(SettingKey::ClipOptMode) = ItemValue(ComboOf(*this, kPriorityCombo), priority);
 
   if (!qualityStep(QualityRule::Default)) return;
-  Key(SettingKey::ColorMode) =
-      g_settings.colorCapability > 0 && g_settings.lineArtOffered == 1 ? 1 : 0;
-  if (!colourModeStep(ColourModeRule::Keep)) return;
+  if (!colourModeStep(g_settings.colorCapability > 0 && g_settings.lineArtOffered == 1 ? 1 : 0))
+    return;
   refresh();
   UpdateData(TRUE);
 }
@@ -311,17 +309,18 @@ void CPropSetting::OnCbnSelchangePriority() {
   const int selection = combo ? combo->GetCurSel() : -1;
   if (selection < 0) return;
   Key(SettingKey::PriorityPicture) = selection;
+  std::int32_t mode = 0;
   if (selection == 1) {
-    Key(SettingKey::ColorMode) = Colour() ? 1 : 0;
+    mode = Colour() ? 1 : 0;
   } else {
     const bool onlyLineArt = zv::ui::priorityCount == 1 && (zv::ui::priorityKinds & 0x1) != 0;
-    Key(SettingKey::ColorMode) = onlyLineArt && g_settings.colorCapability > 0 ? 1 : 0;
+    mode = onlyLineArt && g_settings.colorCapability > 0 ? 1 : 0;
     Key(SettingKey::ColorMatch) = 1;
   }
   Key(SettingKey::ClipOptMode) = ItemValue(combo, selection);
 
   if (!qualityStep(QualityRule::Default)) return;
-  if (!colourModeStep(ColourModeRule::Keep)) return;
+  if (!colourModeStep(mode)) return;
   refresh();
   UpdateData(TRUE);
 }
@@ -335,7 +334,7 @@ void CPropSetting::OnCbnSelchangeQuality() {
   Key(SettingKey::ClipPrintMethod) = pair.printMethod;
   Key(SettingKey::ClipRes) = pair.resolutionEntry;
   g_settings.colorModeNotFound = 1;
-  if (!colourModeStep(ColourModeRule::KeepFound)) return;
+  if (!colourModeStep(kFoundOrFirst)) return;
   refresh();
   UpdateData(TRUE);
 }
@@ -389,15 +388,13 @@ void CPropSetting::OnBnClickedRestoreDefaults() {
   if (!m_noPaper) {
     CComboBox* paper = ComboOf(*this, kPaperCombo);
     std::int32_t& paperKind = Key(SettingKey::Paper_Kind);
-    paperKind = 0;
-    if (SelectOrFallback(*this, kPaperCombo, paperKind, 0))
+    if (Choose(*this, kPaperCombo, paperKind, 0, 0))
       Key(SettingKey::ClipID) = ItemValue(paper, paperKind);
 
     if (zv::ui::FillPriorityList(*this, m_errorText) == 0) return;
     // Entry 1 where the paper offers two priorities, else the paper's default.
     std::int32_t& priority = Key(SettingKey::PriorityPicture);
-    priority = 1;
-    if (SelectOrFallback(*this, kPriorityCombo, priority, g_settings.priorityDefault))
+    if (Choose(*this, kPriorityCombo, priority, 1, g_settings.priorityDefault))
       Key(SettingKey::ClipOptMode) = ItemValue(ComboOf(*this, kPriorityCombo), priority);
 
     if (!qualityStep(QualityRule::Default)) return;
@@ -406,8 +403,7 @@ void CPropSetting::OnBnClickedRestoreDefaults() {
     if (modes == 0) return;
     if (modes > 0) {
       std::int32_t& mode = Key(SettingKey::ColorMode);
-      mode = Colour() ? 1 : 0;
-      if (SelectOrFallback(*this, kColourModeCombo, mode, 0))
+      if (Choose(*this, kColourModeCombo, mode, Colour() ? 1 : 0, 0))
         Key(Colour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) =
             ItemValue(ComboOf(*this, kColourModeCombo), mode);
     }

@@ -8,6 +8,7 @@
 #include <afxcmn.h>
 #include <afxdlgs.h>
 
+#include <cstdint>
 #include <string>
 
 // 1 from the page's initialisation until its first-show timer has fired.
@@ -60,10 +61,13 @@ class CPropSetting : public CPropertyPage {
   // quality, rebuild the colour-mode list and pick a mode, refresh the
   // colour-dependent controls. False when a list builder failed and the
   // handler must stop.
+  // Quality: the paper's default, or the stored one when the list met it again.
   enum class QualityRule { Default, KeepFound };
-  enum class ColourModeRule { Keep, KeepFound };
   bool qualityStep(QualityRule rule);
-  bool colourModeStep(ColourModeRule rule);
+  // Colour mode: entry `wanted`, or with kFoundOrFirst the stored mode when
+  // the list met it again, else entry 0.
+  static constexpr std::int32_t kFoundOrFirst = -1;
+  bool colourModeStep(std::int32_t wanted);
   // The first refresh also sets a locked slider to the middle.
   void refresh(bool initial = false);
   void colourMatchControls();
