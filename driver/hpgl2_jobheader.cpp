@@ -58,6 +58,16 @@ void HPGL2_Driver::read_media_source_code() {
     if (media->source_name().str() == kSources[i]) PageSetup.MediaSourceCode = i;
 }
 
+const HT_ResColorMem* zv::ConfiguredColourEntry(const HT_Plotter_Definition* definition) {
+  const HT_Plotter_Configuration* config = configurationOf(definition);
+  const HT_ResColorMem_Configuration* rcm =
+      config ? config->get_res_color_mem_configuration() : nullptr;
+  const HT_Plotter_Capabilities* caps = capabilitiesOf(definition);
+  const HT_ResColorMem_Capabilities* rcmCaps =
+      caps ? caps->get_res_color_mem_capabilities() : nullptr;
+  return rcm && rcmCaps ? rcmCaps->find(rcm->get_name()) : nullptr;
+}
+
 void HPGL2_Driver::read_output_color_flags() {
   m_color_output = 0;
   m_color_kind = 0;
@@ -67,10 +77,7 @@ void HPGL2_Driver::read_output_color_flags() {
       config ? config->get_res_color_mem_configuration() : nullptr;
   if (!rcm) return;
   m_color_output = rcm->get_entry().output_kind == 4 ? 1 : 0;
-  const HT_Plotter_Capabilities* caps = capabilitiesOf(m_plotter_def);
-  const HT_ResColorMem_Capabilities* rcmCaps =
-      caps ? caps->get_res_color_mem_capabilities() : nullptr;
-  const HT_ResColorMem* entry = rcmCaps ? rcmCaps->find(rcm->get_name()) : nullptr;
+  const HT_ResColorMem* entry = zv::ConfiguredColourEntry(m_plotter_def);
   if (!entry || entry->kind_fixed) return;
   switch (entry->kind) {
     case -1:

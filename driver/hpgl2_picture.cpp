@@ -169,7 +169,9 @@ int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
     write_job_header();
     write_plot_setup();
     download_pen_palette();
-    if (m_raster_device == 1) build_gamma_table();
+    // The two-colour block colour and the RGB row transforms read the table
+    // on every device: build it always (the identity at a gamma of 1).
+    build_gamma_table();
     set_default_line_attributes();
     emit_merge_control();
 

@@ -8,6 +8,8 @@
 #include <string_view>
 
 class HPGL2_Driver;
+class HT_Plotter_Definition;
+struct HT_ResColorMem;
 
 namespace zv {
 
@@ -36,6 +38,13 @@ int spool_write_string(std::FILE* stream, const char* text);
 void SpoolCommand(HPGL2_Driver& device, std::u16string_view text);
 // The same for a printf-style command (our formatter: never the locale).
 void SpoolCommandF(HPGL2_Driver& device, const char16_t* format, ...);
+
+// ---- the configured resolution/colour/memory entry ------------------------------
+// The capability entry that carries the configured entry's name; null when
+// the definition, the configured entry, the capabilities or a matching entry
+// is missing. The job header reads its colour kind, the raster output its
+// render algorithm.
+[[nodiscard]] const HT_ResColorMem* ConfiguredColourEntry(const HT_Plotter_Definition* definition);
 
 // ---- values kept for the job-attribute record -----------------------------------
 struct PageSetupValues {

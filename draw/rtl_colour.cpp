@@ -1,0 +1,254 @@
+// Colour processing of RGB raster rows; see zv/rtl_colour.h.
+#include "zv/rtl_colour.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "zv/colour/csc1_object.h"
+#include "zv/colour/preproc3.h"
+#include "zv/colour/preproc_grey.h"
+
+namespace zv::rtl {
+
+namespace {
+
+[[nodiscard]] inline std::uint8_t greyOf(unsigned r, unsigned g, unsigned b) noexcept {
+  const unsigned v = (30 * r + 59 * g + 11 * b) / 100;
+  return static_cast<std::uint8_t>(v > 255 ? 255 : v);
+}
+
+[[nodiscard]] inline bool allEqual(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
+  return r == g && g == b;
+}
+
+std::uint8_t* sized(std::vector<std::uint8_t>& v, std::size_t bytes) {
+  if (v.size() < bytes) v.resize(bytes);
+  return v.data();
+}
+
+// ---- the gamma and grey step --------------------------------------------------------
+
+// RGB32: blue, green, red, x in; red, green, blue out. With gamma the
+// channels pass the table and monochrome takes the grey of the corrected
+// values; without, monochrome takes the grey of the input.
+void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
+                  std::uint8_t* out) noexcept {
+  const bool mono = !c.colourOutput;
+  if (c.gammaOn) {
+    const std::uint8_t* lut = c.gammaLut;
+    for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+      std::uint8_t r = lut[in[2]], g = lut[in[1]], b = lut[in[0]];
+      if (mono && !allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
+      out[0] = r;
+      out[1] = g;
+      out[2] = b;
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+    std::uint8_t r = in[2], g = in[1], b = in[0];
+    if (mono && !allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+  }
+}
+
+// The white key of a transparent block survives the processing, and no
+// visible pixel becomes it. `in` is the row as it came and `stride` its
+// bytes a pixel; the key test reads the first three bytes of a pixel alike,
+// whatever their order.
+void keepWhiteKey(const std::uint8_t* in, std::size_t stride, std::size_t count,
+                  std::uint8_t* out) noexcept {
+  for (std::size_t i = 0; i < count; ++i, in += stride, out += 3) {
+    const bool key = in[0] == 255 && in[1] == 255 && in[2] == 255;
+    if (key) {
+      out[0] = out[1] = out[2] = 255;
+    } else if (out[0] == 255 && out[1] == 255 && out[2] == 255) {
+      out[2] = 254;
+    }
+  }
+}
+
+// ---- the colour objects over a row ------------------------------------------------
+
+// Colour output: the converter, then the three-channel preprocessor, over
+// `count` pixels of `row` (processed in place through scratch.row).
+StageFailures colourRow(const ColourStages& s, std::uint8_t* row, std::size_t count,
+                        RowScratch& scratch) {
+  StageFailures f;
+  const auto n = static_cast<std::uint32_t>(count);
+  if (s.csc1 == nullptr && s.preproc3 == nullptr) return f;
+  std::uint8_t* tmp = sized(scratch.row, 3 * count);
+  if (s.csc1 != nullptr) {
+    f.converter = ConvertRgbPixels(s.csc1, row, count, tmp, scratch) == 0;
+  } else {
+    std::memcpy(tmp, row, 3 * count);
+  }
+  if (s.preproc3 != nullptr) {
+    f.preprocessor = hbc_xform_preproc3_8bit(s.preproc3, tmp, nullptr, n, row) == 0;
+  } else {
+    std::memcpy(row, tmp, 3 * count);
+  }
+  return f;
+}
+
+// Monochrome output: the converter, its first byte of each pixel as the
+// grey in all three, then the grey preprocessor.
+StageFailures monoRow(const ColourStages& s, std::uint8_t* row, std::size_t count,
+                      RowScratch& scratch) {
+  StageFailures f;
+  const auto n = static_cast<std::uint32_t>(count);
+  std::uint8_t* tmp = sized(scratch.row, 3 * count);
+  if (s.csc1 != nullptr) {
+    f.converter = ConvertRgbPixels(s.csc1, row, count, tmp, scratch) == 0;
+  } else {
+    std::memcpy(tmp, row, 3 * count);
+  }
+  for (std::size_t i = 0; i < count; ++i) tmp[3 * i + 1] = tmp[3 * i + 2] = tmp[3 * i];
+  if (s.preproc != nullptr) {
+    f.preprocessor = hbc2_xform_preproc_8bit(s.preproc, tmp, n, row) == 0;
+  } else {
+    std::memcpy(row, tmp, 3 * count);
+  }
+  return f;
+}
+
+// The same, one library call a pixel.
+StageFailures pixelByPixel(const RowColour& c, std::uint8_t* row, std::size_t count,
+                           RowScratch& scratch) {
+  StageFailures all;
+  for (std::size_t i = 0; i < count; ++i) {
+    const StageFailures f = c.colourOutput ? colourRow(c.stages, row + 3 * i, 1, scratch)
+                                           : monoRow(c.stages, row + 3 * i, 1, scratch);
+    all.converter = all.converter || f.converter;
+    all.preprocessor = all.preprocessor || f.preprocessor;
+  }
+  return all;
+}
+
+template <bool Plain>
+StageFailures rgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
+                    std::uint8_t* out, RowScratch& scratch) {
+  StageFailures f;
+  rgb32Prepare(c, in, count, out);
+  if (c.process && count > 0) {
+    if constexpr (Plain) {
+      f = pixelByPixel(c, out, count, scratch);
+    } else {
+      f = c.colourOutput ? colourRow(c.stages, out, count, scratch)
+                         : monoRow(c.stages, out, count, scratch);
+    }
+  }
+  if (c.keyWhite) keepWhiteKey(in, 4, count, out);
+  return f;
+}
+
+template <bool Plain>
+StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
+                    std::uint8_t* out, RowScratch& scratch) {
+  StageFailures f;
+  const std::size_t count = bytes / 3;
+  const bool mono = !c.colourOutput;
+  if (c.gammaOn) {
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = c.gammaLut[in[i]];
+    if (mono) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = in + 3 * i;
+        if (!allEqual(p[0], p[1], p[2])) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = greyOf(p[0], p[1], p[2]);
+      }
+    }
+  } else {
+    std::memcpy(out, in, bytes);
+    if (mono) {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = out + 3 * i;
+        if (!allEqual(p[0], p[1], p[2])) p[0] = p[1] = p[2] = greyOf(p[0], p[1], p[2]);
+      }
+    }
+    if (c.process && count > 0) {
+      if constexpr (Plain) {
+        f = pixelByPixel(c, out, count, scratch);
+      } else {
+        f = c.colourOutput ? colourRow(c.stages, out, count, scratch)
+                           : monoRow(c.stages, out, count, scratch);
+      }
+    }
+  }
+  if (c.keyWhite) keepWhiteKey(in, 3, count, out);
+  return f;
+}
+
+}  // namespace
+
+int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count, std::uint8_t* out,
+                     RowScratch& scratch) {
+  const std::size_t channels = csc1->channels;
+  if (csc1->pixelType != HBC_PIXEL_RGB || (channels != 1 && channels != 3)) {
+    std::memcpy(out, in, 3 * count);
+    return 1;
+  }
+  const std::uint32_t flags = hbc2_get_csc1_flags(csc1);
+  const bool in16 = (flags & HBC_IN16) != 0;
+  const bool out16 = (flags & HBC_OUT16) != 0;
+  const auto n = static_cast<std::uint32_t>(count);
+  if (!in16 && !out16 && channels == 3) return hbc2_xform_csc1(csc1, in, nullptr, n, out);
+
+  const void* src = in;
+  if (in16) {
+    std::uint8_t* wide = sized(scratch.wideIn, 6 * count);
+    for (std::size_t i = 0; i < 3 * count; ++i) {
+      const auto v = static_cast<std::uint16_t>(in[i] * 257);
+      std::memcpy(wide + 2 * i, &v, 2);
+    }
+    src = wide;
+  }
+  const std::size_t sample = out16 ? 2 : 1;
+  std::uint8_t* raw = sized(scratch.wideOut, channels * sample * count);
+  const int rc = hbc2_xform_csc1(csc1, src, nullptr, n, raw);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t at = (i * channels + (channels == 1 ? 0 : k)) * sample;
+      std::uint16_t v = raw[at];
+      if (out16) {
+        std::memcpy(&v, raw + at, 2);
+        v = static_cast<std::uint16_t>(v >> 8);
+      }
+      out[3 * i + k] = static_cast<std::uint8_t>(v);
+    }
+  }
+  return rc;
+}
+
+StageFailures TransformRgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
+                             std::uint8_t* out, RowScratch& scratch) {
+  return rgb32<false>(c, in, count, out, scratch);
+}
+
+StageFailures TransformRgb32Plain(const RowColour& c, const std::uint8_t* in, std::size_t count,
+                                  std::uint8_t* out, RowScratch& scratch) {
+  return rgb32<true>(c, in, count, out, scratch);
+}
+
+StageFailures TransformRgb24(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
+                             std::uint8_t* out, RowScratch& scratch) {
+  return rgb24<false>(c, in, bytes, out, scratch);
+}
+
+StageFailures TransformRgb24Plain(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
+                                  std::uint8_t* out, RowScratch& scratch) {
+  return rgb24<true>(c, in, bytes, out, scratch);
+}
+
+void BuildGammaTable(double gamma, std::uint8_t (&lut)[256]) noexcept {
+  for (int i = 0; i < 256; ++i) {
+    double v = i;
+    if (gamma > 1.0) {
+      v = std::trunc(255.0 * std::pow(i / 255.0, 1.0 / gamma) + 0.5);
+      v = v < 0 ? 0 : v > 255 ? 255 : v;
+    }
+    lut[i] = static_cast<std::uint8_t>(v);
+  }
+}
+
+}  // namespace zv::rtl
