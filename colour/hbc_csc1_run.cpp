@@ -87,31 +87,6 @@ RunShape runShape(const HbcCsc1* obj, size_t outSamplesPerPixel) noexcept {
   return s;
 }
 
-// ---- Tetrahedra --------------------------------------------------------------
-
-// Index: (P0 >= P1) << 2 | (P1 >= P2) << 1 | (P0 >= P2). The axes in the
-// order the path from A to D steps along them. The two combinations that
-// unsigned comparisons cannot produce take the case the ordered rules would
-// pick first.
-struct TetraPath {
-  uint8_t code;
-  uint8_t first, second, third;
-};
-constexpr TetraPath kTetraPaths[8] = {
-    {32, 2, 1, 0},  // 000: P0 < P1, P0 < P2, P1 < P2
-    {8, 1, 0, 2},   // 001: (not reachable)
-    {16, 1, 2, 0},  // 010: P0 < P1, P0 < P2, P1 >= P2
-    {8, 1, 0, 2},   // 011: P0 < P1, P0 >= P2
-    {4, 2, 0, 1},   // 100: P0 >= P1, P1 < P2, P0 < P2
-    {2, 0, 2, 1},   // 101: P0 >= P1, P1 < P2, P0 >= P2
-    {1, 0, 1, 2},   // 110: (not reachable)
-    {1, 0, 1, 2},   // 111: P0 >= P1, P1 >= P2
-};
-
-inline unsigned tetraIndex(uint32_t p0, uint32_t p1, uint32_t p2) noexcept {
-  return (unsigned{p0 >= p1} << 2) | (unsigned{p1 >= p2} << 1) | unsigned{p0 >= p2};
-}
-
 // ---- Fast lattice run --------------------------------------------------------
 
 // Where an input level lies along one axis: the unshifted product P of the
@@ -173,13 +148,6 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
   const uint32_t n = obj->n;
   const uint32_t stride[3] = {n * n * uint32_t{kNodeBytes}, n * uint32_t{kNodeBytes},
                               uint32_t{kNodeBytes}};
-  // Byte offsets of corners B and C from A for each tetrahedron index.
-  uint32_t offB[8], offC[8];
-  for (int i = 0; i < 8; ++i) {
-    const TetraPath& p = kTetraPaths[i];
-    offB[i] = stride[p.first];
-    offC[i] = stride[p.first] + stride[p.second];
-  }
   const uint32_t offD = stride[0] + stride[1] + stride[2];
 
   // Spot of a level without the per-run tables (16-bit input, short runs).
@@ -294,21 +262,35 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
     }
     lastKey = key;
     const uint32_t p0 = s0.product, p1 = s1.product, p2 = s2.product;
-    const unsigned pi = tetraIndex(p0, p1, p2);
-    // The path steps along the axes in falling order of their products, and
-    // the fraction (the product shifted) never falls where the product
-    // rises: the fractions in path order are the largest, the middle and
-    // the smallest one, taken without any branch.
-    const uint32_t f0 = p0 >> kFractionShift, f1 = p1 >> kFractionShift,
-                   f2 = p2 >> kFractionShift;
-    const uint32_t fa = std::max(f0, std::max(f1, f2));
-    const uint32_t fc = std::min(f0, std::min(f1, f2));
-    const uint32_t fb = f0 + f1 + f2 - fa - fc;
+    // The tetrahedron's path steps first along the axis of the largest
+    // product (ties to the lower axis) and last along that of the smallest
+    // (ties to the higher axis), which is what the unsigned comparisons of
+    // the case table choose: B lies one step from A along the first axis,
+    // C one step short of D along the last. The fractions in path order are
+    // the largest, the middle and the smallest one, as the fraction (the
+    // product shifted) never falls where the product rises. Each choice is
+    // one select, so that unrelated neighbours cost no mispredicted branch.
+    const bool up1 = p1 > p0;
+    const uint32_t max01 = up1 ? p1 : p0;
+    const uint32_t first01 = up1 ? stride[1] : stride[0];
+    const bool up2 = p2 > max01;
+    const uint32_t pMax = up2 ? p2 : max01;
+    const uint32_t firstStep = up2 ? stride[2] : first01;
+    const bool down1 = p1 < p2;
+    const uint32_t min21 = down1 ? p1 : p2;
+    const uint32_t last21 = down1 ? stride[1] : stride[2];
+    const bool down0 = p0 < min21;
+    const uint32_t pMin = down0 ? p0 : min21;
+    const uint32_t lastStep = down0 ? stride[0] : last21;
+    const uint32_t fa = pMax >> kFractionShift;
+    const uint32_t fc = pMin >> kFractionShift;
+    const uint32_t fb =
+        (p0 >> kFractionShift) + (p1 >> kFractionShift) + (p2 >> kFractionShift) - fa - fc;
     const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
     const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
     const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
-    const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + offB[pi]);
-    const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + offC[pi]);
+    const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + firstStep);
+    const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + (offD - lastStep));
     const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
     const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
     const uint32_t middle = cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD;
