@@ -11,6 +11,7 @@
 #include "../turn_user.h"
 #include "../ui_fixture.h"
 #include "zv/ui/media_lists.h"
+#include "zv/ui/propsetting.h"
 
 namespace pagetest {
 
@@ -75,8 +76,10 @@ class BasicPageTest : public uitest::UiTest {
  protected:
   // Runs the sheet over `config` and the database `db`; each turn gets the
   // active page. Answers how the sheet ended.
-  INT_PTR Run(const uitest::Config& config, const std::string& db, std::vector<PageTurn> turns) {
+  INT_PTR Run(const uitest::Config& config, const std::string& db, std::vector<PageTurn> turns,
+              const std::function<void()>& afterInstall = {}) {
     driver.Install(db);
+    if (afterInstall) afterInstall();
     def = uitest::MakeDefinition(config);
     std::vector<uitest::turn::Turn> wrapped;
     for (PageTurn& t : turns)
