@@ -252,9 +252,9 @@ void dash(std::span<const Pt> line, std::span<const double> pattern, bool adapti
     const double periods = std::max(1.0, std::round(total / period));
     stretch = total / (periods * period);
   }
-  // Too many dashes for the line's length to matter would only make noise;
-  // past this count the line goes solid.
-  if (total / (period * stretch) > 1e6) {
+  // Dashes finer than any printer shows would only make noise; past this
+  // count the line goes solid.
+  if (total / (period * stretch) > 1e5) {
     out.emplace_back(line.begin(), line.end());
     return;
   }
@@ -369,7 +369,9 @@ void flattenArc(Pt centre, double rx, double ry, double start, double end, doubl
   double step = 2.0 * std::numbers::pi;
   if (r > tolerance) step = 2.0 * std::acos(1.0 - tolerance / r);
   const double pieces = std::ceil(std::fabs(sweepAngle) / step);
-  const long n = static_cast<long>(std::clamp(pieces, 1.0, 1e6));
+  // Enough pieces for any arc within a page's reach; larger ones are cut to
+  // the page afterwards and only lose smoothness far off it.
+  const long n = static_cast<long>(std::clamp(pieces, 1.0, 2e5));
   const double cr = std::cos(rotation);
   const double sr = std::sin(rotation);
   auto at = [&](double t) {
