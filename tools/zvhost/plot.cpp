@@ -158,7 +158,9 @@ std::string TemporaryFolder() {
   return zvwin::ToUtf8(folder);
 }
 
-std::optional<std::uintmax_t> SizeOf(const std::string& path) {
+// The file's size; none when it is not there or not to be looked at.
+std::optional<std::uintmax_t> SizeOf(const std::string& path, bool look = true) {
+  if (!look) return std::nullopt;
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec) return std::nullopt;
@@ -277,7 +279,7 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
     device->establish_all();
     std::printf("device: %s, established\n", fs::path(plugin.path()).filename().c_str());
     PrintWindow(*device, def);
-    std::printf("temporary folder: %s\n", temp.c_str());
+    std::printf("temporary folder: %s\n", temp.empty() ? "(none usable)" : temp.c_str());
     std::fflush(stdout);
     (void)htctl::TakePortEvents();
     device->begin_picture_all({HT_String(DocumentName(options, drawing)),
@@ -289,11 +291,12 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   // A job was sent when the port took every byte of the wrapped job file
   // the device made, in blocks between its open and its close, and the host's
   // job was not aborted.
+  // Without a temporary folder the device made neither file.
   const std::string spoolPath = temp + "Vemo.dat";
   const std::string wrappedPath = temp + "JTAX.dat";
   const auto written = SizeOf(jobFile.path());
-  const auto wrapped = SizeOf(wrappedPath);
-  const auto spool = SizeOf(spoolPath);
+  const auto wrapped = SizeOf(wrappedPath, !temp.empty());
+  const auto spool = SizeOf(spoolPath, !temp.empty());
   if (hostJob->aborted()) {
     std::fprintf(stderr, "zvhost: the job was aborted (%ju bytes had reached the port); no job "
                  "file was written\n", port.bytes);
