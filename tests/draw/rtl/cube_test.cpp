@@ -1,0 +1,127 @@
+// The row transforms' fast form (the library called once a row) against the
+// plain one (once a pixel) over every 8-bit colour, as rows of 4096 pixels:
+// gamma 1 and 2.2, colour and monochrome output, with a 17-point converter,
+// both preprocessors and the white key of a transparent block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zv/colour/preproc3.h"
+#include "zv/colour/preproc_grey.h"
+#include "zv/colour/table_writers.h"
+#include "zv/rtl_colour.h"
+
+namespace {
+
+namespace rtl = zv::rtl;
+namespace w = zv::colour::writers;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Free {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
+using Block = std::unique_ptr<void, Free>;
+
+// A 17-point converter that mixes the channels and bends them, so that
+// every cell of the lattice interpolates something different.
+Block converter() {
+  w::Csc1Lattice t;
+  t.n = 17;
+  t.encoding = 0;
+  std::vector<std::uint16_t> axis;
+  for (int k = 0; k < 17; ++k) axis.push_back(static_cast<std::uint16_t>(k * 0xFFFF / 16));
+  t.axes = {axis, axis, axis};
+  for (int r = 0; r < 17; ++r)
+    for (int g = 0; g < 17; ++g)
+      for (int b = 0; b < 17; ++b) {
+        const double x[3] = {r / 16.0, g / 16.0, b / 16.0};
+        const double y[3] = {std::sqrt(0.7 * x[0] + 0.3 * x[1]), x[1] * x[1],
+                             0.5 * x[2] + 0.25 * x[0] + 0.25 * x[1] * x[2]};
+        t.nodes.push_back({static_cast<std::uint16_t>(y[0] * 0xFFFF),
+                           static_cast<std::uint16_t>(y[1] * 0xFFFF),
+                           static_cast<std::uint16_t>(y[2] * 0xFFFF)});
+      }
+  Bytes table = w::writeCsc1(t);
+  const HbcBlob blob{static_cast<std::uint32_t>(table.size()), table.data()};
+  const int size = hbc2_create_csc1(&blob, 0, nullptr);
+  if (size <= 0) return nullptr;
+  Block b(std::malloc(static_cast<std::size_t>(size)));
+  if (hbc2_create_csc1(&blob, 0, static_cast<HbcCsc1*>(b.get())) <= 0) return nullptr;
+  return b;
+}
+
+Block preproc3() {
+  const std::uint32_t size = hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, 0, nullptr);
+  Block b(size ? std::malloc(size) : nullptr);
+  if (!b || hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, 0, b.get()) == 0) return nullptr;
+  return b;
+}
+
+Block greyPreproc() {
+  const std::uint32_t size = hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, 0, nullptr);
+  Block b(size ? std::malloc(size) : nullptr);
+  if (!b || hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, 0, b.get()) == 0) return nullptr;
+  return b;
+}
+
+struct CubeCase {
+  float gamma;
+  bool colour;
+};
+
+class WholeCube : public ::testing::TestWithParam<CubeCase> {};
+
+TEST_P(WholeCube, FastRowsEqualPlainRows) {
+  const CubeCase c = GetParam();
+  Block csc1 = converter(), pre3 = preproc3(), grey = greyPreproc();
+  ASSERT_TRUE(csc1 && pre3 && grey);
+  std::uint8_t lut[256];
+  rtl::BuildGammaTable(c.gamma, lut);
+  rtl::RowColour colour;
+  colour.stages = {static_cast<HbcCsc1*>(csc1.get()), grey.get(), pre3.get()};
+  colour.gammaLut = lut;
+  colour.gammaOn = c.gamma > 1.0f;
+  colour.colourOutput = c.colour;
+  colour.keyWhite = true;
+
+  constexpr std::size_t kRow = 4096;
+  Bytes in32(4 * kRow), in24(3 * kRow), fast(3 * kRow), plain(3 * kRow);
+  rtl::RowScratch scratchFast, scratchPlain;
+  std::size_t mismatches = 0;
+  for (std::uint32_t first = 0; first < (1u << 24) && mismatches < 5; first += kRow) {
+    for (std::size_t i = 0; i < kRow; ++i) {
+      const std::uint32_t v = first + static_cast<std::uint32_t>(i);
+      const auto r = static_cast<std::uint8_t>(v >> 16), g = static_cast<std::uint8_t>(v >> 8),
+                 b = static_cast<std::uint8_t>(v);
+      in32[4 * i] = b;
+      in32[4 * i + 1] = g;
+      in32[4 * i + 2] = r;
+      in32[4 * i + 3] = static_cast<std::uint8_t>(i);
+      in24[3 * i] = r;
+      in24[3 * i + 1] = g;
+      in24[3 * i + 2] = b;
+    }
+    (void)rtl::TransformRgb32(colour, in32.data(), kRow, fast.data(), scratchFast);
+    (void)rtl::TransformRgb32Plain(colour, in32.data(), kRow, plain.data(), scratchPlain);
+    if (fast != plain) ++mismatches;
+    EXPECT_EQ(fast, plain) << "RGB32 rows from colour " << first;
+    (void)rtl::TransformRgb24(colour, in24.data(), 3 * kRow, fast.data(), scratchFast);
+    (void)rtl::TransformRgb24Plain(colour, in24.data(), 3 * kRow, plain.data(), scratchPlain);
+    if (fast != plain) ++mismatches;
+    EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GammaAndOutput, WholeCube,
+                         ::testing::Values(CubeCase{1.0f, true}, CubeCase{2.2f, true},
+                                           CubeCase{1.0f, false}, CubeCase{2.2f, false}),
+                         [](const ::testing::TestParamInfo<CubeCase>& info) {
+                           return std::string(info.param.colour ? "Colour" : "Mono") +
+                                  (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1");
+                         });
+
+}  // namespace
