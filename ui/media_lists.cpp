@@ -219,8 +219,9 @@ int FillPaperTypeList(CWnd& page, const std::u16string& errorText) {
 
     const std::int32_t clipId = ClipIdOf(id);
     const int index = AddEntry(combo, name, clipId);
+    if (index < 0) continue;  // the list holds what the combo holds
     MediaList.push_back({index, category, name});
-    if (index >= 0 && index == S()[SettingKey::Paper_Kind] && clipId == S()[SettingKey::ClipID])
+    if (index == S()[SettingKey::Paper_Kind] && clipId == S()[SettingKey::ClipID])
       S().paperNotFound = 0;
   }
   return n;

@@ -1,6 +1,8 @@
 // The basic page's lists built from small media databases: which papers,
 // priorities, qualities and colour modes a paper offers, and economy
 // printing.
+#include <cstdio>
+
 #include "page_fixture.h"
 
 namespace {
@@ -63,6 +65,31 @@ TEST_F(MediaListsTest, NoPaperLeavesTheDependentListsEmptyAndDisabled) {
   EXPECT_EQ(Written(SettingKey::PrintQuality), 2);
   EXPECT_EQ(Written(SettingKey::ColorMode), 1);
   EXPECT_EQ(Written(SettingKey::BoxID), 1);  // restore defaults still did its part
+}
+
+// The list grows with the database: a stored paper far down a long list is
+// found again, and every entry keeps its combo index.
+TEST_F(MediaListsTest, MoreThanTwoHundredPapers) {
+  std::string media;
+  for (int i = 0; i < 250; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%X", 0x1000 + i);
+    media += Paper(id, "P" + std::to_string(i));
+  }
+  std::size_t shown = 0;
+  Run(Stored({{SettingKey::Paper_Kind, 240}, {SettingKey::ClipID, 0x1000 + 240}}), Database(media),
+      {[&](HWND page) {
+         shown = ComboTexts(page, 1007).size();
+         EXPECT_EQ(Selection(page, 1007), 240);
+       },
+       Ok()});
+  EXPECT_EQ(shown, 250u);
+  ASSERT_EQ(zv::ui::MediaList.size(), 250u);
+  for (std::size_t i = 0; i < zv::ui::MediaList.size(); ++i)
+    EXPECT_EQ(zv::ui::MediaList[i].comboIndex, static_cast<int>(i));
+  EXPECT_EQ(zv::ui::MediaList[249].name, "P249");
+  EXPECT_EQ(Written(SettingKey::Paper_Kind), 240);
+  EXPECT_EQ(Written(SettingKey::ClipID), 0x1000 + 240);
 }
 
 TEST_F(MediaListsTest, PaperNamesFromTheDatabaseTheFallbackTableOrNone) {
