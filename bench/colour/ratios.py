@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs bench_colour three times and prints each target as a ratio to its
-reference measured in the same run (min and median over the runs).
+reference measured in the same run (min and median over the runs); within a
+run each benchmark counts with the best of five shuffled repetitions.
 
   bench/colour/ratios.py build/out/bench_colour [runs]
 """
@@ -24,12 +25,22 @@ RATIOS.append(("csc2 container decode, word reader / bit-at-a-time reader",
 
 
 def one_run(binary):
+    """One process: every benchmark five times in shuffled order, each taken
+    at its best (least disturbed) CPU time."""
     names = {r[1] for r in RATIOS} | {x for r in RATIOS for x in r[2]}
     pattern = "|".join(sorted(n.replace("/", ".") for n in names))
     out = subprocess.run([binary, f"--benchmark_filter=^({pattern})$", "--benchmark_format=json",
-                          "--benchmark_min_time=0.2", "--benchmark_enable_random_interleaving=true"], check=True, capture_output=True, text=True).stdout
-    # CPU time: on a shared machine it leaves out the time the process waits.
-    return {b["name"]: b["cpu_time"] for b in json.loads(out)["benchmarks"]}
+                          "--benchmark_min_time=0.1", "--benchmark_repetitions=5",
+                          "--benchmark_enable_random_interleaving=true"],
+                         check=True, capture_output=True, text=True).stdout
+    best = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"]
+        # CPU time: on a shared machine it leaves out the time the process waits.
+        best[name] = min(best.get(name, b["cpu_time"]), b["cpu_time"])
+    return best
 
 
 def main():
