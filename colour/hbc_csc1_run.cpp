@@ -104,12 +104,14 @@ struct SpotTables {
 };
 
 // Node values of one corner in lanes wide enough for the weighted sum of
-// four corners: 8-bit nodes as two 16-bit lanes (channels 0 and 2) and one
-// more word (channel 1); 14-bit nodes likewise in 32-bit lanes.
+// four corners (weights summing to the full step): 8-bit nodes in three
+// 16-bit lanes of one word (channel 0, channel 2, channel 1), so that a
+// corner costs one multiply; 14-bit nodes in two 32-bit lanes (channels 0
+// and 2) and one more word (channel 1).
 template <bool Prec14>
 struct CornerLanes {
-  uint64_t outer;  // channel 0 low, channel 2 high
-  uint32_t middle;  // channel 1
+  uint64_t outer;
+  uint32_t middle;  // 14-bit nodes only
 };
 
 template <bool Prec14>
@@ -121,13 +123,10 @@ template <bool Prec14>
   } else {
     uint32_t v;
     std::memcpy(&v, node, 4);
-    return {v & 0x00FF00FFu, (v >> 8) & 0xFFu};
+    return {(v & 0x00FF00FFu) | (uint64_t{v & 0xFF00u} << 24), 0};
   }
 }
 
-// Converts pixels first..count-1 and answers count; a run of 8-bit input
-// without the tables stops at the pixel that would be its missBudget-th
-// computed one (not a shortcut) and answers that pixel's index.
 template <uint32_t Type, bool In16, bool Prec14, bool Out16, bool Tabled>
 uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t first,
                      uint32_t count, uint8_t* out, const SpotTables* spots,
@@ -284,8 +283,8 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
     const uint32_t lastStep = down0 ? stride[0] : last21;
     const uint32_t fa = pMax >> kFractionShift;
     const uint32_t fc = pMin >> kFractionShift;
-    const uint32_t fb =
-        (p0 >> kFractionShift) + (p1 >> kFractionShift) + (p2 >> kFractionShift) - fa - fc;
+    // The middle product is one of the three, so its fraction is exact.
+    const uint32_t fb = (p0 + p1 + p2 - pMax - pMin) >> kFractionShift;
     const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
     const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
     const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
@@ -293,10 +292,14 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
     const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + (offD - lastStep));
     const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
     const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
-    const uint32_t middle = cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD;
     const auto r0 = static_cast<uint32_t>(outer & kLaneMask) >> kResultShift;
     const auto r2 = static_cast<uint32_t>((outer >> kOuterHigh) & kLaneMask) >> kResultShift;
-    const uint32_t r1 = middle >> kResultShift;
+    uint32_t r1;
+    if constexpr (Prec14) {
+      r1 = (cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD) >> kResultShift;
+    } else {
+      r1 = static_cast<uint32_t>((outer >> 32) & kLaneMask) >> kResultShift;
+    }
     o0 = toOutput<Prec14, Out16>(r0);
     o1 = toOutput<Prec14, Out16>(r1);
     o2 = toOutput<Prec14, Out16>(r2);
