@@ -334,12 +334,14 @@ void HPGL2_Driver::transform_rgb32_row(std::span<const std::uint8_t> pixels, int
   const std::span<const std::uint8_t> input = pixels.first(4 * n);
   if (gMemo.owner == this && gMemo.count == n && sameColour(gMemo.colour, colour) &&
       std::equal(input.begin(), input.end(), gMemo.input.begin())) {
-    // The work row still holds this row's output, and the seed too.
-    compress_and_send_row(std::span<const std::uint8_t>(work, 3 * n));
-  } else {
-    reportFailures(zv::rtl::TransformRgb32(colour, input.data(), n, work, gScratch));
-    compress_and_send_row(std::span<const std::uint8_t>(work, 3 * n));
+    // The work row and the seed both hold this row's output already: the
+    // row is the seed again, an empty delta row, as compress_and_send_row
+    // would find.
+    send_raster_row({}, zv::rtl::kCodeDelta);
+    return;
   }
+  reportFailures(zv::rtl::TransformRgb32(colour, input.data(), n, work, gScratch));
+  compress_and_send_row(std::span<const std::uint8_t>(work, 3 * n));
   gMemo.owner = this;
   gMemo.count = n;
   gMemo.colour = colour;

@@ -127,6 +127,49 @@ StageFailures pixelByPixel(const RowColour& c, std::uint8_t* row, std::size_t co
   return all;
 }
 
+// The colour objects over a row, each distinct stretch of equal pixels
+// once: the objects work pixel by pixel, so a stretch's pixels all come out
+// as its first does. Rows of line drawings are long stretches; rows whose
+// stretches are short go to the objects as they are.
+StageFailures stretchesOnce(const RowColour& c, std::uint8_t* row, std::size_t count,
+                            RowScratch& scratch) {
+  auto whole = [&] {
+    return c.colourOutput ? colourRow(c.stages, row, count, scratch)
+                          : monoRow(c.stages, row, count, scratch);
+  };
+  // Worth it when the stretches average four pixels or more.
+  const std::size_t most = count / 4;
+  if (most == 0) return whole();
+  std::uint8_t* heads = sized(scratch.heads, 3 * (most + 1));
+  if (scratch.runs.size() < most + 1) scratch.runs.resize(most + 1);
+  std::uint32_t* runs = scratch.runs.data();
+  std::size_t n = 0;
+  const std::uint8_t* p = row;
+  for (std::size_t i = 0; i < count; ++i, p += 3) {
+    if (n > 0 && p[0] == heads[3 * n - 3] && p[1] == heads[3 * n - 2] && p[2] == heads[3 * n - 1]) {
+      ++runs[n - 1];
+      continue;
+    }
+    if (n == most + 1) return whole();
+    heads[3 * n] = p[0];
+    heads[3 * n + 1] = p[1];
+    heads[3 * n + 2] = p[2];
+    runs[n++] = 1;
+  }
+  if (n > most) return whole();
+  const StageFailures f = c.colourOutput ? colourRow(c.stages, heads, n, scratch)
+                                         : monoRow(c.stages, heads, n, scratch);
+  std::uint8_t* out = row;
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::uint32_t j = 0; j < runs[k]; ++j, out += 3) {
+      out[0] = heads[3 * k];
+      out[1] = heads[3 * k + 1];
+      out[2] = heads[3 * k + 2];
+    }
+  }
+  return f;
+}
+
 template <bool Plain>
 StageFailures rgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
                     std::uint8_t* out, RowScratch& scratch) {
@@ -136,8 +179,7 @@ StageFailures rgb32(const RowColour& c, const std::uint8_t* in, std::size_t coun
     if constexpr (Plain) {
       f = pixelByPixel(c, out, count, scratch);
     } else {
-      f = c.colourOutput ? colourRow(c.stages, out, count, scratch)
-                         : monoRow(c.stages, out, count, scratch);
+      f = stretchesOnce(c, out, count, scratch);
     }
   }
   if (c.keyWhite) keepWhiteKey(in, 4, count, out);
@@ -170,8 +212,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
       if constexpr (Plain) {
         f = pixelByPixel(c, out, count, scratch);
       } else {
-        f = c.colourOutput ? colourRow(c.stages, out, count, scratch)
-                           : monoRow(c.stages, out, count, scratch);
+        f = stretchesOnce(c, out, count, scratch);
       }
     }
   }

@@ -1,6 +1,7 @@
 // RTL row compression: method 1 (run length) and method 3 (delta row), each
 // in a fast form and the plain form it is held to, and the choice between
 // them that every raster row goes through.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -243,11 +244,37 @@ int EncodeDeltaRow(std::span<const std::uint8_t> row, std::span<const std::uint8
 
 // ---- the choice -------------------------------------------------------------------
 
+namespace {
+
+// Whether the delta encoding of the row surely reaches its length: every
+// differing byte is sent, and each stretch of differing bytes takes a
+// command byte for every eight of them, so the output is at least the
+// differing bytes plus the larger of the stretch count and an eighth of
+// them. Rows of photographs and noise end here without being encoded.
+[[nodiscard]] bool deltaCannotPay(std::span<const std::uint8_t> row,
+                                  std::span<const std::uint8_t> seed) noexcept {
+  const std::size_t n = row.size();
+  if (n == 0 || seed.size() < n) return false;
+  const std::uint8_t* r = row.data();
+  const std::uint8_t* d = seed.data();
+  std::size_t differing = r[0] != d[0];
+  std::size_t stretches = differing;
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::size_t now = r[i] != d[i];
+    differing += now;
+    stretches += now & static_cast<std::size_t>(r[i - 1] == d[i - 1]);
+  }
+  const std::size_t commands = std::max(stretches, (differing + 7) / 8);
+  return differing + commands >= n;
+}
+
+}  // namespace
+
 RowEncoding ChooseRowEncoding(std::span<const std::uint8_t> row,
                               std::span<const std::uint8_t> seed,
                               std::span<std::uint8_t> out) noexcept {
   const int n = lengthOf(row.size());
-  const int delta = EncodeDeltaRow(row, seed, out);
+  const int delta = deltaCannotPay(row, seed) ? n : EncodeDeltaRow(row, seed, out);
   if (delta < n) return {kCodeDelta, delta};
   const int runs = EncodeRunLength(row, out);
   if (runs < n) return {kCodeRunLength, runs};

@@ -45,6 +45,8 @@ struct RowScratch {
   std::vector<std::uint8_t> row;       // the converter's output row
   std::vector<std::uint8_t> wideIn;    // 16-bit samples for a converter that takes them
   std::vector<std::uint8_t> wideOut;   // its output before narrowing
+  std::vector<std::uint8_t> heads;     // one pixel of each stretch of equal pixels
+  std::vector<std::uint32_t> runs;     // the length of each stretch
 };
 
 // A row of `count` pixels of four bytes (blue, green, red, a fourth byte

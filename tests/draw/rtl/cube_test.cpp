@@ -1,5 +1,6 @@
 // The row transforms' fast form (the library called once a row) against the
-// plain one (once a pixel) over every 8-bit colour, as rows of 4096 pixels:
+// plain one (once a pixel) over every 8-bit colour, as rows of 4096 pixels
+// (and a sixteenth of them again in stretches of four equal pixels):
 // gamma 1 and 2.2, colour and monochrome output, with a 17-point converter,
 // both preprocessors and the white key of a transparent block.
 #include <gtest/gtest.h>
@@ -92,9 +93,12 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
   Bytes in32(4 * kRow), in24(3 * kRow), fast(3 * kRow), plain(3 * kRow);
   rtl::RowScratch scratchFast, scratchPlain;
   std::size_t mismatches = 0;
-  for (std::uint32_t first = 0; first < (1u << 24) && mismatches < 5; first += kRow) {
+  // Rows of colours first..first+4095 in order; one block in sixteen also
+  // as rows of stretches of four equal pixels, which the fast form sends
+  // to the colour objects a stretch at a time.
+  auto check = [&](std::uint32_t first, std::size_t repeat) {
     for (std::size_t i = 0; i < kRow; ++i) {
-      const std::uint32_t v = first + static_cast<std::uint32_t>(i);
+      const std::uint32_t v = first + static_cast<std::uint32_t>(i / repeat);
       const auto r = static_cast<std::uint8_t>(v >> 16), g = static_cast<std::uint8_t>(v >> 8),
                  b = static_cast<std::uint8_t>(v);
       in32[4 * i] = b;
@@ -108,11 +112,16 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
     (void)rtl::TransformRgb32(colour, in32.data(), kRow, fast.data(), scratchFast);
     (void)rtl::TransformRgb32Plain(colour, in32.data(), kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
-    EXPECT_EQ(fast, plain) << "RGB32 rows from colour " << first;
+    EXPECT_EQ(fast, plain) << "RGB32 rows from colour " << first << ", stretches of " << repeat;
     (void)rtl::TransformRgb24(colour, in24.data(), 3 * kRow, fast.data(), scratchFast);
     (void)rtl::TransformRgb24Plain(colour, in24.data(), 3 * kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
-    EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first;
+    EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first << ", stretches of " << repeat;
+  };
+  for (std::uint32_t first = 0; first < (1u << 24) && mismatches < 5; first += kRow) {
+    check(first, 1);
+    if ((first / kRow) % 16 == 0)
+      for (std::uint32_t part = 0; part < kRow; part += kRow / 4) check(first + part, 4);
   }
 }
 
