@@ -363,7 +363,8 @@ class Reader {
     if (l.args.empty()) Syntax(l);
     static constexpr Option kOptions[] = {{"line", 1},    {"fill", 1},     {"pen", 1},
                                           {"width", 1},   {"cap", 1},      {"join", 1},
-                                          {"pattern", 1}, {"fill-kind", 1}};
+                                          {"pattern", 1}, {"fill-kind", 1}, {"scale", 1},
+                                          {"adaptive", 1}};
     const auto o = Options(l, 0, kOptions, m_syntax);
     Rendition r;
     if (!o[0].empty()) r.line_colour = Colour(o[0][0]);
@@ -376,8 +377,10 @@ class Reader {
     number(3, 65535, "width", r.width);
     number(4, 3, "cap", r.cap);
     number(5, 3, "join", r.join);
-    number(6, 16, "pattern", r.pattern);
+    number(6, 20, "pattern", r.pattern);
     number(7, 255, "fill kind", r.fill_kind);
+    if (!o[8].empty()) r.scale = Real(o[8][0], 0, 1000, "pattern scale");
+    if (!o[9].empty()) r.adaptive = Boolean(o[9][0]);
     m_out.items.push_back({l.line, r});
   }
 
@@ -416,13 +419,30 @@ class Reader {
   }
 
   void ArcLine(const Line& l) {
-    Count(l, 4);
+    if (l.args.size() < 4) Syntax(l);
+    static constexpr Option kOptions[] = {{"rotation", 1}};
+    const auto o = Options(l, 4, kOptions, m_syntax);
     Arc arc;
     arc.centre = IntegerPoint(l.args[0]);
     arc.axes = Extent(l.args[1], "half axis");
     arc.start_degrees = Real(l.args[2], -720, 720, "angle");
     arc.end_degrees = Real(l.args[3], -720, 720, "angle");
+    if (!o[0].empty()) arc.rotation_degrees = Real(o[0][0], -720, 720, "angle");
     m_out.items.push_back({l.line, arc});
+  }
+
+  void ClipLine(const Line& l) {
+    if (l.args.size() == 1 && !l.args[0].quoted && l.args[0].text == "none") {
+      m_out.items.push_back({l.line, Clip{}});
+      return;
+    }
+    if (l.args.size() > kMaxDrawingPoints)
+      Refuse(l.args[kMaxDrawingPoints].line,
+             "more than " + std::to_string(kMaxDrawingPoints) + " points");
+    if (l.args.size() < 3) Refuse(l.line, "clip needs at least 3 points or none");
+    Clip clip;
+    for (const Token& t : l.args) clip.contour.push_back(DecimalPoint(t));
+    m_out.items.push_back({l.line, std::move(clip)});
   }
 
   void ImageLine(const Line& l) {
@@ -472,12 +492,13 @@ const Reader::Keyword Reader::kKeywords[] = {
     {"cancel-after", &Reader::CancelAfter, "cancel-after N"},
     {"rendition", &Reader::RenditionLine,
      "rendition [line R,G,B] [fill R,G,B] [pen N] [width N] [cap N] [join N] [pattern N] "
-     "[fill-kind N]"},
+     "[fill-kind N] [scale F] [adaptive BOOL]"},
+    {"clip", &Reader::ClipLine, "clip X,Y X,Y X,Y ... | clip none"},
     {"polyline", &Reader::Polyline, "polyline dci|dc X,Y X,Y ..."},
     {"polygon", &Reader::Polygon, "polygon dci|dc X,Y X,Y X,Y ..."},
     {"polytriangle", &Reader::Polytriangle, "polytriangle X,Y X,Y X,Y ..."},
     {"dot", &Reader::DotLine, "dot X,Y"},
-    {"arc", &Reader::ArcLine, "arc X,Y RX,RY START END"},
+    {"arc", &Reader::ArcLine, "arc X,Y RX,RY START END [rotation R]"},
     {"image", &Reader::ImageLine, "image rgb|index|bitonal FILE at X,Y [size W,H]"},
 };
 

@@ -38,20 +38,29 @@
 // established window; X,Y is one point written without spaces.
 //
 //   rendition [line R,G,B] [fill R,G,B] [pen N] [width N] [cap N] [join N]
-//             [pattern N] [fill-kind N]
+//             [pattern N] [fill-kind N] [scale F] [adaptive BOOL]
 //                                          changes the named attributes of
 //                                          the current rendition (the others
 //                                          stay): colours 0..255 a channel,
 //                                          pen 0..255, width 0..65535 dots,
 //                                          cap and join 0..3, line pattern
-//                                          kind 0..16, fill kind 0..255
+//                                          kind 0..20 (the printer draws 0
+//                                          to 16), fill kind 0..255, pattern
+//                                          scale 0..1000 (0: none), adaptive
+//                                          pattern true/false
+//   clip X,Y X,Y X,Y ...                   adds a contour (3 or more decimal
+//                                          points) to the current rendition's
+//                                          clip; the contours of a clip count
+//                                          even-odd
+//   clip none                              the current rendition's clip goes
 //   polyline dci|dc X,Y X,Y ...            2 or more points
 //   polygon dci|dc X,Y X,Y X,Y ...         3 or more points
 //   polytriangle X,Y X,Y X,Y ...           a triangle strip, 3 or more points
 //   dot X,Y
-//   arc X,Y RX,RY START END                centre, the two half axes (1 or
-//                                          more), start and end angles in
-//                                          degrees (-720..720)
+//   arc X,Y RX,RY START END [rotation R]   centre, the two half axes (1 or
+//                                          more), start and end angles and
+//                                          the axes' rotation in degrees
+//                                          (-720..720)
 //   image rgb|index|bitonal FILE at X,Y [size W,H]
 //                                          a PNG placed with its first row's
 //                                          first pixel at X,Y, drawn W by H
@@ -146,6 +155,14 @@ struct SettingLine {
 struct Rendition {
   std::optional<Rgb> line_colour, fill_colour;
   std::optional<int> pen, width, cap, join, pattern, fill_kind;
+  std::optional<double> scale;
+  std::optional<bool> adaptive;
+};
+
+// A contour added to the current rendition's clip, or (empty) the clip
+// removed.
+struct Clip {
+  std::vector<RealPoint> contour;
 };
 
 enum class Shape { Polyline, Polygon, Polytriangle };
@@ -167,6 +184,7 @@ struct Arc {
   IntPoint axes;
   double start_degrees = 0;
   double end_degrees = 0;
+  double rotation_degrees = 0;
 };
 
 enum class ImageKind { Rgb32, Index8, Bitonal };
@@ -185,7 +203,7 @@ struct Image {
 
 struct DrawingItem {
   int line = 0;
-  std::variant<Rendition, PointList, Dot, Arc, Image> what;
+  std::variant<Rendition, PointList, Dot, Arc, Image, Clip> what;
 };
 
 struct Drawing {

@@ -19,6 +19,7 @@
 
 #include "drawing.h"
 #include "host.h"
+#include "plot_draw.h"
 #include "htctl.h"
 #include "htplot.h"
 #include "zvwin/control.h"
@@ -59,16 +60,11 @@ struct CheckedJob {
     }
     job.command_settings.push_back(std::move(checked));
   }
-  // The drawing lines are held for the drawing actions; until the device
-  // draws them, a drawing that holds any is refused rather than sent as an
-  // empty page.
-  if (!drawing.items.empty()) {
-    std::fprintf(
-        stderr, "%s\n",
-        FormatDrawingError(options.drawing, {drawing.items.front().line,
-                                             "drawing lines are not plotted yet (the device has no "
-                                             "drawing actions); nothing was sent"})
-            .c_str());
+  // A drawing the device cannot draw whole is refused rather than sent with
+  // a part missing.
+  int line = 0;
+  if (const std::string why = UndrawableLine(drawing, line); !why.empty()) {
+    std::fprintf(stderr, "%s\n", FormatDrawingError(options.drawing, {line, why}).c_str());
     return kBadInput;
   }
   return 0;
@@ -284,6 +280,8 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
     (void)htctl::TakePortEvents();
     device->begin_picture_all({HT_String(DocumentName(options, drawing)),
                                HT_String(zvwin::FromUtf8(jobFile.path()))});
+    if (const int loops = DrawItems(*device, drawing))
+      std::fprintf(stderr, "zvhost: the standard routines stopped %d refusal loops\n", loops);
     device->end_picture_all();
   }
   const PortTally port = TallyPort();

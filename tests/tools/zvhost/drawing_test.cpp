@@ -113,7 +113,7 @@ struct LineCase {
 TEST(DrawingReader, GoodAndBadLines) {
   const std::string expectRendition =
       "t.zvd:2: expected: rendition [line R,G,B] [fill R,G,B] [pen N] [width N] [cap N] "
-      "[join N] [pattern N] [fill-kind N]";
+      "[join N] [pattern N] [fill-kind N] [scale F] [adaptive BOOL]";
   const std::string expectMedia = "t.zvd:2: expected: media SIZE [source NAME] [settings BOOL N]";
   const LineCase cases[] = {
       // First line and words.
@@ -159,7 +159,17 @@ TEST(DrawingReader, GoodAndBadLines) {
       {H "rendition bold 1", expectRendition},
       {H "rendition line 256,0,0", "t.zvd:2: colour value 256 is out of range 0..255"},
       {H "rendition fill 1,2", "t.zvd:2: \"1,2\" is not a colour R,G,B"},
-      {H "rendition pattern 17", "t.zvd:2: pattern 17 is out of range 0..16"},
+      {H "rendition pattern 20 scale 2.5 adaptive true", ""},
+      {H "rendition pattern 21", "t.zvd:2: pattern 21 is out of range 0..20"},
+      {H "rendition scale 1001", "t.zvd:2: pattern scale 1001 is out of range 0..1000"},
+      {H "rendition adaptive 1", "t.zvd:2: \"1\" is not true or false"},
+      {H "clip 0,0 10,0 10,10.5", ""},
+      {H "clip none", ""},
+      {H "clip 0,0 10,0", "t.zvd:2: clip needs at least 3 points or none"},
+      {H "clip", "t.zvd:2: clip needs at least 3 points or none"},
+      {H "arc 100,100 50,25 0 90 rotation -30", ""},
+      {H "arc 100,100 50,25 0", "t.zvd:2: expected: arc X,Y RX,RY START END [rotation R]"},
+      {H "arc 100,100 50,25 0 90 turn 3", "t.zvd:2: expected: arc X,Y RX,RY START END [rotation R]"},
       {H "rendition cap -1", "t.zvd:2: cap -1 is out of range 0..3"},
       {H "polyline dci 0,0 -10,10", ""},
       {H "polyline dci 0,0 \\\n  5,5 \\\n\n", ""},
@@ -258,7 +268,7 @@ TEST(DrawingReader, KeepsWhatTheLinesSay) {
                    "cancel-after 7\n"
                    "rendition width 9 line 1,2,3\n"
                    "polygon dc 0.5,1 2,3 -4.25,5\n"
-                   "arc 10,20 30,40 -90 45.5\n"
+                   "arc 10,20 30,40 -90 45.5 rotation 15\n"
                    "image index pal.png at 5,6\n",
                  d),
             "");
@@ -292,6 +302,7 @@ TEST(DrawingReader, KeepsWhatTheLinesSay) {
   EXPECT_EQ(arc.axes, (zvhost::IntPoint{30, 40}));
   EXPECT_EQ(arc.start_degrees, -90);
   EXPECT_EQ(arc.end_degrees, 45.5);
+  EXPECT_EQ(arc.rotation_degrees, 15);
   const auto& image = std::get<zvhost::Image>(d.items[3].what);
   EXPECT_EQ(d.items[3].line, 11);
   EXPECT_EQ(image.at, (zvhost::IntPoint{5, 6}));

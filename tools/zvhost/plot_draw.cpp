@@ -1,0 +1,130 @@
+// The test host drawing a drawing's lines through the device's actions.
+#include "plot_draw.h"
+
+#include <cmath>
+#include <numbers>
+#include <variant>
+#include <vector>
+
+#include "htctl_draw.h"
+#include "zenfa.h"
+
+namespace zvhost {
+namespace {
+
+HT_RGB32 Host(const Rgb& c) { return HT_RGB32{c.b, c.g, c.r, 255}; }
+
+// Applies a rendition line's attributes to the current rendition.
+void Apply(HT_Rendition& current, const Rendition& r) {
+  HT_Rendition_Values& v = current.modify();
+  if (r.line_colour) v.line_color = Host(*r.line_colour);
+  if (r.fill_colour) v.fill_color = Host(*r.fill_colour);
+  if (r.pen) v.line_pen = v.fill_pen = *r.pen;
+  if (r.width) v.line_width = *r.width;
+  if (r.cap) v.start_cap = v.end_cap = *r.cap;
+  if (r.join) v.join = *r.join;
+  if (r.pattern) v.line_pattern = *r.pattern;
+  if (r.fill_kind) v.fill_kind = *r.fill_kind;
+  if (r.scale) v.pattern_scale = static_cast<float>(*r.scale);
+  if (r.adaptive) v.adaptive = *r.adaptive ? 1 : 0;
+}
+
+// A clip line: a contour more for the current clip (a set of its own, so
+// that renditions drawn before keep theirs), or none.
+void Apply(HT_Rendition& current, const Clip& c) {
+  HT_Rendition_Values& v = current.modify();
+  if (c.contour.empty()) {
+    v.clip.reset();
+    return;
+  }
+  HT_Smart_Pointer<HT_Contour_Set_Data> set(new HT_Contour_Set_Data);
+  if (!set) return;
+  if (const HT_Contour_Set_Data* old = v.clip.get()) {
+    for (int i = 0; i < old->count(); ++i) (void)set->add_contour(old->contour(i));
+  }
+  std::vector<HT_Point> pts;
+  for (const RealPoint& p : c.contour)
+    pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0.0f});
+  (void)set->add_contour(pts);
+  v.clip = set;
+}
+
+void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const PointList& list) {
+  if (!list.dc.empty()) {
+    std::vector<HT_Point> pts;
+    for (const RealPoint& p : list.dc)
+      pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0.0f});
+    const int n = static_cast<int>(pts.size());
+    if (list.shape == Shape::Polygon) {
+      HD_Dispatch_DC_Polygon(r, &rendition, n, pts.data(), nullptr);
+    } else {
+      // The host has no float polyline or strip: it rounds them first.
+      std::vector<HT_DCI_Point> ints;
+      for (const HT_Point& p : pts)
+        ints.push_back({static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)), 0});
+      if (list.shape == Shape::Polyline) {
+        HD_Dispatch_DCI_Polyline(r, &rendition, n, ints.data());
+      } else {
+        HD_Dispatch_DCI_Polytriangle(r, &rendition, n, ints.data());
+      }
+    }
+    return;
+  }
+  std::vector<HT_DCI_Point> pts;
+  for (const IntPoint& p : list.dci) pts.push_back({p.x, p.y, 0});
+  const int n = static_cast<int>(pts.size());
+  switch (list.shape) {
+    case Shape::Polyline: HD_Dispatch_DCI_Polyline(r, &rendition, n, pts.data()); break;
+    case Shape::Polygon: HD_Dispatch_DCI_Polygon(r, &rendition, n, pts.data(), nullptr); break;
+    case Shape::Polytriangle: HD_Dispatch_DCI_Polytriangle(r, &rendition, n, pts.data()); break;
+  }
+}
+
+double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+}  // namespace
+
+std::string UndrawableLine(const Drawing& drawing, int& line) {
+  for (const DrawingItem& item : drawing.items) {
+    if (std::holds_alternative<Image>(item.what)) {
+      line = item.line;
+      return "image lines are not plotted yet (the device draws no images); nothing was sent";
+    }
+  }
+  return {};
+}
+
+int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
+  const htctl::DrawMode mode = htctl::GetDrawMode();
+  htctl::SetDrawMode(htctl::DrawMode::Decomposing);
+  (void)htctl::TakeDrawLoops();
+  HT_Renderer_Data* r = &device;
+  HT_Rendition current(device);
+  for (const DrawingItem& item : drawing.items) {
+    if (const auto* rendition = std::get_if<Rendition>(&item.what)) {
+      Apply(current, *rendition);
+    } else if (const auto* clip = std::get_if<Clip>(&item.what)) {
+      Apply(current, *clip);
+    } else if (const auto* list = std::get_if<PointList>(&item.what)) {
+      Draw(r, current, *list);
+    } else if (const auto* dot = std::get_if<Dot>(&item.what)) {
+      const HT_DCI_Point p{dot->at.x, dot->at.y, 0};
+      HD_Dispatch_DCI_Dot(r, &current, &p, nullptr);
+    } else if (const auto* arc = std::get_if<Arc>(&item.what)) {
+      const HT_DCI_Point c{arc->centre.x, arc->centre.y, 0};
+      // A whole turn is the host's single-precision 2 pi, which the device
+      // draws as a circle.
+      double sweep = Radians(arc->end_degrees - arc->start_degrees);
+      if (std::fabs(std::fabs(arc->end_degrees - arc->start_degrees) - 360.0) < 1e-9)
+        sweep = std::copysign(static_cast<double>(static_cast<float>(2 * std::numbers::pi)), sweep);
+      const double start = Radians(arc->start_degrees);
+      HD_Dispatch_DCI_Elliptical_Arc(r, &current, &c, arc->axes.x, arc->axes.y, start,
+                                     start + sweep, Radians(arc->rotation_degrees), nullptr);
+    }
+  }
+  const int loops = static_cast<int>(htctl::TakeDrawLoops().size());
+  htctl::SetDrawMode(mode);
+  return loops;
+}
+
+}  // namespace zvhost

@@ -1,0 +1,24 @@
+#pragma once
+// The test host drawing a drawing's lines on a device, as the host's renderer
+// hands primitives to a device: through the device's action table, the
+// standard routines taking what the device leaves to them.
+
+#include <plotcfg.h>
+
+#include <string>
+
+#include "drawing.h"
+
+namespace zvhost {
+
+// Empty, or why the drawing cannot be plotted (the line of its first image:
+// the device draws no images yet).
+[[nodiscard]] std::string UndrawableLine(const Drawing& drawing, int& line);
+
+// Draws every drawing line in order, with the current rendition the lines
+// build up. The standard routines break down what the device refuses; the
+// pieces come back through the device's actions. Answers the number of
+// refusal loops the routines' depth guard stopped (0 for a sound device).
+[[nodiscard]] int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing);
+
+}  // namespace zvhost
