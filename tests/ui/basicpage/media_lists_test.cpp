@@ -162,6 +162,20 @@ TEST_F(MediaListsTest, PriorityEntriesOfEachOptimisationMask) {
   }
 }
 
+TEST(PrintModeMatch, ResolutionCodeAgainstTheConfiguredResolution) {
+  struct Case {
+    std::uint16_t code;
+    float xRes;
+    bool matches;
+  };
+  const Case cases[] = {{1, 300, true},  {2, 300, false}, {1, 600, false}, {2, 600, true},
+                        {0, 600, false}, {3, 300, false}, {1, 360, false}, {2, 360, false},
+                        {0, 0, true},    {1, 0, true},    {2, 0, true},    {3, 0, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(zv::ui::PrintModeMatchesResolution(c.code, c.xRes), c.matches)
+        << c.code << " at " << c.xRes;
+}
+
 // One paper whose method 4 has four resolution entries, 300 dpi modes on
 // entries 1 and 8, 600 dpi ones on 2 and 4: each quality set keeps the last
 // match of its own order.
