@@ -447,3 +447,4 @@ class HT_API HT_Renderer_Data : public HT_Counted {
 
 #include "zenfa_draw.h"
 #include "zenfa_rendition.h"
+#include "zenfa_image.h"

@@ -175,6 +175,10 @@ void HD_Standard_Draw_DCI_Bitonal_Image(HT_Renderer_Data* renderer,
                                         int format) {
   recordImage("HD_Standard_Draw_DCI_Bitonal_Image", renderer, rendition, row_bytes, format);
 }
+void HD_Standard_Draw_DCI_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                const HT_DCI_Point*, const HT_Shared_Image* image) {
+  recordImage("HD_Standard_Draw_DCI_Image", renderer, rendition, 0, image ? image->format : 0);
+}
 
 namespace htctl {
 

@@ -1,0 +1,357 @@
+// The image actions read back with the RTL decoder in strict mode: direct
+// images mirrored with their padding, shared images band by band with their
+// scale, paths and faults, and bad input that draws nothing or ends the
+// block cleanly.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_fixture.h"
+
+namespace image_test {
+namespace {
+
+constexpr char kEndRaster[] = "\x1b*rC";
+
+// ---- direct images ---------------------------------------------------------------
+
+TEST_F(ImageTest, Index8RowsGoLastFirstMirroredWithEntryZeroWhite) {
+  setSystem(0);
+  setPalettes({Rgba(200, 0, 0), Rgba(0, 150, 0), Rgba(0, 0, 100), Rgba(9, 9, 9)});
+  // Width 5 in rows of 8 bytes: the padding must stay out of the image.
+  const Bytes rows = {0, 1, 2, 3, 4, 7, 7, 7,   //
+                      4, 3, 2, 1, 0, 7, 7, 7,   //
+                      1, 1, 2, 2, 3, 7, 7, 7};
+  const HT_DCI_Point start{100, 50, 0}, end{104, 48, 0};
+  HPGL2_Draw_DCI_Index8_Image(device.get(), &rendition, &start, &end, 8, rows.data());
+  const rtldec::Decoded d = decode();
+  ASSERT_TRUE(d.ok()) << d.problems.front();
+  ASSERT_EQ(d.blocks.size(), 1u);
+  const rtldec::Block& b = d.blocks[0];
+  ASSERT_EQ(b.width, 5);
+  ASSERT_EQ(b.rows.size(), 3u);
+  EXPECT_TRUE(b.ended);
+  const rtldec::Rgb colours[5] = {{255, 255, 255}, {200, 0, 0}, {0, 150, 0}, {0, 0, 100}, {9, 9, 9}};
+  for (std::size_t y = 0; y < 3; ++y)
+    for (std::size_t x = 0; x < 5; ++x)
+      EXPECT_EQ(b.pixel(y, x), colours[rows[(2 - y) * 8 + (4 - x)]]) << y << "," << x;
+}
+
+// Bitonal rows of 13 pixels in 4-byte rows, in each bit order and polarity
+// the device may be set to, come out mirrored with the padding cut off.
+TEST_F(ImageTest, BitonalWidth13MirrorsInEveryFormat) {
+  setSystem(2);
+  const int w = 13, h = 2;
+  const bool ink[h][w] = {{1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1},
+                          {0, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1}};
+  for (int format = 0; format < 4; ++format) {
+    SCOPED_TRACE(format);
+    device->current_options().set_bitonal_format(format);
+    Bytes rows(4 * h, 0xA5);  // padding of mixed bits
+    for (int y = 0; y < h; ++y) {
+      std::fill_n(rows.begin() + 4 * y, 2, std::uint8_t{0});
+      for (int x = 0; x < 16; ++x) {
+        const bool bit = x < w ? ink[y][x] != HT_Bitonal_Format::one_is_paper(format) : (x & 1);
+        const int shift = HT_Bitonal_Format::lsb_first(format) ? x % 8 : 7 - x % 8;
+        if (bit) rows[4 * y + x / 8] |= static_cast<std::uint8_t>(1 << shift);
+      }
+    }
+    (void)spool.take();
+    const std::size_t before = spool.all().size();
+    const HT_DCI_Point start{10, 5, 0}, end{22, 4, 0};
+    HPGL2_Draw_DCI_Bitonal_Image(device.get(), &rendition, &start, &end, 4, rows.data(), format);
+    const rtldec::Decoded d = rtldec::Decode(spool.all().substr(before), true,
+                                             jobcheck::StartMode::Hpgl);
+    ASSERT_TRUE(d.ok()) << d.problems.front();
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const rtldec::Block& b = d.blocks[0];
+    ASSERT_EQ(b.width, w);
+    ASSERT_EQ(b.rows.size(), 2u);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const rtldec::Rgb want = ink[h - 1 - y][w - 1 - x] ? rtldec::Rgb{0, 0, 0}
+                                                           : rtldec::Rgb{255, 255, 255};
+        EXPECT_EQ(b.pixel(y, x), want) << y << "," << x;
+      }
+  }
+}
+
+TEST_F(ImageTest, BitonalFormatOtherThanTheDevicesGoesToTheHost) {
+  setSystem(2);
+  const Bytes rows(8, 0xFF);
+  const HT_DCI_Point start{10, 5, 0}, end{17, 4, 0};
+  HPGL2_Draw_DCI_Bitonal_Image(device.get(), &rendition, &start, &end, 4, rows.data(), 0);
+  EXPECT_EQ(spool.all(), "");
+  const auto calls = htctl::TakeImageCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].routine, "HD_Standard_Draw_DCI_Bitonal_Image");
+  EXPECT_EQ(calls[0].format, 0);
+}
+
+TEST_F(ImageTest, Rgb32RowsMirroredWithTheirPaddingCut) {
+  const int w = 5, h = 3, rowBytes = 24;  // one pixel of padding a row
+  Bytes rows(static_cast<std::size_t>(rowBytes * h), 0x77);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const HT_RGB32 c = PixelColour(x, y);
+      std::memcpy(&rows[static_cast<std::size_t>(y * rowBytes + 4 * x)], &c, 4);
+    }
+  const HT_DCI_Point start{300, 40, 0}, end{304, 38, 0};
+  HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &start, &end, rowBytes, rows.data());
+  const rtldec::Decoded d = decode();
+  ASSERT_TRUE(d.ok()) << d.problems.front();
+  ASSERT_EQ(d.blocks.size(), 1u);
+  const rtldec::Block& b = d.blocks[0];
+  ASSERT_TRUE(b.direct);
+  ASSERT_EQ(b.rows.size(), 3u);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const HT_RGB32 c = PixelColour(w - 1 - x, h - 1 - y);
+      EXPECT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
+                (rtldec::Rgb{c.r, c.g, c.b}))
+          << y << "," << x;
+    }
+}
+
+// Sizes and rows that cannot be an image draw nothing at all.
+TEST_F(ImageTest, DirectImagesThatCannotBeDrawnWriteNothing) {
+  const Bytes rows(64, 1);
+  struct Case {
+    const char* what;
+    HT_DCI_Point start, end;
+    int rowBytes;
+    const void* rows;
+  } cases[] = {
+      {"height 0", {10, 5, 0}, {12, 6, 0}, 16, rows.data()},
+      {"null rows", {10, 5, 0}, {12, 4, 0}, 16, nullptr},
+      {"rows too short for the width", {10, 5, 0}, {14, 4, 0}, 16, rows.data()},
+      {"no row bytes", {10, 5, 0}, {12, 4, 0}, 0, rows.data()},
+      {"corner off the page", {1 << 30 | 5, 5, 0}, {(1 << 30) + 6, 4, 0}, 16, rows.data()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &c.start, &c.end, c.rowBytes, c.rows);
+    HPGL2_Draw_DCI_Index8_Image(device.get(), &rendition, &c.start, &c.end, c.rowBytes / 4,
+                                c.rows);
+    EXPECT_EQ(spool.take(), "");
+  }
+}
+
+TEST_F(ImageTest, CancelMidImageEndsTheBlockThenTheJob) {
+  device->cancel_at = 2;
+  const Bytes rows(4 * 4 * 5, 9);
+  const HT_DCI_Point start{10, 5, 0}, end{13, 1, 0};
+  HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &start, &end, 16, rows.data());
+  EXPECT_EQ(device->aborts, 1);
+  const std::string out = spool.all();
+  const rtldec::Decoded d = decode();
+  ASSERT_EQ(d.blocks.size(), 1u);
+  EXPECT_EQ(d.blocks[0].rows.size(), 2u);
+  EXPECT_TRUE(d.blocks[0].ended);
+  // The end of the block is the last raster sequence; nothing goes out
+  // once the job is aborted.
+  EXPECT_NE(out.find(kEndRaster), std::string::npos);
+  EXPECT_FALSE(device->m_raster_block_open);
+  const std::size_t after = out.size();
+  const HT_DCI_Point p{1, 1, 0};
+  HPGL2_Draw_DCI_Index8_Image(device.get(), &rendition, &p, &p, 4, rows.data());
+  EXPECT_EQ(spool.all().size(), after);
+}
+
+// ---- shared images --------------------------------------------------------------
+
+// An RGB source of w x h distinct pixels.
+std::unique_ptr<htctl::PixelImage> RgbImage(int w, int h, bool transparent = false) {
+  std::vector<HT_RGB32> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px.push_back(PixelColour(x, y));
+  auto image = std::make_unique<htctl::PixelImage>(w, h, 3, std::move(px));
+  image->source().transparent = transparent ? 1 : 0;
+  return image;
+}
+
+class SharedTest : public ImageTest {
+ protected:
+  void place(htctl::PixelImage& image, int x = 9000, int y = 500) {
+    const HT_DCI_Point at{x, y, 0};
+    HPGL2_Draw_DCI_Image(device.get(), &rendition, &at, &image.image());
+  }
+};
+
+// Exactly h' rows in every branch: with the page turned or not, one band or
+// many, the scale carried across bands; the block's pixels are every P-th
+// pixel of every P-th row, and no request leaves the rectangle.
+TEST_F(SharedTest, RowsSentAreTheReducedHeightInEveryBranch) {
+  struct Case {
+    int kind;  // with quality 20 (class A): 6 gives P 1, 5 gives 3, 4 gives 5
+    int p;
+    int w, h;
+    bool transparent;
+  } cases[] = {
+      {6, 1, 7, 25, false},     {5, 3, 7, 25, false},     {4, 5, 9, 26, false},
+      {6, 1, 20000, 20, true},  {5, 3, 20000, 60, true},  {4, 5, 20000, 101, true},
+  };
+  device->m_rtl_cmds = 0x10 | 0x40;
+  device->m_rcm_values[2] = 20;
+  for (const Case& c : cases)
+    for (int rotated = 0; rotated < 2; ++rotated) {
+      SCOPED_TRACE(testing::Message() << "P " << c.p << " w " << c.w << " h " << c.h
+                                      << " rotated " << rotated);
+      device->m_rcm_values[0] = c.kind;
+      device->m_rotated = rotated;
+      auto owned = RgbImage(c.w, c.h, c.transparent);
+      htctl::PixelImage& image = *owned;
+      (void)spool.take();
+      const std::size_t before = spool.all().size();
+      place(image, 9000);
+      const int wr = (c.w + c.p - 1) / c.p, hr = (c.h + c.p - 1) / c.p;
+      const rtldec::Decoded d =
+          rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+      ASSERT_TRUE(d.ok()) << d.problems.front();
+      ASSERT_EQ(d.blocks.size(), 1u);
+      const rtldec::Block& b = d.blocks[0];
+      EXPECT_EQ(b.width, wr);
+      EXPECT_EQ(b.height, hr);
+      ASSERT_EQ(b.rows.size(), static_cast<std::size_t>(hr));
+      EXPECT_FALSE(image.outside);
+      EXPECT_EQ(image.released, static_cast<int>(image.requests.size()));
+      if (c.transparent) {
+        EXPECT_GT(image.requests.size(), 1u);  // bands shorter than the image
+      }
+      for (int y = 0; y < hr; y += std::max(1, hr / 5))
+        for (int x = 0; x < wr; x += std::max(1, wr / 7)) {
+          const HT_RGB32 s = PixelColour(x * c.p, y * c.p);
+          ASSERT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
+                    (rtldec::Rgb{s.r, s.g, s.b}))
+              << y << "," << x;
+        }
+    }
+}
+
+TEST_F(SharedTest, IndexedScaleSevenSendsEveryThirdColumnAndSeventhRow) {
+  // Kind 3 in class A: P 7; colour system 1 with a palette source: indices
+  // with pen pairs and expansion into RGB rows.
+  device->m_rtl_cmds = 0x10 | 0x40;
+  device->m_rcm_values[0] = 3;
+  device->m_rcm_values[2] = 20;
+  const int w = 100, h = 30;
+  std::vector<HT_RGB32> palette = {Rgba(255, 255, 255), Rgba(10, 20, 30), Rgba(200, 100, 50)};
+  std::vector<std::uint8_t> idx;
+  std::vector<HT_RGB32> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      idx.push_back(static_cast<std::uint8_t>((x + y) % 3));
+      px.push_back(palette[idx.back()]);
+    }
+  htctl::PixelImage image(w, h, 1, px, idx, palette);
+  place(image);
+  const rtldec::Decoded d = decode();
+  ASSERT_TRUE(d.ok()) << d.problems.front();
+  ASSERT_EQ(d.blocks.size(), 1u);
+  const rtldec::Block& b = d.blocks[0];
+  EXPECT_EQ(b.width, 15);
+  ASSERT_EQ(b.rows.size(), 5u);
+  ASSERT_FALSE(image.requests.empty());
+  EXPECT_EQ(image.requests[0].pen_pair, 1);
+  for (std::size_t i = 1; i < image.requests.size(); ++i) EXPECT_EQ(image.requests[i].pen_pair, 0);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 15; ++x) {
+      const HT_RGB32 s = palette[static_cast<std::size_t>((7 * x + 7 * y) % 3)];
+      EXPECT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
+                (rtldec::Rgb{s.r, s.g, s.b}))
+          << y << "," << x;
+    }
+}
+
+TEST_F(SharedTest, TransparentWhitesStayApartFromTheKey) {
+  device->m_rtl_cmds = 0x10 | 0x08;
+  device->m_rcm_values[0] = 6;
+  std::vector<HT_RGB32> px = {Rgba(255, 255, 255), Rgba(1, 2, 3, 0), Rgba(5, 6, 7)};
+  htctl::PixelImage image(3, 1, 3, px);
+  image.source().transparent = 1;
+  place(image);
+  const rtldec::Decoded d = decode();
+  ASSERT_TRUE(d.ok()) << d.problems.front();
+  ASSERT_EQ(d.blocks.size(), 1u);
+  const rtldec::Block& b = d.blocks[0];
+  EXPECT_EQ(b.transparency, 0);
+  EXPECT_EQ(b.pixel(0, 0), (rtldec::Rgb{255, 255, 254}));
+  EXPECT_EQ(b.pixel(0, 1), (rtldec::Rgb{255, 255, 255}));
+  EXPECT_EQ(b.pixel(0, 2), (rtldec::Rgb{5, 6, 7}));
+}
+
+TEST_F(SharedTest, KindZeroDrawsNothingAndOtherFormatsGoToTheHost) {
+  auto owned = RgbImage(4, 4);
+  htctl::PixelImage& image = *owned;
+  device->m_rcm_values[0] = 0;
+  place(image);
+  EXPECT_EQ(spool.take(), "");
+  EXPECT_TRUE(image.requests.empty());
+  device->m_rcm_values[0] = 6;
+  image.image().format = 5;
+  place(image);
+  EXPECT_EQ(spool.take(), "");
+  const auto calls = htctl::TakeImageCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].routine, "HD_Standard_Draw_DCI_Image");
+  EXPECT_EQ(calls[0].format, 5);
+}
+
+// The block's corner is the mirrored point, the outline's start corner.
+TEST_F(SharedTest, BlockStartsAtTheMirroredCorner) {
+  device->m_rcm_values[0] = 6;
+  auto owned = RgbImage(4, 3);
+  htctl::PixelImage& image = *owned;
+  place(image, 1234, 777);
+  const std::string out = spool.all();
+  const std::size_t enter = out.find("\x1b%");
+  ASSERT_NE(enter, std::string::npos);
+  const std::string hpgl = out.substr(0, enter);
+  // The window's last pixel is 9999: x' = 9999 - 1234.
+  EXPECT_NE(hpgl.find("PA8765,777"), std::string::npos) << hpgl;
+}
+
+// A source that fails mid-image ends the block with the rows sent so far.
+TEST_F(SharedTest, FailingRowSourcesEndTheBlockCleanly) {
+  device->m_rcm_values[0] = 6;
+  const htctl::PixelImage::Answer answers[] = {
+      htctl::PixelImage::Answer::None, htctl::PixelImage::Answer::Marked,
+      htctl::PixelImage::Answer::Short};
+  for (const auto answer : answers) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    auto owned = RgbImage(20000, 20, true);
+    htctl::PixelImage& image = *owned;
+    image.fail_at(1, answer);
+    (void)spool.take();
+    const std::size_t before = spool.all().size();
+    place(image);
+    const rtldec::Decoded d =
+        rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+    ASSERT_TRUE(d.ok()) << d.problems.front();
+    ASSERT_EQ(d.blocks.size(), 1u);
+    EXPECT_TRUE(d.blocks[0].ended);
+    EXPECT_EQ(d.blocks[0].rows.size(), 6u);  // the first band of 512,000 / 80,000 rows
+    EXPECT_FALSE(device->m_raster_block_open);
+    EXPECT_EQ(image.source().busy, 0);
+  }
+  // Missing rows are white, every one of them.
+  auto owned = RgbImage(5, 3);
+  htctl::PixelImage& image = *owned;
+  image.fail_at(0, htctl::PixelImage::Answer::NullRows);
+  (void)spool.take();
+  const std::size_t before = spool.all().size();
+  place(image);
+  const rtldec::Decoded d =
+      rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+  ASSERT_TRUE(d.ok()) << d.problems.front();
+  ASSERT_EQ(d.blocks.size(), 1u);
+  ASSERT_EQ(d.blocks[0].rows.size(), 3u);
+  for (std::size_t y = 0; y < 3; ++y)
+    for (std::size_t x = 0; x < 5; ++x)
+      EXPECT_EQ(d.blocks[0].pixel(y, x), (rtldec::Rgb{255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace image_test
