@@ -266,6 +266,12 @@ void runShared(SharedFrame& f, Path path) {
   if ((path == Path::Indexed && p.expand) || path == Path::Rgb) {
     expanded.resize(static_cast<std::size_t>(3 * f.wr));
   }
+  // Colour system 2 blocks are always two-colour: pen bytes of a clipped
+  // two-colour source go out as bits, the foreground pen as ink, so that
+  // the rows are what the block declares.
+  const bool packPens = path == Path::Bitonal && request.format == 1 &&
+                        d.current_options().color_system() == 2;
+  if (packPens) expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
   if (d.allocate_row_buffers(static_cast<int>(bufferBytes)) != 0) return;
   RowBuffers release{d};
 
@@ -364,7 +370,15 @@ void runShared(SharedFrame& f, Path path) {
         const std::size_t n = static_cast<std::size_t>(sendColumns);
         switch (path) {
           case Path::Bitonal: {
-            const std::size_t bytes = request.format == 0 ? (n + 7) / 8 : n;
+            std::size_t bytes = request.format == 0 ? (n + 7) / 8 : n;
+            if (packPens) {
+              std::fill(expanded.begin(), expanded.end(), std::uint8_t{0});
+              for (std::size_t k = 0; k < n; ++k)
+                if (row[k] == request.foreground_pen)
+                  expanded[k / 8] |= static_cast<std::uint8_t>(0x80u >> (k % 8));
+              bytes = (n + 7) / 8;
+              row = expanded.data();
+            }
             if (rowsAsIndices)
               d.send_index8_row({row, bytes});
             else

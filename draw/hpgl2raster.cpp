@@ -194,6 +194,10 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
         const HT_RGB32 c = own->entry(index).color;
         assignIndex1(c.r, c.g, c.b);
       }
+    } else if (encoding == 3 || encoding == 8) {
+      // Indexed images sent as RGB rows (and direct colour): the block
+      // must declare the three bytes a pixel its rows carry.
+      configure(kCidDirect);
     } else {
       configure(kCidIndexed);
       if (palette) download_raster_palette(*palette);

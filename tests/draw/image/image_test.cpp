@@ -355,3 +355,80 @@ TEST_F(SharedTest, FailingRowSourcesEndTheBlockCleanly) {
 
 }  // namespace
 }  // namespace image_test
+
+namespace image_test {
+namespace {
+
+// Every colour system, kind, quality class, source kind and clip: the block
+// declares what its rows carry (the strict decoder reads every row at the
+// declared width) and holds exactly the reduced height.
+TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
+  device->m_rtl_cmds = 0x10 | 0x08 | 0x40;
+  const std::vector<HT_RGB32> palette = {Rgba(255, 255, 255), Rgba(200, 10, 10),
+                                         Rgba(10, 200, 10), Rgba(10, 10, 200)};
+  setPalettes({Rgba(0, 0, 0), Rgba(200, 10, 10), Rgba(10, 200, 10)});
+  struct Source {
+    const char* what;
+    int format, paletteSize;
+    bool transparent;
+  } sources[] = {{"two colours", 0, 2, false},   {"palette", 1, 4, false},
+                 {"two-colour transparent palette", 2, 2, true},
+                 {"rgb", 3, 0, false},          {"transparent rgb", 3, 0, true}};
+  const int w = 37, h = 11;
+  for (int system = 0; system < 3; ++system)
+    for (int kind = 1; kind <= 6; ++kind)
+      for (int quality : {20, 50, 90})
+        for (const Source& s : sources)
+          for (int clipped = 0; clipped < 2; ++clipped)
+            for (int colourFlag = 0; colourFlag < 2; ++colourFlag) {
+              SCOPED_TRACE(testing::Message() << "system " << system << " kind " << kind << " q "
+                                              << quality << " " << s.what << " clip " << clipped
+                                              << " colour " << colourFlag);
+              setSystem(system);
+              device->m_rcm_values[0] = kind;
+              device->m_rcm_values[1] = kind;
+              device->m_rcm_values[2] = quality;
+              std::vector<std::uint8_t> idx;
+              std::vector<HT_RGB32> px;
+              for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                  const int n = s.paletteSize > 0 ? s.paletteSize : 1;
+                  const int i = (x * 3 + y) % n;
+                  idx.push_back(static_cast<std::uint8_t>(i));
+                  px.push_back(s.format == 3 ? PixelColour(x, y) : palette[static_cast<std::size_t>(i)]);
+                }
+              htctl::PixelImage image(
+                  w, h, s.format, px, s.format == 3 ? std::vector<std::uint8_t>{} : idx,
+                  s.format == 3 ? std::vector<HT_RGB32>{}
+                                : std::vector<HT_RGB32>(palette.begin(),
+                                                        palette.begin() + s.paletteSize));
+              image.source().transparent = s.transparent ? 1 : 0;
+              image.source().color_flag = static_cast<std::uint8_t>(colourFlag);
+              image.source().color[0] = 200;
+              image.set_clip_origin(10000 - 1 - 500, 300);
+              HT_Rendition r;
+              if (clipped) {
+                HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);
+                const HT_Point tri[3] = {{9499, 300, 0}, {9499 + 40, 300, 0}, {9499, 300 - 40, 0}};
+                ASSERT_TRUE(clip->add_contour(tri));
+                r.modify().clip = clip;
+              }
+              (void)spool.take();
+              const std::size_t before = spool.all().size();
+              const HT_DCI_Point at{500, 300, 0};
+              HPGL2_Draw_DCI_Image(device.get(), &r, &at, &image.image());
+              const rtldec::Decoded d =
+                  rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+              ASSERT_TRUE(d.ok()) << d.problems.front();
+              ASSERT_EQ(d.blocks.size(), 1u);
+              const rtldec::Block& b = d.blocks[0];
+              const int p = static_cast<int>(device->m_raster_params.scale);
+              EXPECT_EQ(b.height, (h + p - 1) / p);
+              EXPECT_EQ(b.rows.size(), static_cast<std::size_t>((h + p - 1) / p));
+              EXPECT_TRUE(b.ended);
+              EXPECT_FALSE(image.outside);
+            }
+}
+
+}  // namespace
+}  // namespace image_test
