@@ -432,3 +432,91 @@ TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
 
 }  // namespace
 }  // namespace image_test
+
+namespace image_test {
+namespace {
+
+// One picture drawn directly and as a shared image at one corner: this
+// host hands a direct image's rows first row first from its start corner
+// and the device sends them last row first with the columns reversed, so
+// the direct block is the shared block turned by half a turn.
+TEST_F(SharedTest, DirectAndSharedImagesOfOnePictureAtOnePlace) {
+  device->m_rcm_values[0] = 6;
+  const int w = 6, h = 4;
+  std::vector<HT_RGB32> px;
+  Bytes rows;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      px.push_back(PixelColour(x, y));
+      const HT_RGB32 c = PixelColour(x, y);
+      rows.insert(rows.end(), {c.b, c.g, c.r, c.a});
+    }
+  htctl::PixelImage image(w, h, 3, px);
+  const HT_DCI_Point at{500, 300, 0};
+  HPGL2_Draw_DCI_Image(device.get(), &rendition, &at, &image.image());
+  // The direct image's start corner is used unmirrored: give it the
+  // shared image's mirrored corner.
+  const HT_DCI_Point start{9999 - 500, 300, 0}, end{9999 - 500 - (w - 1), 300 - (h - 1), 0};
+  HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &start, &end, 4 * w, rows.data());
+  const std::string out = spool.all();
+  const rtldec::Decoded d = decode();
+  ASSERT_TRUE(d.ok()) << d.problems.front();
+  ASSERT_EQ(d.blocks.size(), 2u);
+  const rtldec::Block& shared = d.blocks[0];
+  const rtldec::Block& direct = d.blocks[1];
+  // Both blocks start at the same pen position.
+  const std::size_t first = out.find("PA9499,300");
+  ASSERT_NE(first, std::string::npos);
+  const std::size_t second = out.find("PA", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(out.compare(second, 10, "PA9499,300"), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const HT_RGB32 s = PixelColour(x, y);
+      EXPECT_EQ(shared.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
+                (rtldec::Rgb{s.r, s.g, s.b}));
+      EXPECT_EQ(direct.pixel(static_cast<std::size_t>(h - 1 - y), static_cast<std::size_t>(w - 1 - x)),
+                (rtldec::Rgb{s.r, s.g, s.b}));
+    }
+}
+
+// A clipped opaque two-colour source in colour systems 0 and 1 goes out
+// through pen pairs: this host's two-bit rows put the foreground pen (1) on
+// ink and the background pen (2) on paper, and the block's palette holds
+// 255,255,254 at 1 and black at 2, so ink and paper come out swapped.
+TEST_F(SharedTest, ClippedTwoColourSourceThroughPenPairs) {
+  device->m_rcm_values[0] = 1;
+  const int w = 4, h = 2;
+  const std::vector<std::uint8_t> idx = {1, 0, 0, 1, 0, 1, 1, 0};
+  std::vector<HT_RGB32> px;
+  for (std::uint8_t i : idx) px.push_back(i ? Rgba(0, 0, 0) : Rgba(255, 255, 255));
+  for (int system : {0, 1}) {
+    SCOPED_TRACE(system);
+    setSystem(system);
+    htctl::PixelImage image(w, h, 0, px, idx, {Rgba(255, 255, 255), Rgba(0, 0, 0)});
+    image.set_clip_origin(9999 - 500, 300);
+    HT_Rendition r;
+    HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);
+    const HT_Point box[4] = {{9000, 0, 0}, {9900, 0, 0}, {9900, 900, 0}, {9000, 900, 0}};
+    ASSERT_TRUE(clip->add_contour(box));
+    r.modify().clip = clip;
+    (void)spool.take();
+    const std::size_t before = spool.all().size();
+    const HT_DCI_Point at{500, 300, 0};
+    HPGL2_Draw_DCI_Image(device.get(), &r, &at, &image.image());
+    const rtldec::Decoded d =
+        rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+    ASSERT_TRUE(d.ok()) << d.problems.front();
+    ASSERT_EQ(d.blocks.size(), 1u);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool ink = idx[static_cast<std::size_t>(y * w + x)] != 0;
+        EXPECT_EQ(d.blocks[0].pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
+                  ink ? (rtldec::Rgb{255, 255, 254}) : (rtldec::Rgb{0, 0, 0}))
+            << y << "," << x;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace image_test
