@@ -69,9 +69,11 @@ Block greyPreproc() {
   return b;
 }
 
+// Each half of the cube is a test of its own, so that they run side by side.
 struct CubeCase {
   float gamma;
   bool colour;
+  std::uint32_t half;
 };
 
 class WholeCube : public ::testing::TestWithParam<CubeCase> {};
@@ -118,7 +120,8 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
     if (fast != plain) ++mismatches;
     EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first << ", stretches of " << repeat;
   };
-  for (std::uint32_t first = 0; first < (1u << 24) && mismatches < 5; first += kRow) {
+  const std::uint32_t begin = c.half << 23, end = (c.half + 1) << 23;
+  for (std::uint32_t first = begin; first < end && mismatches < 5; first += kRow) {
     check(first, 1);
     if ((first / kRow) % 16 == 0)
       for (std::uint32_t part = 0; part < kRow; part += kRow / 4) check(first + part, 4);
@@ -126,11 +129,14 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GammaAndOutput, WholeCube,
-                         ::testing::Values(CubeCase{1.0f, true}, CubeCase{2.2f, true},
-                                           CubeCase{1.0f, false}, CubeCase{2.2f, false}),
+                         ::testing::Values(CubeCase{1.0f, true, 0}, CubeCase{1.0f, true, 1},
+                                           CubeCase{2.2f, true, 0}, CubeCase{2.2f, true, 1},
+                                           CubeCase{1.0f, false, 0}, CubeCase{1.0f, false, 1},
+                                           CubeCase{2.2f, false, 0}, CubeCase{2.2f, false, 1}),
                          [](const ::testing::TestParamInfo<CubeCase>& info) {
                            return std::string(info.param.colour ? "Colour" : "Mono") +
-                                  (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1");
+                                  (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Half" +
+                                  std::to_string(info.param.half);
                          });
 
 }  // namespace
