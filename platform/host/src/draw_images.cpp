@@ -1,11 +1,15 @@
 // Shared images over pixels, with the row source this host gives them, and
-// the host's drawing of a shared image a device leaves to it.
+// the host's standard image routines.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "htctl_draw.h"
+#include "htctl_image.h"
 #include "htctl_shared.h"
 #include "zenfa.h"
 
@@ -144,6 +148,295 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
   }
   m_out = true;
   return &m_answer;
+}
+
+}  // namespace htctl
+
+// ---- standard image routines ----------------------------------------------------------
+// Every call is recorded (htctl::TakeImageCalls). In decomposing mode
+// (htctl::SetDrawMode) each routine also turns its image into a format the
+// colour system takes and hands it back through the renderer's action
+// table:
+// - index-8 rows expand through the current palette (else the device's,
+//   else a grey ramp of 256 levels) into RGB32 and go to 97;
+// - RGB32 rows go to 101 as the device palette's closest entries in colour
+//   system 0, and in colour system 2 to 105 as bits of the current bitonal
+//   format, dithered 8 x 8 (ordered) on the grey (30 R + 59 G + 11 B) / 100;
+// - bitonal rows go to 105 in the current format when colour system 2
+//   enables that entry, else to 97 as black ink on white;
+// - a shared image of another format is read through its row source as RGBA
+//   and goes to 97.
+// The corners and rows are handed over as received: the start corner, the
+// end corner, rows first row first, columns in their own order. The DC
+// forms round their points first. Rows are RGB32 as the framework stores a
+// colour (blue, green, red, fourth byte).
+
+
+namespace {
+
+std::mutex gImageLock;
+std::vector<htctl::ImageCall> gImageCalls;
+// Image routines hand back to actions that may be image routines again;
+// past this many nested ones the image is dropped.
+constexpr int kMaxImageDepth = 4;
+thread_local int gImageDepth = 0;
+
+constexpr int kRgb32Action = 97;
+constexpr int kIndex8Action = 101;
+constexpr int kBitonalAction = 105;
+
+using Rgb32Fn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                         const HT_DCI_Point*, int, const void*);
+using Index8Fn = Rgb32Fn;
+using BitonalFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                           const HT_DCI_Point*, int, const void*, int);
+
+void recordImage(const char* routine, HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                 int row_bytes, int format) {
+  std::lock_guard<std::mutex> hold(gImageLock);
+  gImageCalls.push_back({routine, renderer, rendition, row_bytes, format});
+}
+
+// Enters a routine that hands back: only in decomposing mode and within the
+// depth guard.
+class Handing {
+ public:
+  Handing() : m_on(htctl::GetDrawMode() == htctl::DrawMode::Decomposing &&
+                   gImageDepth < kMaxImageDepth) {
+    if (m_on) ++gImageDepth;
+  }
+  ~Handing() {
+    if (m_on) --gImageDepth;
+  }
+  Handing(const Handing&) = delete;
+  Handing& operator=(const Handing&) = delete;
+  [[nodiscard]] bool on() const noexcept { return m_on; }
+
+ private:
+  bool m_on;
+};
+
+template <class F>
+F enabled(HT_Renderer_Data* renderer, int number) {
+  const HT_Action_Entry* e = renderer ? renderer->action(number) : nullptr;
+  if (!e || !e->enabled || !e->action) return nullptr;
+  return reinterpret_cast<F>(e->action);
+}
+
+// The image's size from its corners; false for one of no pixels, rows that
+// do not hold the width, or a size past what this host hands on.
+bool imageSize(const HT_DCI_Point* start, const HT_DCI_Point* end, int row_bytes,
+               const void* rows, int bits, std::int64_t& w, std::int64_t& h) {
+  if (!start || !end || !rows || row_bytes <= 0) return false;
+  w = std::llabs(std::int64_t{start->x} - end->x) + 1;
+  h = std::llabs(std::int64_t{start->y} - end->y) + 1;
+  if (w > (1 << 20) || h > (1 << 20) || w * h > (std::int64_t{1} << 28)) return false;
+  return (w * bits + 7) / 8 <= row_bytes;
+}
+
+const HT_Palette* currentPalette(HT_Renderer_Data& r) {
+  if (const HT_Palette* p = r.current_options().palette()) return p;
+  return r.renderer_options().palette();
+}
+
+int greyOf(const HT_RGB32& c) { return (30 * c.r + 59 * c.g + 11 * c.b) / 100; }
+
+constexpr int kBayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
+                               {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
+                               {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+                               {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+
+// One pixel into a bitonal row of `format`.
+void setBit(std::uint8_t* row, std::int64_t x, bool ink, int format) {
+  const bool one = ink != HT_Bitonal_Format::one_is_paper(format);
+  if (!one) return;
+  const int shift = HT_Bitonal_Format::lsb_first(format) ? static_cast<int>(x % 8)
+                                                         : 7 - static_cast<int>(x % 8);
+  row[x / 8] |= static_cast<std::uint8_t>(1 << shift);
+}
+
+bool bitInk(const std::uint8_t* row, std::int64_t x, int format) {
+  const int shift = HT_Bitonal_Format::lsb_first(format) ? static_cast<int>(x % 8)
+                                                         : 7 - static_cast<int>(x % 8);
+  const bool one = (row[x / 8] >> shift) & 1;
+  return one != HT_Bitonal_Format::one_is_paper(format);
+}
+
+void toRgb32(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+             const HT_DCI_Point* start, const HT_DCI_Point* end, std::int64_t w,
+             const std::vector<HT_RGB32>& pixels) {
+  if (auto f = enabled<Rgb32Fn>(renderer, kRgb32Action))
+    f(renderer, rendition, start, end, static_cast<int>(4 * w), pixels.data());
+}
+
+bool roundPoint(const HT_Point* p, HT_DCI_Point& out) {
+  if (!p) return false;
+  const double v[3] = {p->x, p->y, p->z};
+  std::int32_t r[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) > 2.0e9) return false;
+    r[i] = static_cast<std::int32_t>(v[i] >= 0 ? std::trunc(v[i] + 0.5) : std::trunc(v[i] - 0.499999));
+  }
+  out = HT_DCI_Point{r[0], r[1], r[2]};
+  return true;
+}
+
+}  // namespace
+
+void HD_Standard_Draw_DCI_Index8_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                       const HT_DCI_Point* start, const HT_DCI_Point* end,
+                                       int row_bytes, const void* rows) {
+  recordImage("HD_Standard_Draw_DCI_Index8_Image", renderer, rendition, row_bytes, 0);
+  Handing hand;
+  std::int64_t w = 0, h = 0;
+  if (!hand.on() || !imageSize(start, end, row_bytes, rows, 8, w, h)) return;
+  const HT_Palette* palette = currentPalette(*renderer);
+  std::vector<HT_RGB32> out(static_cast<std::size_t>(w * h));
+  const auto* in = static_cast<const std::uint8_t*>(rows);
+  for (std::int64_t y = 0; y < h; ++y)
+    for (std::int64_t x = 0; x < w; ++x) {
+      const std::uint8_t i = in[y * row_bytes + x];
+      out[static_cast<std::size_t>(y * w + x)] =
+          palette ? palette->entry(i).color : HT_RGB32{i, i, i, 255};
+      out[static_cast<std::size_t>(y * w + x)].a = 255;
+    }
+  toRgb32(renderer, rendition, start, end, w, out);
+}
+
+void HD_Standard_Draw_DC_Index8_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                      const HT_Point* start, const HT_Point* end, int row_bytes,
+                                      const void* rows) {
+  recordImage("HD_Standard_Draw_DC_Index8_Image", renderer, rendition, row_bytes, 0);
+  HT_DCI_Point s, e;
+  if (roundPoint(start, s) && roundPoint(end, e))
+    HD_Standard_Draw_DCI_Index8_Image(renderer, rendition, &s, &e, row_bytes, rows);
+}
+
+void HD_Standard_Draw_DCI_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                      const HT_DCI_Point* start, const HT_DCI_Point* end,
+                                      int row_bytes, const void* rows) {
+  recordImage("HD_Standard_Draw_DCI_RGB32_Image", renderer, rendition, row_bytes, 0);
+  Handing hand;
+  std::int64_t w = 0, h = 0;
+  if (!hand.on() || !imageSize(start, end, row_bytes, rows, 32, w, h)) return;
+  const auto* in = static_cast<const std::uint8_t*>(rows);
+  auto pixel = [&](std::int64_t x, std::int64_t y) {
+    HT_RGB32 c;
+    std::memcpy(&c, in + y * row_bytes + 4 * x, 4);
+    return c;
+  };
+  const int system = renderer->current_options().color_system();
+  if (system == 0) {
+    const HT_Palette* palette = renderer->renderer_options().palette();
+    auto f = enabled<Index8Fn>(renderer, kIndex8Action);
+    if (!palette || !f) return;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w * h));
+    for (std::int64_t y = 0; y < h; ++y)
+      for (std::int64_t x = 0; x < w; ++x) {
+        HT_RGB32 c = pixel(x, y);
+        c.a = 255;
+        const int m = palette->closest_match(c, false);
+        out[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(m < 0 ? 0 : m);
+      }
+    f(renderer, rendition, start, end, static_cast<int>(w), out.data());
+  } else if (system == 2) {
+    auto f = enabled<BitonalFn>(renderer, kBitonalAction);
+    if (!f) return;
+    const int format = renderer->current_options().bitonal_format();
+    const std::int64_t bytes = (w + 7) / 8;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(bytes * h), 0);
+    for (std::int64_t y = 0; y < h; ++y)
+      for (std::int64_t x = 0; x < w; ++x) {
+        // Grey below the threshold of its cell is ink.
+        const int threshold = kBayer8[y % 8][x % 8] * 4 + 2;
+        setBit(out.data() + y * bytes, x, greyOf(pixel(x, y)) < threshold, format);
+      }
+    f(renderer, rendition, start, end, static_cast<int>(bytes), out.data(), format);
+  }
+}
+
+void HD_Standard_Draw_DC_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                     const HT_Point* start, const HT_Point* end, int row_bytes,
+                                     const void* rows) {
+  recordImage("HD_Standard_Draw_DC_RGB32_Image", renderer, rendition, row_bytes, 0);
+  HT_DCI_Point s, e;
+  if (roundPoint(start, s) && roundPoint(end, e))
+    HD_Standard_Draw_DCI_RGB32_Image(renderer, rendition, &s, &e, row_bytes, rows);
+}
+
+void HD_Standard_Draw_DCI_Bitonal_Image(HT_Renderer_Data* renderer,
+                                        const HT_Rendition* rendition, const HT_DCI_Point* start,
+                                        const HT_DCI_Point* end, int row_bytes, const void* rows,
+                                        int format) {
+  recordImage("HD_Standard_Draw_DCI_Bitonal_Image", renderer, rendition, row_bytes, format);
+  Handing hand;
+  std::int64_t w = 0, h = 0;
+  if (!hand.on() || !imageSize(start, end, row_bytes, rows, 1, w, h)) return;
+  const auto* in = static_cast<const std::uint8_t*>(rows);
+  const int current = renderer->current_options().bitonal_format();
+  auto bitonal = enabled<BitonalFn>(renderer, kBitonalAction);
+  if (renderer->current_options().color_system() == 2 && bitonal) {
+    const std::int64_t bytes = (w + 7) / 8;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(bytes * h), 0);
+    for (std::int64_t y = 0; y < h; ++y)
+      for (std::int64_t x = 0; x < w; ++x)
+        setBit(out.data() + y * bytes, x, bitInk(in + y * row_bytes, x, format), current);
+    bitonal(renderer, rendition, start, end, static_cast<int>(bytes), out.data(), current);
+    return;
+  }
+  std::vector<HT_RGB32> out(static_cast<std::size_t>(w * h));
+  for (std::int64_t y = 0; y < h; ++y)
+    for (std::int64_t x = 0; x < w; ++x)
+      out[static_cast<std::size_t>(y * w + x)] = bitInk(in + y * row_bytes, x, format)
+                                                     ? HT_RGB32{0, 0, 0, 255}
+                                                     : HT_RGB32{255, 255, 255, 255};
+  toRgb32(renderer, rendition, start, end, w, out);
+}
+
+void HD_Standard_Draw_DCI_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
+                                const HT_DCI_Point* point, const HT_Shared_Image* image) {
+  recordImage("HD_Standard_Draw_DCI_Image", renderer, rendition, 0, image ? image->format : 0);
+  Handing hand;
+  if (!hand.on() || !point || !image || !image->source || !image->source->row_source) return;
+  HT_Image_Source& src = *image->source;
+  const std::int64_t w = std::int64_t{src.rect[2]} - src.rect[0];
+  const std::int64_t h = std::int64_t{src.rect[3]} - src.rect[1] + 1;
+  if (w <= 0 || h <= 0 || w > (1 << 20) || h > (1 << 20) || w * h > (std::int64_t{1} << 28))
+    return;
+  ImageDescriptor request;
+  request.version = 3;
+  request.left = src.rect[0];
+  request.right = src.rect[2];
+  request.bottom = src.rect[1];
+  request.top = src.rect[3];
+  request.format = 3;
+  request.bits_per_pixel = 32;
+  src.busy = 1;
+  HT_Image_Answer* answer = src.row_source(&request, src.user, &src.extra);
+  std::vector<HT_RGB32> out;
+  if (answer && answer->rows && !answer->error_mark && !answer->error_mark_2 &&
+      answer->row_bytes >= 4 * w) {
+    out.resize(static_cast<std::size_t>(w * h));
+    for (std::int64_t y = 0; y < h; ++y)
+      for (std::int64_t x = 0; x < w; ++x) {
+        const std::uint8_t* p = answer->rows + y * answer->row_bytes + 4 * x;
+        out[static_cast<std::size_t>(y * w + x)] = HT_RGB32{p[2], p[1], p[0], p[3]};
+      }
+  }
+  if (answer && src.release) src.release(answer, src.user, &src.extra);
+  src.busy = 0;
+  if (out.empty()) return;
+  const HT_DCI_Point end{static_cast<std::int32_t>(std::clamp<std::int64_t>(point->x + w - 1, INT32_MIN, INT32_MAX)),
+                         static_cast<std::int32_t>(std::clamp<std::int64_t>(point->y - h + 1, INT32_MIN, INT32_MAX)),
+                         point->z};
+  toRgb32(renderer, rendition, point, &end, w, out);
+}
+
+namespace htctl {
+
+std::vector<ImageCall> TakeImageCalls() {
+  std::lock_guard<std::mutex> hold(gImageLock);
+  return std::exchange(gImageCalls, {});
 }
 
 }  // namespace htctl

@@ -1,12 +1,10 @@
-// Renditions, the fixed line-pattern and fill-bitmap tables, and the
-// standard image routines (which only record).
+// Renditions and the fixed line-pattern and fill-bitmap tables (the
+// standard image routines are in draw_images.cpp).
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <utility>
 
-#include "htctl_image.h"
 #include "zenfa.h"
 
 // ---- HT_Rendition -------------------------------------------------------------------
@@ -134,57 +132,3 @@ void HT_Zenfa_Tables::set_line_pattern(int kind, std::vector<std::int16_t> value
 
 void HT_Zenfa_Tables::reset() { m_patterns = hostPatterns(); }
 
-// ---- standard image routines ----------------------------------------------------------
-
-namespace {
-
-std::mutex gImageLock;
-std::vector<htctl::ImageCall> gImageCalls;
-
-void recordImage(const char* routine, HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                 int row_bytes, int format) {
-  std::lock_guard<std::mutex> hold(gImageLock);
-  gImageCalls.push_back({routine, renderer, rendition, row_bytes, format});
-}
-
-}  // namespace
-
-void HD_Standard_Draw_DC_Index8_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                                      const HT_Point*, const HT_Point*, int row_bytes,
-                                      const void*) {
-  recordImage("HD_Standard_Draw_DC_Index8_Image", renderer, rendition, row_bytes, 0);
-}
-void HD_Standard_Draw_DCI_Index8_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                                       const HT_DCI_Point*, const HT_DCI_Point*, int row_bytes,
-                                       const void*) {
-  recordImage("HD_Standard_Draw_DCI_Index8_Image", renderer, rendition, row_bytes, 0);
-}
-void HD_Standard_Draw_DC_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                                     const HT_Point*, const HT_Point*, int row_bytes,
-                                     const void*) {
-  recordImage("HD_Standard_Draw_DC_RGB32_Image", renderer, rendition, row_bytes, 0);
-}
-void HD_Standard_Draw_DCI_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                                      const HT_DCI_Point*, const HT_DCI_Point*, int row_bytes,
-                                      const void*) {
-  recordImage("HD_Standard_Draw_DCI_RGB32_Image", renderer, rendition, row_bytes, 0);
-}
-void HD_Standard_Draw_DCI_Bitonal_Image(HT_Renderer_Data* renderer,
-                                        const HT_Rendition* rendition, const HT_DCI_Point*,
-                                        const HT_DCI_Point*, int row_bytes, const void*,
-                                        int format) {
-  recordImage("HD_Standard_Draw_DCI_Bitonal_Image", renderer, rendition, row_bytes, format);
-}
-void HD_Standard_Draw_DCI_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                                const HT_DCI_Point*, const HT_Shared_Image* image) {
-  recordImage("HD_Standard_Draw_DCI_Image", renderer, rendition, 0, image ? image->format : 0);
-}
-
-namespace htctl {
-
-std::vector<ImageCall> TakeImageCalls() {
-  std::lock_guard<std::mutex> hold(gImageLock);
-  return std::exchange(gImageCalls, {});
-}
-
-}  // namespace htctl
