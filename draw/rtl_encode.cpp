@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zv/rtl_rows.h"
 
@@ -246,26 +249,74 @@ int EncodeDeltaRow(std::span<const std::uint8_t> row, std::span<const std::uint8
 
 namespace {
 
-// Whether the delta encoding of the row surely reaches its length: every
-// differing byte is sent, and each stretch of differing bytes takes a
-// command byte for every eight of them, so the output is at least the
-// differing bytes plus the larger of the stretch count and an eighth of
-// them. Rows of photographs and noise end here without being encoded.
+// Bit k of the answer: byte k of the 64 from r differs from the seed's.
+[[nodiscard]] inline std::uint64_t differenceMask(const std::uint8_t* r,
+                                                  const std::uint8_t* d) noexcept {
+#if defined(__SSE2__)
+  std::uint64_t m = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 16 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    m |= static_cast<std::uint64_t>(~equal & 0xFFFFu) << (16 * k);
+  }
+  return m;
+#else
+  std::uint64_t m = 0;
+  for (int k = 0; k < 64; ++k) m |= static_cast<std::uint64_t>(r[k] != d[k]) << k;
+  return m;
+#endif
+}
+
+// Whether the delta encoding of the row reaches its length. The length the
+// encoder would write without stopping is summed a stretch of differing
+// bytes at a time, as the encoder lays them out (a command byte for every
+// eight, the offset's extension bytes before the first), and the sum stops
+// once it reaches the row's: the encoder would then stop too, at a length of
+// at least the row's. Rows of photographs and noise end here without being
+// encoded.
 [[nodiscard]] bool deltaCannotPay(std::span<const std::uint8_t> row,
                                   std::span<const std::uint8_t> seed) noexcept {
   const std::size_t n = row.size();
   if (n == 0 || seed.size() < n) return false;
-  const std::uint8_t* r = row.data();
-  const std::uint8_t* d = seed.data();
-  std::size_t differing = r[0] != d[0];
-  std::size_t stretches = differing;
-  for (std::size_t i = 1; i < n; ++i) {
-    const std::size_t now = r[i] != d[i];
-    differing += now;
-    stretches += now & static_cast<std::size_t>(r[i - 1] == d[i - 1]);
+  std::size_t total = 0;
+  std::size_t last = 0;  // the byte after the last replaced one
+  std::size_t next = 0;  // the first byte not yet looked at
+  int run = 0;           // bytes of the open command, as in the encoder
+  for (std::size_t base = 0; base < n; base += 64) {
+    std::uint64_t m;
+    if (base + 64 <= n) {
+      m = differenceMask(row.data() + base, seed.data() + base);
+    } else {
+      m = 0;
+      for (std::size_t k = base; k < n; ++k)
+        m |= static_cast<std::uint64_t>(row[k] != seed[k]) << (k - base);
+    }
+    while (m != 0) {
+      const int pos = std::countr_zero(m);
+      const std::size_t i = base + static_cast<std::size_t>(pos);
+      const int ones = std::countr_one(m >> pos);
+      std::size_t length = static_cast<std::size_t>(ones);
+      if (i > next) run = 0;
+      // Bytes that extend a command left open by the previous word.
+      if (run > 0 && run < 8) {
+        const std::size_t take = std::min<std::size_t>(length, static_cast<std::size_t>(8 - run));
+        total += take;
+        run += static_cast<int>(take);
+        length -= take;
+      }
+      if (length > 0) {
+        const std::size_t start = i + static_cast<std::size_t>(ones) - length;
+        total += commandBytes(start - last) - 1 + length + (length + 7) / 8;
+        run = static_cast<int>((length - 1) % 8) + 1;
+      }
+      next = i + static_cast<std::size_t>(ones);
+      last = next;
+      if (total >= n) return true;
+      m = pos + ones >= 64 ? 0 : m & (~std::uint64_t{0} << (pos + ones));
+    }
   }
-  const std::size_t commands = std::max(stretches, (differing + 7) / 8);
-  return differing + commands >= n;
+  return false;
 }
 
 }  // namespace
