@@ -2,6 +2,7 @@
 // page that the job's set-up defines and keep the host's orientation (read
 // back with the job checker, and drawn by hp2xx); one small drawing of each
 // action against its golden token stream.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -165,6 +166,35 @@ TEST_F(PageTest, CornersLandOnThePageAndTheArrowKeepsItsTurn) {
   }
 }
 
+// A cancel seen inside a polygon: the polygon is closed and filled, the job
+// ends once, and nothing drawn afterwards reaches it.
+TEST_F(PageTest, CancelEndsTheJobAfterTheClosedPolygon) {
+  const std::string tokens = Tokens(Job(SamplePlot(), [](HPGL2_Driver& d) {
+    ASSERT_TRUE(d.m_job);
+    d.m_job->cancel_at_query(1);
+    HT_Rendition r(d);
+    std::vector<HT_DCI_Point> p;
+    for (int i = 0; i < 25; ++i) p.push_back({100 + 10 * i, 100 + 50 * (i % 2), 0});
+    HPGL2_Draw_DCI_Polygon(&d, &r, 25, p.data(), nullptr);
+    const HT_DCI_Point after[] = {{3000, 3000, 0}, {3100, 3000, 0}};
+    HPGL2_Draw_DCI_Polyline(&d, &r, 2, after);
+  }));
+  const auto fill = tokens.find("HPGL PM 2\nHPGL FP\n");
+  ASSERT_NE(fill, std::string::npos) << tokens;
+  const std::string rest = tokens.substr(fill);
+  EXPECT_EQ(rest.find("PE down"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("HPGL PG\n"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("HPGL PG\n"), rest.rfind("HPGL PG\n")) << rest;
+  EXPECT_NE(rest.find("PJL @PJL EOJ"), std::string::npos) << rest;
+  // Ten vertices after the first went out before the poll saw the cancel.
+  const std::size_t points = [&] {
+    std::size_t n = 0;
+    for (std::size_t at = tokens.find("PE down"); at < fill; at = tokens.find("PE down", at + 1)) ++n;
+    return n;
+  }();
+  EXPECT_EQ(points, 10u) << tokens;
+}
+
 TEST_F(PageTest, EachActionsDrawingMatchesItsGoldenTokens) {
   struct Case {
     const char* name;
@@ -202,6 +232,15 @@ TEST_F(PageTest, EachActionsDrawingMatchesItsGoldenTokens) {
          const HT_DCI_Point c{500, 500, 0};
          HPGL2_Draw_DCI_Elliptical_Arc(&d, &r, &c, 200, 200, 0, std::numbers::pi / 2, 0, nullptr);
          HPGL2_Draw_DCI_Elliptical_Arc(&d, &r, &c, 100, 100, 0, 6.2831854820251465, 0, nullptr);
+       }},
+      {"refused_pattern", [](HPGL2_Driver& d) {
+         // A line type the printer has none for: the width goes out first,
+         // then the host's dashes, solid.
+         HT_Rendition r(d);
+         r.modify().line_width = 8;
+         r.modify().line_pattern = 18;
+         const HT_DCI_Point p[] = {{100, 100, 0}, {1100, 100, 0}};
+         HPGL2_Draw_DCI_Polyline(&d, &r, 2, p);
        }},
       {"decomposed", [](HPGL2_Driver& d) {
          // An ellipse and a dashed, clipped wide line: the host breaks both.
