@@ -23,8 +23,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,13 @@
 #include <htctl.h>
 #include <htplot.h>
 
+#include "config_file.h"
 #include "configure.h"
 #include "host.h"
+#include "pending_file.h"
 #include "zv/hpgl2_settings.h"
 #include "zvwin/control.h"
+#include "zvwin/format.h"
 #include "zvwin/ui.h"
 
 namespace zvhost {
@@ -107,14 +112,21 @@ bool ParseStep(const std::string& line, zvwin::ScriptStep& step, std::string& wh
   return true;
 }
 
+// The keys of the custom items the sheet edits, which a stored
+// configuration keeps.
+std::vector<std::u16string> SheetKeys() {
+  std::vector<std::u16string> keys;
+  for (const char16_t* name : zv::CustomSettingsKeyTable)
+    if (std::u16string(name) != u"RASTER_RGB_Back_Color") keys.emplace_back(name);
+  return keys;
+}
+
 void PrintItems(const HT_Plotter_Definition& def) {
   const HT_Plotter_Configuration* config = def.get_plotter_configuration();
   const HT_Custom_Configurations* custom = config ? config->get_custom_configuration() : nullptr;
   std::printf("settings\n");
-  for (const char16_t* name : zv::CustomSettingsKeyTable) {
-    const std::u16string key(name);
-    if (key == u"RASTER_RGB_Back_Color") continue;  // not one of the sheet's
-    const HT_Custom_Config_Item* item = custom ? custom->get_item_list().find(name) : nullptr;
+  for (const std::u16string& key : SheetKeys()) {
+    const HT_Custom_Config_Item* item = custom ? custom->get_item_list().find(key.c_str()) : nullptr;
     const auto* data =
         item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
     if (data) {
@@ -123,6 +135,41 @@ void PrintItems(const HT_Plotter_Definition& def) {
       std::printf("  %s (%s)\n", zvwin::ToUtf8(key).c_str(), item ? "not a long" : "no item");
     }
   }
+}
+
+std::string ValueText(const CheckedSetting& s) {
+  switch (s.kind) {
+    case HT_Custom_Kind::Long:
+      return std::to_string(s.long_value);
+    case HT_Custom_Kind::Boolean:
+      return s.bool_value ? "true" : "false";
+    case HT_Custom_Kind::Double:
+      return zvwin::FormatA("%g", s.double_value);
+  }
+  return {};
+}
+
+// The custom items whose values differ between the two, as "KEY: OLD -> NEW"
+// lines; the count of them.
+std::size_t PrintChanges(const StoredConfiguration& before, const StoredConfiguration& after) {
+  std::vector<std::string> lines;
+  for (const CheckedSetting& now : after.settings) {
+    std::string was = "(none)";
+    for (const CheckedSetting& old : before.settings)
+      if (old.key == now.key) was = ValueText(old);
+    if (was != ValueText(now))
+      lines.push_back("  " + zvwin::ToUtf8(now.key) + ": " + was + " -> " + ValueText(now));
+  }
+  std::printf("changed (%zu)\n", lines.size());
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return lines.size();
+}
+
+// Whether a stored configuration file is there to read (a missing one is
+// made on the way out).
+bool StoredFileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) || ec;
 }
 
 void PrintHelpCalls() {
@@ -172,22 +219,50 @@ int Configure(const ConfigureOptions& options) {
       HT_Plotter_Definition& def = *loaded.definition;
       // What the host's plot dialog fills in: every declared custom item with
       // its declared value, the first source and the first resolution entry.
+      // A stored configuration, when there is one, stands for what the
+      // user chose there before.
       htplot::PlotSetup setup;
       setup.source = u"P0";
+      if (!options.config.empty() && StoredFileExists(options.config)) {
+        const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
+        if (!caps) throw std::runtime_error("the definition has no capabilities");
+        StoredConfiguration stored;
+        std::string why;
+        if (!ReadStoredConfiguration(options.config, *caps, stored, why)) {
+          std::fprintf(stderr, "%s\n", why.c_str());
+          return 2;
+        }
+        ApplyStoredConfiguration(stored, setup);
+      }
       std::string error;
       if (!htplot::SetUpPlot(def, setup, &error)) {
         std::fprintf(stderr, "zvhost: the configuration cannot be set up: %s\n", error.c_str());
         return 1;
       }
+      const StoredConfiguration before = StoredOf(def, SheetKeys());
       zvwin::ScriptedUser user(steps);
       const bool answer = def.CustomConfigure(nullptr);
       std::printf("answer %s\n", answer ? "true" : "false");
       PrintItems(def);
+      const StoredConfiguration after = StoredOf(def, SheetKeys());
+      const std::size_t changes = PrintChanges(before, after);
       std::printf("script %zu of %zu steps done\n", user.StepsDone(), steps.size());
       if (!user.Failure().empty()) {
         std::fflush(stdout);
         std::fprintf(stderr, "zvhost: %s\n", user.Failure().c_str());
         return 1;
+      }
+      // The sheet also writes back on some ways out that answer false; what
+      // it wrote is kept then too.
+      if (!options.config.empty() && (answer || changes > 0)) {
+        const std::string why = WriteFileWhole(options.config, StoredConfigurationText(after));
+        if (!why.empty()) {
+          std::fflush(stdout);
+          std::fprintf(stderr, "zvhost: --config %s: %s; the file was not changed\n",
+                       options.config.c_str(), why.c_str());
+          return 1;
+        }
+        std::printf("stored in %s\n", options.config.c_str());
       }
       return 0;
     });
@@ -195,6 +270,8 @@ int Configure(const ConfigureOptions& options) {
     std::fprintf(stderr, "zvhost: %s\n", e.what());
     result = 1;
   }
+  // A damaged stored configuration stays one line, as a damaged script does.
+  if (result == 2) return result;
   PrintHelpCalls();
   PrintMessageBoxes(true);
   return result;

@@ -71,6 +71,7 @@ struct PlotOptions {
   std::string out;       // the job file the port writes
   std::string spool;     // where to keep a copy of the spool, or empty
   std::string drawing;   // empty: an empty page in the configuration's defaults
+  std::string config;    // a stored configuration under the drawing's job lines, or empty
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
 };
 // Reads and checks the drawing, then plots it. 0 when a job was sent, 1

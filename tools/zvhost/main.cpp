@@ -3,8 +3,9 @@
 //
 //   zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]
 //   zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--temp-dir DIR]
-//               [--out JOB] [--spool FILE] [--set KEY=VALUE]... [DRAWING]
-//   zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] --script FILE
+//               [--out JOB] [--spool FILE] [--config FILE] [--set KEY=VALUE]... [DRAWING]
+//   zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--config FILE]
+//               --script FILE
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -31,10 +32,10 @@ int Usage() {
   std::fprintf(stderr,
                "usage: zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
                "       zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
-               "                   [--temp-dir DIR] [--out JOB] [--spool FILE]\n"
+               "                   [--temp-dir DIR] [--out JOB] [--spool FILE] [--config FILE]\n"
                "                   [--set KEY=VALUE]... [DRAWING]\n"
                "       zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
-               "                   --script FILE\n"
+               "                   [--config FILE] --script FILE\n"
                "  describe   load a plug-in build and print its printer, capabilities and\n"
                "             configuration (default plug-in: zvplot_ja10.zfp beside zvhost)\n"
                "  plot       plot the drawing file DRAWING (format: tools/zvhost/drawing.h;\n"
@@ -55,7 +56,11 @@ int Usage() {
                "             written only when the whole job was sent\n"
                "  --spool    keep a copy of the spool file there\n"
                "  --set      set a custom item that the capabilities declare, after the\n"
-               "             drawing's own set lines\n",
+               "             drawing's own set lines\n"
+               "  --config   a stored configuration (format: tools/zvhost/config_file.h):\n"
+               "             configure starts from it (when it is there) and writes it back\n"
+               "             when the sheet answers true or changed a setting; plot uses it\n"
+               "             under the drawing's job lines and --set\n",
                ZVHOST_DEFAULT_DRIVER_DIR);
   return 2;
 }
@@ -165,6 +170,7 @@ int RunPlot(const std::vector<std::string>& args) {
                      {"--temp-dir", &options.temp_dir},
                      {"--out", &options.out},
                      {"--spool", &options.spool},
+                     {"--config", &options.config},
                      {"--set", nullptr, &sets}},
                     &options.drawing))
     return Usage();
@@ -196,6 +202,7 @@ int RunConfigure(const std::vector<std::string>& args) {
   if (!ParseOptions(args, {{"--plugin", &options.plugin},
                            {"--driver-dir", &driverDir},
                            {"--drc", &options.drc},
+                           {"--config", &options.config},
                            {"--script", &options.script}}) ||
       options.script.empty())
     return Usage();

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "config_file.h"
 #include "drawing.h"
 #include "host.h"
+#include "pending_file.h"
 #include "plot_draw.h"
 #include "htctl.h"
 #include "htplot.h"
@@ -72,57 +74,6 @@ struct CheckedJob {
 
 std::string U8(const HT_String& s) { return zvwin::ToUtf8(s.str()); }
 
-// A new file beside `target` that takes its place only on Commit; any other
-// way out removes it, so the target is never created or truncated by a
-// failed plot. Made anew (never through a link) with the mode the user's
-// umask gives a new file.
-class PendingFile {
- public:
-  explicit PendingFile(const std::string& target) : m_target(target) {
-    const fs::path t(target);
-    const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
-    std::string pattern = (folder / ("." + t.filename().string() + ".zvhost-XXXXXX")).string();
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0)
-      throw std::runtime_error("cannot create a file beside " + target + " (" +
-                               std::strerror(errno) + ")");
-    m_path = pattern;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(m_fd, 0666 & ~mask);
-  }
-  ~PendingFile() {
-    (void)CloseDescriptor();
-    if (!m_committed) (void)::unlink(m_path.c_str());
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  [[nodiscard]] const std::string& path() const noexcept { return m_path; }
-  [[nodiscard]] int descriptor() const noexcept { return m_fd; }
-  // False when a write the descriptor held back failed.
-  [[nodiscard]] bool CloseDescriptor() noexcept {
-    if (m_fd < 0) return true;
-    const int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0;
-  }
-  // Puts the file in the target's place; false (the file stays pending and
-  // goes) when the rename fails.
-  [[nodiscard]] bool Commit() {
-    if (!CloseDescriptor()) return false;
-    if (::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
-    m_committed = true;
-    return true;
-  }
-
- private:
-  std::string m_target;
-  std::string m_path;
-  int m_fd = -1;
-  bool m_committed = false;
-};
-
 // Copies the file at `from` into the pending file; empty, or what failed.
 std::string CopyInto(const std::string& from, PendingFile& to) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"), std::fclose);
@@ -130,12 +81,8 @@ std::string CopyInto(const std::string& from, PendingFile& to) {
   std::vector<char> block(1 << 16);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), in.get());
-    for (std::size_t done = 0; done < got;) {
-      const ssize_t n = ::write(to.descriptor(), block.data() + done, got - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return std::string("cannot write the copy (") + std::strerror(errno) + ")";
-      done += static_cast<std::size_t>(n);
-    }
+    if (!to.Write({block.data(), got}))
+      return std::string("cannot write the copy (") + std::strerror(errno) + ")";
     if (got < block.size()) break;
   }
   if (std::ferror(in.get())) return "cannot read " + from;
@@ -246,9 +193,20 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   if (!caps) throw std::runtime_error("the definition has no capabilities");
   CheckedJob job;
   if (const int bad = CheckJob(options, drawing, *caps, job)) return bad;
+  // The stored configuration lies under the drawing's job lines and the
+  // command line's settings.
+  htplot::PlotSetup setup = PlotSetupOf(drawing, job.choice, job.command_settings);
+  if (!options.config.empty()) {
+    StoredConfiguration stored;
+    std::string why;
+    if (!ReadStoredConfiguration(options.config, *caps, stored, why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return kBadInput;
+    }
+    ApplyStoredConfiguration(stored, setup);
+  }
   std::string problem;
-  if (!htplot::SetUpPlot(def, PlotSetupOf(drawing, job.choice, job.command_settings), &problem))
-    throw std::runtime_error(problem);
+  if (!htplot::SetUpPlot(def, setup, &problem)) throw std::runtime_error(problem);
   PrintConfiguration(def);
 
   // The host's job lives in the shoebox the device takes from the

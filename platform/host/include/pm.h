@@ -101,6 +101,8 @@ class HT_API PM_Object : public HT_Object {
   [[nodiscard]] std::vector<std::u16string> property_names(const char16_t* path) const;
   // The line of the property in its file (0 when unknown) and the file's name.
   [[nodiscard]] int property_line(const char16_t* path) const;
+  // The line that opens the node (0 when there is none, and for the root).
+  [[nodiscard]] int node_line(const char16_t* path) const;
   [[nodiscard]] const std::u16string& file() const noexcept;
 
  private:

@@ -476,6 +476,11 @@ int PM_Object::property_line(const char16_t* path) const {
   return p ? p->line : 0;
 }
 
+int PM_Object::node_line(const char16_t* path) const {
+  const PM_Node* n = find_node(path);
+  return n ? n->line : 0;
+}
+
 std::vector<std::u16string> PM_Object::child_nodes(const char16_t* path) const {
   std::vector<std::u16string> names;
   if (const PM_Node* node = find_node(path))

@@ -1,0 +1,95 @@
+// Files written in one piece: the new content is there whole, or the old
+// file is as it was and nothing is left beside it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pending_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A folder of its own per test, removed afterwards.
+class PendingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = fs::path(::testing::TempDir()) /
+               ("zvhost_pending_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder);
+  }
+  void TearDown() override { fs::remove_all(m_folder); }
+  // Only the given names are in the folder.
+  void ExpectOnly(std::initializer_list<const char*> names) {
+    std::size_t count = 0;
+    for (const auto& e : fs::directory_iterator(m_folder)) {
+      ++count;
+      bool known = false;
+      for (const char* n : names) known = known || e.path().filename() == n;
+      EXPECT_TRUE(known) << "left behind: " << e.path();
+    }
+    EXPECT_EQ(count, names.size());
+  }
+  fs::path m_folder;
+};
+
+TEST_F(PendingFileTest, ReplacesTheOldFileWhole) {
+  const fs::path target = m_folder / "my.cfg";
+  std::ofstream(target) << "old";
+  EXPECT_EQ(zvhost::WriteFileWhole(target.string(), "new content\n"), "");
+  EXPECT_EQ(ReadAll(target), "new content\n");
+  ExpectOnly({"my.cfg"});
+}
+
+TEST_F(PendingFileTest, AFailingRenameLeavesTheOldOneAndNoPiece) {
+  // A folder that is not empty cannot be replaced by a file.
+  const fs::path target = m_folder / "my.cfg";
+  fs::create_directories(target);
+  std::ofstream(target / "inside") << "old";
+  const std::string why = zvhost::WriteFileWhole(target.string(), "new");
+  EXPECT_NE(why.find("cannot put the new file in place"), std::string::npos) << why;
+  EXPECT_EQ(ReadAll(target / "inside"), "old");
+  ExpectOnly({"my.cfg"});
+}
+
+TEST_F(PendingFileTest, AFailingWriteLeavesTheOldOneAndNoPiece) {
+  const fs::path target = m_folder / "my.cfg";
+  std::ofstream(target) << "old";
+  // Files may grow to 16 bytes: the 64 KiB write fails part of the way.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string why = zvhost::WriteFileWhole(target.string(), std::string(1 << 16, 'x'));
+  (void)::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+  EXPECT_EQ(ReadAll(target), "old");
+  ExpectOnly({"my.cfg"});
+}
+
+TEST_F(PendingFileTest, AMissingFolderIsNamed) {
+  const fs::path target = m_folder / "gone" / "my.cfg";
+  const std::string why = zvhost::WriteFileWhole(target.string(), "new");
+  EXPECT_NE(why.find("cannot create a file beside"), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(target));
+}
+
+}  // namespace
