@@ -38,6 +38,7 @@
 #include "configure.h"
 #include "host.h"
 #include "pending_file.h"
+#include "terminal.h"
 #include "zv/hpgl2_settings.h"
 #include "zvwin/control.h"
 #include "zvwin/format.h"
@@ -208,8 +209,17 @@ bool ReadScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps) 
 }
 
 int Configure(const ConfigureOptions& options) {
+  // Without a script the person at the terminal is the user.
+  const bool inTerminal = options.script.empty();
   std::vector<zvwin::ScriptStep> steps;
-  if (!ReadScript(options.script, steps)) return 2;
+  if (inTerminal) {
+    if (const std::string why = TerminalProblem(); !why.empty()) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 2;
+    }
+  } else if (!ReadScript(options.script, steps)) {
+    return 2;
+  }
   (void)htctl::TakeHelpCalls();
   int result = 0;
   try {
@@ -240,16 +250,35 @@ int Configure(const ConfigureOptions& options) {
         return 1;
       }
       const StoredConfiguration before = StoredOf(def, SheetKeys());
-      zvwin::ScriptedUser user(steps);
-      const bool answer = def.CustomConfigure(nullptr);
+      bool answer = false;
+      std::size_t done = 0;
+      std::string failure;
+      if (inTerminal) {
+        // The terminal is given back before anything is printed.
+        std::string tooSmall;
+        {
+          TerminalUser person;
+          answer = def.CustomConfigure(nullptr);
+          tooSmall = person.Failure();
+        }
+        if (!tooSmall.empty()) {
+          std::fprintf(stderr, "%s\n", tooSmall.c_str());
+          return 2;
+        }
+      } else {
+        zvwin::ScriptedUser user(steps);
+        answer = def.CustomConfigure(nullptr);
+        done = user.StepsDone();
+        failure = user.Failure();
+      }
       std::printf("answer %s\n", answer ? "true" : "false");
       PrintItems(def);
       const StoredConfiguration after = StoredOf(def, SheetKeys());
       const std::size_t changes = PrintChanges(before, after);
-      std::printf("script %zu of %zu steps done\n", user.StepsDone(), steps.size());
-      if (!user.Failure().empty()) {
+      if (!inTerminal) std::printf("script %zu of %zu steps done\n", done, steps.size());
+      if (!failure.empty()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "zvhost: %s\n", user.Failure().c_str());
+        std::fprintf(stderr, "zvhost: %s\n", failure.c_str());
         return 1;
       }
       // The sheet also writes back on some ways out that answer false; what

@@ -5,7 +5,7 @@
 //   zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--temp-dir DIR]
 //               [--out JOB] [--spool FILE] [--config FILE] [--set KEY=VALUE]... [DRAWING]
 //   zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--config FILE]
-//               --script FILE
+//               [--script FILE]
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -35,7 +35,7 @@ int Usage() {
                "                   [--temp-dir DIR] [--out JOB] [--spool FILE] [--config FILE]\n"
                "                   [--set KEY=VALUE]... [DRAWING]\n"
                "       zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
-               "                   [--config FILE] --script FILE\n"
+               "                   [--config FILE] [--script FILE]\n"
                "  describe   load a plug-in build and print its printer, capabilities and\n"
                "             configuration (default plug-in: zvplot_ja10.zfp beside zvhost)\n"
                "  plot       plot the drawing file DRAWING (format: tools/zvhost/drawing.h;\n"
@@ -43,7 +43,8 @@ int Usage() {
                "             write the job the port receives; exit 0 when a job was sent, 1\n"
                "             when the plug-in refused or failed, 2 for bad input\n"
                "  configure  run the plug-in's custom-properties sheet on the sample\n"
-               "             configuration, the script FILE playing the user (steps: see\n"
+               "             configuration, in the terminal (keys: README) or with the\n"
+               "             script FILE playing the user (steps: see\n"
                "             tools/zvhost/configure.cpp), and print the settings it wrote\n"
                "  --driver-dir  the printer-driver directory (default: $ZV_DRIVER_DIR, else\n"
                "             the build's sample printer driver, %s)\n"
@@ -203,8 +204,7 @@ int RunConfigure(const std::vector<std::string>& args) {
                            {"--driver-dir", &driverDir},
                            {"--drc", &options.drc},
                            {"--config", &options.config},
-                           {"--script", &options.script}}) ||
-      options.script.empty())
+                           {"--script", &options.script}}))
     return Usage();
   ChooseDriverDirectory(driverDir);
   ChoosePlugin(options.plugin, options.drc);

@@ -1,0 +1,240 @@
+// The terminal front end of zvhost configure, in plain escape sequences:
+// the screen is the window model's text screen of the top window, redrawn
+// when it changes or the terminal is resized; keys are read one sequence at
+// a time and handed to the window model as the key chords a script uses.
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "zvwin/control.h"
+
+namespace zvhost {
+
+namespace {
+
+// The controlling terminal, read and drawn on whatever the standard streams
+// are, so that the printed summary can go to a file or pipe.
+int g_tty = -1;
+termios g_saved{};
+bool g_raw = false;
+volatile std::sig_atomic_t g_resized = 0;
+
+constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+void Restore() {
+  if (!g_raw) return;
+  (void)::write(g_tty, kLeave, sizeof kLeave - 1);
+  (void)::tcsetattr(g_tty, TCSAFLUSH, &g_saved);
+  g_raw = false;
+}
+
+// Ctrl+C (the terminal keeps it a signal): the terminal goes back as it was
+// and the process ends at once, so no stored configuration is written.
+void OnInterrupt(int) {
+  Restore();
+  constexpr char kLine[] = "zvhost: interrupted; nothing was stored\n";
+  (void)::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  ::_exit(130);
+}
+
+void OnResize(int) { g_resized = 1; }
+
+void Put(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(g_tty, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// The terminal's rows and columns; 0 x 0 when it does not say.
+void TerminalSize(int& rows, int& columns) {
+  winsize w{};
+  rows = columns = 0;
+  if (::ioctl(g_tty, TIOCGWINSZ, &w) == 0) {
+    rows = w.ws_row;
+    columns = w.ws_col;
+  }
+}
+
+// Cells a UTF-8 line takes.
+int LineCells(const std::string& line) {
+  const std::u16string wide = zvwin::FromUtf8(line);
+  int cells = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    }
+    cells += zvwin::CellWidth(c);
+  }
+  return cells;
+}
+
+// The screen's rows and widest row.
+void ScreenSize(const std::string& screen, int& rows, int& columns) {
+  rows = columns = 0;
+  std::size_t start = 0;
+  while (start < screen.size()) {
+    std::size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    ++rows;
+    const int cells = LineCells(screen.substr(start, end - start));
+    if (cells > columns) columns = cells;
+    start = end + 1;
+  }
+}
+
+// One key sequence, waiting at most `wait_ms`; empty when none came.
+std::string ReadSequence(int wait_ms) {
+  pollfd p{g_tty, POLLIN, 0};
+  if (::poll(&p, 1, wait_ms) <= 0) return {};
+  char buffer[32];
+  const ssize_t n = ::read(g_tty, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The key chord of a terminal's key sequence, empty for one we do not use.
+struct KeySequence {
+  const char* bytes;
+  const char16_t* chord;
+};
+constexpr KeySequence kKeys[] = {
+    {"\t", u"Tab"},           {"\x1b[Z", u"Shift+Tab"},     {"\r", u"Enter"},
+    {"\n", u"Enter"},         {" ", u"Space"},              {"\x1b", u"Esc"},
+    {"\x1b[A", u"Up"},        {"\x1b[B", u"Down"},          {"\x1b[C", u"Right"},
+    {"\x1b[D", u"Left"},      {"\x1bOA", u"Up"},            {"\x1bOB", u"Down"},
+    {"\x1bOC", u"Right"},     {"\x1bOD", u"Left"},          {"\x1bOP", u"F1"},
+    {"\x1b[11~", u"F1"},      {"\x1b[27;5;9~", u"Ctrl+Tab"}, {"\x1b[9;5u", u"Ctrl+Tab"},
+    {"\x1b[6;5~", u"Ctrl+Tab"}, {"\x1b[27;6;9~", u"Ctrl+Shift+Tab"},
+    {"\x1b[5;5~", u"Ctrl+Shift+Tab"},
+};
+
+std::u16string ChordOf(const std::string& sequence) {
+  for (const KeySequence& k : kKeys)
+    if (sequence == k.bytes) return k.chord;
+  // Alt+letter: Esc then the letter (one character, ASCII or Cyrillic).
+  if (sequence.size() >= 2 && sequence[0] == '\x1b' && sequence[1] != '[' && sequence[1] != 'O') {
+    const std::u16string letter = zvwin::FromUtf8(sequence.substr(1));
+    if (letter.size() == 1) return u"Alt+" + letter;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string TerminalProblem() {
+  if (g_tty < 0) g_tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (g_tty < 0 || !::isatty(g_tty))
+    return "zvhost: configure without --script needs a terminal, and this process has none";
+  return {};
+}
+
+TerminalUser::TerminalUser() {
+  (void)TerminalProblem();
+  if (::tcgetattr(g_tty, &g_saved) == 0) {
+    termios raw = g_saved;
+    // Raw keys, but Ctrl+C stays a signal so that it always gets out.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(g_tty, TCSAFLUSH, &raw) == 0) g_raw = true;
+  }
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnInterrupt;
+  (void)::sigaction(SIGINT, &interrupt, nullptr);
+  (void)::sigaction(SIGTERM, &interrupt, nullptr);
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  (void)::sigaction(SIGWINCH, &resize, nullptr);
+  Put("\x1b[?1049h\x1b[?25l");
+  zvwin::UseRealTicks(true);
+  m_previous = zvwin::SetInputDriver(this);
+}
+
+TerminalUser::~TerminalUser() {
+  zvwin::SetInputDriver(m_previous);
+  zvwin::UseRealTicks(false);
+  Restore();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGWINCH, SIG_DFL);
+}
+
+void TerminalUser::Draw(const std::string& screen, const std::string& status) {
+  std::string out = "\x1b[H\x1b[2J";
+  std::size_t start = 0;
+  int row = 1;
+  while (start < screen.size()) {
+    std::size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    out += "\x1b[" + std::to_string(row++) + ";1H" + screen.substr(start, end - start);
+    start = end + 1;
+  }
+  if (!status.empty()) out += "\x1b[" + std::to_string(row + 1) + ";1H" + status;
+  Put(out);
+}
+
+bool TerminalUser::Idle(HWND top) {
+  const std::string screen = zvwin::RenderTextScreen(top);
+  int rows = 0, columns = 0, needRows = 0, needColumns = 0;
+  TerminalSize(rows, columns);
+  ScreenSize(screen, needRows, needColumns);
+  if (rows > 0 && (rows < needRows || columns < needColumns)) {
+    m_failure = "zvhost: the terminal (" + std::to_string(columns) + " x " +
+                std::to_string(rows) + ") is too small for the sheet (" +
+                std::to_string(needColumns) + " x " + std::to_string(needRows) +
+                "); nothing was stored";
+    return false;
+  }
+  if (screen != m_drawn || g_resized) {
+    g_resized = 0;
+    m_drawn = screen;
+    Draw(screen, m_status);
+  }
+  // A short wait keeps the timers running in real time while no key comes.
+  const std::string sequence = ReadSequence(50);
+  if (sequence.empty()) return true;
+  const std::u16string chord = ChordOf(sequence);
+  if (chord.empty()) return true;
+  const std::u16string why = zvwin::UserAction::Keys(chord);
+  m_status = why.empty() ? std::string() : zvwin::ToUtf8(why);
+  if (!m_status.empty()) Draw(m_drawn, m_status);
+  return true;
+}
+
+int TerminalUser::AnswerMessageBox(const zvwin::RecordedMessageBox& box) {
+  const std::string text = zvwin::ToUtf8(box.caption) + "\n\n" + zvwin::ToUtf8(box.text) +
+                           "\n\n[ OK ]  (Enter)";
+  Draw(m_drawn, {});
+  std::string framed;
+  int row = 3;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    framed += "\x1b[" + std::to_string(row++) + ";4H\x1b[7m " + text.substr(start, end - start) +
+              " \x1b[0m";
+    start = end + 1;
+  }
+  Put(framed);
+  for (;;) {
+    const std::string sequence = ReadSequence(-1);
+    if (sequence == "\r" || sequence == "\n") break;
+  }
+  m_drawn.clear();  // the box goes: draw the window again
+  return 0;
+}
+
+}  // namespace zvhost
