@@ -2,6 +2,8 @@
 #include "plot_draw.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <variant>
 #include <vector>
@@ -82,13 +84,113 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const PointList& l
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
+// The most dots an image may be placed over: the host scales it to its
+// placed size before the device sees it.
+constexpr std::int64_t kMaxPlacedDots = std::int64_t{16} << 20;
+
+// An image's rows scaled to its placed size, nearest pixel.
+struct Placed {
+  int width = 0, height = 0;
+  std::size_t row_bytes = 0;
+  std::vector<std::uint8_t> rows;
+};
+
+Placed Scale(const Image& image) {
+  Placed out;
+  out.width = image.size.x;
+  out.height = image.size.y;
+  const std::size_t w = static_cast<std::size_t>(out.width);
+  const int bits = image.kind == ImageKind::Rgb32 ? 32 : image.kind == ImageKind::Index8 ? 8 : 1;
+  // Rows of 4-byte multiples, as the host keeps its image rows.
+  out.row_bytes = ((w * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+  out.rows.assign(out.row_bytes * static_cast<std::size_t>(out.height), 0);
+  if (image.width <= 0 || image.height <= 0) return out;
+  for (int y = 0; y < out.height; ++y) {
+    const std::size_t sy = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.height) /
+                           static_cast<std::size_t>(out.height);
+    const std::uint8_t* from = image.pixels.data() + sy * image.row_bytes;
+    std::uint8_t* to = out.rows.data() + static_cast<std::size_t>(y) * out.row_bytes;
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t sx = x * static_cast<std::size_t>(image.width) / w;
+      switch (image.kind) {
+        case ImageKind::Rgb32: std::memcpy(to + 4 * x, from + 4 * sx, 4); break;
+        case ImageKind::Index8: to[x] = from[sx]; break;
+        case ImageKind::Bitonal:
+          if ((from[sx / 8] >> (7 - sx % 8)) & 1) to[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+// The PNG's bitonal rows: first pixel in the high bit, a set bit white.
+constexpr int kPngBitonalFormat = HT_Bitonal_Format::kOnePaper;
+
+using ImageFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                         const HT_DCI_Point*, int, const void*);
+using BitonalFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                           const HT_DCI_Point*, int, const void*, int);
+
+template <class F>
+F EnabledAction(HT_Renderer_Data* r, int number) {
+  const HT_Action_Entry* e = r->action(number);
+  return e && e->enabled && e->action ? reinterpret_cast<F>(e->action) : nullptr;
+}
+
+// A direct image through the action the colour system installed, else the
+// host's routine: its first row's first pixel at the start corner, rows
+// first row first.
+void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
+  const Placed placed = Scale(image);
+  const HT_DCI_Point start{image.at.x, image.at.y, 0};
+  const HT_DCI_Point end{image.at.x + placed.width - 1, image.at.y - placed.height + 1, 0};
+  const int bytes = static_cast<int>(placed.row_bytes);
+  const void* rows = placed.rows.data();
+  switch (image.kind) {
+    case ImageKind::Rgb32:
+      if (auto f = EnabledAction<ImageFn>(r, HT_ACTION_DCI_RGB32_IMAGE))
+        f(r, &rendition, &start, &end, bytes, rows);
+      else
+        HD_Standard_Draw_DCI_RGB32_Image(r, &rendition, &start, &end, bytes, rows);
+      break;
+    case ImageKind::Index8: {
+      // The image's palette is the current one while it is drawn.
+      HT_Smart_Pointer<HT_Palette> before(r->current_options().palette());
+      HT_Smart_Pointer<HT_Palette> own(new HT_Palette);
+      for (std::size_t i = 0; i < image.palette.size() && i < 256; ++i) {
+        if (HT_Palette_Entry* e = own->entry_helper(static_cast<int>(i))) {
+          e->color = Host(image.palette[i]);
+          ++e->count;
+        }
+      }
+      r->current_options().set_palette(own.get());
+      if (auto f = EnabledAction<ImageFn>(r, HT_ACTION_DCI_INDEX8_IMAGE))
+        f(r, &rendition, &start, &end, bytes, rows);
+      else
+        HD_Standard_Draw_DCI_Index8_Image(r, &rendition, &start, &end, bytes, rows);
+      r->current_options().set_palette(before.get());
+      break;
+    }
+    case ImageKind::Bitonal:
+      if (auto f = EnabledAction<BitonalFn>(r, HT_ACTION_DCI_BITONAL_IMAGE))
+        f(r, &rendition, &start, &end, bytes, rows, kPngBitonalFormat);
+      else
+        HD_Standard_Draw_DCI_Bitonal_Image(r, &rendition, &start, &end, bytes, rows,
+                                           kPngBitonalFormat);
+      break;
+  }
+}
+
 }  // namespace
 
 std::string UndrawableLine(const Drawing& drawing, int& line) {
   for (const DrawingItem& item : drawing.items) {
-    if (std::holds_alternative<Image>(item.what)) {
-      line = item.line;
-      return "image lines are not plotted yet (the device draws no images); nothing was sent";
+    if (const auto* image = std::get_if<Image>(&item.what)) {
+      if (std::int64_t{image->size.x} * image->size.y > kMaxPlacedDots) {
+        line = item.line;
+        return "an image is placed over more than 16777216 dots; nothing was sent";
+      }
     }
   }
   return {};
@@ -120,6 +222,8 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
       const double start = Radians(arc->start_degrees);
       HD_Dispatch_DCI_Elliptical_Arc(r, &current, &c, arc->axes.x, arc->axes.y, start,
                                      start + sweep, Radians(arc->rotation_degrees), nullptr);
+    } else if (const auto* image = std::get_if<Image>(&item.what)) {
+      Draw(r, current, *image);
     }
   }
   const int loops = static_cast<int>(htctl::TakeDrawLoops().size());
