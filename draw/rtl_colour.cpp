@@ -1,6 +1,7 @@
 // Colour processing of RGB raster rows; see zv/rtl_colour.h.
 #include "zv/rtl_colour.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -143,29 +144,45 @@ StageFailures stretchesOnce(const RowColour& c, std::uint8_t* row, std::size_t c
   std::uint8_t* heads = sized(scratch.heads, 3 * (most + 1));
   if (scratch.runs.size() < most + 1) scratch.runs.resize(most + 1);
   std::uint32_t* runs = scratch.runs.data();
-  std::size_t n = 0;
-  const std::uint8_t* p = row;
-  for (std::size_t i = 0; i < count; ++i, p += 3) {
-    if (n > 0 && p[0] == heads[3 * n - 3] && p[1] == heads[3 * n - 2] && p[2] == heads[3 * n - 1]) {
-      ++runs[n - 1];
-      continue;
+  const std::size_t bytes = 3 * count;
+  // A pixel starts a stretch where one of its bytes differs from the byte
+  // three before it; between such places whole words are skipped.
+  auto nextStart = [&](std::size_t k) {
+    while (k + 8 <= bytes) {
+      std::uint64_t a, b;
+      std::memcpy(&a, row + k, 8);
+      std::memcpy(&b, row + k - 3, 8);
+      if (a != b) return k + static_cast<std::size_t>(std::countr_zero(a ^ b) / 8);
+      k += 8;
     }
+    while (k < bytes && row[k] == row[k - 3]) ++k;
+    return k;
+  };
+  std::size_t n = 0, first = 0;  // stretches found; pixel where the open one began
+  for (std::size_t k = 3;;) {
+    const std::size_t at = nextStart(k);
+    const std::size_t pixel = at >= bytes ? count : at / 3;
     if (n == most + 1) return whole();
-    heads[3 * n] = p[0];
-    heads[3 * n + 1] = p[1];
-    heads[3 * n + 2] = p[2];
-    runs[n++] = 1;
+    std::memcpy(heads + 3 * n, row + 3 * first, 3);
+    runs[n++] = static_cast<std::uint32_t>(pixel - first);
+    if (pixel >= count) break;
+    first = pixel;
+    k = 3 * pixel + 3;
   }
   if (n > most) return whole();
   const StageFailures f = c.colourOutput ? colourRow(c.stages, heads, n, scratch)
                                          : monoRow(c.stages, heads, n, scratch);
   std::uint8_t* out = row;
   for (std::size_t k = 0; k < n; ++k) {
-    for (std::uint32_t j = 0; j < runs[k]; ++j, out += 3) {
-      out[0] = heads[3 * k];
-      out[1] = heads[3 * k + 1];
-      out[2] = heads[3 * k + 2];
+    const std::uint8_t* h = heads + 3 * k;
+    std::size_t left = runs[k];
+    if (left >= 8) {
+      // Eight pixels of the stretch at a time.
+      std::uint8_t pattern[24];
+      for (int j = 0; j < 8; ++j) std::memcpy(pattern + 3 * j, h, 3);
+      for (; left >= 8; left -= 8, out += 24) std::memcpy(out, pattern, 24);
     }
+    for (; left > 0; --left, out += 3) std::memcpy(out, h, 3);
   }
   return f;
 }
