@@ -35,6 +35,25 @@ std::uint8_t* sized(std::vector<std::uint8_t>& v, std::size_t bytes) {
 void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
                   std::uint8_t* out) noexcept {
   const bool mono = !c.colourOutput;
+  // Colour output: only the order changes (through the table with gamma);
+  // loops without a test per pixel.
+  if (!mono && c.gammaOn) {
+    const std::uint8_t* lut = c.gammaLut;
+    for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+      out[0] = lut[in[2]];
+      out[1] = lut[in[1]];
+      out[2] = lut[in[0]];
+    }
+    return;
+  }
+  if (!mono) {
+    for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+    return;
+  }
   if (c.gammaOn) {
     const std::uint8_t* lut = c.gammaLut;
     for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
