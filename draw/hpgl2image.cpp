@@ -263,15 +263,19 @@ void runShared(SharedFrame& f, Path path) {
                                                      : 3 * w4;
   if (bufferBytes > INT32_MAX - 64) return;
   std::vector<std::uint8_t> expanded;
-  if ((path == Path::Indexed && p.expand) || path == Path::Rgb) {
-    expanded.resize(static_cast<std::size_t>(3 * f.wr));
+  try {
+    if ((path == Path::Indexed && p.expand) || path == Path::Rgb)
+      expanded.resize(static_cast<std::size_t>(3 * f.wr));
+    if (path == Path::Bitonal && request.format == 1 && d.current_options().color_system() == 2)
+      expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
+  } catch (const std::bad_alloc&) {
+    return;
   }
   // Colour system 2 blocks are always two-colour: pen bytes of a clipped
   // two-colour source go out as bits, the foreground pen as ink, so that
   // the rows are what the block declares.
   const bool packPens = path == Path::Bitonal && request.format == 1 &&
                         d.current_options().color_system() == 2;
-  if (packPens) expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
   if (d.allocate_row_buffers(static_cast<int>(bufferBytes)) != 0) return;
   RowBuffers release{d};
 
