@@ -520,3 +520,32 @@ TEST_F(SharedTest, ClippedTwoColourSourceThroughPenPairs) {
 
 }  // namespace
 }  // namespace image_test
+
+namespace image_test {
+namespace {
+
+// A cancel within a shared image: its band goes back to the source, the
+// block ends, then the job; nothing is spooled after.
+TEST_F(SharedTest, CancelWithinASharedImage) {
+  device->m_rcm_values[0] = 6;
+  device->cancel_at = 3;
+  std::vector<HT_RGB32> px(static_cast<std::size_t>(8 * 6), Rgba(10, 20, 30));
+  htctl::PixelImage image(8, 6, 3, px);
+  const HT_DCI_Point at{500, 300, 0};
+  HPGL2_Draw_DCI_Image(device.get(), &rendition, &at, &image.image());
+  EXPECT_EQ(device->aborts, 1);
+  EXPECT_EQ(image.released, 1);
+  EXPECT_EQ(image.source().busy, 0);
+  const std::string out = spool.all();
+  const rtldec::Decoded d = decode();
+  ASSERT_TRUE(d.ok()) << d.problems.front();
+  ASSERT_EQ(d.blocks.size(), 1u);
+  EXPECT_EQ(d.blocks[0].rows.size(), 3u);
+  EXPECT_TRUE(d.blocks[0].ended);
+  EXPECT_FALSE(device->m_raster_block_open);
+  HPGL2_Draw_DCI_Image(device.get(), &rendition, &at, &image.image());
+  EXPECT_EQ(spool.all(), out);
+}
+
+}  // namespace
+}  // namespace image_test
