@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -95,13 +96,58 @@ void ScreenSize(const std::string& screen, int& rows, int& columns) {
   }
 }
 
-// One key sequence, waiting at most `wait_ms`; empty when none came.
-std::string ReadSequence(int wait_ms) {
+// The length of the UTF-8 character that starts with `lead` (1 for a byte
+// that starts none, so that it is skipped alone).
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// The length of the first key sequence of `bytes`: a CSI sequence up to its
+// final byte, an SS3 sequence, Esc before one character (Alt), a lone Esc,
+// or one character. 0 when it is not complete yet.
+std::size_t SequenceLength(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  if (bytes[0] != '\x1b') return std::min(Utf8Length(static_cast<unsigned char>(bytes[0])), bytes.size());
+  if (bytes.size() == 1) return 1;
+  if (bytes[1] == '[') {
+    for (std::size_t i = 2; i < bytes.size(); ++i)
+      if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return i + 1;
+    return 0;
+  }
+  if (bytes[1] == 'O') return bytes.size() >= 3 ? 3 : 0;
+  if (bytes[1] == '\x1b') return 1;
+  const std::size_t n = 1 + Utf8Length(static_cast<unsigned char>(bytes[1]));
+  return n <= bytes.size() ? n : 0;
+}
+
+// Bytes read from the terminal and not yet taken as keys.
+std::string g_pending;
+
+bool ReadMore(int wait_ms) {
   pollfd p{g_tty, POLLIN, 0};
-  if (::poll(&p, 1, wait_ms) <= 0) return {};
-  char buffer[32];
+  if (::poll(&p, 1, wait_ms) <= 0) return false;
+  char buffer[64];
   const ssize_t n = ::read(g_tty, buffer, sizeof buffer);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  if (n <= 0) return false;
+  g_pending.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+// One key sequence, waiting at most `wait_ms` for it; empty when none came.
+// An Esc the terminal split from what follows is given a moment to be
+// followed before it counts as the Esc key.
+std::string ReadSequence(int wait_ms) {
+  if (g_pending.empty() && !ReadMore(wait_ms)) return {};
+  std::size_t length = SequenceLength(g_pending);
+  while ((length == 0 || (length == 1 && g_pending[0] == '\x1b')) && ReadMore(50))
+    length = SequenceLength(g_pending);
+  if (length == 0) length = g_pending.size();  // a cut sequence: drop it whole
+  std::string sequence = g_pending.substr(0, length);
+  g_pending.erase(0, length);
+  return sequence;
 }
 
 // The key chord of a terminal's key sequence, empty for one we do not use.

@@ -1,0 +1,105 @@
+#!/bin/sh
+# zvhost configure in a terminal, driven through tmux as a person would:
+# the screens the terminal shows against golden files, the printed answer and
+# changes, the stored configuration; Ctrl+C gives the terminal back and
+# stores nothing; a terminal too small for the sheet is one line, status 2.
+#
+# usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY
+# QUALITY_KEY is the Alt+letter of the quality list in the build's language
+# (as UTF-8). ZV_UPDATE_GOLDENS=1 rewrites the golden screens.
+zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5
+socket="zvtest-$$"
+fail() {
+  echo "FAILED: $*"
+  tmux -L "$socket" kill-server 2>/dev/null
+  exit 1
+}
+command -v tmux > /dev/null || { echo "tmux is missing"; exit 77; }
+rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+cd "$scratch" || exit 1
+trap 'tmux -L "$socket" kill-server 2>/dev/null' EXIT
+
+# Runs configure in a new session of COLUMNS x ROWS; the shell then records
+# the status and the terminal's modes.
+start() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f out.txt err.txt stty.txt
+  # A server that is still going away refuses a new session for a moment.
+  for try in 1 2 3 4 5; do
+    tmux -L "$socket" new-session -d -s t -x "$1" -y "$2" \
+      "'$zvhost' configure --plugin '$plugin' --config my.cfg > out.txt 2> err.txt; echo exit=\$? >> out.txt; stty -a > stty.txt; sleep 30" &&
+      return 0
+    sleep 0.3
+  done
+  fail "tmux did not start"
+}
+screen() { tmux -L "$socket" capture-pane -p -t t | sed -e 's/[[:space:]]*$//' -e '/^$/d'; }
+# Waits until the screen holds TEXT (or the run ended, for ""), at most 10 s.
+await() {
+  i=0
+  while [ $i -lt 100 ]; do
+    if [ -n "$1" ]; then screen | grep -qF -- "$1" && return 0
+    else grep -q '^exit=' out.txt 2>/dev/null && return 0; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "waited in vain for ${1:-the end}"
+}
+keys() { tmux -L "$socket" send-keys -t t "$@"; sleep 0.4; }
+# The screen becomes the golden one NAME within 5 s (a loaded machine redraws
+# late).
+check_screen() {
+  if [ "$ZV_UPDATE_GOLDENS" = 1 ]; then
+    sleep 1
+    screen > "${golden}_$1.txt"
+  fi
+  i=0
+  while [ $i -lt 50 ]; do
+    screen > "$1.txt"
+    cmp -s "${golden}_$1.txt" "$1.txt" && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  diff -u "${golden}_$1.txt" "$1.txt"
+  fail "the $1 screen is not the golden one"
+}
+
+start 100 50
+await '+='
+check_screen first
+keys "M-$key"
+keys Up
+check_screen quality
+keys C-PageDown
+check_screen support
+keys C-PageUp
+keys Enter
+await ""
+cat out.txt err.txt
+grep -qx 'exit=0' out.txt || fail "configure did not end with status 0"
+grep -qx 'answer true' out.txt || fail "the sheet did not answer true"
+grep -qx 'stored in my.cfg' out.txt || fail "nothing was stored"
+quality=$(sed -n 's/^  PrintQuality: [0-9-]* -> \([0-9-]*\)$/\1/p' out.txt)
+[ -n "$quality" ] || fail "the quality did not change"
+grep -qx "    int PrintQuality = $quality" my.cfg || fail "my.cfg lacks the quality $quality"
+grep -qw -- -icanon stty.txt && fail "the terminal was left in raw mode"
+
+# Ctrl+C on the sheet: nothing stored, the terminal as it was.
+cp my.cfg before.cfg
+start 100 50
+await '+='
+keys Down
+keys C-c
+await ""
+grep -qx 'exit=130' out.txt || fail "Ctrl+C did not end configure with status 130"
+cmp -s before.cfg my.cfg || fail "Ctrl+C changed the stored configuration"
+grep -qw -- -icanon stty.txt && fail "Ctrl+C left the terminal in raw mode"
+
+# A terminal too small for the sheet.
+start 40 20
+await ""
+grep -qx 'exit=2' out.txt || fail "a small terminal did not end with status 2"
+[ "$(wc -l < err.txt)" = 1 ] && grep -q 'is too small for the sheet' err.txt ||
+  fail "a small terminal is not one line: $(cat err.txt)"
+cmp -s before.cfg my.cfg || fail "a small terminal changed the stored configuration"
+echo "checks passed"
