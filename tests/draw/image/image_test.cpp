@@ -190,7 +190,8 @@ TEST_F(SharedTest, RowsSentAreTheReducedHeightInEveryBranch) {
     int w, h;
     bool transparent;
   } cases[] = {
-      {6, 1, 7, 25, false},     {5, 3, 7, 25, false},     {4, 5, 9, 26, false},
+      {6, 1, 7, 25, false},     {5, 3, 7, 25, false},     {5, 3, 100, 25, false},
+      {4, 5, 9, 26, false},
       {6, 1, 20000, 20, true},  {5, 3, 20000, 60, true},  {4, 5, 20000, 101, true},
   };
   device->m_rtl_cmds = 0x10 | 0x40;
