@@ -10,8 +10,10 @@
 #include "zv/ui/propsetting.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "zv/tables.h"
+#include "zv/ui/basic_dialogs.h"
 #include "zv/ui/media_lists.h"
 #include "zv/ui/settings.h"
 #include "zv/ui/sheet.h"
@@ -448,11 +450,52 @@ void CPropSetting::OnBnClickedRestoreDefaults() {
   UpdateData(FALSE);
 }
 
-// The paper detail, output method and colour compatibility dialogs open from
-// here once they exist.
-void CPropSetting::OnBnClickedPaperDetail() {}
-void CPropSetting::OnBnClickedOutputMethod() {}
-void CPropSetting::OnBnClickedColorCompat() {}
+// The three dialogs work on copies in the block, taken back only on IDOK.
+void CPropSetting::OnBnClickedPaperDetail() {
+  CDlgDetailSetting dialog(nullptr);
+  constexpr SettingKey kDetailKeys[] = {SettingKey::PaperHeadEdge, SettingKey::DryScan,
+                                        SettingKey::DryPage, SettingKey::SaftyLead,
+                                        SettingKey::CutSpeed};
+  std::int32_t* const copies[] = {&g_settings.detailPaperHeadEdge, &g_settings.detailDryScan,
+                                  &g_settings.detailDryPage, &g_settings.detailSaftyLead,
+                                  &g_settings.detailCutSpeed};
+  for (std::size_t i = 0; i < std::size(kDetailKeys); ++i) *copies[i] = Key(kDetailKeys[i]);
+  if (dialog.DoModal() != IDOK) return;
+  const auto takeBack = [&] {
+    for (std::size_t i = 0; i < std::size(kDetailKeys); ++i) Key(kDetailKeys[i]) = *copies[i];
+  };
+  takeBack();
+  if (g_chosen_paper != Key(SettingKey::Paper_Kind)) {
+    // The paper change puts the detail values back to the printer's own; the
+    // ones chosen beside the new paper in the dialog win.
+    CComboBox* paper = ComboOf(*this, kPaperCombo);
+    if (paper != nullptr && paper->SetCurSel(g_chosen_paper) >= 0) {
+      OnCbnSelchangePaperType();
+      takeBack();
+    }
+  }
+  UpdateData(TRUE);
+}
+
+void CPropSetting::OnBnClickedOutputMethod() {
+  CHdd dialog(nullptr);
+  g_settings.boxModeEdit = Key(SettingKey::BoxMode);
+  g_settings.boxIdEdit = Key(SettingKey::BoxID);
+  g_settings.savePrintEdit = Key(SettingKey::SavePrint);
+  if (dialog.DoModal() != IDOK) return;
+  Key(SettingKey::BoxMode) = g_settings.boxModeEdit;
+  Key(SettingKey::BoxID) = g_settings.boxIdEdit;
+  Key(SettingKey::SavePrint) = g_settings.savePrintEdit;
+  UpdateData(TRUE);
+}
+
+void CPropSetting::OnBnClickedColorCompat() {
+  Cprofile dialog(nullptr);
+  g_settings.profileEdit = Key(SettingKey::Profile);
+  if (dialog.DoModal() != IDOK) return;
+  Key(SettingKey::Profile) = g_settings.profileEdit;
+  UpdateData(TRUE);
+}
 
 void CPropSetting::OnCbnEditchangePaperType() { UpdateData(TRUE); }
 void CPropSetting::OnCbnEditupdatePaperType() { UpdateData(TRUE); }

@@ -21,6 +21,7 @@ namespace pictures {
 
 constexpr DWORD kShown = WS_VISIBLE;
 constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION;
+constexpr DWORD kModalStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 // One build's templates and bitmaps; the texts point into the translated
 // tables, which live as long as the module.
@@ -28,13 +29,19 @@ struct BuildResources {
   std::array<ZvDialogItem, 6> supportItems{};
   std::array<ZvDialogItem, 25> basicItems{};
   std::size_t basicCount = 0;
-  std::array<ZvDialogTemplate, 3> dialogs{};
+  std::array<ZvDialogItem, 15> outputItems{};
+  std::array<ZvDialogItem, 7> profileItems{};
+  std::array<ZvDialogItem, 16> detailItems{};
+  std::array<ZvDialogTemplate, 6> dialogs{};
   std::array<zvwin::BitmapResource, 2> bitmaps{};
   std::array<zvwin::BitmapResource, 2> icons{};
 };
 
 const char16_t* Label(BuildIndex build, UiText row) {
   return texts::WideTerminated(build, TextGroup::Ui, static_cast<int>(row));
+}
+const char16_t* MessageLabel(BuildIndex build, tables::Message row) {
+  return texts::WideTerminated(build, TextGroup::Message, static_cast<int>(row));
 }
 
 void Fill(BuildIndex build, BuildResources& r) {
@@ -98,6 +105,77 @@ void Fill(BuildIndex build, BuildResources& r) {
       etched(170),
   }};
   r.basicCount = r.basicItems.size() - (build == BuildIndex::ja10 ? 0 : 1);
+
+  // The basic page's three dialogs. Labels stand above their lists where a
+  // translation needs the width.
+  const auto ok = [&](short x, short y, short cx, DWORD kind) {
+    return ZvDialogItem{IDOK, u"BUTTON", kind | kShown | WS_TABSTOP, x, y, cx, 14,
+                        MessageLabel(build, tables::Message::OkButton)};
+  };
+  const auto cancel = [&](short x, short y, short cx) {
+    return ZvDialogItem{IDCANCEL, u"BUTTON", kPush, x, y, cx, 14,
+                        MessageLabel(build, tables::Message::CancelButton)};
+  };
+  const auto help = [&](short x, short y, short cx) {
+    return ZvDialogItem{137, u"BUTTON", kPush, x, y, cx, 14,
+                        MessageLabel(build, tables::Message::HelpButton)};
+  };
+  const auto group = [&](int id, short x, short y, short cx, short cy, UiText row) {
+    return ZvDialogItem{id, u"BUTTON", BS_GROUPBOX | kShown, x, y, cx, cy, Label(build, row)};
+  };
+  const auto dropList = [&](int id, short x, short y, short cx, short cy) {
+    return ZvDialogItem{id, u"COMBOBOX", kList, x, y, cx, cy, u""};
+  };
+  r.outputItems = {{
+      group(-1, 7, 7, 180, 108, UiText::OutputGroup),
+      {1075, u"BUTTON", BS_RADIOBUTTON | WS_GROUP | kShown | WS_TABSTOP, 15, 20, 165, 10,
+       Label(build, UiText::PrintRadio)},
+      {1077, u"BUTTON", BS_RADIOBUTTON | kShown, 15, 34, 165, 10, Label(build, UiText::SaveToBoxRadio)},
+      text(1078, WS_GROUP | kShown, 27, 50, 70, 8, UiText::BoxNumberLabel),
+      dropList(1006, 100, 48, 40, 64),
+      text(1079, kShown, 144, 50, 36, 8, UiText::BoxRangeText),
+      text(1080, kShown, 27, 64, 153, 8, UiText::DataNameLabel),
+      {1081, u"STATIC", SS_SUNKEN | kShown, 27, 76, 150, 12, u""},
+      {1010, u"EDIT", ES_AUTOHSCROLL | WS_DISABLED | WS_TABSTOP, 27, 76, 150, 12, u""},
+      {1001, u"BUTTON", BS_CHECKBOX | WS_DISABLED | WS_TABSTOP, 15, 96, 165, 10,
+       Label(build, UiText::PrintAfterSaveCheck)},
+      {-1, u"STATIC", SS_ETCHEDHORZ, 195, 100, 57, 1, u""},
+      ok(195, 7, 57, BS_DEFPUSHBUTTON),
+      cancel(195, 24, 57),
+      push(136, 195, 48, 57, UiText::DialogRestoreButton),
+      help(195, 65, 57),
+  }};
+  r.profileItems = {{
+      text(-1, kShown, 7, 10, 102, 8, UiText::ProfileLabel),
+      dropList(1006, 112, 8, 116, 40),
+      {-1, u"STATIC", kEtched, 7, 50, 221, 1, u""},
+      ok(7, 60, 50, BS_PUSHBUTTON),
+      cancel(61, 60, 50),
+      push(136, 115, 60, 56, UiText::DialogRestoreButton),
+      help(175, 60, 53),
+  }};
+  r.detailItems = {{
+      text(-1, kShown, 7, 7, 170, 8, UiText::PaperTypeLabel),
+      {1080, WC_TREEVIEWW,
+       TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | kShown |
+           WS_TABSTOP,
+       7, 18, 170, 240, u"", WS_EX_CLIENTEDGE},
+      group(1056, 185, 7, 162, 74, UiText::DryingGroup),
+      text(1047, kShown, 193, 20, 146, 8, UiText::BetweenPagesLabel),
+      dropList(1008, 193, 30, 146, 100),
+      text(1048, kShown, 193, 48, 146, 8, UiText::BetweenScansLabel),
+      dropList(1060, 193, 58, 146, 100),
+      group(1071, 185, 88, 162, 46, UiText::MarginGroup),
+      text(1072, kShown, 193, 101, 146, 8, UiText::LeadMarginLabel),
+      dropList(1061, 193, 111, 146, 60),
+      text(1075, kShown, 185, 142, 162, 8, UiText::CutSpeedLabel),
+      dropList(1053, 185, 152, 162, 60),
+      {1021, u"BUTTON", BS_AUTOCHECKBOX | WS_DISABLED | WS_TABSTOP, 185, 172, 162, 10,
+       Label(build, UiText::OutlineFirstCheck)},
+      ok(185, 266, 50, BS_DEFPUSHBUTTON),
+      cancel(239, 266, 50),
+      push(1035, 293, 266, 54, UiText::DialogRestoreButton),
+  }};
   r.dialogs = {{
       // The loader's dialog is never shown: no controls.
       {kLoaderTemplate, language, DS_MODALFRAME, 100, 40, u"", {}},
@@ -105,6 +183,12 @@ void Fill(BuildIndex build, BuildResources& r) {
        Label(build, UiText::BasicPageCaption), std::span(r.basicItems).first(r.basicCount)},
       {kSupportPageTemplate, language, kPageStyle, 228, 206,
        Label(build, UiText::SupportPageCaption), r.supportItems},
+      {kOutputMethodTemplate, language, kModalStyle, 259, 123, Label(build, UiText::OutputCaption),
+       r.outputItems},
+      {kColourCompatTemplate, language, kModalStyle, 235, 83, Label(build, UiText::ProfileCaption),
+       r.profileItems},
+      {kPaperDetailTemplate, language, kModalStyle, 354, 287, Label(build, UiText::DetailCaption),
+       r.detailItems},
   }};
   r.bitmaps = {SupportInfoBitmap(), ManualBitmap()};
   for (zvwin::BitmapResource& b : r.bitmaps) b.language = language;

@@ -250,8 +250,30 @@ enum class UiText : int {
   CompatibilityButton = 19,
   OutputMethodButton = 20,
   RestoreDefaultsButton = 21,
+  // The output method, colour compatibility and paper detail dialogs (their
+  // OK, Cancel and Help are the message texts).
+  DialogRestoreButton = 22,
+  OutputCaption = 23,
+  OutputGroup = 24,
+  PrintRadio = 25,
+  SaveToBoxRadio = 26,
+  BoxNumberLabel = 27,
+  BoxRangeText = 28,
+  DataNameLabel = 29,
+  PrintAfterSaveCheck = 30,
+  ProfileCaption = 31,
+  ProfileLabel = 32,
+  DetailCaption = 33,
+  DryingGroup = 34,
+  BetweenPagesLabel = 35,
+  BetweenScansLabel = 36,
+  MarginGroup = 37,
+  LeadMarginLabel = 38,
+  CutSpeedLabel = 39,
+  OutlineFirstCheck = 40,
+  MediaTreeRoot = 41,     // the root of the paper detail dialog's tree
 };
-inline constexpr int kUiTextCount = 22;
+inline constexpr int kUiTextCount = 42;
 
 // ---- layout of the translated texts ---------------------------------------
 

@@ -12,6 +12,9 @@ namespace zv::res {
 inline constexpr int kLoaderTemplate = 101;       // the settings loader's dialog, never shown
 inline constexpr int kBasicPageTemplate = 102;    // first page of the custom-properties sheet
 inline constexpr int kSupportPageTemplate = 153;  // second page
+inline constexpr int kOutputMethodTemplate = 148;  // the basic page's output method dialog
+inline constexpr int kColourCompatTemplate = 149;  // its colour compatibility dialog
+inline constexpr int kPaperDetailTemplate = 152;   // its paper detail dialog
 
 inline constexpr int kSupportInfoButton = 136;
 inline constexpr int kManualButton = 137;

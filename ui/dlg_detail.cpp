@@ -1,0 +1,242 @@
+// The paper detail dialog: the page's papers as a tree by category, so that
+// a paper can be picked by its kind, and the paper's detail values (ink
+// drying between pages and between scans, the roll's lead margin, the cut
+// speed and the hidden outline-size flag) as rows of their fixed tables.
+#include <cstdint>
+#include <string>
+
+#include "zv/build.h"
+#include "zv/tables.h"
+#include "zv/texts.h"
+#include "zv/ui/basic_dialogs.h"
+#include "zv/ui/media_lists.h"
+#include "zv/ui/settings.h"
+#include "zv/ui_resources.h"
+
+std::int32_t g_chosen_paper = 0;
+int g_detail_result = IDOK;
+std::size_t g_current_node = 0;
+
+namespace {
+
+using zv::SettingKey;
+using zv::tables::OptionTable;
+using zv::ui::g_settings;
+
+constexpr int kTree = 1080, kOutlineCheck = 1021, kCutSpeedCombo = 1053, kLeadMarginCombo = 1061,
+              kDryScanCombo = 1060, kDryPageCombo = 1008;
+// The item data of the root and the category nodes; papers carry their index.
+constexpr LPARAM kNoPaper = -1;
+constexpr COLORREF kSelectedWithoutFocus = 0xC0C0C0;
+// The longest root text the tree is given.
+constexpr std::size_t kRootTextChars = 200;
+
+// Empties the combo, fills it with the table's texts and selects `row`; a
+// row outside the table leaves no entry selected.
+void FillOptionCombo(CComboBox& combo, OptionTable table, std::int32_t row) {
+  combo.ResetContent();
+  const zv::tables::Tables texts = zv::tables::ThisBuildTables();
+  const int rows = zv::tables::OptionRowCount(table);
+  for (int r = 0; r < rows; ++r)
+    combo.AddString(zv::ui::WideOfBuildText(texts.optionText(table, r)).c_str());
+  combo.SetCurSel(row >= 0 && row < rows ? row : -1);
+}
+
+std::u16string RootText() {
+  std::u16string text(zv::texts::Wide(zv::ThisBuild().index, zv::tables::TextGroup::Ui,
+                                      static_cast<int>(zv::tables::UiText::MediaTreeRoot)));
+  if (text.size() > kRootTextChars) text.resize(kRootTextChars);
+  return text;
+}
+
+HTREEITEM InsertNode(CTreeCtrl& tree, const std::u16string& text, LPARAM data, HTREEITEM parent) {
+  return tree.InsertItem(TVIF_TEXT | TVIF_PARAM, text.c_str(), 0, 0, 0, 0, data, parent, TVI_LAST);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgDetailSetting, CDialog)
+ON_BN_CLICKED(1035, OnBnClickedRestoreDefaults)
+ON_CBN_EDITCHANGE(1008, OnCbnEditchangeDryPage)
+ON_CBN_EDITCHANGE(1060, OnCbnEditchangeDryScan)
+ON_CBN_EDITCHANGE(1061, OnCbnEditchangeSaftyLead)
+ON_CBN_EDITCHANGE(1053, OnCbnEditchangeCutSpeed)
+ON_BN_CLICKED(1021, OnBnClickedPaperHeadEdge)
+ON_CBN_SELCHANGE(1008, OnCbnSelchangeDryPage)
+ON_CBN_SELCHANGE(1060, OnCbnSelchangeDryScan)
+ON_CBN_SELCHANGE(1061, OnCbnSelchangeSaftyLead)
+ON_CBN_SELCHANGE(1053, OnCbnSelchangeCutSpeed)
+ON_NOTIFY(TVN_SELCHANGEDW, 1080, OnTvnSelchangedMediaTree)
+ON_NOTIFY(NM_CUSTOMDRAW, 1080, OnNMCustomdrawMediaTree)
+ON_WM_CREATE()
+ON_WM_CANCELMODE()
+END_MESSAGE_MAP()
+
+CDlgDetailSetting::CDlgDetailSetting(CWnd* parent)
+    : CDialog(zv::res::kPaperDetailTemplate, parent), m_nodes(kFirstPaperNode, nullptr) {}
+
+BOOL CDlgDetailSetting::Create(LPCWSTR, LPCWSTR, DWORD, const RECT&, CWnd* parent, UINT,
+                               CCreateContext*) {
+  return CDialog::Create(zv::res::kPaperDetailTemplate, parent);
+}
+
+BOOL CDlgDetailSetting::PreCreateWindow(CREATESTRUCTW& cs) { return CDialog::PreCreateWindow(cs); }
+
+INT_PTR CDlgDetailSetting::DoModal() { return CDialog::DoModal(); }
+
+void CDlgDetailSetting::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kTree, m_tree);
+  DDX_Control(pDX, kOutlineCheck, m_outline);
+  DDX_Control(pDX, kCutSpeedCombo, m_cutSpeed);
+  DDX_Control(pDX, kLeadMarginCombo, m_leadMargin);
+  DDX_Control(pDX, kDryScanCombo, m_dryScan);
+  DDX_Control(pDX, kDryPageCombo, m_dryPage);
+}
+
+HTREEITEM CDlgDetailSetting::nodeAt(std::size_t entry) const {
+  return entry < m_nodes.size() ? m_nodes[entry] : nullptr;
+}
+
+void CDlgDetailSetting::selectNode(HTREEITEM node) {
+  m_tree.Select(node, TVGN_CARET);
+  m_tree.Select(node, TVGN_FIRSTVISIBLE);
+  m_tree.SetItemState(node, TVIS_SELECTED, TVIS_SELECTED);
+  m_tree.SetItemState(node, TVIS_SELECTED, TVIS_SELECTED);
+}
+
+BOOL CDlgDetailSetting::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_outline.SetCheck(g_settings.detailPaperHeadEdge != 0 ? BST_CHECKED : BST_UNCHECKED);
+
+  FillOptionCombo(m_dryScan, OptionTable::DryScan, g_settings.detailDryScan);
+  FillOptionCombo(m_dryPage, OptionTable::DryPage, g_settings.detailDryPage);
+  FillOptionCombo(m_leadMargin, OptionTable::LeadMargin, g_settings.detailSaftyLead);
+  FillOptionCombo(m_cutSpeed, OptionTable::CutSpeed, g_settings.detailCutSpeed);
+
+  // The table holds every paper of the page's list, however long it grew.
+  m_nodes.assign(kFirstPaperNode, nullptr);
+  m_nodes.reserve(kFirstPaperNode + zv::ui::MediaList.size());
+  m_tree.DeleteAllItems();
+  m_nodes[0] = InsertNode(m_tree, RootText(), kNoPaper, TVI_ROOT);
+
+  g_current_node = 0;
+  const std::int32_t paperKind = g_settings[SettingKey::Paper_Kind];
+  g_chosen_paper = paperKind;
+  const zv::tables::Tables texts = zv::tables::ThisBuildTables();
+  for (std::size_t category = 0; category < kCategoryCount; ++category) {
+    HTREEITEM categoryNode = nullptr;
+    for (const zv::ui::MediaListEntry& paper : zv::ui::MediaList) {
+      if (paper.category != static_cast<int>(category)) continue;
+      if (categoryNode == nullptr) {
+        const std::u16string name =
+            zv::ui::WideOfBuildText(texts.categoryText(static_cast<int>(category)));
+        categoryNode = InsertNode(m_tree, name, kNoPaper, m_nodes[0]);
+        m_nodes[category + 1] = categoryNode;
+      }
+      const HTREEITEM node = InsertNode(m_tree, zv::ui::WideOfBuildText(paper.name),
+                                        static_cast<LPARAM>(paper.comboIndex), categoryNode);
+      m_nodes.push_back(node);
+      if (paper.comboIndex == paperKind) g_current_node = m_nodes.size() - 1;
+    }
+  }
+
+  for (std::size_t entry = 0; entry <= kCategoryCount; ++entry) {
+    if (m_nodes[entry] == nullptr) continue;
+    m_tree.Expand(m_nodes[entry], TVE_EXPAND);
+    m_tree.SetItemState(m_nodes[entry], TVIS_BOLD, TVIS_BOLD);
+  }
+
+  selectNode(nodeAt(g_current_node));
+  g_detail_result = IDOK;
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDlgDetailSetting::OnTvnSelchangedMediaTree(NMHDR*, LRESULT* result) {
+  const HTREEITEM caret = m_tree.GetSelectedItem();
+  const HTREEITEM current = nodeAt(g_current_node);
+  if (caret != current) {
+    if (current != nullptr) m_tree.SetItemState(current, 0, TVIS_DROPHILITED);
+    g_current_node = 0;
+  }
+  const LPARAM data = caret != nullptr ? static_cast<LPARAM>(m_tree.GetItemData(caret)) : kNoPaper;
+  if (data == kNoPaper) {
+    g_chosen_paper = g_settings[SettingKey::Paper_Kind];
+    g_detail_result = 0;
+  } else {
+    g_chosen_paper = static_cast<std::int32_t>(data);
+    g_detail_result = IDOK;
+  }
+  *result = 0;
+}
+
+void CDlgDetailSetting::OnNMCustomdrawMediaTree(NMHDR* header, LRESULT* result) {
+  auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(header);
+  *result = CDRF_DODEFAULT;
+  if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+    *result = CDRF_NOTIFYITEMDRAW;
+  } else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
+             (draw->nmcd.uItemState & CDIS_SELECTED) != 0 && CWnd::GetFocus() != &m_tree) {
+    // The chosen paper stays marked while the user works in the lists.
+    draw->clrTextBk = kSelectedWithoutFocus;
+    *result = CDRF_NEWFONT;
+  }
+}
+
+void CDlgDetailSetting::OnCbnSelchangeDryPage() {
+  g_settings.detailDryPage = m_dryPage.GetCurSel();
+  UpdateData(TRUE);
+}
+void CDlgDetailSetting::OnCbnSelchangeDryScan() {
+  g_settings.detailDryScan = m_dryScan.GetCurSel();
+  UpdateData(TRUE);
+}
+void CDlgDetailSetting::OnCbnSelchangeSaftyLead() {
+  g_settings.detailSaftyLead = m_leadMargin.GetCurSel();
+  UpdateData(TRUE);
+}
+void CDlgDetailSetting::OnCbnSelchangeCutSpeed() {
+  g_settings.detailCutSpeed = m_cutSpeed.GetCurSel();
+  UpdateData(TRUE);
+}
+
+void CDlgDetailSetting::OnBnClickedPaperHeadEdge() {
+  std::int32_t& value = g_settings.detailPaperHeadEdge;
+  value = value == 0 ? 1 : 0;
+  m_outline.SetCheck(value != 0 ? BST_CHECKED : BST_UNCHECKED);
+  UpdateData(TRUE);
+}
+
+void CDlgDetailSetting::OnBnClickedRestoreDefaults() {
+  g_settings.detailPaperHeadEdge = 0;
+  m_outline.SetCheck(BST_UNCHECKED);
+  g_settings.detailDryScan = 0;
+  g_settings.detailDryPage = 0;
+  g_settings.detailSaftyLead = 0;
+  g_settings.detailCutSpeed = 0;
+  for (CComboBox* combo : {&m_dryScan, &m_dryPage, &m_leadMargin, &m_cutSpeed}) combo->SetCurSel(0);
+
+  g_chosen_paper = g_settings[SettingKey::Paper_Kind];
+  // The first paper of the tree; a tree without papers keeps its selection.
+  if (const HTREEITEM first = nodeAt(kFirstPaperNode)) {
+    g_current_node = kFirstPaperNode;
+    selectNode(first);
+  }
+  g_detail_result = IDOK;
+  UpdateData(FALSE);
+}
+
+void CDlgDetailSetting::OnOK() {
+  if (UpdateData(TRUE)) EndDialog(g_detail_result);
+}
+
+void CDlgDetailSetting::OnCancel() { CDialog::OnCancel(); }
+
+void CDlgDetailSetting::OnCbnEditchangeDryPage() {}
+void CDlgDetailSetting::OnCbnEditchangeDryScan() {}
+void CDlgDetailSetting::OnCbnEditchangeSaftyLead() {}
+void CDlgDetailSetting::OnCbnEditchangeCutSpeed() {}
+
+int CDlgDetailSetting::OnCreate(LPCREATESTRUCTW create) { return CDialog::OnCreate(create); }
+void CDlgDetailSetting::OnCancelMode() { CDialog::OnCancelMode(); }

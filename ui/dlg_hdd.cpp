@@ -1,0 +1,142 @@
+// The output method dialog: print the job, or save it in one of the
+// printer's nine boxes under a fixed placeholder name.
+#include <hcreg.h>
+
+#include <cstdint>
+
+#include "zv/build.h"
+#include "zv/tables.h"
+#include "zv/texts.h"
+#include "zv/ui/basic_dialogs.h"
+#include "zv/ui/settings.h"
+#include "zv/ui/sheet.h"
+#include "zv/ui_resources.h"
+#include "zvwin/format.h"
+
+namespace {
+
+using zv::ui::g_settings;
+
+constexpr int kPrintRadio = 1075, kSaveToBoxRadio = 1077, kBoxCombo = 1006, kDataNameEdit = 1010,
+              kDataNameText = 1081, kSavePrintCheck = 1001;
+// The controls that only box saving uses.
+constexpr int kBoxControls[] = {1078, 1079, 1080, kDataNameEdit, kDataNameText, kBoxCombo};
+constexpr int kBoxCount = 9;
+
+// The dialog never learns the drawing's name: it shows the build's placeholder.
+const char16_t* DataName() {
+  return zv::texts::WideTerminated(zv::ThisBuild().index, zv::tables::TextGroup::Message,
+                                   static_cast<int>(zv::tables::Message::CurrentDrawingName));
+}
+
+void Check(CWnd& dialog, int id, bool checked) {
+  dialog.CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+CComboBox* BoxCombo(CWnd& dialog) { return static_cast<CComboBox*>(dialog.GetDlgItem(kBoxCombo)); }
+
+}  // namespace
+
+namespace zv::ui {
+void ShowDialogHelp(CWnd& dialog) {
+  _DoHtmlHelp(ThisBuild().helpFile, kSheetHelpTopic, 0, dialog.GetSafeHwnd());
+}
+}  // namespace zv::ui
+
+BEGIN_MESSAGE_MAP(CHdd, CDialog)
+ON_BN_CLICKED(136, OnBnClickedRestoreDefaults)
+ON_BN_CLICKED(1075, OnBnClickedPrint)
+ON_BN_CLICKED(1077, OnBnClickedSaveToBox)
+ON_BN_CLICKED(1001, OnBnClickedSavePrint)
+ON_BN_CLICKED(137, OnBnClickedHelp)
+ON_CBN_EDITCHANGE(1006, OnCbnEditchangeBoxId)
+ON_CBN_SELCHANGE(1006, OnCbnSelchangeBoxId)
+ON_CBN_EDITUPDATE(1006, OnCbnEditupdateBoxId)
+END_MESSAGE_MAP()
+
+CHdd::CHdd(CWnd* parent) : CDialog(zv::res::kOutputMethodTemplate, parent) {}
+
+INT_PTR CHdd::DoModal() { return CDialog::DoModal(); }
+
+void CHdd::DoDataExchange(CDataExchange*) {}
+
+// The radio buttons are not automatic: the dialog checks them itself.
+void CHdd::showMethod(bool saveToBox) {
+  Check(*this, kPrintRadio, !saveToBox);
+  Check(*this, kSaveToBoxRadio, saveToBox);
+  for (int id : kBoxControls)
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(saveToBox ? TRUE : FALSE);
+}
+
+BOOL CHdd::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CComboBox* combo = BoxCombo(*this)) {
+    combo->EnableWindow(TRUE);
+    combo->ResetContent();
+    for (int box = 1; box <= kBoxCount; ++box) combo->AddString(zvwin::FormatW(u"%d", box).c_str());
+    // A stored box outside 1..9 shows no entry.
+    const std::int32_t box = g_settings.boxIdEdit;
+    combo->SetCurSel(box >= 1 && box <= kBoxCount ? box - 1 : -1);
+  }
+  SetDlgItemText(kDataNameEdit, DataName());
+  SetDlgItemText(kDataNameText, DataName());
+
+  const std::int32_t mode = g_settings.boxModeEdit;
+  if (mode > 1) {
+    showMethod(true);
+  } else {
+    // 1 is no method the dialog offers: neither button is checked.
+    showMethod(false);
+    Check(*this, kPrintRadio, mode == 0);
+  }
+  Check(*this, kSavePrintCheck, g_settings.savePrintEdit != 0);
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CHdd::OnBnClickedPrint() {
+  showMethod(false);
+  g_settings.boxModeEdit = 0;
+  UpdateData(TRUE);
+}
+
+void CHdd::OnBnClickedSaveToBox() {
+  showMethod(true);
+  g_settings.boxModeEdit = 2;
+  UpdateData(TRUE);
+}
+
+void CHdd::OnBnClickedSavePrint() {
+  std::int32_t& value = g_settings.savePrintEdit;
+  value = value == 0 ? 1 : 0;
+  Check(*this, kSavePrintCheck, value != 0);
+  UpdateData(TRUE);
+}
+
+void CHdd::OnCbnSelchangeBoxId() {
+  CComboBox* combo = BoxCombo(*this);
+  const int selection = combo != nullptr ? combo->GetCurSel() : -1;
+  if (selection >= 0) g_settings.boxIdEdit = selection + 1;
+  UpdateData(TRUE);
+}
+
+void CHdd::OnBnClickedRestoreDefaults() {
+  g_settings.boxIdEdit = 1;
+  g_settings.savePrintEdit = 0;
+  g_settings.boxModeEdit = 0;
+  if (CWnd* print = GetDlgItem(kPrintRadio)) print->SetFocus();
+  showMethod(false);
+  Check(*this, kSavePrintCheck, false);
+  if (CComboBox* combo = BoxCombo(*this)) combo->SetCurSel(0);
+  SetDlgItemText(kDataNameEdit, DataName());
+  UpdateData(TRUE);
+}
+
+void CHdd::OnBnClickedHelp() { zv::ui::ShowDialogHelp(*this); }
+
+// The values are already in the block: OK only ends the dialog.
+void CHdd::OnOK() { EndDialog(IDOK); }
+void CHdd::OnCancel() { CDialog::OnCancel(); }
+
+void CHdd::OnCbnEditchangeBoxId() { UpdateData(TRUE); }
+void CHdd::OnCbnEditupdateBoxId() { UpdateData(TRUE); }

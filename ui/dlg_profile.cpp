@@ -1,0 +1,68 @@
+// The colour compatibility dialog: which of the six CAD colour profiles the
+// job's CAD colour table follows. The setting holds the profile's row.
+#include <cstdint>
+
+#include "zv/tables.h"
+#include "zv/ui/basic_dialogs.h"
+#include "zv/ui/media_lists.h"
+#include "zv/ui/settings.h"
+#include "zv/ui_resources.h"
+
+namespace {
+
+using zv::tables::OptionTable;
+using zv::ui::g_settings;
+
+constexpr int kProfileCombo = 1006;
+
+CComboBox* ProfileCombo(CWnd& dialog) {
+  return static_cast<CComboBox*>(dialog.GetDlgItem(kProfileCombo));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(Cprofile, CDialog)
+ON_BN_CLICKED(136, OnBnClickedRestoreDefaults)
+ON_BN_CLICKED(137, OnBnClickedHelp)
+END_MESSAGE_MAP()
+
+Cprofile::Cprofile(CWnd* parent) : CDialog(zv::res::kColourCompatTemplate, parent) {}
+
+INT_PTR Cprofile::DoModal() { return CDialog::DoModal(); }
+
+void Cprofile::DoDataExchange(CDataExchange*) {}
+
+BOOL Cprofile::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CComboBox* combo = ProfileCombo(*this)) {
+    combo->EnableWindow(TRUE);
+    combo->ResetContent();
+    const zv::tables::Tables texts = zv::tables::ThisBuildTables();
+    const int rows = zv::tables::OptionRowCount(OptionTable::CadProfile);
+    for (int row = 0; row < rows; ++row)
+      combo->AddString(zv::ui::WideOfBuildText(texts.optionText(OptionTable::CadProfile, row)).c_str());
+    // A stored profile outside the table shows no entry.
+    const std::int32_t profile = g_settings.profileEdit;
+    combo->SetCurSel(profile >= 0 && profile < rows ? profile : -1);
+  }
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void Cprofile::OnOK() {
+  // Without a selection the profile stays as it was, never the list's "none".
+  CComboBox* combo = ProfileCombo(*this);
+  const int selection = combo != nullptr ? combo->GetCurSel() : -1;
+  if (selection >= 0) g_settings.profileEdit = selection;
+  EndDialog(IDOK);
+}
+
+void Cprofile::OnCancel() { CDialog::OnCancel(); }
+
+void Cprofile::OnBnClickedRestoreDefaults() {
+  g_settings.profileEdit = 0;
+  if (CComboBox* combo = ProfileCombo(*this)) combo->SetCurSel(0);
+  UpdateData(TRUE);
+}
+
+void Cprofile::OnBnClickedHelp() { zv::ui::ShowDialogHelp(*this); }
