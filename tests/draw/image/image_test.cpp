@@ -550,3 +550,59 @@ TEST_F(SharedTest, CancelWithinASharedImage) {
 
 }  // namespace
 }  // namespace image_test
+
+namespace image_test {
+namespace {
+
+// What the source was asked, per path: the layout of its rows, the pens,
+// the scale and the rows of each band.
+TEST_F(SharedTest, RecordedRequestsPerPath) {
+  setPalettes({Rgba(0, 0, 0), Rgba(200, 10, 10)});
+  device->m_rtl_cmds = 0x10 | 0x40;
+  struct Case {
+    const char* what;
+    int system, kind, quality, format, paletteSize;
+    int wantFormat, wantBits, wantFg, wantBg, wantPair;
+    double wantScale;
+  } cases[] = {
+      {"two colours, system 2", 2, 1, 90, 0, 2, 0, 1, 0, 0, 0, 9.0},
+      {"palette, system 0, kind 1", 0, 1, 90, 1, 2, 1, 8, 1, 2, 0, 9.0},
+      {"palette, system 1, kind 2 class A: pen pairs", 1, 2, 20, 1, 2, 1, 8, 1, 2, 1, 9.0},
+      {"rgb, system 1, kind 6", 1, 6, 50, 3, 0, 3, 32, 0, 0, 0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setSystem(c.system);
+    device->m_rcm_values[0] = c.kind;
+    device->m_rcm_values[2] = c.quality;
+    std::vector<HT_RGB32> px(static_cast<std::size_t>(30 * 20), Rgba(200, 10, 10));
+    std::vector<std::uint8_t> idx(px.size(), 1);
+    htctl::PixelImage image(30, 20, c.format, px, c.format == 3 ? std::vector<std::uint8_t>{} : idx,
+                            c.format == 3 ? std::vector<HT_RGB32>{}
+                                          : std::vector<HT_RGB32>{Rgba(255, 255, 255), Rgba(200, 10, 10)});
+    // The image's own colour is the palette's red: the background pen.
+    image.source().color[0] = 200;
+    image.source().color[1] = 10;
+    image.source().color[2] = 10;
+    place(image);
+    ASSERT_FALSE(image.requests.empty());
+    const ImageDescriptor& r = image.requests[0];
+    EXPECT_EQ(r.version, 3);
+    EXPECT_EQ(r.format, c.wantFormat);
+    EXPECT_EQ(r.bits_per_pixel, c.wantBits);
+    if (c.wantFormat != 3) {
+      EXPECT_EQ(r.foreground_pen, c.wantFg);
+      EXPECT_EQ(r.background_pen, c.wantBg);
+    }
+    EXPECT_EQ(r.pen_pair, c.wantPair);
+    EXPECT_EQ(r.scale, c.wantScale);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, 30);
+    EXPECT_EQ(r.bottom, 0);
+    EXPECT_EQ(r.top, 19);
+    EXPECT_FALSE(image.outside);
+  }
+}
+
+}  // namespace
+}  // namespace image_test
