@@ -139,20 +139,20 @@ void Fill(BuildIndex build, BuildResources& r) {
       {1010, u"EDIT", ES_AUTOHSCROLL | WS_DISABLED | WS_TABSTOP, 27, 76, 150, 12, u""},
       {1001, u"BUTTON", BS_CHECKBOX | WS_DISABLED | WS_TABSTOP, 15, 96, 165, 10,
        Label(build, UiText::PrintAfterSaveCheck)},
-      {-1, u"STATIC", SS_ETCHEDHORZ, 195, 100, 57, 1, u""},
-      ok(195, 7, 57, BS_DEFPUSHBUTTON),
-      cancel(195, 24, 57),
-      push(136, 195, 48, 57, UiText::DialogRestoreButton),
-      help(195, 65, 57),
+      {-1, u"STATIC", SS_ETCHEDHORZ, 191, 100, 62, 1, u""},
+      ok(191, 7, 62, BS_DEFPUSHBUTTON),
+      cancel(191, 24, 62),
+      push(136, 191, 48, 62, UiText::DialogRestoreButton),
+      help(191, 65, 62),
   }};
   r.profileItems = {{
       text(-1, kShown, 7, 10, 102, 8, UiText::ProfileLabel),
       dropList(1006, 112, 8, 116, 40),
       {-1, u"STATIC", kEtched, 7, 50, 221, 1, u""},
-      ok(7, 60, 50, BS_PUSHBUTTON),
-      cancel(61, 60, 50),
-      push(136, 115, 60, 56, UiText::DialogRestoreButton),
-      help(175, 60, 53),
+      ok(7, 60, 46, BS_PUSHBUTTON),
+      cancel(57, 60, 52),
+      push(136, 113, 60, 60, UiText::DialogRestoreButton),
+      help(177, 60, 51),
   }};
   r.detailItems = {{
       text(-1, kShown, 7, 7, 170, 8, UiText::PaperTypeLabel),
@@ -172,9 +172,9 @@ void Fill(BuildIndex build, BuildResources& r) {
       dropList(1053, 185, 152, 162, 60),
       {1021, u"BUTTON", BS_AUTOCHECKBOX | WS_DISABLED | WS_TABSTOP, 185, 172, 162, 10,
        Label(build, UiText::OutlineFirstCheck)},
-      ok(185, 266, 50, BS_DEFPUSHBUTTON),
-      cancel(239, 266, 50),
-      push(1035, 293, 266, 54, UiText::DialogRestoreButton),
+      ok(181, 266, 46, BS_DEFPUSHBUTTON),
+      cancel(231, 266, 52),
+      push(1035, 287, 266, 60, UiText::DialogRestoreButton),
   }};
   r.dialogs = {{
       // The loader's dialog is never shown: no controls.

@@ -1,0 +1,167 @@
+// Every built module opens the basic page's three dialogs from its own sheet
+// over the sample printer: the paper tree's root and category texts and the
+// output method's data name in the build's language, and the three dialogs'
+// text screens of a Japanese, a Latin-script and the Russian build as golden
+// files (see golden.h).
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "loaded_build.h"
+#include "turn_user.h"
+#include "zvwin/control.h"
+#include "zvwin/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DialogFacts {
+  const char* id;
+  const char16_t* root;
+  std::vector<std::u16string> categories;  // rows 0..8
+  const char16_t* dataName;
+  bool screens;
+};
+
+const DialogFacts kBuilds[] = {
+    {"zvplot_ja10", u"用紙の種類",
+     {u"普通紙", u"コート紙", u"フォト用紙/プルーフ", u"アート紙", u"クロス", u"フィルム/CAD専用",
+      u"POPボード", u"その他", u"スペシャル"},
+     u"(現在の図面名)", true},
+    {"zvplot_de10", u"Medientyp",
+     {u"Normalpapier", u"Beschichtetes Papier", u"Fotopapier/Prüfdruckpapier", u"Kunstdruckpapier",
+      u"Cloth", u"Film/CAD-Papier", u"POP-Karton", u"Weitere", u"Spezial"},
+     u"(Name Aktuelle Zeichnung)", true},
+    {"zvplot_zh10", u"介质类型",
+     {u"普通纸", u"覆膜纸", u"照相纸／校正", u"美术纸", u"布(横幅)", u"胶片／CAD专用", u"POP模板",
+      u"其它", u"特殊"},
+     u"(现在的图形名称)", false},
+    {"zvplot_it10", u"Tipo carta",
+     {u"Carta comune", u"Carta patinata", u"Carta fotografica/Carta per bozza", u"Carta belle arti",
+      u"Tessuto", u"Pellicola/Carta CAD", u"Cartellone di POP", u"Altro", u"Special"},
+     u"(Nome disegno corrente)", false},
+    {"zvplot_es10", u"Tipo papel",
+     {u"Papel normal", u"Papel revestido", u"Papel fotográfico/Papel prueba",
+      u"Papel para bellas artes", u"Paño", u"Película/Papel CAD", u"Tarjeta de POP", u"Otros",
+      u"Especial"},
+     u"(Nomb del dibujo actual)", false},
+    {"zvplot_ko9", u"용지 종류",
+     {u"일반 용지", u"코트 용지", u"포토 용지/교정 용지", u"아트지", u"직물 배너", u"필름/CAD 전용",
+      u"POP 보드", u"기타", u"특수"},
+     u"(현재의 도면 이름)", false},
+    {"zvplot_fr9", u"Type papier",
+     {u"Papier ordinaire", u"Papier couché", u"Papier photo/Papier épreuve", u"Papier beaux-arts",
+      u"Tissu", u"Film/Papier pour CAO", u"Affiche PV", u"Autre", u"Spécial"},
+     u"(Nom du dessin actuel)", false},
+    {"zvplot_ru9", u"Тип носителя",
+     {u"Plain Paper", u"Coated Paper", u"Photo Paper/Proofing Paper", u"Art Paper", u"Cloth",
+      u"Film/CAD Paper", u"POP Board", u"Специальный", u"Special"},
+     u"(Текущее имя чертежи)", true},
+};
+
+std::u16string TextOf(HWND window) {
+  char16_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+HTREEITEM Next(HWND tree, UINT code, HTREEITEM item) {
+  return reinterpret_cast<HTREEITEM>(
+      SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+}
+std::u16string ItemText(HWND tree, HTREEITEM item) {
+  char16_t text[256] = {};
+  TVITEMW it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = text;
+  it.cchTextMax = 256;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+  return text;
+}
+
+TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
+  zvtest::Folder folder("zv_ui_dialogs");
+  zvtest::InstallSampleDatabase(folder.dir() / "drivers");
+  zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8((folder.dir() / "drivers").string()));
+  for (const DialogFacts& b : kBuilds) {
+    SCOPED_TRACE(b.id);
+    zvtest::LoadedBuild build(folder, b.id);
+    ASSERT_TRUE(build.factory);
+    HT_Smart_Pointer<HT_Plotter_Definition> def(
+        build.factory->HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
+    ASSERT_TRUE(def);
+    // A colour entry of 600 dpi, so that the page offers colour (CAD).
+    HT_Smart_Pointer<HT_ResColorMem_Configuration> colour(new HT_ResColorMem_Configuration);
+    HT_ResColorMem_Entry entry;
+    entry.output_kind = 4;
+    entry.x_res = entry.y_res = 600;
+    colour->set_entry(entry);
+    def->get_plotter_configuration()->set_res_color_mem_configuration(colour.get());
+    std::string detail, output, profile;
+    const auto click = [](int id) {
+      return [id](HWND) { EXPECT_EQ(zvwin::UserAction::Click(id), u"") << "click " << id; };
+    };
+    uitest::TurnUser user({
+        click(1037),
+        [&](HWND top) {
+          ASSERT_EQ(zvwin::DialogTemplateId(top), 152);
+          const HWND tree = GetDlgItem(top, 1080);
+          const HTREEITEM root = Next(tree, TVGN_ROOT, nullptr);
+          EXPECT_EQ(ItemText(tree, root), b.root);
+          // The sample's papers fall in some of the categories; each node
+          // carries its row's text, in the rows' order.
+          std::vector<std::u16string> shown;
+          for (HTREEITEM c = Next(tree, TVGN_CHILD, root); c != nullptr; c = Next(tree, TVGN_NEXT, c))
+            shown.push_back(ItemText(tree, c));
+          EXPECT_GE(shown.size(), 3u);
+          std::size_t at = 0;
+          for (const std::u16string& text : shown) {
+            const auto found = std::find(b.categories.begin() + static_cast<std::ptrdiff_t>(at),
+                                         b.categories.end(), text);
+            EXPECT_NE(found, b.categories.end()) << zvwin::ToUtf8(text);
+            at = static_cast<std::size_t>(found - b.categories.begin());
+          }
+          EXPECT_EQ(shown.front(), b.categories[0]);
+          detail = zvwin::RenderTextScreen(top);
+        },
+        click(IDCANCEL),
+        click(137),
+        [&](HWND top) {
+          ASSERT_EQ(zvwin::DialogTemplateId(top), 148);
+          EXPECT_EQ(TextOf(GetDlgItem(top, 1081)), b.dataName);
+          output = zvwin::RenderTextScreen(top);
+        },
+        click(IDCANCEL),
+        // Colour (CAD) opens the colour compatibility.
+        [](HWND) { EXPECT_EQ(zvwin::UserAction::Select(143, 1), u""); },
+        click(140),
+        [&](HWND top) {
+          ASSERT_EQ(zvwin::DialogTemplateId(top), 149);
+          profile = zvwin::RenderTextScreen(top);
+        },
+        click(IDCANCEL),
+        click(2001),
+    });
+    EXPECT_FALSE(def->CustomConfigure(nullptr));
+    EXPECT_TRUE(user.Finished());
+    EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 0u);
+    if (b.screens) {
+      const std::string dir = std::string(ZV_GOLDEN_DIR) + "/";
+      EXPECT_EQ(detail, uitest::golden(dir + "paper_detail_" + b.id + ".txt", detail));
+      EXPECT_EQ(output, uitest::golden(dir + "output_method_" + b.id + ".txt", output));
+      EXPECT_EQ(profile, uitest::golden(dir + "colour_compat_" + b.id + ".txt", profile));
+    }
+    def.reset();
+  }
+  zvwin::SetPrinterDriverDirectory(u"");
+}
+
+}  // namespace
