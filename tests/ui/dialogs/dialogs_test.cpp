@@ -126,6 +126,26 @@ TEST_F(DialogsTest, TreeGroupsThePapersByCategory) {
   EXPECT_EQ(g_chosen_paper, 5);
 }
 
+TEST_F(DialogsTest, NodeTableGrowsWithTheList) {
+  // More papers than any fixed table would hold; the last one is the page's.
+  for (int i = 0; i < 300; ++i) zv::ui::MediaList.push_back({i, i % 2 == 0 ? 5 : 1, "M" + std::to_string(i)});
+  g_settings[SettingKey::Paper_Kind] = 299;
+  std::vector<TreeNode> opened, restored;
+  EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) { opened = TreeOf(d); }), Click(1035),
+                                          Top([&](HWND d) { restored = TreeOf(d); }), Click(IDOK)}),
+            IDOK);
+  ASSERT_EQ(opened.size(), 303u);
+  // Category 1 (the odd papers) comes first, then category 5.
+  EXPECT_EQ(opened[2], (TreeNode{2, u"M1", 1, false, false, false}));
+  EXPECT_EQ(opened[151], (TreeNode{2, u"M299", 299, false, false, true}));
+  EXPECT_EQ(opened[152], (TreeNode{1, u"フィルム/CAD専用", -1, true, true, false}));
+  // Restore defaults moves to the tree's first paper, which becomes the chosen one.
+  ASSERT_EQ(restored.size(), 303u);
+  EXPECT_TRUE(restored[2].caret);
+  EXPECT_FALSE(restored[151].caret);
+  EXPECT_EQ(g_chosen_paper, 1);
+}
+
 TEST_F(DialogsTest, TreeWithoutPapers) {
   struct Case {
     const char* name;
