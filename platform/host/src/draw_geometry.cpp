@@ -292,8 +292,11 @@ void dash(std::span<const Pt> line, std::span<const double> pattern, bool adapti
 namespace {
 
 void disc(Pt c, double r, std::vector<Contour>& out) {
+  // Half a unit of chord error, but no more than 1024 sides however wide
+  // the line: a disc is one piece of a cap or join.
+  const double tolerance = std::max(0.5, r * (1.0 - std::cos(std::numbers::pi / 1024.0)));
   std::vector<Pt> ring;
-  flattenArc(c, r, r, 0.0, 2.0 * std::numbers::pi, 0.0, 0.5, ring);
+  flattenArc(c, r, r, 0.0, 2.0 * std::numbers::pi, 0.0, tolerance, ring);
   if (ring.size() > 1) ring.pop_back();  // the closing point repeats the first
   if (ring.size() >= 3) out.push_back(std::move(ring));
 }

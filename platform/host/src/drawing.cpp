@@ -219,6 +219,7 @@ namespace {
 // Coordinates beyond this send a primitive's pieces through the page window
 // as well, so that nothing far off the page is cut into pieces.
 constexpr double kFar = 1073741824.0;  // 2^30
+constexpr std::size_t kMaxWideDashes = 4096;
 
 // The clips of one primitive: the rendition's contour set and, for a
 // primitive reaching far off the page, the page window.
@@ -353,6 +354,9 @@ void decomposeLine(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                                       {.kind = 0, .fill_in_line_color = true, .color = color});
   std::vector<std::vector<Pt>> dashes;
   htdraw::dash(line, dashLengths(renderer, style), style.adaptive, dashes);
+  // Each dash of a wide line becomes several filled pieces; dashes so many
+  // that they could not be told apart on paper are drawn as one solid line.
+  if (dashes.size() > kMaxWideDashes) dashes.assign(1, std::vector<Pt>(line.begin(), line.end()));
   std::vector<Contour> pieces;
   for (const auto& d : dashes) {
     pieces.clear();
