@@ -1,14 +1,17 @@
 #!/bin/sh
 # A stored configuration from the settings sheet to the job: "zvhost
 # configure" runs the sheet from SCRIPT and stores what it chose; "zvhost
-# plot --config" then sends a job that is byte for byte the job of a plot
-# given the same values with --set (its job-attribute record and its stream),
-# and another one than the plot of the configuration before the sheet ran.
+# plot --config" then sends the job of a plot given the same values with
+# --set: the same job-attribute record (read with the packet decoder, the
+# moment it was made aside) and the same job stream (read with the job
+# checker); and another job than that of the configuration before the sheet
+# ran, in its record and in its stream.
 #
-# usage: config_roundtrip.sh ZVHOST ZVJOBCHECK SCRATCH PLUGIN SCRIPT KEY=VALUE...
+# usage: config_roundtrip.sh ZVHOST ZVJOBCHECK ZV_JOB_RECORD SCRATCH PLUGIN SCRIPT
+#                            KEY=VALUE...
 # Every KEY=VALUE must be in the stored file as "int KEY = VALUE".
-zvhost=$1 jobcheck=$2 scratch=$3 plugin=$4 script=$5
-shift 5
+zvhost=$1 jobcheck=$2 record=$3 scratch=$4 plugin=$5 script=$6
+shift 6
 fail() {
   echo "FAILED: $*"
   exit 1
@@ -49,7 +52,13 @@ sets=$(sed -n 's/^    int \([A-Za-z_0-9]*\) = \(-\{0,1\}[0-9]*\)$/--set \1=\2/p'
   > set.out 2>&1 || { cat set.out; fail "the plot with --set sent nothing"; }
 "$zvhost" plot --plugin "$plugin" --config before.cfg --temp-dir t3 --out before.prn \
   > before.out 2>&1 || { cat before.out; fail "the plot before the sheet sent nothing"; }
-"$jobcheck" tokens --wrapped stored.prn stored.tokens || fail "the job does not read well-formed"
-cmp -s stored.prn set.prn || fail "the stored configuration's job is not the job of its values"
-cmp -s stored.prn before.prn && fail "the sheet's choices did not change the job"
+for job in stored set before; do
+  "$jobcheck" tokens --wrapped $job.prn $job.tokens || fail "$job.prn does not read well-formed"
+  "$record" $job.prn > $job.record || fail "$job.prn has no well-formed record"
+done
+cmp -s stored.tokens set.tokens || fail "the stored configuration's job stream is not that of its values"
+cmp -s stored.record set.record || fail "the stored configuration's record is not that of its values"
+# The paper, quality and output method reach both the record and the stream.
+cmp -s stored.record before.record && fail "the sheet's choices did not change the record"
+cmp -s stored.tokens before.tokens && fail "the sheet's choices did not change the job stream"
 echo "checks passed"
