@@ -3,6 +3,8 @@
 // redefined on demand for colours the palette lacks; colour system 0 uses
 // the rendition's own pen index; colour system 2 one pen. A pen colour sent
 // to the printer first passes the job's colour objects.
+#include <cstring>
+
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_colour.h"
 #include "zv/hpgl2_pens.h"
@@ -35,14 +37,103 @@ void TransformDevicePen(const HPGL2_Driver& d, std::uint8_t rgb[3]) {
   TransformPenColour(d.m_color_output != 0, rgb);
 }
 
-int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
-  HT_Palette& palette = *d.m_palette;
-  if (palette.closest_match(c, false) == -1) return fallback;
-  if (!d.m_palette_ready) return palette.closest_match(c, false);
-
+int ExactPaletteEntry(const HT_Palette& palette, HT_RGB32 c) noexcept {
   // The host may answer -1 for an exact match it does not find: a miss.
   const int i = palette.closest_match(c, true);
-  if (i >= 0 && i < HT_Palette::kEntries && sameColour(palette.entry(i).color, c)) {
+  return i >= 0 && i < HT_Palette::kEntries && sameColour(palette.entry(i).color, c) ? i : -1;
+}
+
+namespace {
+
+// The host's exact match scans the whole palette on every primitive. Its
+// answer depends only on the palette's entries and the colour, so it is kept
+// per colour beside a copy of the entries it was found in; any difference in
+// the entries (another job's palette, a redefined pen written by anyone, a
+// palette replaced) empties it. The one change this file makes itself, a pen
+// redefined to a colour the palette lacked, is written into the copy: it
+// makes only that colour's answer and answers naming that pen out of date,
+// and every answer is checked against its entry before use.
+class ExactEntryCache {
+ public:
+  ExactEntryCache() { clear(); }
+
+  // ExactPaletteEntry's answer; `anyUsed` tells whether some entry is used.
+  int find(const HT_Palette& palette, HT_RGB32 c, bool& anyUsed) noexcept {
+    const HT_Palette_Entry* live = &palette.entry(0);
+    if (std::memcmp(live, m_seen, sizeof m_seen) != 0) {
+      std::memcpy(m_seen, live, sizeof m_seen);
+      clear();
+    }
+    Slot& s = m_slots[slotOf(c)];
+    const std::uint32_t key = keyOf(c);
+    if (s.key == key) {
+      if (s.entry < 0) return usedOr(-1, anyUsed);
+      const HT_Palette_Entry& e = m_seen[s.entry];
+      if (e.count > 0 && sameColour(e.color, c)) return usedOr(s.entry, anyUsed);
+    }
+    s.key = key;
+    s.entry = static_cast<std::int16_t>(ExactPaletteEntry(palette, c));
+    return usedOr(s.entry, anyUsed);
+  }
+
+  // The caller has just given entry `index`, after a miss of `c` found by
+  // find over this palette, the colour `c`.
+  void redefined(const HT_Palette& palette, int index, HT_RGB32 c) noexcept {
+    m_seen[index] = palette.entry(index);
+    Slot& s = m_slots[slotOf(c)];
+    s.key = keyOf(c);
+    s.entry = static_cast<std::int16_t>(index);
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t key;  // colour | 1 << 24; 0 = empty
+    std::int16_t entry;
+  };
+  static constexpr int kSlots = 1024;
+
+  static std::uint32_t keyOf(HT_RGB32 c) noexcept {
+    return static_cast<std::uint32_t>(packed(c)) | (1u << 24);
+  }
+  static std::size_t slotOf(HT_RGB32 c) noexcept {
+    return ((static_cast<std::uint32_t>(packed(c)) * 2654435761u) >> 22) & (kSlots - 1);
+  }
+  int usedOr(int entry, bool& anyUsed) const noexcept {
+    anyUsed = entry >= 0;
+    for (int i = 0; !anyUsed && i < HT_Palette::kEntries; ++i) anyUsed = m_seen[i].count > 0;
+    return entry;
+  }
+  void clear() noexcept {
+    for (Slot& s : m_slots) s = Slot{0, -1};
+  }
+
+  HT_Palette_Entry m_seen[HT_Palette::kEntries] = {};
+  Slot m_slots[kSlots];
+};
+
+ExactEntryCache& exactEntryCache() {
+  thread_local ExactEntryCache cache;
+  return cache;
+}
+
+}  // namespace
+
+int CachedPaletteEntry(const HT_Palette& palette, HT_RGB32 c) noexcept {
+  bool anyUsed = false;
+  return exactEntryCache().find(palette, c, anyUsed);
+}
+
+int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
+  HT_Palette& palette = *d.m_palette;
+  ExactEntryCache& cache = exactEntryCache();
+  bool anyUsed = false;
+  const int i = cache.find(palette, c, anyUsed);
+  if (!anyUsed) return fallback;
+  // Before the palette is ready the nearest entry answers; an exact one is
+  // the host's first exact entry, the one found above.
+  if (!d.m_palette_ready) return i >= 0 ? i : palette.closest_match(c, false);
+
+  if (i >= 0) {
     if (i >= 1 && i <= 7) (void)d.m_free_pens.move_to_back(static_cast<short>(i));
     return i;
   }
@@ -52,6 +143,7 @@ int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
   (void)d.m_free_pens.move_to_back(p);
   release_palette_entry(palette, p);
   set_palette_entry(palette, p, c);
+  cache.redefined(palette, p, c);
   std::uint8_t rgb[3] = {c.r, c.g, c.b};
   if (d.m_color_output == 0) ApplyGreyRule(rgb);
   d.end_encoded_polyline();
@@ -59,6 +151,7 @@ int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
   d.emit_pen_color(p, rgb[0], rgb[1], rgb[2]);
   return p;
 }
+
 
 }  // namespace zv
 

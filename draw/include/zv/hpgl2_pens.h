@@ -16,6 +16,14 @@ namespace zv {
 // failed or is suppressed.
 void TransformDevicePen(const HPGL2_Driver& device, std::uint8_t rgb[3]);
 
+// The palette's first used entry of exactly this colour, -1 when there is
+// none: the host's exact match, the plain answer.
+[[nodiscard]] int ExactPaletteEntry(const HT_Palette& palette, HT_RGB32 color) noexcept;
+
+// ExactPaletteEntry's answer kept per colour for as long as the palette's
+// entries stay as they were; each thread keeps its own.
+[[nodiscard]] int CachedPaletteEntry(const HT_Palette& palette, HT_RGB32 color) noexcept;
+
 // Colour system 1 with a palette: the palette's pen for a colour, a pen 1
 // to 7 redefined (PC) when the palette lacks it; `fallback` when the
 // palette has no used entry at all.
