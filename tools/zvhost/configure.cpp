@@ -274,7 +274,10 @@ int Configure(const ConfigureOptions& options) {
       std::printf("answer %s\n", answer ? "true" : "false");
       PrintItems(def);
       const StoredConfiguration after = StoredOf(def, SheetKeys());
-      const std::size_t changes = PrintChanges(before, after);
+      // What changed goes with what is stored (and to the person at the
+      // terminal); a script's run without a file prints the settings alone.
+      const std::size_t changes =
+          options.config.empty() && !inTerminal ? 0 : PrintChanges(before, after);
       if (!inTerminal) std::printf("script %zu of %zu steps done\n", done, steps.size());
       if (!failure.empty()) {
         std::fflush(stdout);
