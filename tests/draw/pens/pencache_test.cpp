@@ -29,22 +29,36 @@ struct Mismatch {
   int r = -1, g = -1, b = -1, plain = 0, cached = 0;
 };
 
-// Reds r0, r0 + step, ... below 256 over a palette of its own: each red
-// first redefines one of pens 1-7 to a colour of the plane it then walks
-// (the kept answers are not told), so the plane holds hits on cube, ramp and
-// redefined entries, and misses.
+// Reds r0, r0 + step, ... below 256 over a palette of its own, so the walk
+// meets hits on cube, ramp and redefined entries, and misses. Each colour is
+// asked twice: when first seen (found by a scan) and again after the next
+// one (its kept answer). Each row starts by redefining one of pens 1-7 to
+// the colour just asked, behind the kept answers' back, so the next question
+// about it must see the change.
 Mismatch walk(const HT_Palette& start, int r0, int step) {
   HT_Palette palette(start);
   for (int r = r0; r < 256; r += step) {
-    const int pen = 1 + r % 7;
-    zv::release_palette_entry(palette, pen);
-    zv::set_palette_entry(palette, pen, Rgb(r, 128, 255 - r));
+    HT_RGB32 previous{};
+    int previousPlain = -2;
     for (int g = 0; g < 256; ++g)
       for (int b = 0; b < 256; ++b) {
+        if (b == 0 && previousPlain != -2) {
+          const int pen = 1 + (r + g) % 7;
+          zv::release_palette_entry(palette, pen);
+          zv::set_palette_entry(palette, pen, previous);
+          previousPlain = zv::ExactPaletteEntry(palette, previous);
+        }
         const HT_RGB32 c = Rgb(r, g, b);
         const int cached = zv::CachedPaletteEntry(palette, c);
         const int plain = zv::ExactPaletteEntry(palette, c);
         if (cached != plain) return Mismatch{r, g, b, plain, cached};
+        if (previousPlain != -2) {
+          const int again = zv::CachedPaletteEntry(palette, previous);
+          if (again != previousPlain)
+            return Mismatch{previous.r, previous.g, previous.b, previousPlain, again};
+        }
+        previous = c;
+        previousPlain = plain;
       }
   }
   return Mismatch{};
