@@ -218,25 +218,73 @@ TerminalUser::~TerminalUser() {
   std::signal(SIGWINCH, SIG_DFL);
 }
 
-void TerminalUser::Draw(const std::string& screen, const std::string& status) {
-  std::string out = "\x1b[H\x1b[2J";
+namespace {
+
+// The escape sequences that put each line of `screen` at `row`, `column`
+// (1-based) and on; the rows it took.
+int PlaceLines(const std::string& screen, int row, int column, std::string& out) {
   std::size_t start = 0;
-  int row = 1;
+  int rows = 0;
   while (start < screen.size()) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
-    out += "\x1b[" + std::to_string(row++) + ";1H" + screen.substr(start, end - start);
+    out += "\x1b[" + std::to_string(row + rows++) + ";" + std::to_string(column) + "H" +
+           screen.substr(start, end - start);
     start = end + 1;
   }
-  if (!status.empty()) out += "\x1b[" + std::to_string(row + 1) + ";1H" + status;
+  return rows;
+}
+
+}  // namespace
+
+void TerminalUser::Draw(const std::string& screen, const std::string& status) {
+  std::string out = "\x1b[H\x1b[2J";
+  int rows = 0;
+  // The window below, dimmed, with the top one in its middle.
+  const std::size_t split = screen.find('\f');
+  if (split != std::string::npos) {
+    const std::string below = screen.substr(0, split);
+    const std::string top = screen.substr(split + 1);
+    int belowRows = 0, belowColumns = 0, topRows = 0, topColumns = 0;
+    ScreenSize(below, belowRows, belowColumns);
+    ScreenSize(top, topRows, topColumns);
+    out += "\x1b[2m";
+    rows = PlaceLines(below, 1, 1, out);
+    out += "\x1b[0m";
+    const int row = 1 + std::max(0, (belowRows - topRows) / 2);
+    const int column = 1 + std::max(0, (belowColumns - topColumns) / 2);
+    rows = std::max(rows, row - 1 + PlaceLines(top, row, column, out));
+  } else {
+    rows = PlaceLines(screen, 1, 1, out);
+  }
+  if (!status.empty()) out += "\x1b[" + std::to_string(rows + 2) + ";1H" + status;
   Put(out);
 }
 
+HWND TerminalUser::WindowBelow(HWND top) {
+  // The modal windows seen on top, oldest first: those gone are dropped, and
+  // a window seen again is on top once more.
+  std::erase_if(m_tops, [](HWND w) { return !IsWindow(w); });
+  const auto seen = std::find(m_tops.begin(), m_tops.end(), top);
+  if (seen != m_tops.end()) m_tops.erase(seen + 1, m_tops.end());
+  else m_tops.push_back(top);
+  return m_tops.size() >= 2 && IsWindowVisible(m_tops.front()) ? m_tops.front() : nullptr;
+}
+
 bool TerminalUser::Idle(HWND top) {
-  const std::string screen = zvwin::RenderTextScreen(top);
+  // A form feed parts the window below from the top one; the screen is
+  // drawn anew whenever either changes.
+  const HWND below = WindowBelow(top);
+  const std::string topScreen = zvwin::RenderTextScreen(top);
+  const std::string screen =
+      below ? zvwin::RenderTextScreen(below) + "\f" + topScreen : topScreen;
   int rows = 0, columns = 0, needRows = 0, needColumns = 0;
   TerminalSize(rows, columns);
-  ScreenSize(screen, needRows, needColumns);
+  ScreenSize(below ? screen.substr(0, screen.find('\f')) : screen, needRows, needColumns);
+  int topRows = 0, topColumns = 0;
+  ScreenSize(topScreen, topRows, topColumns);
+  needRows = std::max(needRows, topRows);
+  needColumns = std::max(needColumns, topColumns);
   if (rows > 0 && (rows < needRows || columns < needColumns)) {
     m_failure = "zvhost: the terminal (" + std::to_string(columns) + " x " +
                 std::to_string(rows) + ") is too small for the sheet (" +

@@ -2,6 +2,7 @@
 // zvhost configure for a person: the window model's text screens in a
 // terminal, keys from the terminal as the user's input.
 #include <string>
+#include <vector>
 
 #include "zvwin/ui.h"
 
@@ -30,6 +31,10 @@ class TerminalUser : public zvwin::InputDriver {
 
  private:
   void Draw(const std::string& screen, const std::string& status);
+  // The first modal window still open below the top one (the sheet under
+  // its dialogs), or null.
+  [[nodiscard]] HWND WindowBelow(HWND top);
+  std::vector<HWND> m_tops;
   std::string m_drawn;
   std::string m_status;
   std::string m_failure;

@@ -4,10 +4,11 @@
 # changes, the stored configuration; Ctrl+C gives the terminal back and
 # stores nothing; a terminal too small for the sheet is one line, status 2.
 #
-# usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY
-# QUALITY_KEY is the Alt+letter of the quality list in the build's language
-# (as UTF-8). ZV_UPDATE_GOLDENS=1 rewrites the golden screens.
-zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5
+# usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY
+# QUALITY_KEY and OUTPUT_KEY are the Alt+letters of the quality list and the
+# output-method button in the build's language (as UTF-8). ZV_UPDATE_GOLDENS=1
+# rewrites the golden screens.
+zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6
 socket="zvtest-$$"
 fail() {
   echo "FAILED: $*"
@@ -70,6 +71,11 @@ check_screen first
 keys "M-$key"
 keys Up
 check_screen quality
+# A dialog over the sheet, then gone again with Esc.
+keys "M-$output"
+check_screen dialog
+keys Escape
+check_screen back
 keys C-PageDown
 check_screen support
 keys C-PageUp
