@@ -7,34 +7,24 @@
 #include "zv/hpgl2_fragments.h"
 #include "zv/hpgl2_output.h"
 #include "zv/pe_number.h"
-#include "zvwin/format.h"
 
 using zv::hpgl2::Frag;
-using zv::hpgl2::Fragment;
 
 namespace {
 
-// A command prefix built in place: the longest is a plain move, "PUPA" and two
-// ints ("PUPA-2147483648,-2147483648").
-class Prefix {
- public:
-  void append(std::u16string_view text) noexcept {
-    const std::size_t n = std::min(text.size(), m_text.size() - m_size);
-    std::copy_n(text.begin(), n, m_text.begin() + static_cast<std::ptrdiff_t>(m_size));
-    m_size += n;
-  }
-  void appendPoint(int x, int y) noexcept {
-    std::array<char16_t, 32> number{};
-    const int n = swprintf_s(number.data(), number.size(), u"%s%d,%d",
-                             Fragment(Frag::PA).data(), x, y);
-    if (n > 0) append({number.data(), static_cast<std::size_t>(n)});
-  }
-  [[nodiscard]] std::u16string_view view() const noexcept { return {m_text.data(), m_size}; }
-
- private:
-  std::array<char16_t, 48> m_text{};
-  std::size_t m_size = 0;
-};
+// The command fragments of a pen move, as ASCII.
+constexpr zv::AsciiFragment kPe = zv::MakeAsciiFragment(Frag::PE);
+constexpr zv::AsciiFragment kPe7 = zv::MakeAsciiFragment(Frag::PE7);
+constexpr zv::AsciiFragment kPenUpFlag = zv::MakeAsciiFragment(Frag::PenUpFlag);
+constexpr zv::AsciiFragment kAbsoluteFlag = zv::MakeAsciiFragment(Frag::AbsoluteFlag);
+constexpr zv::AsciiFragment kPu = zv::MakeAsciiFragment(Frag::PU);
+constexpr zv::AsciiFragment kPd = zv::MakeAsciiFragment(Frag::PD);
+constexpr zv::AsciiFragment kPa = zv::MakeAsciiFragment(Frag::PA);
+constexpr zv::AsciiFragment kSemicolon = zv::MakeAsciiFragment(Frag::Semicolon);
+constexpr zv::AsciiFragment kPm = zv::MakeAsciiFragment(Frag::PM);
+constexpr zv::AsciiFragment kZero = zv::MakeAsciiFragment(Frag::Zero);
+constexpr zv::AsciiFragment kTwo = zv::MakeAsciiFragment(Frag::Two);
+constexpr zv::AsciiFragment kFp = zv::MakeAsciiFragment(Frag::FP);
 
 // Copies an encoded number into a caller buffer that may be shorter than
 // the encoder needs; a number that does not fit leaves an empty text.
@@ -65,24 +55,24 @@ int HPGL2_Driver::encode_pe8_number(int value, std::span<char> out) {
 
 void HPGL2_Driver::move_pen(int x, int y, std::uint8_t pen_up) {
   if (m_force_move == 0 && x == m_last_x && y == m_last_y && pen_up == m_pen_up) return;
-  Prefix prefix;
+  zv::AsciiCommand prefix;
   if (m_hpgl2_cmds & 1) {
     // Every point is its own absolute pair, so a polyline never depends on
     // where the previous one ended.
     std::array<char, 2 * zv::hpgl2::kPeNumberBytes> numbers{};
     int count = 0;
     if (m_pe_open == 0) {
-      if (emulation_enabled()) prefix.append(Fragment(m_pe7 == 1 ? Frag::PE7 : Frag::PE));
+      if (emulation_enabled()) prefix.append((m_pe7 == 1 ? kPe7 : kPe).view());
       m_pe_open = 1;
     }
     if (pen_up == 1) {
-      if (emulation_enabled()) prefix.append(Fragment(Frag::PenUpFlag));
+      if (emulation_enabled()) prefix.append(kPenUpFlag.view());
       m_pen_up = 1;
     } else if (m_pen_up == 1) {
       m_pen_up = 0;
     }
     if (emulation_enabled()) {
-      prefix.append(Fragment(Frag::AbsoluteFlag));
+      prefix.append(kAbsoluteFlag.view());
       const std::span<char> all(numbers);
       if (m_pe7 == 1) {
         count = encode_pe7_number(x, all);
@@ -94,45 +84,54 @@ void HPGL2_Driver::move_pen(int x, int y, std::uint8_t pen_up) {
     }
     m_last_x = x;
     m_last_y = y;
-    zv::SpoolCommand(*this, prefix.view());
+    zv::SpoolAsciiCommand(*this, prefix.view());
     (void)write_spool(numbers.data(), count);
     return;
   }
   if (pen_up == 1 && m_pen_up == 0) {
-    if (emulation_enabled()) prefix.append(Fragment(Frag::PU));
+    if (emulation_enabled()) prefix.append(kPu.view());
     m_pen_up = 1;
   } else if (pen_up != 1 && m_pen_up == 1) {
-    if (emulation_enabled()) prefix.append(Fragment(Frag::PD));
+    if (emulation_enabled()) prefix.append(kPd.view());
     m_pen_up = 0;
   }
   // A forced move to the point already reached changes only the pen.
   if (x != m_last_x || y != m_last_y) {
-    if (emulation_enabled()) prefix.appendPoint(x, y);
+    if (emulation_enabled()) {
+      prefix.append(kPa.view());
+      prefix.appendInt(x);
+      prefix.append(",");
+      prefix.appendInt(y);
+    }
     m_last_x = x;
     m_last_y = y;
   }
   m_pe_open = 0;
-  if (emulation_enabled()) zv::SpoolCommand(*this, prefix.view());
+  if (emulation_enabled()) zv::SpoolAsciiCommand(*this, prefix.view());
 }
 
 void HPGL2_Driver::end_encoded_polyline() {
   if (m_pe_open == 1 && emulation_enabled()) {
-    zv::SpoolCommand(*this, Fragment(Frag::Semicolon));
+    zv::SpoolAsciiCommand(*this, kSemicolon.view());
     m_pe_open = 0;
   }
 }
 
 void HPGL2_Driver::emit_pen_down() {
-  if (emulation_enabled()) zv::SpoolCommand(*this, Fragment(Frag::PD));
+  if (emulation_enabled()) zv::SpoolAsciiCommand(*this, kPd.view());
 }
 
 void HPGL2_Driver::emit_pen_up() {
-  if (emulation_enabled()) zv::SpoolCommand(*this, Fragment(Frag::PU));
+  if (emulation_enabled()) zv::SpoolAsciiCommand(*this, kPu.view());
 }
 
 void HPGL2_Driver::begin_polygon_mode() {
-  if (emulation_enabled())
-    zv::SpoolCommandF(*this, u"%s%s", Fragment(Frag::PM).data(), Fragment(Frag::Zero).data());
+  if (emulation_enabled()) {
+    zv::AsciiCommand command;
+    command.append(kPm.view());
+    command.append(kZero.view());
+    zv::SpoolAsciiCommand(*this, command.view());
+  }
   m_force_move = 1;
 }
 
@@ -142,8 +141,12 @@ void HPGL2_Driver::polygon_move(int x, int y, std::uint8_t pen_up) {
 }
 
 void HPGL2_Driver::close_polygon_and_fill() {
-  if (emulation_enabled())
-    zv::SpoolCommandF(*this, u"%s%s%s", Fragment(Frag::PM).data(), Fragment(Frag::Two).data(),
-                      Fragment(Frag::FP).data());
+  if (emulation_enabled()) {
+    zv::AsciiCommand command;
+    command.append(kPm.view());
+    command.append(kTwo.view());
+    command.append(kFp.view());
+    zv::SpoolAsciiCommand(*this, command.view());
+  }
   m_force_move = 0;
 }

@@ -1,5 +1,7 @@
 // The two sinks of a job: the spool file that every writer appends to, and
 // the plotter port that the wrapped job goes to.
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
@@ -53,6 +55,40 @@ void SpoolCommandF(HPGL2_Driver& device, const char16_t* format, ...) {
   const std::u16string text = zvwin::FormatWV(format, args);
   va_end(args);
   SpoolCommand(device, text);
+}
+
+int FormatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept {
+  // In unsigned arithmetic the magnitude of INT_MIN is exact.
+  const bool negative = value < 0;
+  unsigned magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  std::array<char, kDecimalIntChars> reversed{};
+  std::size_t digits = 0;
+  do {
+    reversed[digits++] = static_cast<char>('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0u);
+  std::size_t n = 0;
+  if (negative) out[n++] = '-';
+  while (digits > 0) out[n++] = reversed[--digits];
+  return static_cast<int>(n);
+}
+
+void AsciiCommand::append(std::string_view text) noexcept {
+  const std::size_t n = std::min(text.size(), m_text.size() - m_size);
+  std::copy_n(text.begin(), n, m_text.begin() + static_cast<std::ptrdiff_t>(m_size));
+  m_size += n;
+}
+
+void AsciiCommand::appendInt(int value) noexcept {
+  std::array<char, kDecimalIntChars> digits;
+  const int n = FormatDecimal(value, digits);
+  append({digits.data(), static_cast<std::size_t>(n)});
+}
+
+void SpoolAsciiCommand(HPGL2_Driver& device, std::string_view text) {
+  // One byte per character, as SpoolCommand hands an ASCII text.
+  const std::size_t n = text.size() > INT_MAX ? INT_MAX : text.size();
+  (void)device.write_spool(text.data(), static_cast<int>(n));
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 // move_pen over a million points in the 8-bit and 7-bit encoded forms and
 // the plain form, into a spool file on tmpfs; the reference writes the same
-// points as "PA%d,%d" with our formatter and one fwrite each.
+// points as "PA%d,%d" with our formatter and one fwrite each, and the same
+// text through stdio's own formatting, the floor the plain form aims at.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -87,6 +88,18 @@ void BM_FormattedPa(benchmark::State& state) {
   report(state, bytes);
 }
 
+void BM_StdioPa(benchmark::State& state) {
+  const std::vector<Point>& p = points();
+  Spool spool;
+  long bytes = 0;
+  for (auto _ : state) {
+    spool.rewind();
+    for (const Point& pt : p) std::fprintf(spool.file(), "PA%d,%d", pt.x, pt.y);
+    bytes = spool.written();
+  }
+  report(state, bytes);
+}
+
 void movePen(benchmark::State& state, int commands, std::uint8_t seven) {
   const std::vector<Point>& p = points();
   Spool spool;
@@ -112,6 +125,7 @@ void BM_MovePenPe7(benchmark::State& state) { movePen(state, 1, 1); }
 void BM_MovePenPlain(benchmark::State& state) { movePen(state, 0, 0); }
 
 BENCHMARK(BM_FormattedPa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdioPa)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePenPe8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePenPe7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePenPlain)->Unit(benchmark::kMillisecond);

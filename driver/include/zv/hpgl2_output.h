@@ -4,8 +4,13 @@
 // set-up keep for the job-attribute record. All of it is module-level, so one
 // job at a time per process.
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string_view>
+
+#include "zv/hpgl2_fragments.h"
 
 class HPGL2_Driver;
 class HT_Plotter_Definition;
@@ -38,6 +43,53 @@ int spool_write_string(std::FILE* stream, const char* text);
 void SpoolCommand(HPGL2_Driver& device, std::u16string_view text);
 // The same for a printf-style command (our formatter: never the locale).
 void SpoolCommandF(HPGL2_Driver& device, const char16_t* format, ...);
+
+// The commands written once per point (pen changes and absolute moves) are
+// ASCII by construction: their fragments are checked at compile time and
+// their numbers are decimal digits, so they skip the formatter and the
+// narrow copy and give the bytes SpoolCommandF would, one byte a character.
+
+// A fragment of the command table as ASCII bytes; a fragment that is not
+// ASCII or longer than the room here does not compile.
+struct AsciiFragment {
+  std::array<char, 8> text{};
+  std::size_t size = 0;
+  [[nodiscard]] constexpr std::string_view view() const noexcept { return {text.data(), size}; }
+};
+consteval AsciiFragment MakeAsciiFragment(hpgl2::Frag fragment) {
+  const std::u16string_view wide = hpgl2::Fragment(fragment);
+  AsciiFragment ascii;
+  if (wide.size() > ascii.text.size()) throw "fragment too long for an ASCII command";
+  for (char16_t c : wide) {
+    if (c >= 0x80) throw "fragment is not ASCII";
+    ascii.text[ascii.size++] = static_cast<char>(c);
+  }
+  return ascii;
+}
+
+// "%d" of an int: the most characters it takes ("-2147483648").
+inline constexpr std::size_t kDecimalIntChars = 11;
+// Writes the decimal text of `value` as "%d" does, without a terminator, and
+// answers its length.
+int FormatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept;
+
+// A command built on the stack from ASCII fragments and decimal ints. Text
+// past its room is dropped rather than written out of bounds; the longest
+// command built this way is a pen change and a move, "PUPA" and two ints.
+class AsciiCommand {
+ public:
+  static constexpr std::size_t kRoom = 48;
+  void append(std::string_view text) noexcept;
+  void appendInt(int value) noexcept;
+  [[nodiscard]] std::string_view view() const noexcept { return {m_text.data(), m_size}; }
+
+ private:
+  std::array<char, kRoom> m_text{};
+  std::size_t m_size = 0;
+};
+
+// Hands an ASCII command to the device's spool as it stands.
+void SpoolAsciiCommand(HPGL2_Driver& device, std::string_view text);
 
 // ---- the configured resolution/colour/memory entry ------------------------------
 // The capability entry that carries the configured entry's name; null when
