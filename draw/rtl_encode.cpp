@@ -268,55 +268,141 @@ namespace {
 #endif
 }
 
-// Whether the delta encoding of the row reaches its length. The length the
-// encoder would write without stopping is summed a stretch of differing
-// bytes at a time, as the encoder lays them out (a command byte for every
-// eight, the offset's extension bytes before the first), and the sum stops
-// once it reaches the row's: the encoder would then stop too, at a length of
-// at least the row's. Rows of photographs and noise end here without being
-// encoded.
-[[nodiscard]] bool deltaCannotPay(std::span<const std::uint8_t> row,
-                                  std::span<const std::uint8_t> seed) noexcept {
-  const std::size_t n = row.size();
-  if (n == 0 || seed.size() < n) return false;
-  std::size_t total = 0;
+// A length the delta encoding of the row cannot go below: its D differing
+// bytes, and a command byte for each of their S stretches and for every
+// eight of them, so D + max(S, ceil(D / 8)).
+[[nodiscard]] std::size_t deltaLowerBound(const std::uint8_t* r, const std::uint8_t* d,
+                                          std::size_t n) noexcept {
+  std::size_t equal = 0;   // bytes equal to the seed's
+  std::size_t starts = 0;  // differing bytes after an equal one (or first)
+  std::size_t i = 0;
+  bool before = false;     // whether the byte before i differs
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i prev = zero;  // the last block's differing bytes as 0xFF
+  while (i + 16 <= n) {
+    // At most 255 blocks a byte counter, then the counters are summed.
+    __m128i same = zero, first = zero;
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      const __m128i eq = _mm_cmpeq_epi8(a, b);
+      const __m128i differ = _mm_xor_si128(eq, _mm_set1_epi8(-1));
+      const __m128i shifted = _mm_or_si128(_mm_slli_si128(differ, 1), _mm_srli_si128(prev, 15));
+      same = _mm_sub_epi8(same, eq);
+      first = _mm_sub_epi8(first, _mm_andnot_si128(shifted, differ));
+      prev = differ;
+    }
+    const __m128i sums = _mm_sad_epu8(same, zero);
+    equal += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    const __m128i firsts = _mm_sad_epu8(first, zero);
+    starts += static_cast<std::size_t>(_mm_cvtsi128_si32(firsts)) +
+              static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(firsts, 8)));
+  }
+  before = i > 0 && r[i - 1] != d[i - 1];
+#endif
+  for (; i < n; ++i) {
+    const bool differs = r[i] != d[i];
+    equal += !differs;
+    starts += differs && !before;
+    before = differs;
+  }
+  const std::size_t differing = n - equal;
+  return differing + std::max(starts, (differing + 7) / 8);
+}
+
+// The delta encoding of an n-byte row (n >= 1), written a stretch of
+// differing bytes at a time as the masks of 64 bytes show them: a command for
+// every eight bytes of a stretch, the offset's extension bytes before the
+// first. The bytes are those of the encoder without its stop, so they are the
+// encoder's whenever their length stays below n; once the length would reach
+// n the answer is n, nothing is written past it, and no more of the row is
+// looked at. Rows of photographs and noise end there early, and no row is
+// read twice.
+[[nodiscard]] std::size_t deltaByStretches(const std::uint8_t* r, const std::uint8_t* d,
+                                           std::size_t n, std::uint8_t* o) noexcept {
+  const std::size_t room = n + kCompressedSlack;
+  std::size_t w = 0;     // bytes written
   std::size_t last = 0;  // the byte after the last replaced one
-  std::size_t next = 0;  // the first byte not yet looked at
-  int run = 0;           // bytes of the open command, as in the encoder
+  std::size_t cmd = 0;   // where the open command byte is
+  int run = 0;           // bytes of the open command (0: none)
   for (std::size_t base = 0; base < n; base += 64) {
     std::uint64_t m;
     if (base + 64 <= n) {
-      m = differenceMask(row.data() + base, seed.data() + base);
+      m = differenceMask(r + base, d + base);
     } else {
       m = 0;
       for (std::size_t k = base; k < n; ++k)
-        m |= static_cast<std::uint64_t>(row[k] != seed[k]) << (k - base);
+        m |= static_cast<std::uint64_t>(r[k] != d[k]) << (k - base);
     }
     while (m != 0) {
       const int pos = std::countr_zero(m);
-      const std::size_t i = base + static_cast<std::size_t>(pos);
       const int ones = std::countr_one(m >> pos);
+      std::size_t at = base + static_cast<std::size_t>(pos);
       std::size_t length = static_cast<std::size_t>(ones);
-      if (i > next) run = 0;
-      // Bytes that extend a command left open by the previous word.
+      // An equal byte in between closes the open command.
+      if (at != last) {
+        run = 0;
+        // The common stretch of photographs: one command of a byte and at
+        // most eight replacement bytes, well inside the row and the output.
+        const std::size_t offset = at - last;
+        if (length <= 8 && offset < 31 && w + 1 + length < n && w + 9 <= room && at + 8 <= n) {
+          o[w] = static_cast<std::uint8_t>(((length - 1) << 5) | offset);
+          std::memcpy(o + w + 1, r + at, 8);
+          cmd = w;
+          w += 1 + length;
+          run = static_cast<int>(length);
+          last = at + length;
+          m = pos + ones >= 64 ? 0 : m & (~std::uint64_t{0} << (pos + ones));
+          continue;
+        }
+      }
       if (run > 0 && run < 8) {
+        // The stretch goes on from the previous mask: fill the open command.
         const std::size_t take = std::min<std::size_t>(length, static_cast<std::size_t>(8 - run));
-        total += take;
+        if (w + take >= n) return n;
         run += static_cast<int>(take);
+        o[cmd] = static_cast<std::uint8_t>(((run - 1) << 5) | (o[cmd] & 31));
+        std::memcpy(o + w, r + at, take);
+        w += take;
+        at += take;
         length -= take;
+        last = at;
       }
-      if (length > 0) {
-        const std::size_t start = i + static_cast<std::size_t>(ones) - length;
-        total += commandBytes(start - last) - 1 + length + (length + 7) / 8;
-        run = static_cast<int>((length - 1) % 8) + 1;
+      while (length > 0) {
+        const std::size_t chunk = length < 8 ? length : 8;
+        const std::size_t offset = at - last;
+        const std::size_t head = commandBytes(offset);
+        if (w + head + chunk >= n) return n;
+        const auto count = static_cast<int>((chunk - 1) << 5);
+        if (offset < 31) {
+          o[w] = static_cast<std::uint8_t>(count | static_cast<int>(offset));
+        } else {
+          o[w] = static_cast<std::uint8_t>(count | 31);
+          std::size_t rest = offset - 31;
+          std::size_t k = w + 1;
+          for (; rest >= 255; rest -= 255) o[k++] = 255;
+          o[k] = static_cast<std::uint8_t>(rest);
+        }
+        cmd = w;
+        w += head;
+        // Eight bytes at once where the row has them and the output room
+        // for them; only chunk of them count.
+        if (w + 8 <= room && at + 8 <= n)
+          std::memcpy(o + w, r + at, 8);
+        else
+          std::memcpy(o + w, r + at, chunk);
+        w += chunk;
+        at += chunk;
+        length -= chunk;
+        run = static_cast<int>(chunk);
+        last = at;
       }
-      next = i + static_cast<std::size_t>(ones);
-      last = next;
-      if (total >= n) return true;
       m = pos + ones >= 64 ? 0 : m & (~std::uint64_t{0} << (pos + ones));
     }
   }
-  return false;
+  return w;
 }
 
 }  // namespace
@@ -325,8 +411,13 @@ RowEncoding ChooseRowEncoding(std::span<const std::uint8_t> row,
                               std::span<const std::uint8_t> seed,
                               std::span<std::uint8_t> out) noexcept {
   const int n = lengthOf(row.size());
-  const int delta = deltaCannotPay(row, seed) ? n : EncodeDeltaRow(row, seed, out);
-  if (delta < n) return {kCodeDelta, delta};
+  // Rows of noise and grain whose differing bytes with their commands
+  // alone make the row's length end after one light pass.
+  if (row.size() > 0 && seed.size() >= row.size() && roomFor(row.size(), out.size()) &&
+      deltaLowerBound(row.data(), seed.data(), row.size()) < row.size()) {
+    const std::size_t delta = deltaByStretches(row.data(), seed.data(), row.size(), out.data());
+    if (delta < row.size()) return {kCodeDelta, lengthOf(delta)};
+  }
   const int runs = EncodeRunLength(row, out);
   if (runs < n) return {kCodeRunLength, runs};
   return {kCodeUnencoded, n};

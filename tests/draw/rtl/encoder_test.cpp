@@ -104,6 +104,13 @@ void checkPair(const RowPair& p, const std::string& what) {
   } else {
     ASSERT_LT(e.length, ni) << what;
     EXPECT_EQ(e.code, d < ni ? rtl::kCodeDelta : rtl::kCodeRunLength) << what;
+    // The choice writes its method's bytes itself: they are the plain
+    // encoder's, to the byte.
+    Bytes reference = outFor(n);
+    const int want = e.code == rtl::kCodeDelta ? rtl::EncodeDeltaRowPlain(p.row, p.seed, reference)
+                                               : rtl::EncodeRunLengthPlain(p.row, reference);
+    ASSERT_EQ(e.length, want) << what;
+    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + e.length, reference.begin())) << what;
     const auto back = rtldec::DecompressRow(e.code == rtl::kCodeDelta ? 3 : 1,
                                             Bytes(fast.begin(), fast.begin() + e.length), p.seed);
     ASSERT_TRUE(back) << what;
