@@ -22,6 +22,7 @@
 #include "host.h"
 #include "pending_file.h"
 #include "plot_draw.h"
+#include "progress.h"
 #include "htctl.h"
 #include "htplot.h"
 #include "zvwin/control.h"
@@ -238,9 +239,12 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
     (void)htctl::TakePortEvents();
     device->begin_picture_all({HT_String(DocumentName(options, drawing)),
                                HT_String(zvwin::FromUtf8(jobFile.path()))});
-    if (const int loops = DrawItems(*device, drawing))
-      std::fprintf(stderr, "zvhost: the standard routines stopped %d refusal loops\n", loops);
-    device->end_picture_all();
+    {
+      const PlotProgress progress(temp.empty() ? std::string() : temp + "Vemo.dat");
+      if (const int loops = DrawItems(*device, drawing))
+        std::fprintf(stderr, "zvhost: the standard routines stopped %d refusal loops\n", loops);
+      device->end_picture_all();
+    }
   }
   const PortTally port = TallyPort();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "htctl_draw.h"
+#include "progress.h"
 #include "zenfa.h"
 
 namespace zvhost {
@@ -224,7 +225,10 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
                                      start + sweep, Radians(arc->rotation_degrees), nullptr);
     } else if (const auto* image = std::get_if<Image>(&item.what)) {
       Draw(r, current, *image);
+      CurrentPlotCounts().image_rows += static_cast<std::uint64_t>(image->size.y);
     }
+    if (!std::holds_alternative<Rendition>(item.what) && !std::holds_alternative<Clip>(item.what))
+      ++CurrentPlotCounts().primitives;
   }
   const int loops = static_cast<int>(htctl::TakeDrawLoops().size());
   htctl::SetDrawMode(mode);

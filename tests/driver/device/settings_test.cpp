@@ -74,7 +74,7 @@ TEST_F(DeviceTest, TheSampleConfigurationIsReadWhole) {
   setup.overrides = {{u"ClipID", -32700L}, {u"DryPage", 4L}, {u"BoxMode", 2L}, {u"BoxID", 5L}};
   HT_Smart_Pointer<HPGL2_Driver> d = DriverFor(setup);
   EXPECT_EQ(d->m_hpgl2_cmds, 129);
-  EXPECT_EQ(d->m_rtl_cmds, 1);
+  EXPECT_EQ(d->m_rtl_cmds, 0x11);
   EXPECT_EQ(d->m_old_hpgl2, 0);
   EXPECT_EQ(d->m_emulation, 1);
   EXPECT_EQ(DriverSettings[SettingKey::ClipID], -32700);

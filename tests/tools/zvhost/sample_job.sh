@@ -1,0 +1,17 @@
+#!/bin/sh
+# The whole sample drawing plotted and checked from the outside: everything
+# plot_job.sh checks, then every raster block of the job read back in strict
+# mode.
+#
+# usage: sample_job.sh JOB_RASTER BLOCKS PLOT_JOB.SH ZVHOST ZVJOBCHECK HP2XX SCRATCH STATUS GOLDEN [PATTERN...] -- [PLOT ARGUMENT...]
+#
+# Exit status: plot_job.sh's (77 when hp2xx is missing, after the raster
+# blocks were still read), or 1 when a raster block does not read.
+raster=$1 blocks=$2 plotjob=$3
+shift 3
+scratch=$4
+sh "$plotjob" "$@"
+got=$?
+[ "$got" = 0 ] || [ "$got" = 77 ] || exit "$got"
+"$raster" "$scratch/job.prn" "$blocks" "$scratch/block" || exit 1
+exit "$got"
