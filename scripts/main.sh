@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds zvplot and runs the test host on the sample printer: its
-# description, then a plot of the A4 sample drawing.
+# description, then a plot of the whole sample drawing (every vector kind
+# and every image kind, with the pictures the build writes beside it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 build/out/zvhost describe --plugin build/out/zvplot_ja10.zfp
-# A whole job of the A4 sample drawing, as the plotter port receives it.
-exec build/out/zvhost plot --plugin build/out/zvplot_ja10.zfp --out build/out/sample-a4.prn "$@" \
-  tools/zvhost/samples/sample-a4.zvd
+# A whole job of the sample drawing, as the plotter port receives it.
+exec build/out/zvhost plot --plugin build/out/zvplot_ja10.zfp --out build/out/sample.prn "$@" \
+  build/out/samples/sample.zvd
