@@ -182,6 +182,10 @@ StageFailures stretchesOnce(const RowColour& c, std::uint8_t* row, std::size_t c
     const std::size_t at = nextStart(k);
     const std::size_t pixel = at >= bytes ? count : at / 3;
     if (n == most + 1) return whole();
+    // Rows of photographs show their short stretches early: once the
+    // stretches so far average under four pixels by a margin, the rest of
+    // the row is not looked at.
+    if (n >= 256 && 4 * n > pixel + 512) return whole();
     std::memcpy(heads + 3 * n, row + 3 * first, 3);
     runs[n++] = static_cast<std::uint32_t>(pixel - first);
     if (pixel >= count) break;
