@@ -36,15 +36,10 @@ bool InSettingDomain(SettingKey key, long value) {
   return false;
 }
 
-}  // namespace zv
-
-namespace {
-
 const HT_Custom_Config_Item* FindItem(const HT_Custom_Items_Part* part, const char16_t* name) {
   return part ? part->get_item_list().find(name) : nullptr;
 }
 
-// The host's long is 32 bits wide; a value is kept as that long holds it.
 bool LongOf(const HT_Custom_Config_Item* item, std::int32_t& value) {
   const auto* data =
       item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
@@ -52,6 +47,10 @@ bool LongOf(const HT_Custom_Config_Item* item, std::int32_t& value) {
   value = static_cast<std::int32_t>(data->get_value());
   return true;
 }
+
+}  // namespace zv
+
+namespace {
 
 bool DoubleOf(const HT_Custom_Config_Item* item, double& value) {
   const auto* data =
@@ -74,6 +73,8 @@ float DeviceGamma(double value) {
 
 void HPGL2_Driver::load_device_settings() {
   using zv::DriverSettings;
+  using zv::FindItem;
+  using zv::LongOf;
   const HT_Plotter_Capabilities* caps =
       m_plotter_def ? m_plotter_def->get_plotter_capabilities() : nullptr;
   const HT_Plotter_Configuration* config =

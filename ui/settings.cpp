@@ -14,19 +14,6 @@ SettingsBlock g_settings;
 
 namespace {
 
-const HT_Custom_Config_Item* FindItem(const HT_Custom_Items_Part* part, const char16_t* name) {
-  return part ? part->get_item_list().find(name) : nullptr;
-}
-
-// The host's long is 32 bits wide; a value is kept as that long holds it.
-bool LongOf(const HT_Custom_Config_Item* item, std::int32_t& value) {
-  const auto* data =
-      item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
-  if (!data) return false;
-  value = static_cast<std::int32_t>(data->get_value());
-  return true;
-}
-
 // "P0".."P3", exactly; any other name is source 0.
 std::int32_t MediaSourceCodeOf(const HT_String& name) {
   static constexpr const char16_t* kSources[] = {u"P0", u"P1", u"P2", u"P3"};

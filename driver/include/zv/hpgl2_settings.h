@@ -12,6 +12,9 @@
 
 #include "zv/table_data.h"
 
+class HT_Custom_Config_Item;
+class HT_Custom_Items_Part;
+
 namespace zv {
 
 // Positions in CustomSettingsKeyTable.
@@ -152,5 +155,13 @@ inline constexpr char16_t kItemGammaCorrection[] = u"Gamma_Correction";
 inline constexpr char16_t kItemFillMode[] = u"Fill_Mode";
 inline constexpr char16_t kItemLineMode[] = u"Line_Mode";
 inline constexpr char16_t kItemEmulation[] = u"Emulation";
+
+// ---- reading the host's custom items (the driver and the settings pages) -------
+// The item of that name in a part; null when the part or the item is missing.
+[[nodiscard]] const HT_Custom_Config_Item* FindItem(const HT_Custom_Items_Part* part,
+                                                    const char16_t* name);
+// The host's long is 32 bits wide; a value is kept as that long holds it.
+// False (value untouched) when the item is missing or its data is no long.
+[[nodiscard]] bool LongOf(const HT_Custom_Config_Item* item, std::int32_t& value);
 
 }  // namespace zv
