@@ -15,9 +15,9 @@
 #include "zv/driver_directory.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_colortables.h"
+#include "zv/hpgl2_job.h"
 #include "zv/hpgl2_settings.h"
 #include "zvwin/crt.h"
-#include "zvwin/format.h"
 
 namespace zv {
 
@@ -79,32 +79,21 @@ const char* entryByCode(const std::array<const char*, N>& names, tables::OptionT
 
 // ---- refusals -------------------------------------------------------------------
 
-// The box every refusal shows: no owner window, the error icon. The texts of
-// the printer driver's trouble carry the model name.
-void showRefusal(Message text, Message caption, std::u16string_view model) {
-  const tables::Tables t = tables::ThisBuildTables();
-  const std::u16string format(t.message(text));
-  const std::u16string title(t.message(caption));
-  const bool withModel = text == Message::DriverNotInstalled || text == Message::DriverError;
-  const std::u16string body =
-      withModel ? zvwin::FormatW(format.c_str(), std::u16string(model).c_str()) : format;
-  MessageBoxW(nullptr, body.c_str(), title.c_str(), MB_ICONERROR);
-}
-
-int refuseNotInstalled(std::u16string_view model) {
-  showRefusal(Message::DriverNotInstalled, Message::WarningCaption, model);
+// Each refusal shows its box and ends the preparation with 0.
+int refuseNotInstalled() {
+  ShowRefusalBox(Message::DriverNotInstalled, Message::WarningCaption);
   return 0;
 }
-int refuseDriverError(std::u16string_view model) {
-  showRefusal(Message::DriverError, Message::WarningCaption, model);
+int refuseDriverError() {
+  ShowDriverErrorBox();
   return 0;
 }
 int refuseMediaNotSet() {
-  showRefusal(Message::PaperTypeNotSet, Message::InvalidSettingsCaption, {});
+  ShowRefusalBox(Message::PaperTypeNotSet, Message::InvalidSettingsCaption);
   return 0;
 }
 int refuseInvalidSettings() {
-  showRefusal(Message::ResolutionUnusable, Message::InvalidSettingsCaption, {});
+  ShowInvalidSettingsBox();
   return 0;
 }
 
@@ -293,36 +282,34 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
         static_cast<int>((cad ? s[SettingKey::StrongCAD] : s[SettingKey::StrongColor]) != 0);
   }
 
-  // A device row outside the table has no model and no database, like the
-  // empty rows.
+  // A device row outside the table has no database, like the empty rows.
   const long deviceSetting = s[SettingKey::Device_ID];
   const int deviceRow = deviceSetting >= 0 && deviceSetting <= 3 ? static_cast<int>(deviceSetting)
                                                                  : -1;
-  const std::u16string_view model = tables::DeviceModelName(deviceRow);
 
   char16_t wideDir[kDriverDirectoryChars];
   char narrowDir[kDriverDirectoryChars];
   if (!get_printer_driver_directory(wideDir, narrowDir)) {
-    (void)refuseNotInstalled(model);
+    (void)refuseNotInstalled();
     Throw(Site::MediaTablesNoDriverDirectory);
   }
   const std::u16string_view fileName = tables::MediaDbFileName(deviceRow);
   const std::u16string path = std::u16string(wideDir) + std::u16string(fileName);
-  if (fileName.empty() || !fileExists(path)) return refuseNotInstalled(model);
+  if (fileName.empty() || !fileExists(path)) return refuseNotInstalled();
   MediaTables.databasePath = path;
 
   // The image block is zero-filled as the reader expects and released on
   // every way out.
   const std::string nativePath = zvwin::NativePath(path);
   const std::uint32_t imageSize = clip3Load(nativePath.c_str(), nullptr, 0);
-  if (imageSize == 0) return refuseNotInstalled(model);
+  if (imageSize == 0) return refuseNotInstalled();
   std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[imageSize]());
   if (!image || clip3Load(nativePath.c_str(), image.get(), imageSize) == 0)
-    return refuseNotInstalled(model);
+    return refuseNotInstalled();
   Clip3DbInfo info{};
   if (clip3GetDbInfo(image.get(), &info) == 0 ||
       std::memcmp(info.formatVersion, "3.0", sizeof info.formatVersion) != 0)
-    return refuseNotInstalled(model);
+    return refuseNotInstalled();
   MediaTables.databaseCode = info.databaseCode;
 
   std::uint16_t id = 0;
@@ -335,12 +322,12 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
 
   (void)clip3FilterByMask(image.get(), 16, 1);
   std::uint32_t optModes = 0;
-  if (clip3GetOptModeMask(image.get(), id, 1, &optModes) == 0) return refuseDriverError(model);
+  if (clip3GetOptModeMask(image.get(), id, 1, &optModes) == 0) return refuseDriverError();
   const long optMode = s[SettingKey::ClipOptMode];
   if ((optMode & 0x2) != 0) {
-    if (clip3SetOptMode(image.get(), id, 2) == 0) return refuseDriverError(model);
+    if (clip3SetOptMode(image.get(), id, 2) == 0) return refuseDriverError();
   } else if ((optMode & 0x4) != 0) {
-    if (clip3SetOptMode(image.get(), id, 4) == 0) return refuseDriverError(model);
+    if (clip3SetOptMode(image.get(), id, 4) == 0) return refuseDriverError();
   }
 
   tables::QualityWorkingSet& quality = MediaTables.quality;
@@ -348,7 +335,7 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   std::uint32_t qualityFlags = 0;
   if (buildModeSupportTable(image.get()) != 1 ||
       clip3GetQualityFlags(image.get(), id, &qualityFlags) != 1)
-    return refuseDriverError(model);
+    return refuseDriverError();
 
   bool anyPair = false;
   for (const QualitySet set : {QualitySet::A, QualitySet::B})
@@ -381,11 +368,11 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   std::uint16_t params[6] = {};
   if (clip3GetPrintModeParams(image.get(), id, method, resolution, params) != 1 ||
       clip3GetMediaType(image.get(), id, &type, &mediaClass) != 1)
-    return refuseDriverError(model);
+    return refuseDriverError();
   MediaTables.mediaType = type;
   MediaTables.mediaClass = mediaClass;
   const std::uint16_t tableSet = clip3GetModeTableSet(image.get(), id, method, resolution);
-  if (tableSet == 0) return refuseDriverError(model);
+  if (tableSet == 0) return refuseDriverError();
   MediaTables.selector = {method, resolution, tableSet};
 
   MediaTables.tempFolder = TemporaryFolder();
@@ -406,7 +393,7 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   for (const TableKind& kind : kTableKinds) {
     bool entryMissing = false;
     if (prepareTable(kind, image.get(), id, choice, entryMissing) != 1)
-      return entryMissing ? refuseInvalidSettings() : refuseDriverError(model);
+      return entryMissing ? refuseInvalidSettings() : refuseDriverError();
   }
   return 1;
 }

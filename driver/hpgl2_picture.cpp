@@ -30,19 +30,6 @@ using tables::Message;
 // The lock file's descriptor while a job of this process holds the lock.
 int gLockFd = -1;
 
-void showBox(Message text, Message caption, bool withModel) {
-  const tables::Tables t = tables::ThisBuildTables();
-  const std::u16string format(t.message(text));
-  const std::u16string title(t.message(caption));
-  std::u16string body = format;
-  if (withModel) {
-    const long device = DriverSettings[SettingKey::Device_ID];
-    const int row = device >= 0 && device <= 3 ? static_cast<int>(device) : -1;
-    body = zvwin::FormatW(format.c_str(), std::u16string(tables::DeviceModelName(row)).c_str());
-  }
-  MessageBoxW(nullptr, body.c_str(), title.c_str(), MB_ICONERROR);
-}
-
 // The spool of an earlier job that never reached its end picture (a device
 // destroyed half-way) is closed before a new one is made.
 void closeSpool() {
@@ -54,9 +41,22 @@ void closeSpool() {
 
 }  // namespace
 
-void ShowDriverErrorBox() { showBox(Message::DriverError, Message::WarningCaption, true); }
+void ShowRefusalBox(Message text, Message caption) {
+  const tables::Tables t = tables::ThisBuildTables();
+  const std::u16string format(t.message(text));
+  const std::u16string title(t.message(caption));
+  std::u16string body = format;
+  if (text == Message::DriverNotInstalled || text == Message::DriverError) {
+    // A device row outside the table has no model, like the empty rows.
+    const long device = DriverSettings[SettingKey::Device_ID];
+    const int row = device >= 0 && device <= 3 ? static_cast<int>(device) : -1;
+    body = zvwin::FormatW(format.c_str(), std::u16string(tables::DeviceModelName(row)).c_str());
+  }
+  MessageBoxW(nullptr, body.c_str(), title.c_str(), MB_ICONERROR);
+}
+void ShowDriverErrorBox() { ShowRefusalBox(Message::DriverError, Message::WarningCaption); }
 void ShowInvalidSettingsBox() {
-  showBox(Message::ResolutionUnusable, Message::InvalidSettingsCaption, false);
+  ShowRefusalBox(Message::ResolutionUnusable, Message::InvalidSettingsCaption);
 }
 void ShowDebugBox(const char16_t* text) { MessageBoxW(nullptr, text, u"Debug", MB_ICONERROR); }
 

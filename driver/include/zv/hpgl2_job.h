@@ -14,6 +14,7 @@
 
 #include "zv/build.h"
 #include "zv/jobattr.h"
+#include "zv/tables.h"
 
 class HPGL2_Driver;
 
@@ -39,6 +40,10 @@ extern PictureValues Picture;
 int createColorContexts(HPGL2_Driver& device);
 
 // ---- boxes of the job path ------------------------------------------------------------
+// Every refusal's box: no owner window, the error icon, text and caption in
+// the build's language. The texts of the printer driver's trouble (not
+// installed, driver error) carry the model of the Device_ID row.
+void ShowRefusalBox(tables::Message text, tables::Message caption);
 // The driver-error text with the model of the Device_ID row, caption "警告"
 // (in the build's language); the job cannot go on.
 void ShowDriverErrorBox();
