@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include "htplot.h"
 #include "plotcfg.h"
+#include "pm.h"
 #include "sample_database.h"
 #include "zv/mkmediadb.h"
 #include "zvwin/control.h"
@@ -58,7 +60,7 @@ class LoadedBuild {
   LoadedBuild(const Folder& folder, const std::string& id) {
     const fs::path zfp = folder.Copy(id + ".zfp", id + ".zfp");
     folder.Copy(id + "Res.dll", id + "Res.dll");
-    folder.Copy(id + ".DRC", id + ".DRC");
+    drc = zvwin::FromUtf8(folder.Copy(id + ".DRC", id + ".DRC").string());
     path = zvwin::FromUtf8(zfp.string());
     module = LoadLibraryW(path.c_str());
     if (!module) return;
@@ -76,7 +78,57 @@ class LoadedBuild {
     factory.reset();
     if (module) FreeLibrary(module);
   }
+  // A definition for a plot as the host makes it: the capabilities of the
+  // build's own property file, then the host's plot set-up. Null, with
+  // `error` naming the step, when a step fails.
+  HT_Smart_Pointer<HT_Plotter_Definition> PlotDefinition(HT_Smart_Pointer<HT_Error_Handler> eh,
+                                                         const htplot::PlotSetup& setup,
+                                                         std::string& error) const {
+    if (!factory) {
+      error = "no factory";
+      return {};
+    }
+    HT_Smart_Pointer<HT_Plotter_Definition> def(factory->HD_Create_Plotter_Definition(eh));
+    if (!def) {
+      error = "no plotter definition";
+      return {};
+    }
+    HT_Smart_Pointer<HT_Caps_Loader> loader(factory->HD_Create_Caps_Loader(eh));
+    if (!loader) {
+      error = "no capabilities loader";
+      return {};
+    }
+    if (!loader->load_capabilities(drc.c_str(), def->get_plotter_capabilities())) {
+      error = "the property file's capabilities did not load";
+      return {};
+    }
+    if (!htplot::SetUpPlot(*def, setup, &error)) return {};
+    return def;
+  }
+  // The build's device as the host makes it for a plot: the exported entry,
+  // the error handler, the definition, establish. Null, with `error` naming
+  // the step, when a step fails.
+  HT_Smart_Pointer<HT_Plotter_Device_Data> EstablishedDevice(HT_Smart_Pointer<HT_Error_Handler> eh,
+                                                             HT_Plotter_Definition* def,
+                                                             std::string& error) const {
+    HT_Smart_Pointer<HT_Plotter_Device_Data> device(createDevice ? createDevice() : nullptr);
+    if (!device) {
+      error = "no device";
+      return {};
+    }
+    device->set_error_handler(eh);
+    if (const int r = device->set_plotter_definition(def); r != 0) {
+      error = "set_plotter_definition gave " + std::to_string(r);
+      return {};
+    }
+    if (const int r = device->establish_all(); r != 0) {
+      error = "establish_all gave " + std::to_string(r);
+      return {};
+    }
+    return device;
+  }
   std::u16string path;
+  std::u16string drc;  // the build's property file in the folder
   HMODULE module = nullptr;
   HT_Smart_Pointer<HT_Plotter_Class_Factory> factory;
   HT_Plotter_Device_Data* (*createDevice)() = nullptr;

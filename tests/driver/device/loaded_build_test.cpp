@@ -45,26 +45,18 @@ TEST_F(LoadedDeviceTest, EachBuildEstablishesTheSamplePrinter) {
     zvtest::LoadedBuild build(f, b.id);
     ASSERT_TRUE(build.factory);
     ASSERT_NE(build.createDevice, nullptr);
-    const std::u16string drc = zvwin::FromUtf8((f.dir() / (std::string(b.id) + ".DRC")).string());
     for (const PlotCase& p : plots) {
       SCOPED_TRACE(zvwin::ToUtf8(std::u16string(p.media)));
       HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
-      HT_Smart_Pointer<HT_Plotter_Definition> def(build.factory->HD_Create_Plotter_Definition(eh));
-      ASSERT_TRUE(def);
-      HT_Smart_Pointer<HT_Caps_Loader> loader(build.factory->HD_Create_Caps_Loader(eh));
-      ASSERT_TRUE(loader);
-      ASSERT_TRUE(loader->load_capabilities(drc.c_str(), def->get_plotter_capabilities()));
       htplot::PlotSetup setup;
       setup.media = p.media;
       setup.resolution = p.resolution;
       std::string error;
-      ASSERT_TRUE(htplot::SetUpPlot(*def, setup, &error)) << error;
+      HT_Smart_Pointer<HT_Plotter_Definition> def(build.PlotDefinition(eh, setup, error));
+      ASSERT_TRUE(def) << error;
 
-      HT_Smart_Pointer<HT_Plotter_Device_Data> device(build.createDevice());
-      ASSERT_TRUE(device);
-      device->set_error_handler(eh);
-      EXPECT_EQ(device->set_plotter_definition(def.get()), 0);
-      EXPECT_EQ(device->establish_all(), 0);
+      HT_Smart_Pointer<HT_Plotter_Device_Data> device(build.EstablishedDevice(eh, def.get(), error));
+      ASSERT_TRUE(device) << error;
       const HT_Renderer_Options& current = device->current_options();
       EXPECT_EQ(current.window_size().x, p.width);
       EXPECT_EQ(current.window_size().y, p.height);

@@ -51,27 +51,19 @@ TEST_F(LoadedPictureTest, EachBuildPlotsTheSamplePrinter) {
     zvtest::LoadedBuild build(f, b.id);
     ASSERT_TRUE(build.factory);
     ASSERT_NE(build.createDevice, nullptr);
-    const std::u16string drc = zvwin::FromUtf8((f.dir() / (std::string(b.id) + ".DRC")).string());
     HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
-    HT_Smart_Pointer<HT_Plotter_Definition> def(build.factory->HD_Create_Plotter_Definition(eh));
-    ASSERT_TRUE(def);
-    HT_Smart_Pointer<HT_Caps_Loader> loader(build.factory->HD_Create_Caps_Loader(eh));
-    ASSERT_TRUE(loader);
-    ASSERT_TRUE(loader->load_capabilities(drc.c_str(), def->get_plotter_capabilities()));
     htplot::PlotSetup setup;
     setup.media = u"ISO_A4";
     setup.resolution = u"600 x 600 dpi, colour";
     // The paper the user picked on the settings page.
     setup.overrides = {{u"ClipID", 0x100L}};
     std::string error;
-    ASSERT_TRUE(htplot::SetUpPlot(*def, setup, &error)) << error;
+    HT_Smart_Pointer<HT_Plotter_Definition> def(build.PlotDefinition(eh, setup, error));
+    ASSERT_TRUE(def) << error;
 
     {
-      HT_Smart_Pointer<HT_Plotter_Device_Data> device(build.createDevice());
-      ASSERT_TRUE(device);
-      device->set_error_handler(eh);
-      EXPECT_EQ(device->set_plotter_definition(def.get()), 0);
-      EXPECT_EQ(device->establish_all(), 0);
+      HT_Smart_Pointer<HT_Plotter_Device_Data> device(build.EstablishedDevice(eh, def.get(), error));
+      ASSERT_TRUE(device) << error;
       device->begin_picture_all({HT_String(u"C:\\drawings\\plan.dwg"), HT_String()});
       device->end_picture_all();
     }
