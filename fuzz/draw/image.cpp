@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "draw_fuzz.h"
 #include "htctl_draw.h"
 #include "zenfa.h"
 #include "zv/hpgl2.h"
@@ -16,38 +17,14 @@
 
 namespace {
 
-class Reader {
+class Reader : public drawfuzz::Reader {
  public:
-  explicit Reader(std::span<const std::uint8_t> data) : m_data(data) {}
-  [[nodiscard]] bool more() const { return m_pos < m_data.size(); }
-  template <class T>
-  T get() {
-    T v{};
-    if (m_pos + sizeof(T) <= m_data.size()) {
-      std::memcpy(&v, m_data.data() + m_pos, sizeof(T));
-      m_pos += sizeof(T);
-    } else {
-      m_pos = m_data.size();
-    }
-    return v;
-  }
+  using drawfuzz::Reader::Reader;
   // Mostly small, sometimes anything.
   std::int32_t small() {
     const auto tag = get<std::uint8_t>();
     return tag < 230 ? static_cast<std::int32_t>(get<std::uint8_t>()) - 8 : get<std::int32_t>();
   }
-
- private:
-  std::span<const std::uint8_t> m_data;
-  std::size_t m_pos = 0;
-};
-
-struct Sink {
-  Sink() : file(std::fopen("/dev/null", "wb")) {}
-  ~Sink() {
-    if (file) std::fclose(file);
-  }
-  std::FILE* file;
 };
 
 // A row source whose answers the input chooses; its rows always hold what
@@ -83,7 +60,6 @@ struct FuzzSource {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Sink sink;
   Reader in({data, size});
   HT_Smart_Pointer<HPGL2_Driver> d(new HPGL2_Driver);
   if (!d) return 0;
@@ -98,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d->current_options().set_color_system(in.get<std::uint8_t>() % 3);
   d->current_options().set_bitonal_format(in.get<std::uint8_t>() % 4);
   d->current_options().set_window_size({1 + (in.get<std::uint16_t>() & 0x7fff), 20000});
-  zv::SetSpoolStream(sink.file);
-  htctl::ResetDrawing();
-  htctl::SetDrawMode(htctl::DrawMode::Decomposing);
+  drawfuzz::StartNullJob();
 
   HT_Rendition rendition;
   for (int image = 0; image < 4 && in.more(); ++image) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "draw_fuzz.h"
 #include "htctl_draw.h"
 #include "zenfa.h"
 #include "zv/hpgl2.h"
@@ -17,21 +18,9 @@
 
 namespace {
 
-class Reader {
+class Reader : public drawfuzz::Reader {
  public:
-  explicit Reader(std::span<const std::uint8_t> data) : m_data(data) {}
-  [[nodiscard]] bool more() const { return m_pos < m_data.size(); }
-  template <class T>
-  T get() {
-    T v{};
-    if (m_pos + sizeof(T) <= m_data.size()) {
-      std::memcpy(&v, m_data.data() + m_pos, sizeof(T));
-      m_pos += sizeof(T);
-    } else {
-      m_pos = m_data.size();
-    }
-    return v;
-  }
+  using drawfuzz::Reader::Reader;
   // A coordinate: mostly near the page, sometimes anything.
   std::int32_t coord() {
     const auto tag = get<std::uint8_t>();
@@ -45,24 +34,11 @@ class Reader {
     const auto tag = get<std::uint8_t>();
     return tag < 200 ? static_cast<double>(get<std::int8_t>()) / 16.0 : get<double>();
   }
-
- private:
-  std::span<const std::uint8_t> m_data;
-  std::size_t m_pos = 0;
-};
-
-struct Sink {
-  Sink() : file(std::fopen("/dev/null", "wb")) {}
-  ~Sink() {
-    if (file) std::fclose(file);
-  }
-  std::FILE* file;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Sink sink;
   Reader in({data, size});
   HT_Smart_Pointer<HPGL2_Driver> d(new HPGL2_Driver);
   if (!d) return 0;
@@ -73,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d->update_current_options();
   d->current_options().set_window_size({1 + (in.get<std::uint16_t>() & 0x7fff), 1 + (in.get<std::uint16_t>() & 0x7fff)});
   d->current_options().set_pattern_scale(static_cast<float>(d->m_x_res) / 2.0f);
-  zv::SetSpoolStream(sink.file);
-  htctl::ResetDrawing();
-  htctl::SetDrawMode(htctl::DrawMode::Decomposing);
+  drawfuzz::StartNullJob();
 
   for (int primitive = 0; primitive < 16 && in.more(); ++primitive) {
     HT_Rendition r(*d);
