@@ -90,19 +90,6 @@ inline void extendCommand(DeltaState& s, std::size_t i, std::uint8_t byte,
   return offset < 31 ? 1 : 2 + (offset - 31) / 255;
 }
 
-// Bytes equal to p[0] from p on, at least 1 and at most limit (>= 1).
-[[nodiscard]] inline std::size_t stretchLength(const std::uint8_t* p, std::size_t limit) noexcept {
-  const std::uint64_t pattern = kOnes * p[0];
-  std::size_t count = 1;
-  while (count + 8 <= limit) {
-    const std::uint64_t diff = load64(p + count) ^ pattern;
-    if (diff != 0) return count + static_cast<std::size_t>(std::countr_zero(diff) / 8);
-    count += 8;
-  }
-  while (count < limit && p[count] == p[0]) ++count;
-  return count;
-}
-
 // The first index from i on where the row and the seed differ; n when none.
 [[nodiscard]] inline std::size_t firstDifference(const std::uint8_t* r, const std::uint8_t* d,
                                                  std::size_t i, std::size_t n) noexcept {
@@ -113,6 +100,25 @@ inline void extendCommand(DeltaState& s, std::size_t i, std::uint8_t byte,
   }
   while (i < n && r[i] == d[i]) ++i;
   return i;
+}
+
+// Bit k of the answer: byte k of the 64 from r differs from byte k from d.
+[[nodiscard]] inline std::uint64_t differenceMask(const std::uint8_t* r,
+                                                  const std::uint8_t* d) noexcept {
+#if defined(__SSE2__)
+  std::uint64_t m = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 16 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    m |= static_cast<std::uint64_t>(~equal & 0xFFFFu) << (16 * k);
+  }
+  return m;
+#else
+  std::uint64_t m = 0;
+  for (int k = 0; k < 64; ++k) m |= static_cast<std::uint64_t>(r[k] != d[k]) << k;
+  return m;
+#endif
 }
 
 }  // namespace
@@ -148,18 +154,38 @@ int EncodeRunLength(std::span<const std::uint8_t> row, std::span<std::uint8_t> o
   for (std::size_t i = 1; i < n; ++i) changes += r[i] != r[i - 1];
   if (n > 0 && 2 * (changes + 1) >= n) return lengthOf(n + (n & 1));
 
+  // The stretches end where a byte differs from the one before it: those
+  // places come as masks of 64 bytes, so finding the next one does not wait
+  // on the stretch before.
   std::uint8_t* o = out.data();
   std::size_t w = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    if (w >= n) break;
-    const std::uint8_t b = r[i];
-    const std::size_t limit = n - i < 256 ? n - i : 256;
-    const std::size_t count = stretchLength(r + i, limit);
-    o[w++] = static_cast<std::uint8_t>(count - 1);
-    o[w++] = b;
-    i += count;
+  std::size_t start = 0;  // the first byte of the open stretch
+  // Writes the stretch up to `end` in pairs of at most 256 bytes; false once
+  // the output reached n before a pair.
+  auto close = [&](std::size_t end) {
+    for (;;) {
+      if (w >= n) return false;
+      const std::size_t count = end - start < 256 ? end - start : 256;
+      o[w] = static_cast<std::uint8_t>(count - 1);
+      o[w + 1] = r[start];
+      w += 2;
+      start += count;
+      if (start == end) return true;
+    }
+  };
+  for (std::size_t base = 0; base < n; base += 64) {
+    std::uint64_t m;
+    if (base > 0 && base + 64 <= n) {
+      m = differenceMask(r + base, r + base - 1);
+    } else {
+      m = 0;
+      for (std::size_t k = base == 0 ? 1 : base; k < n && k < base + 64; ++k)
+        m |= static_cast<std::uint64_t>(r[k] != r[k - 1]) << (k - base);
+    }
+    for (; m != 0; m &= m - 1)
+      if (!close(base + static_cast<std::size_t>(std::countr_zero(m)))) return lengthOf(w);
   }
+  if (n > 0) (void)close(n);
   return lengthOf(w);
 }
 
@@ -248,25 +274,6 @@ int EncodeDeltaRow(std::span<const std::uint8_t> row, std::span<const std::uint8
 // ---- the choice -------------------------------------------------------------------
 
 namespace {
-
-// Bit k of the answer: byte k of the 64 from r differs from the seed's.
-[[nodiscard]] inline std::uint64_t differenceMask(const std::uint8_t* r,
-                                                  const std::uint8_t* d) noexcept {
-#if defined(__SSE2__)
-  std::uint64_t m = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 16 * k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
-    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-    m |= static_cast<std::uint64_t>(~equal & 0xFFFFu) << (16 * k);
-  }
-  return m;
-#else
-  std::uint64_t m = 0;
-  for (int k = 0; k < 64; ++k) m |= static_cast<std::uint64_t>(r[k] != d[k]) << k;
-  return m;
-#endif
-}
 
 // A length the delta encoding of the row cannot go below: its D differing
 // bytes, and a command byte for each of their S stretches and for every
