@@ -285,7 +285,11 @@ bool TerminalUser::Idle(HWND top) {
   ScreenSize(topScreen, topRows, topColumns);
   needRows = std::max(needRows, topRows);
   needColumns = std::max(needColumns, topColumns);
-  if (rows > 0 && (rows < needRows || columns < needColumns)) {
+  // Only the first look decides; a terminal made smaller later shows what
+  // fits rather than losing the sheet.
+  const bool first = !m_looked;
+  m_looked = true;
+  if (first && rows > 0 && (rows < needRows || columns < needColumns)) {
     m_failure = "zvhost: the terminal (" + std::to_string(columns) + " x " +
                 std::to_string(rows) + ") is too small for the sheet (" +
                 std::to_string(needColumns) + " x " + std::to_string(needRows) +

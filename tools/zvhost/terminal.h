@@ -35,6 +35,7 @@ class TerminalUser : public zvwin::InputDriver {
   // its dialogs), or null.
   [[nodiscard]] HWND WindowBelow(HWND top);
   std::vector<HWND> m_tops;
+  bool m_looked = false;
   std::string m_drawn;
   std::string m_status;
   std::string m_failure;
