@@ -6,7 +6,6 @@
 // Targets: the direct action at most 1.2 times the raster path's time a
 // pixel, the shared image at most 1.5 times.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "htctl_shared.h"
+#include "tmpfs_spool.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 
@@ -34,25 +34,11 @@ std::vector<HT_RGB32> imagePixels() {
   return px;
 }
 
-class ShmSpool {
+// The job's spool on tmpfs for the life of a benchmark.
+class ShmSpool : public zvbench::TmpfsSpool {
  public:
-  ShmSpool()
-      : m_path("/dev/shm/zv_bench_image_" + std::to_string(getpid())),
-        m_file(std::fopen(m_path.c_str(), "wb")) {
-    zv::SetSpoolStream(m_file);
-  }
-  ~ShmSpool() {
-    zv::SetSpoolStream(nullptr);
-    if (m_file) std::fclose(m_file);
-    std::remove(m_path.c_str());
-  }
-  ShmSpool(const ShmSpool&) = delete;
-  ShmSpool& operator=(const ShmSpool&) = delete;
-  void rewind() { std::fseek(m_file, 0, SEEK_SET); }
-
- private:
-  std::string m_path;
-  std::FILE* m_file;
+  ShmSpool() : TmpfsSpool("zv_bench_image") { zv::SetSpoolStream(file()); }
+  ~ShmSpool() { zv::SetSpoolStream(nullptr); }
 };
 
 HT_Smart_Pointer<HPGL2_Driver> device() {

@@ -5,12 +5,12 @@
 // fwrite each; the host's closest_match calls for the same colours are
 // timed on their own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tmpfs_spool.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 
@@ -55,25 +55,6 @@ std::vector<HT_RGB32> colours(bool hits) {
   return c;
 }
 
-class Spool {
- public:
-  Spool()
-      : m_path("/dev/shm/zv_bench_pens_" + std::to_string(getpid())),
-        m_file(std::fopen(m_path.c_str(), "wb")) {}
-  ~Spool() {
-    if (m_file) std::fclose(m_file);
-    std::remove(m_path.c_str());
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-  [[nodiscard]] std::FILE* file() const { return m_file; }
-  void rewind() { std::fseek(m_file, 0, SEEK_SET); }
-
- private:
-  std::string m_path;
-  std::FILE* m_file;
-};
-
 void report(benchmark::State& state) {
   state.counters["per_primitive"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kPrimitives,
@@ -81,7 +62,7 @@ void report(benchmark::State& state) {
 }
 
 void devicePens(benchmark::State& state, bool hits) {
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_pens");
   HT_Smart_Pointer<BenchDevice> d = colourSystemOne();
   zv::SetSpoolStream(spool.file());
   const std::vector<HT_RGB32> c = colours(hits);
@@ -101,7 +82,7 @@ void devicePens(benchmark::State& state, bool hits) {
 
 // The same commands as the device writes them, with snprintf and fwrite.
 void reference(benchmark::State& state, bool hits) {
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_pens");
   const std::vector<HT_RGB32> c = colours(hits);
   for (auto _ : state) {
     spool.rewind();

@@ -12,7 +12,6 @@
 //   noise   random bytes
 // bench/draw/ratios.py turns a run into the ratios to their references.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tmpfs_spool.h"
 #include "zv/colour/preproc3.h"
 #include "zv/colour/preproc_grey.h"
 #include "zv/colour/table_writers.h"
@@ -130,26 +130,6 @@ Objects& objects() {
   return o;
 }
 
-class Spool {
- public:
-  Spool()
-      : m_path("/dev/shm/zv_bench_raster_" + std::to_string(getpid())),
-        m_file(std::fopen(m_path.c_str(), "wb")) {}
-  ~Spool() {
-    if (m_file) std::fclose(m_file);
-    std::remove(m_path.c_str());
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-  [[nodiscard]] std::FILE* file() const { return m_file; }
-  void rewind() { std::fseek(m_file, 0, SEEK_SET); }
-  [[nodiscard]] long written() { return std::ftell(m_file); }
-
- private:
-  std::string m_path;
-  std::FILE* m_file;
-};
-
 void pixels(benchmark::State& state, int w) {
   state.counters["Mpixel/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * w * kRows / 1e6, benchmark::Counter::kIsRate);
@@ -166,7 +146,7 @@ void BM_RasterPath(benchmark::State& state) {
   zv::g_csc1_context = static_cast<HbcCsc1*>(o.csc1.get());
   zv::g_preproc3_context = o.pre3.get();
   zv::g_preproc_context = o.grey.get();
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_raster");
   zv::SetSpoolStream(spool.file());
   HT_Smart_Pointer<HPGL2_Driver> device(new HPGL2_Driver);
   device->m_rtl_cmds = 0x10;

@@ -2,7 +2,6 @@
 // the same run: "%d,%d" a point through stdio, and move_pen alone with the
 // points the action would send, into the same file on tmpfs.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "htctl_draw.h"
 #include "zenfa.h"
+#include "tmpfs_spool.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 
@@ -38,26 +38,6 @@ const std::vector<HT_DCI_Point>& walk() {
   return p;
 }
 
-class Spool {
- public:
-  Spool()
-      : m_path("/dev/shm/zv_bench_draw_" + std::to_string(getpid())),
-        m_file(std::fopen(m_path.c_str(), "wb")) {}
-  ~Spool() {
-    if (m_file) std::fclose(m_file);
-    std::remove(m_path.c_str());
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-  [[nodiscard]] std::FILE* file() const { return m_file; }
-  void rewind() { std::fseek(m_file, 0, SEEK_SET); }
-  [[nodiscard]] long written() { return std::ftell(m_file); }
-
- private:
-  std::string m_path;
-  std::FILE* m_file;
-};
-
 void report(benchmark::State& state, long bytes, std::int64_t items) {
   state.SetItemsProcessed(state.iterations() * items);
   state.counters["per_item"] =
@@ -68,7 +48,7 @@ void report(benchmark::State& state, long bytes, std::int64_t items) {
 
 void BM_PlainFormatted(benchmark::State& state) {
   const auto& p = walk();
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_draw");
   long bytes = 0;
   for (auto _ : state) {
     spool.rewind();
@@ -93,7 +73,7 @@ struct Device {
 
 void polyline(benchmark::State& state, int commands, std::uint8_t seven) {
   const auto& p = walk();
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_draw");
   Device dev(commands, seven, spool.file());
   HT_Rendition r(*dev.d);
   long bytes = 0;
@@ -112,7 +92,7 @@ void movePen(benchmark::State& state, int commands, std::uint8_t seven) {
   // The points as the action sends them: mirrored about the window's edge.
   std::vector<HT_DCI_Point> m(p);
   for (auto& pt : m) pt.x = 65535 - pt.x;
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_draw");
   Device dev(commands, seven, spool.file());
   long bytes = 0;
   for (auto _ : state) {

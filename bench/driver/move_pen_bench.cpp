@@ -3,13 +3,13 @@
 // points as "PA%d,%d" with our formatter and one fwrite each, and the same
 // text through stdio's own formatting, the floor the plain form aims at.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tmpfs_spool.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 #include "zvwin/format.h"
@@ -42,27 +42,6 @@ const std::vector<Point>& points() {
   return walk;
 }
 
-// The spool file, on tmpfs, rewound for every pass.
-class Spool {
- public:
-  Spool()
-      : m_path("/dev/shm/zv_bench_spool_" + std::to_string(getpid())),
-        m_file(std::fopen(m_path.c_str(), "wb")) {}
-  ~Spool() {
-    if (m_file) std::fclose(m_file);
-    std::remove(m_path.c_str());
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-  [[nodiscard]] std::FILE* file() const { return m_file; }
-  void rewind() { std::fseek(m_file, 0, SEEK_SET); }
-  [[nodiscard]] long written() { return std::ftell(m_file); }
-
- private:
-  std::string m_path;
-  std::FILE* m_file;
-};
-
 void report(benchmark::State& state, long bytes) {
   state.SetItemsProcessed(state.iterations() * kPoints);
   // Seconds per point (shown with its SI prefix, "n" for nanoseconds).
@@ -74,7 +53,7 @@ void report(benchmark::State& state, long bytes) {
 
 void BM_FormattedPa(benchmark::State& state) {
   const std::vector<Point>& p = points();
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_spool");
   long bytes = 0;
   for (auto _ : state) {
     spool.rewind();
@@ -90,7 +69,7 @@ void BM_FormattedPa(benchmark::State& state) {
 
 void BM_StdioPa(benchmark::State& state) {
   const std::vector<Point>& p = points();
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_spool");
   long bytes = 0;
   for (auto _ : state) {
     spool.rewind();
@@ -102,7 +81,7 @@ void BM_StdioPa(benchmark::State& state) {
 
 void movePen(benchmark::State& state, int commands, std::uint8_t seven) {
   const std::vector<Point>& p = points();
-  Spool spool;
+  zvbench::TmpfsSpool spool("zv_bench_spool");
   HT_Smart_Pointer<HPGL2_Driver> device(new HPGL2_Driver);
   device->m_hpgl2_cmds = commands;
   device->m_pe7 = seven;
