@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "htctl_draw.h"
-#include "zenfa.h"
+#include "plotter_walk.h"
 #include "tmpfs_spool.h"
+#include "zenfa.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 
@@ -25,14 +26,7 @@ const std::vector<HT_DCI_Point>& walk() {
   static const std::vector<HT_DCI_Point> p = [] {
     std::vector<HT_DCI_Point> v;
     v.reserve(kPoints);
-    std::uint32_t seed = 12345;
-    int x = 20000, y = 20000;
-    for (int i = 0; i < kPoints; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      x += static_cast<int>(seed >> 22) - 512;
-      y += static_cast<int>((seed >> 12) & 1023u) - 512;
-      v.push_back({x, y, 0});
-    }
+    zvbench::PlotterWalk(kPoints, [&](int, int x, int y) { v.push_back({x, y, 0}); });
     return v;
   }();
   return p;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plotter_walk.h"
 #include "tmpfs_spool.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
@@ -29,14 +30,9 @@ const std::vector<Point>& points() {
   static const std::vector<Point> walk = [] {
     std::vector<Point> p;
     p.reserve(kPoints);
-    std::uint32_t seed = 12345;
-    int x = 20000, y = 20000;
-    for (int i = 0; i < kPoints; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      x += static_cast<int>(seed >> 22) - 512;
-      y += static_cast<int>((seed >> 12) & 1023u) - 512;
+    zvbench::PlotterWalk(kPoints, [&](int i, int x, int y) {
       p.push_back({x, y, static_cast<std::uint8_t>(i % 64 == 0 ? 1 : 0)});
-    }
+    });
     return p;
   }();
   return walk;
