@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <commctrl.h>
+
 #include "zvwin/control.h"
 
 namespace zvhost {
@@ -29,7 +31,9 @@ termios g_saved{};
 bool g_raw = false;
 volatile std::sig_atomic_t g_resized = 0;
 
-constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Mouse reporting goes off with everything else, however configure ends.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h";
+constexpr char kLeave[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 void Restore() {
   if (!g_raw) return;
@@ -179,6 +183,48 @@ std::u16string ChordOf(const std::string& sequence) {
 
 }  // namespace
 
+bool ParseMousePress(std::string_view sequence, MousePress& press) {
+  if (!sequence.starts_with("\x1b[<") || !sequence.ends_with('M')) return false;
+  sequence = sequence.substr(3, sequence.size() - 4);
+  int fields[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? sequence.find(';') : sequence.size();
+    if (end == 0 || end == std::string_view::npos || end > 4) return false;
+    for (const char c : sequence.substr(0, end)) {
+      if (c < '0' || c > '9') return false;
+      fields[i] = fields[i] * 10 + (c - '0');
+    }
+    sequence.remove_prefix(i < 2 ? end + 1 : end);
+  }
+  // Button 0 alone: the modifier, motion and wheel bits mean something else.
+  if (fields[0] != 0 || fields[1] < 1 || fields[2] < 1) return false;
+  press = {fields[1], fields[2]};
+  return true;
+}
+
+std::u16string ClickCell(HWND top, int column, int row) {
+  const zvwin::ScreenHit hit = zvwin::ControlAtCell(top, column, row);
+  if (hit.control == nullptr) return {};
+  const int id = GetDlgCtrlID(hit.control);
+  if (id == ID_PSTAB) return hit.tab >= 0 ? zvwin::UserAction::Select(ID_PSTAB, hit.tab) : u"";
+  WCHAR name[32] = {};
+  (void)GetClassNameW(hit.control, name, 32);
+  std::u16string kind;
+  for (const WCHAR* c = name; *c != 0; ++c)
+    kind.push_back(*c >= u'a' && *c <= u'z' ? static_cast<char16_t>(*c - u'a' + u'A') : *c);
+  if (kind == u"BUTTON") {
+    // A group box only frames the controls a click is meant for.
+    if ((GetWindowLongPtrW(hit.control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) return {};
+    return zvwin::UserAction::Click(id);
+  }
+  if (kind == u"COMBOBOX") {
+    if (!IsWindowEnabled(hit.control))
+      return u"control " + zvwin::FromUtf8(std::to_string(id)) + u" is disabled";
+    SetFocus(hit.control);
+  }
+  return {};
+}
+
 std::string TerminalProblem() {
   if (g_tty < 0) g_tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (g_tty < 0 || !::isatty(g_tty))
@@ -204,7 +250,7 @@ TerminalUser::TerminalUser() {
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   (void)::sigaction(SIGWINCH, &resize, nullptr);
-  Put("\x1b[?1049h\x1b[?25l");
+  Put(kEnter);
   zvwin::UseRealTicks(true);
   m_previous = zvwin::SetInputDriver(this);
 }
@@ -254,8 +300,11 @@ void TerminalUser::Draw(const std::string& screen, const std::string& status) {
     const int row = 1 + std::max(0, (belowRows - topRows) / 2);
     const int column = 1 + std::max(0, (belowColumns - topColumns) / 2);
     rows = std::max(rows, row - 1 + PlaceLines(top, row, column, out));
+    m_topRow = row;
+    m_topColumn = column;
   } else {
     rows = PlaceLines(screen, 1, 1, out);
+    m_topRow = m_topColumn = 1;
   }
   if (!status.empty()) out += "\x1b[" + std::to_string(rows + 2) + ";1H" + status;
   Put(out);
@@ -304,9 +353,14 @@ bool TerminalUser::Idle(HWND top) {
   // A short wait keeps the timers running in real time while no key comes.
   const std::string sequence = ReadSequence(50);
   if (sequence.empty()) return true;
-  const std::u16string chord = ChordOf(sequence);
-  if (chord.empty()) return true;
-  const std::u16string why = zvwin::UserAction::Keys(chord);
+  std::u16string why;
+  if (MousePress press; ParseMousePress(sequence, press)) {
+    why = ClickCell(top, press.column - m_topColumn, press.row - m_topRow);
+  } else {
+    const std::u16string chord = ChordOf(sequence);
+    if (chord.empty()) return true;
+    why = zvwin::UserAction::Keys(chord);
+  }
   m_status = why.empty() ? std::string() : zvwin::ToUtf8(why);
   if (!m_status.empty()) Draw(m_drawn, m_status);
   return true;

@@ -2,6 +2,7 @@
 // zvhost configure for a person: the window model's text screens in a
 // terminal, keys from the terminal as the user's input.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zvwin/ui.h"
@@ -12,12 +13,29 @@ namespace zvhost {
 // streams are), else the line that says why the sheet cannot open.
 [[nodiscard]] std::string TerminalProblem();
 
+// A press of the left mouse button as SGR mouse reporting sends it
+// ("ESC[<b;x;yM"), at the terminal's 1-based column and row; false for any
+// other sequence (a release, another button, the wheel, motion).
+struct MousePress {
+  int column = 0;
+  int row = 0;
+};
+[[nodiscard]] bool ParseMousePress(std::string_view sequence, MousePress& press);
+
+// A click on the cell at `column`, `row` (0-based) of the text screen of
+// `top` as the user's: a push button, check box or radio button is clicked, a
+// combo box takes the focus (Up and Down then choose, as after Tab), a tab
+// of the sheet opens its page; a cell on no control does nothing. Empty when
+// done or nothing was there, else why the control refused.
+[[nodiscard]] std::u16string ClickCell(HWND top, int column, int row);
+
 // An input driver over the terminal for as long as it lives: the terminal in
 // raw mode on the alternate screen, the tick clock in real time. Ctrl+C puts
 // the terminal back and ends the process with status 130 before anything is
 // written. Keys: Tab, Shift+Tab, arrows, Space, Enter, Esc, F1, Alt+letter
 // (Cyrillic letters through the Russian layout's keys), Ctrl+Tab (or
-// Ctrl+PageDown, which every terminal sends) between pages.
+// Ctrl+PageDown, which every terminal sends) between pages; mouse clicks
+// with the left button.
 class TerminalUser : public zvwin::InputDriver {
  public:
   TerminalUser();
@@ -37,6 +55,9 @@ class TerminalUser : public zvwin::InputDriver {
   std::vector<HWND> m_tops;
   bool m_looked = false;
   std::string m_drawn;
+  // Where the top window's screen starts in the terminal (1-based).
+  int m_topRow = 1;
+  int m_topColumn = 1;
   std::string m_status;
   std::string m_failure;
   zvwin::InputDriver* m_previous = nullptr;

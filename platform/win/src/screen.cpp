@@ -342,6 +342,38 @@ void drawChildren(Grid& g, HWND parent, POINT origin) {
   }
 }
 
+// The hit of cell (x, y) of the grid among the shown children of `parent`,
+// boxed exactly as drawChildren draws them; later children are drawn over
+// earlier ones, so the last that holds the cell wins.
+void hitChildren(HWND parent, POINT origin, int x, int y, ScreenHit& hit) {
+  Window* p = find(parent);
+  if (p == nullptr) return;
+  for (HWND child : p->children) {
+    Window* c = find(child);
+    if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
+    if (c->kind == Kind::Dialog) {
+      hitChildren(child, origin, x, y, hit);
+      continue;
+    }
+    RECT r{};
+    GetWindowRect(child, &r);
+    const int left = (r.left - origin.x) / (4 * kPixelsPerUnitX);
+    const int top = (r.top - origin.y) / (8 * kPixelsPerUnitY);
+    const int cols = std::max<int>(1, (r.right - r.left) / (4 * kPixelsPerUnitX));
+    const int rows = std::max<int>(1, (r.bottom - r.top) / (8 * kPixelsPerUnitY));
+    if (x < left || x >= left + cols || y < top || y >= top + rows) continue;
+    hit = {child, -1};
+    if (c->kind != Kind::Tab || y != top) continue;
+    // Each label takes its text and a mark on either side.
+    int at = left;
+    for (std::size_t i = 0; i < c->tabs.size(); ++i) {
+      const int width = textWidth(shownText(c->tabs[i])) + 2;
+      if (x >= at && x < at + width) hit.tab = static_cast<int>(i);
+      at += width;
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace zvwin::ui
@@ -359,6 +391,15 @@ int CellWidth(char32_t c) {
     if (c >= r.first && c <= r.last) return 2;
   }
   return 1;
+}
+
+ScreenHit ControlAtCell(HWND window, int column, int row) {
+  ScreenHit hit;
+  if (find(window) == nullptr || column < 1 || row < 1) return hit;
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  hitChildren(window, origin, column - 1, row - 1, hit);
+  return hit;
 }
 
 std::string RenderTextScreen(HWND window) {

@@ -1,5 +1,6 @@
 // Text screens: cell widths from our own table and a dialog with Japanese,
-// Korean and Russian labels against its golden file (see golden.h).
+// Korean and Russian labels against its golden file (see golden.h); the
+// control under a cell of a screen.
 #include <gmock/gmock.h>
 
 #include "golden.h"
@@ -37,6 +38,48 @@ TEST_F(UiTest, TextScreenOfADialogInThreeScripts) {
   };
   EXPECT_EQ(runTestDialog(kScreenDialog), IDOK);
   EXPECT_EQ(screen, golden(std::string(ZVWIN_GOLDEN_DIR) + "/screen_501.txt", screen));
+}
+
+// A click on a cell of the screen lands on the control drawn there, counted
+// with the caption line and the frame; hidden controls are not there, a
+// disabled one is (the click refuses it later).
+TEST_F(UiTest, ControlAtCellOfTheScreen) {
+  struct Case {
+    int column;
+    int row;
+    int id;  // 0: none
+  };
+  const Case cases[] = {
+      {13, 1, 101},   // the combo box's first cell
+      {32, 1, 101},   // and its last
+      {33, 1, 112},   // the static beside it
+      {14, 3, 102},   // a check box, over the combo box's list
+      {2, 5, 104},    // a radio button
+      {33, 5, 117},   // disabled
+      {42, 5, 0},     // hidden
+      {6, 17, 116},   // a push button
+      {42, 10, 113},  // a group box
+      {46, 3, 0},     // nothing there
+      {13, 0, 0},     // the caption line
+      {0, 3, 0},      // the frame
+  };
+  std::vector<std::pair<int, int>> hits;
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) {
+      for (const Case& c : cases) {
+        const zvwin::ScreenHit hit = zvwin::ControlAtCell(h, c.column, c.row);
+        hits.emplace_back(hit.control != nullptr ? GetDlgCtrlID(hit.control) : 0, hit.tab);
+      }
+      EndDialog(h, IDOK);
+    }
+    return FALSE;
+  };
+  EXPECT_EQ(runTestDialog(), IDOK);
+  ASSERT_EQ(hits.size(), std::size(cases));
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(hits[i].first, cases[i].id) << cases[i].column << "," << cases[i].row;
+    EXPECT_EQ(hits[i].second, -1) << cases[i].column << "," << cases[i].row;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 # changes, the stored configuration; Ctrl+C gives the terminal back and
 # stores nothing; a terminal too small for the sheet is one line, status 2.
 #
-# usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY
+# usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY TAB_COLUMN
 # QUALITY_KEY and OUTPUT_KEY are the Alt+letters of the quality list and the
-# output-method button in the build's language (as UTF-8). ZV_UPDATE_GOLDENS=1
+# output-method button in the build's language (as UTF-8); TAB_COLUMN is a
+# terminal column on the second tab's label. ZV_UPDATE_GOLDENS=1
 # rewrites the golden screens.
-zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6
+zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6 tab=$7
 socket="zvtest-$$"
 fail() {
   echo "FAILED: $*"
@@ -76,6 +77,12 @@ keys "M-$output"
 check_screen dialog
 keys Escape
 check_screen back
+# The second tab clicked with the mouse (the press and release as a
+# terminal with SGR mouse reporting sends them), then back and there again
+# with the keys.
+keys -l "$(printf '\033[<0;%d;2M\033[<0;%d;2m' "$tab" "$tab")"
+check_screen support
+keys C-PageUp
 keys C-PageDown
 check_screen support
 keys C-PageUp

@@ -235,6 +235,15 @@ struct Surface {
 // drop-highlighted one. East Asian wide and fullwidth characters take two
 // cells (our own table); text that does not fit is cut at the control's edge.
 [[nodiscard]] ZVWIN_API std::string RenderTextScreen(HWND window);
+// What a mouse click on a cell of RenderTextScreen(window) lands on (column
+// and row 0-based, the frame and caption line counted): the shown control
+// drawn last over that cell, a page's over the sheet's, and on a tab control
+// the tab whose label holds it (-1 elsewhere). Null control when none.
+struct ScreenHit {
+  HWND control = nullptr;
+  int tab = -1;
+};
+[[nodiscard]] ZVWIN_API ScreenHit ControlAtCell(HWND window, int column, int row);
 // Display width of one character in cells (0, 1 or 2).
 [[nodiscard]] ZVWIN_API int CellWidth(char32_t c);
 
