@@ -7,7 +7,7 @@
 # usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY TAB_COLUMN
 # QUALITY_KEY and OUTPUT_KEY are the Alt+letters of the quality list and the
 # output-method button in the build's language (as UTF-8); TAB_COLUMN is a
-# terminal column on the second tab's label. ZV_UPDATE_GOLDENS=1
+# terminal column on the second tab's label. ZV_UPDATE_GOLDEN=1
 # rewrites the golden screens.
 zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6 tab=$7
 socket="zvtest-$$"
@@ -51,7 +51,7 @@ keys() { tmux -L "$socket" send-keys -t t "$@"; sleep 0.4; }
 # The screen becomes the golden one NAME within 5 s (a loaded machine redraws
 # late).
 check_screen() {
-  if [ "$ZV_UPDATE_GOLDENS" = 1 ]; then
+  if [ "$ZV_UPDATE_GOLDEN" = 1 ]; then
     sleep 1
     screen > "${golden}_$1.txt"
   fi
