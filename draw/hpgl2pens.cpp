@@ -162,43 +162,30 @@ void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition& rendition) {
     return m_fill_mode == 1 && m_color_output == 0 && m_color_kind_unknown == 0 ? m_black_pen
                                                                                : pen;
   };
-  if (m_virtual_pens) {
-    const int pen = rendition.line_pen();
-    if (pen != m_cmd_state.pen) {
+  // A pen is sent only when it differs from the one in force; `sent` may be
+  // the black pen that stands in for it.
+  auto selectIfChanged = [this](int pen, int sent) {
+    if (pen == m_cmd_state.pen) return;
+    end_encoded_polyline();
+    emit_select_pen(sent);
+    m_cmd_state.pen = pen;
+  };
+  const int system = m_virtual_pens ? 0 : current_options().color_system();
+  if (system == 1) {
+    int pen = map_line_color_to_pen(rendition);
+    if (pen == 0) pen = 1;
+    selectIfChanged(pen, penToSelect(pen));
+  } else if (system == 2) {
+    // One pen for everything: selected once after each cache reset.
+    if (m_cmd_state.pen < 1) {
       end_encoded_polyline();
-      emit_select_pen(pen);
-      m_cmd_state.pen = pen;
+      emit_select_pen(penToSelect(map_line_color_to_pen(rendition)));
+      m_cmd_state.pen = 1;
     }
-    return;
-  }
-  switch (current_options().color_system()) {
-    case 1: {
-      int pen = map_line_color_to_pen(rendition);
-      if (pen == 0) pen = 1;
-      if (pen != m_cmd_state.pen) {
-        end_encoded_polyline();
-        emit_select_pen(penToSelect(pen));
-        m_cmd_state.pen = pen;
-      }
-      return;
-    }
-    case 2:
-      // One pen for everything: selected once after each cache reset.
-      if (m_cmd_state.pen < 1) {
-        end_encoded_polyline();
-        emit_select_pen(penToSelect(map_line_color_to_pen(rendition)));
-        m_cmd_state.pen = 1;
-      }
-      return;
-    default: {
-      const int pen = rendition.line_pen();
-      if (pen != m_cmd_state.pen) {
-        end_encoded_polyline();
-        emit_select_pen(pen);
-        m_cmd_state.pen = pen;
-      }
-      return;
-    }
+  } else {
+    // Virtual pens and the fixed palette take the rendition's own pen.
+    const int pen = rendition.line_pen();
+    selectIfChanged(pen, pen);
   }
 }
 
