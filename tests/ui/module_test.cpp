@@ -54,7 +54,7 @@ const BuildFacts kBuilds[] = {
 // The support page as the user sees it: the titles with their Alt letters,
 // the descriptions, the picture buttons with their letters (the first one
 // focused), the sheet's own buttons.
-const char kJapaneseScreen[] = R"screen(+= カスタムプロパティ ========================================+
+const char kJapaneseScreen[] = R"screen(+= カスタムプロパティ =====================================[X]+
 |  基本設定 [サポート]                                        |
 |                                                             |
 |                                                             |
@@ -93,7 +93,7 @@ const char kJapaneseScreen[] = R"screen(+= カスタムプロパティ =========
 |                                                             |
 +-------------------------------------------------------------+
 )screen";
-const char kRussianScreen[] = R"screen(+= Дополнительные свойства ===================================+
+const char kRussianScreen[] = R"screen(+= Дополнительные свойства ================================[X]+
 |  Основные настройки [Поддержка]                             |
 |                                                             |
 |                                                             |

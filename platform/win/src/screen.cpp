@@ -342,6 +342,34 @@ void drawChildren(Grid& g, HWND parent, POINT origin) {
   }
 }
 
+// The client area in cells, a part cell counted whole; the frame and the
+// caption line come on top.
+struct Cells {
+  int columns;
+  int rows;
+};
+Cells clientCells(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  return {std::max<int>(1, (client.right + 4 * kPixelsPerUnitX - 1) / (4 * kPixelsPerUnitX)),
+          std::max<int>(1, (client.bottom + 8 * kPixelsPerUnitY - 1) / (8 * kPixelsPerUnitY))};
+}
+
+// The close box: an upper-case X in brackets, so that it does not read as a
+// check box's "[x]", at the right end of the caption line.
+constexpr std::u16string_view kCloseBox = u"[X]";
+constexpr int kCloseBoxCells = 3;
+
+// The screen column (the frame's corner is column 0) where the close box of
+// a screen `columns` cells wide starts; -1 when the window has none (it has
+// no caption with a system menu, as a page has) or the caption line is too
+// short to hold it after its "= ".
+int closeBoxColumn(const Window& w, int columns) {
+  if ((w.style & WS_CAPTION) != WS_CAPTION || (w.style & WS_SYSMENU) == 0) return -1;
+  if (columns < kCloseBoxCells + 2) return -1;
+  return 1 + columns - kCloseBoxCells;
+}
+
 // The hit of cell (x, y) of the grid among the shown children of `parent`,
 // boxed exactly as drawChildren draws them; later children are drawn over
 // earlier ones, so the last that holds the cell wins.
@@ -395,7 +423,13 @@ int CellWidth(char32_t c) {
 
 ScreenHit ControlAtCell(HWND window, int column, int row) {
   ScreenHit hit;
-  if (find(window) == nullptr || column < 1 || row < 1) return hit;
+  const Window* w = find(window);
+  if (w == nullptr || column < 1 || row < 0) return hit;
+  if (row == 0) {
+    const int close = closeBoxColumn(*w, clientCells(window).columns);
+    hit.closeBox = close >= 0 && column >= close && column < close + kCloseBoxCells;
+    return hit;
+  }
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   hitChildren(window, origin, column - 1, row - 1, hit);
@@ -403,22 +437,21 @@ ScreenHit ControlAtCell(HWND window, int column, int row) {
 }
 
 std::string RenderTextScreen(HWND window) {
-  Window* w = find(window);
+  const Window* w = find(window);
   if (w == nullptr) return {};
-  RECT client{};
-  GetClientRect(window, &client);
-  const int columns = std::max<int>(1, (client.right + 4 * kPixelsPerUnitX - 1) / (4 * kPixelsPerUnitX));
-  const int rows = std::max<int>(1, (client.bottom + 8 * kPixelsPerUnitY - 1) / (8 * kPixelsPerUnitY));
+  const auto [columns, rows] = clientCells(window);
+  // The caption line (made first: a tree's custom draw below may end the
+  // window), then the client area in a frame.
+  Grid caption(columns, 1);
+  const int close = closeBoxColumn(*w, columns);
+  const std::u16string fill(static_cast<std::size_t>(columns), u'=');
+  caption.write(0, 0, u"= " + w->text + u" " + fill, close >= 0 ? close - 1 : columns);
+  if (close >= 0) caption.write(0, close - 1, kCloseBox, columns);
   Grid grid(columns, rows);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   drawChildren(grid, window, origin);
-  std::string out;
-  // The caption line, then the client area in a frame.
-  Grid caption(columns, 1);
-  std::u16string title = u"= " + (find(window) != nullptr ? find(window)->text : u"") + u" ";
-  caption.write(0, 0, title + std::u16string(static_cast<std::size_t>(columns), u'='), columns);
-  out += "+" + caption.line(0) + "+\n";
+  std::string out = "+" + caption.line(0) + "+\n";
   for (int r = 0; r < rows; ++r) out += "|" + grid.line(r) + "|\n";
   out += "+" + std::string(static_cast<std::size_t>(columns), '-') + "+\n";
   return out;

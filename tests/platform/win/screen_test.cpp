@@ -42,12 +42,15 @@ TEST_F(UiTest, TextScreenOfADialogInThreeScripts) {
 
 // A click on a cell of the screen lands on the control drawn there, counted
 // with the caption line and the frame; hidden controls are not there, a
-// disabled one is (the click refuses it later).
+// disabled one is (the click refuses it later). The close box takes the
+// last three cells of the caption line inside the frame (the dialog is 50
+// cells wide), and only while the dialog has its system menu.
 TEST_F(UiTest, ControlAtCellOfTheScreen) {
   struct Case {
     int column;
     int row;
     int id;  // 0: none
+    bool closeBox = false;
   };
   const Case cases[] = {
       {13, 1, 101},   // the combo box's first cell
@@ -62,14 +65,31 @@ TEST_F(UiTest, ControlAtCellOfTheScreen) {
       {46, 3, 0},     // nothing there
       {13, 0, 0},     // the caption line
       {0, 3, 0},      // the frame
+      {48, 0, 0, true},  // the close box's first cell
+      {50, 0, 0, true},  // and its last
+      {47, 0, 0},        // the caption line's fill before it
+      {51, 0, 0},        // the frame's corner after it
+      {48, 1, 0},        // below it
   };
-  std::vector<std::pair<int, int>> hits;
+  struct Hit {
+    int id;
+    int tab;
+    bool closeBox;
+  };
+  std::vector<Hit> hits;
+  std::string caption;
+  bool closeWithoutMenu = true;
   handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
     if (m == WM_INITDIALOG) {
       for (const Case& c : cases) {
         const zvwin::ScreenHit hit = zvwin::ControlAtCell(h, c.column, c.row);
-        hits.emplace_back(hit.control != nullptr ? GetDlgCtrlID(hit.control) : 0, hit.tab);
+        const int id = hit.control != nullptr ? GetDlgCtrlID(hit.control) : 0;
+        hits.push_back({id, hit.tab, hit.closeBox});
       }
+      caption = zvwin::RenderTextScreen(h).substr(0, 53);
+      SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) & ~LONG_PTR{WS_SYSMENU});
+      closeWithoutMenu = zvwin::ControlAtCell(h, 48, 0).closeBox;
+      caption += zvwin::RenderTextScreen(h).substr(0, 53);
       EndDialog(h, IDOK);
     }
     return FALSE;
@@ -77,9 +97,14 @@ TEST_F(UiTest, ControlAtCellOfTheScreen) {
   EXPECT_EQ(runTestDialog(), IDOK);
   ASSERT_EQ(hits.size(), std::size(cases));
   for (std::size_t i = 0; i < hits.size(); ++i) {
-    EXPECT_EQ(hits[i].first, cases[i].id) << cases[i].column << "," << cases[i].row;
-    EXPECT_EQ(hits[i].second, -1) << cases[i].column << "," << cases[i].row;
+    EXPECT_EQ(hits[i].id, cases[i].id) << cases[i].column << "," << cases[i].row;
+    EXPECT_EQ(hits[i].tab, -1) << cases[i].column << "," << cases[i].row;
+    EXPECT_EQ(hits[i].closeBox, cases[i].closeBox) << cases[i].column << "," << cases[i].row;
   }
+  EXPECT_FALSE(closeWithoutMenu);
+  EXPECT_EQ(caption,
+            "+= Test ========================================[X]+\n"
+            "+= Test ===========================================+\n");
 }
 
 }  // namespace

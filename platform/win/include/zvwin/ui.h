@@ -224,7 +224,10 @@ struct Surface {
 [[nodiscard]] ZVWIN_API Surface WindowSurface(HWND window);
 
 // The text screen of a window (normally TopModalWindow()): one cell per 4 x 8
-// dialog units, UTF-8 lines ending in "\n". Marks: "[ text ]" push button,
+// dialog units, UTF-8 lines ending in "\n"; the caption line "= caption ==="
+// ends in the close box "[X]" (upper case, unlike a check box) when the
+// window has a caption with a system menu (dialogs and sheets, not pages),
+// then the client area in a frame. Marks: "[ text ]" push button,
 // "[x]"/"[ ]" check box, "(o)"/"( )" radio button, "[text  v]" combo box,
 // "|--o--|" track bar, "[text ]" edit, "|text|" sunken static, "----" etched
 // line, "#134" icon, group boxes as frames; a disabled control's text is
@@ -238,10 +241,12 @@ struct Surface {
 // What a mouse click on a cell of RenderTextScreen(window) lands on (column
 // and row 0-based, the frame and caption line counted): the shown control
 // drawn last over that cell, a page's over the sheet's, and on a tab control
-// the tab whose label holds it (-1 elsewhere). Null control when none.
+// the tab whose label holds it (-1 elsewhere); or the close box. Null
+// control when none.
 struct ScreenHit {
   HWND control = nullptr;
   int tab = -1;
+  bool closeBox = false;
 };
 [[nodiscard]] ZVWIN_API ScreenHit ControlAtCell(HWND window, int column, int row);
 // Display width of one character in cells (0, 1 or 2).
