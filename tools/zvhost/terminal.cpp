@@ -1,7 +1,8 @@
 // The terminal front end of zvhost configure, in plain escape sequences:
-// the screen is the window model's text screen of the top window, redrawn
-// when it changes or the terminal is resized; keys are read one sequence at
-// a time and handed to the window model as the key chords a script uses.
+// the screen is the window model's text screen of the top window over those
+// of the windows below it, dimmed, redrawn when one changes or the terminal
+// is resized; keys are read one sequence at a time and handed to the window
+// model as the key chords a script uses.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -72,7 +73,7 @@ void TerminalSize(int& rows, int& columns) {
 }
 
 // Cells a UTF-8 line takes.
-int LineCells(const std::string& line) {
+int LineCells(std::string_view line) {
   const std::u16string wide = zvwin::FromUtf8(line);
   int cells = 0;
   for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -86,18 +87,24 @@ int LineCells(const std::string& line) {
   return cells;
 }
 
-// The screen's rows and widest row.
-void ScreenSize(const std::string& screen, int& rows, int& columns) {
-  rows = columns = 0;
-  std::size_t start = 0;
-  while (start < screen.size()) {
-    std::size_t end = screen.find('\n', start);
-    if (end == std::string::npos) end = screen.size();
-    ++rows;
-    const int cells = LineCells(screen.substr(start, end - start));
-    if (cells > columns) columns = cells;
+// The lines of `text` without their "\n" (the last one may lack it).
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
+  return lines;
+}
+
+// The screen's rows and widest row.
+void ScreenSize(std::string_view screen, int& rows, int& columns) {
+  const std::vector<std::string_view> lines = Lines(screen);
+  rows = static_cast<int>(lines.size());
+  columns = 0;
+  for (const std::string_view line : lines) columns = std::max(columns, LineCells(line));
 }
 
 // The length of the UTF-8 character that starts with `lead` (1 for a byte
@@ -204,6 +211,7 @@ bool ParseMousePress(std::string_view sequence, MousePress& press) {
 
 std::u16string ClickCell(HWND top, int column, int row) {
   const zvwin::ScreenHit hit = zvwin::ControlAtCell(top, column, row);
+  if (hit.closeBox) return zvwin::UserAction::CloseBox();
   if (hit.control == nullptr) return {};
   const int id = GetDlgCtrlID(hit.control);
   if (id == ID_PSTAB) return hit.tab >= 0 ? zvwin::UserAction::Select(ID_PSTAB, hit.tab) : u"";
@@ -267,81 +275,86 @@ TerminalUser::~TerminalUser() {
 namespace {
 
 // The escape sequences that put each line of `screen` at `row`, `column`
-// (1-based) and on; the rows it took.
-int PlaceLines(const std::string& screen, int row, int column, std::string& out) {
-  std::size_t start = 0;
-  int rows = 0;
-  while (start < screen.size()) {
-    std::size_t end = screen.find('\n', start);
-    if (end == std::string::npos) end = screen.size();
-    out += "\x1b[" + std::to_string(row + rows++) + ";" + std::to_string(column) + "H" +
-           screen.substr(start, end - start);
-    start = end + 1;
+// (1-based) and on.
+void PlaceLines(std::string_view screen, int row, int column, std::string& out) {
+  for (const std::string_view line : Lines(screen)) {
+    out += "\x1b[" + std::to_string(row++) + ";" + std::to_string(column) + "H";
+    out += line;
   }
-  return rows;
 }
 
 }  // namespace
 
-void TerminalUser::Draw(const std::string& screen, const std::string& status) {
-  std::string out = "\x1b[H\x1b[2J";
-  int rows = 0;
-  // The window below, dimmed, with the top one in its middle.
-  const std::size_t split = screen.find('\f');
-  if (split != std::string::npos) {
-    const std::string below = screen.substr(0, split);
-    const std::string top = screen.substr(split + 1);
-    int belowRows = 0, belowColumns = 0, topRows = 0, topColumns = 0;
-    ScreenSize(below, belowRows, belowColumns);
-    ScreenSize(top, topRows, topColumns);
-    out += "\x1b[2m";
-    rows = PlaceLines(below, 1, 1, out);
-    out += "\x1b[0m";
-    const int row = 1 + std::max(0, (belowRows - topRows) / 2);
-    const int column = 1 + std::max(0, (belowColumns - topColumns) / 2);
-    rows = std::max(rows, row - 1 + PlaceLines(top, row, column, out));
-    m_topRow = row;
-    m_topColumn = column;
-  } else {
-    rows = PlaceLines(screen, 1, 1, out);
-    m_topRow = m_topColumn = 1;
+std::string DrawLevels(std::string_view screens, std::string_view topLook, ScreenLayout& layout) {
+  layout = {};
+  std::string out;
+  int row = 1, column = 1, belowRows = 0, belowColumns = 0;
+  for (bool lowest = true;; lowest = false) {
+    const std::size_t split = screens.find('\f');
+    const std::string_view screen = screens.substr(0, split);
+    const bool top = split == std::string_view::npos;
+    int rows = 0, columns = 0;
+    ScreenSize(screen, rows, columns);
+    row += std::max(0, (belowRows - rows) / 2);
+    column += std::max(0, (belowColumns - columns) / 2);
+    if (lowest && !top) out += "\x1b[2m";
+    if (top && !lowest) out += "\x1b[0m";
+    if (top) out += topLook;
+    PlaceLines(screen, row, column, out);
+    layout.rows = std::max(layout.rows, row - 1 + rows);
+    layout.columns = std::max(layout.columns, column - 1 + columns);
+    if (top) break;
+    belowRows = rows;
+    belowColumns = columns;
+    screens.remove_prefix(split + 1);
   }
-  if (!status.empty()) out += "\x1b[" + std::to_string(rows + 2) + ";1H" + status;
+  if (!topLook.empty()) out += "\x1b[0m";
+  layout.topRow = row;
+  layout.topColumn = column;
+  return out;
+}
+
+void TerminalUser::Draw(const std::string& screens, const std::string& status,
+                        std::string_view topLook) {
+  ScreenLayout layout;
+  std::string out = "\x1b[H\x1b[2J" + DrawLevels(screens, topLook, layout);
+  m_topRow = layout.topRow;
+  m_topColumn = layout.topColumn;
+  if (!status.empty()) out += "\x1b[" + std::to_string(layout.rows + 2) + ";1H" + status;
   Put(out);
 }
 
-HWND TerminalUser::WindowBelow(HWND top) {
+std::vector<HWND> TerminalUser::WindowsBelow(HWND top) {
   // The modal windows seen on top, oldest first: those gone are dropped, and
   // a window seen again is on top once more.
   std::erase_if(m_tops, [](HWND w) { return !IsWindow(w); });
   const auto seen = std::find(m_tops.begin(), m_tops.end(), top);
   if (seen != m_tops.end()) m_tops.erase(seen + 1, m_tops.end());
   else m_tops.push_back(top);
-  return m_tops.size() >= 2 && IsWindowVisible(m_tops.front()) ? m_tops.front() : nullptr;
+  std::vector<HWND> below(m_tops.begin(), m_tops.end() - 1);
+  std::erase_if(below, [](HWND w) { return !IsWindowVisible(w); });
+  return below;
 }
 
 bool TerminalUser::Idle(HWND top) {
-  // A form feed parts the window below from the top one; the screen is
-  // drawn anew whenever either changes.
-  const HWND below = WindowBelow(top);
-  const std::string topScreen = zvwin::RenderTextScreen(top);
-  const std::string screen =
-      below ? zvwin::RenderTextScreen(below) + "\f" + topScreen : topScreen;
-  int rows = 0, columns = 0, needRows = 0, needColumns = 0;
+  // Form feeds part the screens of the windows open, the lowest first; the
+  // screen is drawn anew whenever one of them changes.
+  std::string screen;
+  for (const HWND below : WindowsBelow(top)) screen += zvwin::RenderTextScreen(below) + "\f";
+  screen += zvwin::RenderTextScreen(top);
+  int rows = 0, columns = 0;
   TerminalSize(rows, columns);
-  ScreenSize(below ? screen.substr(0, screen.find('\f')) : screen, needRows, needColumns);
-  int topRows = 0, topColumns = 0;
-  ScreenSize(topScreen, topRows, topColumns);
-  needRows = std::max(needRows, topRows);
-  needColumns = std::max(needColumns, topColumns);
+  // The room they take is where DrawLevels puts them.
+  ScreenLayout need;
+  (void)DrawLevels(screen, {}, need);
   // Only the first look decides; a terminal made smaller later shows what
   // fits rather than losing the sheet.
   const bool first = !m_looked;
   m_looked = true;
-  if (first && rows > 0 && (rows < needRows || columns < needColumns)) {
+  if (first && rows > 0 && (rows < need.rows || columns < need.columns)) {
     m_failure = "zvhost: the terminal (" + std::to_string(columns) + " x " +
                 std::to_string(rows) + ") is too small for the sheet (" +
-                std::to_string(needColumns) + " x " + std::to_string(needRows) +
+                std::to_string(need.columns) + " x " + std::to_string(need.rows) +
                 "); nothing was stored";
     return false;
   }
@@ -367,20 +380,19 @@ bool TerminalUser::Idle(HWND top) {
 }
 
 int TerminalUser::AnswerMessageBox(const zvwin::RecordedMessageBox& box) {
+  // The box in reverse video over the windows it stands on, all dimmed, its
+  // lines padded to the widest so that it reads as one block.
   const std::string text = zvwin::ToUtf8(box.caption) + "\n\n" + zvwin::ToUtf8(box.text) +
                            "\n\n[ OK ]  (Enter)";
-  Draw(m_drawn, {});
+  int rows = 0, widest = 0;
+  ScreenSize(text, rows, widest);
   std::string framed;
-  int row = 3;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    framed += "\x1b[" + std::to_string(row++) + ";4H\x1b[7m " + text.substr(start, end - start) +
-              " \x1b[0m";
-    start = end + 1;
+  for (const std::string_view line : Lines(text)) {
+    framed += " ";
+    framed += line;
+    framed += std::string(static_cast<std::size_t>(widest - LineCells(line) + 1), ' ') + "\n";
   }
-  Put(framed);
+  Draw(m_drawn.empty() ? framed : m_drawn + "\f" + framed, {}, "\x1b[7m");
   for (;;) {
     const std::string sequence = ReadSequence(-1);
     if (sequence == "\r" || sequence == "\n") break;

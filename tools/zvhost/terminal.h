@@ -25,9 +25,26 @@ struct MousePress {
 // A click on the cell at `column`, `row` (0-based) of the text screen of
 // `top` as the user's: a push button, check box or radio button is clicked, a
 // combo box takes the focus (Up and Down then choose, as after Tab), a tab
-// of the sheet opens its page; a cell on no control does nothing. Empty when
-// done or nothing was there, else why the control refused.
+// of the sheet opens its page, the close box closes the window as the system
+// menu's Close does; a cell on no control does nothing. Empty when done or
+// nothing was there, else why the control refused.
 [[nodiscard]] std::u16string ClickCell(HWND top, int column, int row);
+
+// Where DrawLevels put the top screen (its 1-based row and column) and the
+// rows and columns all the screens take from the terminal's corner.
+struct ScreenLayout {
+  int topRow = 1;
+  int topColumn = 1;
+  int rows = 0;
+  int columns = 0;
+};
+// The escape sequences that draw `screens`, text screens parted by form
+// feeds, the lowest first: the lowest at the terminal's corner, each other
+// one in the middle of the one below it (never above or left of that one's
+// corner); all but the top one dimmed, the top one in `topLook` (SGR
+// sequences, empty for the normal look).
+[[nodiscard]] std::string DrawLevels(std::string_view screens, std::string_view topLook,
+                                     ScreenLayout& layout);
 
 // An input driver over the terminal for as long as it lives: the terminal in
 // raw mode on the alternate screen, the tick clock in real time. Ctrl+C puts
@@ -35,7 +52,8 @@ struct MousePress {
 // written. Keys: Tab, Shift+Tab, arrows, Space, Enter, Esc, F1, Alt+letter
 // (Cyrillic letters through the Russian layout's keys), Ctrl+Tab (or
 // Ctrl+PageDown, which every terminal sends) between pages; mouse clicks
-// with the left button.
+// with the left button (the close box too). The windows below the top one
+// are drawn dimmed, each in the middle of the one it stands on.
 class TerminalUser : public zvwin::InputDriver {
  public:
   TerminalUser();
@@ -48,10 +66,10 @@ class TerminalUser : public zvwin::InputDriver {
   [[nodiscard]] const std::string& Failure() const { return m_failure; }
 
  private:
-  void Draw(const std::string& screen, const std::string& status);
-  // The first modal window still open below the top one (the sheet under
-  // its dialogs), or null.
-  [[nodiscard]] HWND WindowBelow(HWND top);
+  void Draw(const std::string& screens, const std::string& status, std::string_view topLook = {});
+  // The modal windows still open and shown below the top one, the lowest
+  // first (the sheet, then the dialogs opened over it).
+  [[nodiscard]] std::vector<HWND> WindowsBelow(HWND top);
   std::vector<HWND> m_tops;
   bool m_looked = false;
   std::string m_drawn;

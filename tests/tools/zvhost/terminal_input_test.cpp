@@ -1,5 +1,6 @@
 // The terminal front end's mouse input: which sequences are presses of the
-// left button and at which cell.
+// left button and at which cell; the open windows' screens drawn one over
+// the other.
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -38,6 +39,36 @@ TEST(TerminalMouse, LeftPressesAndTheirCells) {
     EXPECT_EQ(zvhost::ParseMousePress(c.bytes, press), c.press) << c.bytes.substr(1);
     EXPECT_EQ(press.column, c.column) << c.bytes.substr(1);
     EXPECT_EQ(press.row, c.row) << c.bytes.substr(1);
+  }
+}
+
+// Every screen below the top one dimmed, each in the middle of the one below
+// it by cells (a wide character takes two), a larger one at that one's
+// corner; the top one in its own look.
+TEST(TerminalScreen, LevelsBelowTheTopAreDimmedAndEachCentredOverTheOneBelow) {
+  struct Case {
+    std::string_view screens;
+    std::string_view topLook;
+    std::string_view drawn;
+    zvhost::ScreenLayout layout;
+  };
+  const Case cases[] = {
+      {"aaaaaaaaaa\naaaaaaaaaa\naaaaaaaaaa\naaaaaaaaaa\n\fbbbbbb\nbbbbbb\n\f用c\n", "",
+       "\x1b[2m\x1b[1;1Haaaaaaaaaa\x1b[2;1Haaaaaaaaaa\x1b[3;1Haaaaaaaaaa\x1b[4;1Haaaaaaaaaa"
+       "\x1b[2;3Hbbbbbb\x1b[3;3Hbbbbbb\x1b[0m\x1b[2;4H用c",
+       {2, 4, 4, 10}},
+      {"ab\ncd\n", "", "\x1b[1;1Hab\x1b[2;1Hcd", {1, 1, 2, 2}},
+      {"ab\n\fcccc\ncccc\ncccc\n", "\x1b[7m",
+       "\x1b[2m\x1b[1;1Hab\x1b[0m\x1b[7m\x1b[1;1Hcccc\x1b[2;1Hcccc\x1b[3;1Hcccc\x1b[0m",
+       {1, 1, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    zvhost::ScreenLayout layout{9, 9, 9, 9};
+    EXPECT_EQ(zvhost::DrawLevels(c.screens, c.topLook, layout), c.drawn) << c.screens;
+    EXPECT_EQ(layout.topRow, c.layout.topRow) << c.screens;
+    EXPECT_EQ(layout.topColumn, c.layout.topColumn) << c.screens;
+    EXPECT_EQ(layout.rows, c.layout.rows) << c.screens;
+    EXPECT_EQ(layout.columns, c.layout.columns) << c.screens;
   }
 }
 

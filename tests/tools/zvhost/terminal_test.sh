@@ -1,7 +1,8 @@
 #!/bin/sh
 # zvhost configure in a terminal, driven through tmux as a person would:
 # the screens the terminal shows against golden files, the printed answer and
-# changes, the stored configuration; Ctrl+C gives the terminal back and
+# changes, the stored configuration; a click on the close box closes a
+# dialog and the sheet as Esc does; Ctrl+C gives the terminal back and
 # stores nothing; a terminal too small for the sheet is one line, status 2.
 #
 # usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY TAB_COLUMN
@@ -48,6 +49,9 @@ await() {
   fail "waited in vain for ${1:-the end}"
 }
 keys() { tmux -L "$socket" send-keys -t t "$@"; sleep 0.4; }
+# A click of the left button at terminal COLUMN, ROW (the press and release
+# as a terminal with SGR mouse reporting sends them).
+click() { keys -l "$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$1" "$2" "$1" "$2")"; }
 # The screen becomes the golden one NAME within 5 s (a loaded machine redraws
 # late).
 check_screen() {
@@ -77,10 +81,16 @@ keys "M-$output"
 check_screen dialog
 keys Escape
 check_screen back
-# The second tab clicked with the mouse (the press and release as a
-# terminal with SGR mouse reporting sends them), then back and there again
-# with the keys.
-keys -l "$(printf '\033[<0;%d;2M\033[<0;%d;2m' "$tab" "$tab")"
+# Again, gone with a click on its close box: the dialog, 67 cells wide in
+# every build, stands at the sheet's left edge from row 11, its "[X]" in
+# columns 64 to 66.
+keys "M-$output"
+check_screen dialog
+click 65 11
+check_screen back
+# The second tab clicked with the mouse, then back and there again with the
+# keys.
+click "$tab" 2
 check_screen support
 keys C-PageUp
 keys C-PageDown
@@ -97,8 +107,20 @@ quality=$(sed -n 's/^  PrintQuality: [0-9-]* -> \([0-9-]*\)$/\1/p' out.txt)
 grep -qx "    int PrintQuality = $quality" my.cfg || fail "my.cfg lacks the quality $quality"
 grep -qw -- -icanon stty.txt && fail "the terminal was left in raw mode"
 
-# Ctrl+C on the sheet: nothing stored, the terminal as it was.
+# The sheet's own close box (the sheet is 63 cells wide, its "[X]" in
+# columns 60 to 62 of the first row) is Esc: the sheet answers false and,
+# nothing changed, nothing is stored.
 cp my.cfg before.cfg
+start 100 50
+await '+='
+click 61 1
+await ""
+grep -qx 'exit=0' out.txt || fail "the close box did not end configure with status 0"
+grep -qx 'answer false' out.txt || fail "the sheet's close box did not answer false"
+grep -q '^stored in' out.txt && fail "the sheet's close box stored the configuration"
+cmp -s before.cfg my.cfg || fail "the sheet's close box changed the stored configuration"
+
+# Ctrl+C on the sheet: nothing stored, the terminal as it was.
 start 100 50
 await '+='
 keys Down
