@@ -239,6 +239,17 @@ struct DrawingError {
 [[nodiscard]] bool ReadPngImage(const std::string& path, ImageKind kind,
                                 std::uint64_t& pixel_budget, Image& out, std::string& why);
 
+// An image's pixels as the host draws them: scaled to its placed size
+// (nearest pixel), in the image's own layout, rows of 4-byte multiples as
+// the host keeps its image rows, first row first.
+struct PlacedImage {
+  int width = 0, height = 0;
+  int bits = 0;  // a pixel: 32, 8 or 1
+  std::size_t row_bytes = 0;
+  std::vector<std::uint8_t> rows;
+};
+[[nodiscard]] PlacedImage PlaceImage(const Image& image);
+
 // Number words as the drawing writes them, in "C" notation whatever the
 // process locale: an integer in decimal or 0x hex with an optional "-"
 // (beyond 63 bits it saturates, so that a range check names it), and a

@@ -210,4 +210,34 @@ bool ReadPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_
   return Decode(file.get(), kind, pixel_budget, out, rows, why);
 }
 
+PlacedImage PlaceImage(const Image& image) {
+  PlacedImage out;
+  out.width = image.size.x;
+  out.height = image.size.y;
+  const std::size_t w = static_cast<std::size_t>(out.width);
+  out.bits = image.kind == ImageKind::Rgb32 ? 32 : image.kind == ImageKind::Index8 ? 8 : 1;
+  const std::size_t bits = static_cast<std::size_t>(out.bits);
+  // Rows of 4-byte multiples, as the host keeps its image rows.
+  out.row_bytes = ((w * bits + 31) / 32) * 4;
+  out.rows.assign(out.row_bytes * static_cast<std::size_t>(out.height), 0);
+  if (image.width <= 0 || image.height <= 0) return out;
+  for (int y = 0; y < out.height; ++y) {
+    const std::size_t sy = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.height) /
+                           static_cast<std::size_t>(out.height);
+    const std::uint8_t* from = image.pixels.data() + sy * image.row_bytes;
+    std::uint8_t* to = out.rows.data() + static_cast<std::size_t>(y) * out.row_bytes;
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t sx = x * static_cast<std::size_t>(image.width) / w;
+      switch (image.kind) {
+        case ImageKind::Rgb32: std::memcpy(to + 4 * x, from + 4 * sx, 4); break;
+        case ImageKind::Index8: to[x] = from[sx]; break;
+        case ImageKind::Bitonal:
+          if ((from[sx / 8] >> (7 - sx % 8)) & 1) to[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+          break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace zvhost

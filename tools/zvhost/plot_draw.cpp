@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "htctl_draw.h"
+#include "htctl_image.h"
 #include "progress.h"
 #include "zenfa.h"
 
@@ -89,42 +90,6 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 // placed size before the device sees it.
 constexpr std::int64_t kMaxPlacedDots = std::int64_t{16} << 20;
 
-// An image's rows scaled to its placed size, nearest pixel.
-struct Placed {
-  int width = 0, height = 0;
-  std::size_t row_bytes = 0;
-  std::vector<std::uint8_t> rows;
-};
-
-Placed Scale(const Image& image) {
-  Placed out;
-  out.width = image.size.x;
-  out.height = image.size.y;
-  const std::size_t w = static_cast<std::size_t>(out.width);
-  const int bits = image.kind == ImageKind::Rgb32 ? 32 : image.kind == ImageKind::Index8 ? 8 : 1;
-  // Rows of 4-byte multiples, as the host keeps its image rows.
-  out.row_bytes = ((w * static_cast<std::size_t>(bits) + 31) / 32) * 4;
-  out.rows.assign(out.row_bytes * static_cast<std::size_t>(out.height), 0);
-  if (image.width <= 0 || image.height <= 0) return out;
-  for (int y = 0; y < out.height; ++y) {
-    const std::size_t sy = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.height) /
-                           static_cast<std::size_t>(out.height);
-    const std::uint8_t* from = image.pixels.data() + sy * image.row_bytes;
-    std::uint8_t* to = out.rows.data() + static_cast<std::size_t>(y) * out.row_bytes;
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::size_t sx = x * static_cast<std::size_t>(image.width) / w;
-      switch (image.kind) {
-        case ImageKind::Rgb32: std::memcpy(to + 4 * x, from + 4 * sx, 4); break;
-        case ImageKind::Index8: to[x] = from[sx]; break;
-        case ImageKind::Bitonal:
-          if ((from[sx / 8] >> (7 - sx % 8)) & 1) to[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-          break;
-      }
-    }
-  }
-  return out;
-}
-
 // The PNG's bitonal rows: first pixel in the high bit, a set bit white.
 constexpr int kPngBitonalFormat = HT_Bitonal_Format::kOnePaper;
 
@@ -140,12 +105,16 @@ F EnabledAction(HT_Renderer_Data* r, int number) {
 }
 
 // A direct image through the action the colour system installed, else the
-// host's routine: its first row's first pixel at the start corner, rows
-// first row first.
+// host's routine, handed over in the device's frame as this host hands
+// every direct image (htctl::PlaceDirectImage).
 void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
-  const Placed placed = Scale(image);
-  const HT_DCI_Point start{image.at.x, image.at.y, 0};
-  const HT_DCI_Point end{image.at.x + placed.width - 1, image.at.y - placed.height + 1, 0};
+  PlacedImage placed = PlaceImage(image);
+  HT_DCI_Point start, end;
+  if (!htctl::PlaceDirectImage(*r, HT_DCI_Point{image.at.x, image.at.y, 0}, placed.width,
+                               placed.height, start, end) ||
+      !htctl::TurnRowsHalf(placed.rows.data(), static_cast<int>(placed.row_bytes), placed.width,
+                           placed.height, placed.bits))
+    return;
   const int bytes = static_cast<int>(placed.row_bytes);
   const void* rows = placed.rows.data();
   switch (image.kind) {

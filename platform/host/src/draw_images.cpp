@@ -166,9 +166,10 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
 //   enables that entry, else to 97 as black ink on white;
 // - a shared image of another format is read through its row source as RGBA
 //   and goes to 97.
-// The corners and rows are handed over as received: the start corner, the
-// end corner, rows first row first, columns in their own order. The DC
-// forms round their points first. Rows are RGB32 as the framework stores a
+// The direct routines hand corners and rows on as they received them (the
+// DC forms round their points first); a shared image is handed on as this
+// host hands any direct image (htctl::PlaceDirectImage): in the device's
+// frame, turned half a turn. Rows are RGB32 as the framework stores a
 // colour (blue, green, red, fourth byte).
 
 
@@ -425,11 +426,13 @@ void HD_Standard_Draw_DCI_Image(HT_Renderer_Data* renderer, const HT_Rendition* 
   }
   if (answer && src.release) src.release(answer, src.user, &src.extra);
   src.busy = 0;
-  if (out.empty()) return;
-  const HT_DCI_Point end{static_cast<std::int32_t>(std::clamp<std::int64_t>(point->x + w - 1, INT32_MIN, INT32_MAX)),
-                         static_cast<std::int32_t>(std::clamp<std::int64_t>(point->y - h + 1, INT32_MIN, INT32_MAX)),
-                         point->z};
-  toRgb32(renderer, rendition, point, &end, w, out);
+  HT_DCI_Point start, end;
+  if (out.empty() ||
+      !htctl::PlaceDirectImage(*renderer, *point, static_cast<int>(w), static_cast<int>(h), start, end) ||
+      !htctl::TurnRowsHalf(out.data(), static_cast<int>(4 * w), static_cast<int>(w),
+                           static_cast<int>(h), 32))
+    return;
+  toRgb32(renderer, rendition, &start, &end, w, out);
 }
 
 namespace htctl {
@@ -437,6 +440,51 @@ namespace htctl {
 std::vector<ImageCall> TakeImageCalls() {
   std::lock_guard<std::mutex> hold(gImageLock);
   return std::exchange(gImageCalls, {});
+}
+
+bool PlaceDirectImage(HT_Renderer_Data& device, HT_DCI_Point first, int width, int height,
+                      HT_DCI_Point& start, HT_DCI_Point& end) {
+  if (width <= 0 || height <= 0) return false;
+  const std::int64_t right = device.current_options().window_extent().right;
+  const std::int64_t x = right - first.x;
+  const std::int64_t corner[4] = {x, first.y, x - (width - 1), std::int64_t{first.y} - (height - 1)};
+  for (std::int64_t v : corner)
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+  start = HT_DCI_Point{static_cast<std::int32_t>(corner[0]), static_cast<std::int32_t>(corner[1]), first.z};
+  end = HT_DCI_Point{static_cast<std::int32_t>(corner[2]), static_cast<std::int32_t>(corner[3]), first.z};
+  return true;
+}
+
+bool TurnRowsHalf(void* rows, int row_bytes, int width, int height, int bits) {
+  if (!rows || width <= 0 || height <= 0 || row_bytes <= 0 || (bits != 1 && bits != 8 && bits != 32))
+    return false;
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t stride = static_cast<std::size_t>(row_bytes);
+  if ((w * static_cast<std::size_t>(bits) + 7) / 8 > stride) return false;
+  auto* base = static_cast<std::uint8_t*>(rows);
+  const std::size_t h = static_cast<std::size_t>(height);
+  for (std::size_t y = 0; y < h / 2; ++y)
+    std::swap_ranges(base + y * stride, base + (y + 1) * stride, base + (h - 1 - y) * stride);
+  for (std::size_t y = 0; y < h; ++y) {
+    std::uint8_t* row = base + y * stride;
+    switch (bits) {
+      case 32:
+        for (std::size_t a = 0, b = w - 1; a < b; ++a, --b) std::swap_ranges(row + 4 * a, row + 4 * a + 4, row + 4 * b);
+        break;
+      case 8: std::reverse(row, row + w); break;
+      default:
+        for (std::size_t a = 0, b = w - 1; a < b; ++a, --b) {
+          const std::uint8_t ma = static_cast<std::uint8_t>(0x80 >> (a % 8));
+          const std::uint8_t mb = static_cast<std::uint8_t>(0x80 >> (b % 8));
+          const bool va = (row[a / 8] & ma) != 0, vb = (row[b / 8] & mb) != 0;
+          if (va == vb) continue;
+          row[a / 8] ^= ma;
+          row[b / 8] ^= mb;
+        }
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace htctl

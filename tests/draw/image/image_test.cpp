@@ -437,10 +437,10 @@ TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
 namespace image_test {
 namespace {
 
-// One picture drawn directly and as a shared image at one corner: this
-// host hands a direct image's rows first row first from its start corner
-// and the device sends them last row first with the columns reversed, so
-// the direct block is the shared block turned by half a turn.
+// One picture drawn as a shared image and directly at one place, the direct
+// one handed over as this host hands direct images (in the device's frame,
+// turned half a turn): both blocks start at the same pen position and carry
+// the same rows.
 TEST_F(SharedTest, DirectAndSharedImagesOfOnePictureAtOnePlace) {
   device->m_rcm_values[0] = 6;
   const int w = 6, h = 4;
@@ -455,30 +455,31 @@ TEST_F(SharedTest, DirectAndSharedImagesOfOnePictureAtOnePlace) {
   htctl::PixelImage image(w, h, 3, px);
   const HT_DCI_Point at{500, 300, 0};
   HPGL2_Draw_DCI_Image(device.get(), &rendition, &at, &image.image());
-  // The direct image's start corner is used unmirrored: give it the
-  // shared image's mirrored corner.
-  const HT_DCI_Point start{9999 - 500, 300, 0}, end{9999 - 500 - (w - 1), 300 - (h - 1), 0};
+  HT_DCI_Point start, end;
+  ASSERT_TRUE(htctl::PlaceDirectImage(*device, at, w, h, start, end));
+  EXPECT_EQ(start.x, 9999 - 500);
+  EXPECT_EQ(start.y, 300);
+  EXPECT_EQ(end.x, 9999 - 500 - (w - 1));
+  EXPECT_EQ(end.y, 300 - (h - 1));
+  ASSERT_TRUE(htctl::TurnRowsHalf(rows.data(), 4 * w, w, h, 32));
   HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &start, &end, 4 * w, rows.data());
   const std::string out = spool.all();
   const rtldec::Decoded d = decode();
   ASSERT_TRUE(d.ok()) << d.problems.front();
   ASSERT_EQ(d.blocks.size(), 2u);
-  const rtldec::Block& shared = d.blocks[0];
-  const rtldec::Block& direct = d.blocks[1];
-  // Both blocks start at the same pen position.
   const std::size_t first = out.find("PA9499,300");
   ASSERT_NE(first, std::string::npos);
   const std::size_t second = out.find("PA", first + 1);
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(out.compare(second, 10, "PA9499,300"), 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const HT_RGB32 s = PixelColour(x, y);
-      EXPECT_EQ(shared.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
-                (rtldec::Rgb{s.r, s.g, s.b}));
-      EXPECT_EQ(direct.pixel(static_cast<std::size_t>(h - 1 - y), static_cast<std::size_t>(w - 1 - x)),
-                (rtldec::Rgb{s.r, s.g, s.b}));
-    }
+  for (const rtldec::Block& b : d.blocks)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const HT_RGB32 s = PixelColour(x, y);
+        EXPECT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
+                  (rtldec::Rgb{s.r, s.g, s.b}))
+            << y << "," << x;
+      }
 }
 
 // A clipped opaque two-colour source in colour systems 0 and 1 goes out

@@ -115,17 +115,23 @@ TEST_F(RoutinesTest, BitonalOfAnotherFormat) {
   EXPECT_NE(spool.all().find("PA100,50", before), std::string::npos);
 }
 
-// The host draws a shared image of another format from its rows as RGBA.
+// The host draws a shared image of another format from its rows as RGBA,
+// handed over as any direct image: the block carries the source's rows in
+// their order, from the corner a shared image starts at.
 TEST_F(RoutinesTest, SharedImageOfAnotherFormat) {
-  std::vector<HT_RGB32> px = {Rgba(1, 2, 3), Rgba(4, 5, 6), Rgba(7, 8, 9)};
-  htctl::PixelImage image(3, 1, 3, px);
+  std::vector<HT_RGB32> px = {Rgba(1, 2, 3), Rgba(4, 5, 6), Rgba(7, 8, 9),
+                              Rgba(10, 11, 12), Rgba(13, 14, 15), Rgba(16, 17, 18)};
+  htctl::PixelImage image(3, 2, 3, px);
   image.image().format = 4;
   const HT_DCI_Point at{500, 300, 0};
+  const std::size_t before = spool.all().size();
   HPGL2_Draw_DCI_Image(device.get(), &rendition, &at, &image.image());
   const rtldec::Block b = onlyBlock();
   ASSERT_EQ(b.width, 3);
-  EXPECT_EQ(b.pixel(0, 0), (rtldec::Rgb{7, 8, 9}));
-  EXPECT_EQ(b.pixel(0, 2), (rtldec::Rgb{1, 2, 3}));
+  ASSERT_EQ(b.rows.size(), 2u);
+  for (std::size_t i = 0; i < px.size(); ++i)
+    EXPECT_EQ(b.pixel(i / 3, i % 3), (rtldec::Rgb{px[i].r, px[i].g, px[i].b})) << i;
+  EXPECT_NE(spool.all().find("PA9499,300", before), std::string::npos);
   EXPECT_EQ(image.released, 1);
 }
 

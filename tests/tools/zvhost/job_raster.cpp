@@ -1,7 +1,11 @@
-// job_raster JOB BLOCKS [PNM-PREFIX]: unwraps a job file, reads every raster
-// block of its stream with the RTL decoder in strict mode and checks that
-// there are BLOCKS of them, each closed, with a known size and as many rows
-// as it declares. One line a block; with PNM-PREFIX each block's pixels are
+// job_raster JOB BLOCKS [--expect DRAWING] [PNM-PREFIX]: unwraps a job file,
+// reads every raster block of its stream with the RTL decoder in strict mode
+// and checks that there are BLOCKS of them, each closed, with a known size
+// and as many rows as it declares. With --expect, block n must carry the
+// pixels of the drawing's n-th image as the host placed it, first row first
+// and first pixel first (a palette image through its palette, a two-colour
+// one black on white): what a job colour-processed through an identity
+// table sends. One line a block; with PNM-PREFIX each block's pixels are
 // also written to PREFIX<n>.pnm for a look. Exit status 0 when all holds,
 // 1 after lines naming what does not.
 #include <cstdio>
@@ -10,11 +14,73 @@
 #include <iterator>
 #include <string>
 
+#include <variant>
+#include <vector>
+
+#include "drawing.h"
 #include "rtl_decoder.h"
 
+namespace {
+
+// The colour the host's placed image has at row y, pixel x.
+rtldec::Rgb Expected(const zvhost::Image& image, const zvhost::PlacedImage& placed, std::size_t y,
+                     std::size_t x) {
+  const std::uint8_t* row = placed.rows.data() + y * placed.row_bytes;
+  switch (image.kind) {
+    case zvhost::ImageKind::Rgb32: return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+    case zvhost::ImageKind::Index8: {
+      const zvhost::Rgb c = row[x] < image.palette.size() ? image.palette[row[x]] : zvhost::Rgb{};
+      return {c.r, c.g, c.b};
+    }
+    case zvhost::ImageKind::Bitonal: {
+      // A set bit is white, as in the PNG.
+      const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
+      return white ? rtldec::Rgb{255, 255, 255} : rtldec::Rgb{0, 0, 0};
+    }
+  }
+  return {};
+}
+
+// Lines naming the first few pixels of `b` that differ from `image`; false
+// when any does.
+bool SameAsImage(std::size_t n, const rtldec::Block& b, const zvhost::Image& image) {
+  const zvhost::PlacedImage placed = zvhost::PlaceImage(image);
+  if (b.width != placed.width || b.rows.size() != static_cast<std::size_t>(placed.height)) {
+    std::printf("FAILED: block %zu is %d x %zu, its image %d x %d\n", n, b.width, b.rows.size(),
+                placed.width, placed.height);
+    return false;
+  }
+  std::size_t wrong = 0;
+  for (std::size_t y = 0; y < b.rows.size(); ++y)
+    for (std::size_t x = 0; x < static_cast<std::size_t>(b.width); ++x) {
+      const rtldec::Rgb want = Expected(image, placed, y, x), got = b.pixel(y, x);
+      if (got == want) continue;
+      if (++wrong <= 3)
+        std::printf("FAILED: block %zu row %zu pixel %zu is %d,%d,%d, its image's %d,%d,%d\n", n, y,
+                    x, got[0], got[1], got[2], want[0], want[1], want[2]);
+    }
+  if (wrong > 3) std::printf("FAILED: block %zu: %zu pixels differ\n", n, wrong);
+  return wrong == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  std::vector<const zvhost::Image*> images;
+  zvhost::Drawing drawing;
+  if (argc >= 5 && std::string(argv[3]) == "--expect") {
+    zvhost::DrawingError error;
+    if (!zvhost::ReadDrawing(argv[4], drawing, error)) {
+      std::printf("FAILED: %s\n", zvhost::FormatDrawingError(argv[4], error).c_str());
+      return 1;
+    }
+    for (const zvhost::DrawingItem& item : drawing.items)
+      if (const auto* image = std::get_if<zvhost::Image>(&item.what)) images.push_back(image);
+    for (int i = 5; i <= argc; ++i) argv[i - 2] = argv[i];
+    argc -= 2;
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: job_raster JOB BLOCKS [PNM-PREFIX]\n");
+    std::fprintf(stderr, "usage: job_raster JOB BLOCKS [--expect DRAWING] [PNM-PREFIX]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -55,6 +121,10 @@ int main(int argc, char** argv) {
     }
     if (!b.cid) {
       std::printf("FAILED: block %zu does not say what its rows carry\n", n);
+      ok = false;
+    }
+    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, *images[n - 1]))) {
+      if (n > images.size()) std::printf("FAILED: block %zu has no image in the drawing\n", n);
       ok = false;
     }
     if (argc == 4) {

@@ -10,7 +10,8 @@
 #     expression) must match a line of its output;
 #   - with STATUS 0: job.prn is a new job; it unwraps from its job-attribute
 #     packets, its job stream reads well-formed and its token lines are the
-#     golden file GOLDEN (ZV_UPDATE_GOLDEN=1 rewrites it; review the diff);
+#     golden file GOLDEN unless that is "-" (ZV_UPDATE_GOLDEN=1 rewrites
+#     it; review the diff);
 #     hp2xx renders its HP-GL/2 part; spool.dat is the spool the job used;
 #   - otherwise: the older job.prn is untouched and no spool copy was made;
 #   - and no half-written file is left beside either.
@@ -58,11 +59,13 @@ fi
 cmp -s "$scratch/spool.dat" "$scratch/temp/Vemo.dat" || fail "spool.dat is not the job's spool"
 "$jobcheck" tokens --wrapped "$scratch/job.prn" "$scratch/job.tokens" ||
   fail "the job file does not unwrap into a well-formed job"
-if [ "${ZV_UPDATE_GOLDEN:-}" = 1 ]; then
-  cp "$scratch/job.tokens" "$golden" || exit 1
-  echo "golden rewritten: $golden"
+if [ "$golden" != - ]; then
+  if [ "${ZV_UPDATE_GOLDEN:-}" = 1 ]; then
+    cp "$scratch/job.tokens" "$golden" || exit 1
+    echo "golden rewritten: $golden"
+  fi
+  "$jobcheck" diff "$golden" "$scratch/job.tokens" || fail "the job stream differs from $golden"
 fi
-"$jobcheck" diff "$golden" "$scratch/job.tokens" || fail "the job stream differs from $golden"
 "$jobcheck" hpgl --wrapped "$scratch/job.prn" "$scratch/job.hpgl" || fail "no HP-GL/2 part"
 if [ -z "$hp2xx" ]; then
   # The test is reported skipped (scripts/setup.sh installs hp2xx).
