@@ -330,8 +330,15 @@ class Reader {
 
   void Resolution(const Line& l) {
     Once(m_out.resolution, l);
-    Count(l, 1);
+    if (l.args.empty()) Syntax(l);
+    static constexpr Option kOptions[] = {{"images", 3}};
+    const auto options = Options(l, 1, kOptions, m_syntax);
     m_out.resolution = Lined<std::string>{l.line, l.args[0].text};
+    if (!options[0].empty()) {
+      m_out.image_values[0] = static_cast<int>(Integer(options[0][0], 0, 255, "image kind"));
+      m_out.image_values[1] = static_cast<int>(Integer(options[0][1], 0, 255, "image kind"));
+      m_out.image_values[2] = static_cast<int>(Integer(options[0][2], 0, 100, "raster quality"));
+    }
   }
 
   void Port(const Line& l) {
@@ -457,9 +464,10 @@ class Reader {
       return !l.args[0].quoted && l.args[0].text == k.name;
     });
     if (kind == std::end(kKinds)) Syntax(l);
-    static constexpr Option kOptions[] = {{"at", 1}, {"size", 1}};
+    const bool shared = l.keyword == "shared";
+    static constexpr Option kOptions[] = {{"at", 1}, {"size", 1}, {"format", 1}, {"transparent", 1}};
     const auto o = Options(l, 2, kOptions, m_syntax);
-    if (o[0].empty()) Syntax(l);
+    if (o[0].empty() || (!shared && (!o[2].empty() || !o[3].empty()))) Syntax(l);
     Image image;
     const IntPoint at = IntegerPoint(o[0][0]);
     const std::optional<IntPoint> size =
@@ -474,6 +482,9 @@ class Reader {
       Refuse(l.line, "the image " + Quote(file) + " " + why);
     image.at = at;
     image.size = size ? *size : IntPoint{image.width, image.height};
+    image.shared = shared;
+    if (!o[2].empty()) image.format_code = static_cast<int>(Integer(o[2][0], 0, 255, "format"));
+    if (!o[3].empty()) image.transparent = Boolean(o[3][0]);
     m_out.items.push_back({l.line, std::move(image)});
   }
 
@@ -486,7 +497,7 @@ class Reader {
 const Reader::Keyword Reader::kKeywords[] = {
     {"document", &Reader::Document, "document TEXT"},
     {"media", &Reader::Media, "media SIZE [source NAME] [settings BOOL N]"},
-    {"resolution", &Reader::Resolution, "resolution NAME"},
+    {"resolution", &Reader::Resolution, "resolution NAME [images K C Q]"},
     {"port", &Reader::Port, "port NAME [kind N]"},
     {"set", &Reader::Set, "set KEY VALUE"},
     {"cancel-after", &Reader::CancelAfter, "cancel-after N"},
@@ -500,6 +511,8 @@ const Reader::Keyword Reader::kKeywords[] = {
     {"dot", &Reader::DotLine, "dot X,Y"},
     {"arc", &Reader::ArcLine, "arc X,Y RX,RY START END [rotation R]"},
     {"image", &Reader::ImageLine, "image rgb|index|bitonal FILE at X,Y [size W,H]"},
+    {"shared", &Reader::ImageLine,
+     "shared rgb|index|bitonal FILE at X,Y [size W,H] [format N] [transparent BOOL]"},
 };
 
 void Reader::Dispatch(const Line& l) {

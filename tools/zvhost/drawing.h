@@ -22,8 +22,15 @@
 //                                          the media source ("P0".."P3") and
 //                                          the source settings: a boolean
 //                                          (true/false) and an integer
-//   resolution NAME                        a resolution/colour/memory entry
-//                                          of the capabilities
+//   resolution NAME [images K C Q]         a resolution/colour/memory entry
+//                                          of the capabilities, with the
+//                                          image values of its plot set-up:
+//                                          the raster image kind of images
+//                                          (K) and of one-colour images (C),
+//                                          0..255 (the device draws shared
+//                                          images of kinds 1..6), and the
+//                                          raster quality Q, 0..100; without
+//                                          them 0, 0 and 50
 //   port NAME [kind N]                     the plotter port and its kind
 //                                          (0..255)
 //   set KEY VALUE                          a custom item that the custom
@@ -64,7 +71,24 @@
 //   image rgb|index|bitonal FILE at X,Y [size W,H]
 //                                          a PNG placed with its first row's
 //                                          first pixel at X,Y, drawn W by H
-//                                          dots (default: its own size)
+//                                          dots (default: its own size),
+//                                          handed to the device as a direct
+//                                          image
+//   shared rgb|index|bitonal FILE at X,Y [size W,H] [format N]
+//          [transparent BOOL]              the same as a shared image, whose
+//                                          rows the device asks for: "rgb"
+//                                          a direct-colour source (a pixel
+//                                          of alpha 0 is transparent),
+//                                          "index" a palette source,
+//                                          "bitonal" a two-colour source
+//                                          drawn in the rendition's line
+//                                          colour; the current clip applies;
+//                                          N is the image's format code
+//                                          (0..255, default 8, the one a
+//                                          device reads; another leaves the
+//                                          image to the host); a transparent
+//                                          palette or two-colour source
+//                                          leaves entry 0 (paper) unprinted
 //
 // "dci" points are integers, "dc" points decimal numbers; every coordinate
 // lies within -1000000..1000000. A point list holds at most 4096 points.
@@ -84,6 +108,7 @@
 #include <htplot.h>
 #include <plotcfg.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -199,6 +224,9 @@ struct Image {
   std::size_t row_bytes = 0;
   std::vector<std::uint8_t> pixels;  // height rows of row_bytes
   std::vector<Rgb> palette;          // Index8 only
+  bool shared = false;               // a shared image, else a direct one
+  int format_code = 8;               // shared images only
+  bool transparent = false;          // shared images only
 };
 
 struct DrawingItem {
@@ -210,6 +238,7 @@ struct Drawing {
   std::optional<Lined<std::string>> document;
   std::optional<Lined<MediaChoice>> media;
   std::optional<Lined<std::string>> resolution;
+  std::array<int, 3> image_values{0, 0, 50};
   std::optional<Lined<PortChoice>> port;
   std::optional<Lined<long>> cancel_after;
   std::vector<SettingLine> settings;

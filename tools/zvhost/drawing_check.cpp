@@ -115,6 +115,7 @@ htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
           HT_Media_Source_Settings{media.settings->feeds_across, media.settings->option};
   }
   if (choice.resolution) setup.resolution = choice.resolution->name.str();
+  for (int i = 0; i < 3; ++i) setup.values[i] = drawing.image_values[static_cast<std::size_t>(i)];
   if (drawing.port) {
     setup.port = zvwin::FromUtf8(drawing.port->value.name);
     setup.port_kind = drawing.port->value.kind.value_or(0);

@@ -10,6 +10,7 @@
 
 #include "htctl_draw.h"
 #include "htctl_image.h"
+#include "htctl_shared.h"
 #include "progress.h"
 #include "zenfa.h"
 
@@ -152,6 +153,61 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image
   }
 }
 
+using SharedFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
+                          const HT_Shared_Image*);
+
+// A shared image over the placed pixels, whose rows the device asks for
+// through this host's row source: a direct-colour, palette or two-colour
+// source (drawn in the rendition's line colour), clipped by the rendition's
+// clip about its first pixel.
+void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
+  const PlacedImage placed = PlaceImage(image);
+  const std::size_t w = static_cast<std::size_t>(placed.width);
+  const std::size_t h = static_cast<std::size_t>(placed.height);
+  std::vector<HT_RGB32> colours(w * h), palette;
+  std::vector<std::uint8_t> indices;
+  int sourceFormat = 3;
+  const HT_RGB32 ink = rendition.line_color();
+  if (image.kind == ImageKind::Index8) {
+    sourceFormat = 1;
+    for (const Rgb& c : image.palette) palette.push_back(Host(c));
+  } else if (image.kind == ImageKind::Bitonal) {
+    sourceFormat = 0;
+    palette = {Host(Rgb{255, 255, 255}), HT_RGB32{ink.b, ink.g, ink.r, 255}};
+  }
+  if (image.kind != ImageKind::Rgb32) indices.resize(w * h);
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = placed.rows.data() + y * placed.row_bytes;
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t at = y * w + x;
+      switch (image.kind) {
+        case ImageKind::Rgb32: std::memcpy(&colours[at], row + 4 * x, 4); break;
+        case ImageKind::Index8: indices[at] = row[x]; break;
+        // A set bit is white in the PNG: paper, entry 0.
+        case ImageKind::Bitonal: indices[at] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0 : 1; break;
+      }
+      if (!indices.empty())
+        colours[at] = indices[at] < palette.size() ? palette[indices[at]] : Host(Rgb{});
+    }
+  }
+  htctl::PixelImage pixels(placed.width, placed.height, sourceFormat, std::move(colours),
+                           std::move(indices), std::move(palette));
+  pixels.image().format = image.format_code;
+  pixels.source().transparent = image.transparent ? 1 : 0;
+  if (image.kind == ImageKind::Bitonal) {
+    pixels.source().color_flag = 1;
+    pixels.source().color[0] = ink.r;
+    pixels.source().color[1] = ink.g;
+    pixels.source().color[2] = ink.b;
+  }
+  pixels.set_clip_origin(image.at.x, image.at.y);
+  const HT_DCI_Point at{image.at.x, image.at.y, 0};
+  if (auto f = EnabledAction<SharedFn>(r, HT_ACTION_DCI_IMAGE))
+    f(r, &rendition, &at, &pixels.image());
+  else
+    HD_Standard_Draw_DCI_Image(r, &rendition, &at, &pixels.image());
+}
+
 }  // namespace
 
 std::string UndrawableLine(const Drawing& drawing, int& line) {
@@ -193,7 +249,10 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
       HD_Dispatch_DCI_Elliptical_Arc(r, &current, &c, arc->axes.x, arc->axes.y, start,
                                      start + sweep, Radians(arc->rotation_degrees), nullptr);
     } else if (const auto* image = std::get_if<Image>(&item.what)) {
-      Draw(r, current, *image);
+      if (image->shared)
+        DrawShared(r, current, *image);
+      else
+        Draw(r, current, *image);
       CurrentPlotCounts().image_rows += static_cast<std::uint64_t>(image->size.y);
     }
     if (!std::holds_alternative<Rendition>(item.what) && !std::holds_alternative<Clip>(item.what))

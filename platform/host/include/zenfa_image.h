@@ -115,6 +115,10 @@ class HT_Shared_Image {
   HT_Image_Source* source = nullptr;
 };
 
+// Shared-image action numbers of the renderer's action table.
+inline constexpr int HT_ACTION_DC_IMAGE = 89;
+inline constexpr int HT_ACTION_DCI_IMAGE = 91;
+
 // The host's own drawing of a shared image a device leaves to it (this host
 // records the call, htctl::TakeImageCalls).
 HT_API void HD_Standard_Draw_DCI_Image(HT_Renderer_Data* renderer, const HT_Rendition* rendition,

@@ -3,6 +3,8 @@
 #include "drawing.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include <png.h>
 #include <unistd.h>
 
@@ -141,7 +143,10 @@ TEST(DrawingReader, GoodAndBadLines) {
       {H "media A4 settings true 3000000000",
        "t.zvd:2: source option 3000000000 is out of range -2147483648..2147483647"},
       {H "resolution \"600 x 600 dpi, colour\"", ""},
-      {H "resolution 600 x 600", "t.zvd:2: expected: resolution NAME"},
+      {H "resolution 600 x 600", "t.zvd:2: expected: resolution NAME [images K C Q]"},
+      {H "resolution R images 1 2", "t.zvd:2: expected: resolution NAME [images K C Q]"},
+      {H "resolution R images 1 256 0", "t.zvd:2: image kind 256 is out of range 0..255"},
+      {H "resolution R images 6 6 101", "t.zvd:2: raster quality 101 is out of range 0..100"},
       {H "port \"USB port\" kind 6", ""},
       {H "port USB kind 256", "t.zvd:2: port kind 256 is out of range 0..255"},
       {H "port USB kind x", "t.zvd:2: \"x\" is not an integer"},
@@ -203,6 +208,15 @@ TEST(DrawingReader, GoodAndBadLines) {
       {H "image rgb rgb.png size 3,2",
        "t.zvd:2: expected: image rgb|index|bitonal FILE at X,Y [size W,H]"},
       {H "image rgb rgb.png at 0,0 size 0,5", "t.zvd:2: size 0 is out of range 1..1000000"},
+      {H "shared rgb rgba16.png at 1,2 size 3,4 format 4 transparent true", ""},
+      {H "shared bitonal bw.png at 0,0 transparent false\nshared index pal.png at 0,0", ""},
+      {H "image rgb rgb.png at 0,0 format 4",
+       "t.zvd:2: expected: image rgb|index|bitonal FILE at X,Y [size W,H]"},
+      {H "shared rgb rgb.png at 0,0 format 256", "t.zvd:2: format 256 is out of range 0..255"},
+      {H "shared rgb rgb.png at 0,0 transparent 1", "t.zvd:2: \"1\" is not true or false"},
+      {H "shared tiff rgb.png at 0,0",
+       "t.zvd:2: expected: shared rgb|index|bitonal FILE at X,Y [size W,H] [format N] "
+       "[transparent BOOL]"},
       {H "image rgb \"\" at 0,0", "t.zvd:2: the image file name is empty"},
       {H "image rgb missing.png at 0,0",
        "t.zvd:2: the image \"missing.png\" cannot be opened (No such file or directory)"},
@@ -262,14 +276,15 @@ TEST(DrawingReader, KeepsWhatTheLinesSay) {
   Drawing d;
   ASSERT_EQ(Read(H "document \"Job \\\"one\\\"\"\n"
                    "media \"ISO_A4\" settings false 0 source P2\n"
-                   "resolution \"300 x 300 dpi, monochrome\"\n"
+                   "resolution \"300 x 300 dpi, monochrome\" images 6 5 90\n"
                    "port \"USB port\" kind 4\n"
                    "set ClipID -0x8000\n"
                    "cancel-after 7\n"
                    "rendition width 9 line 1,2,3\n"
                    "polygon dc 0.5,1 2,3 -4.25,5\n"
                    "arc 10,20 30,40 -90 45.5 rotation 15\n"
-                   "image index pal.png at 5,6\n",
+                   "image index pal.png at 5,6\n"
+                   "shared rgb rgb.png at 7,8 size 9,10 format 4 transparent true\n",
                  d),
             "");
   EXPECT_EQ(d.document->value, "Job \"one\"");
@@ -280,6 +295,7 @@ TEST(DrawingReader, KeepsWhatTheLinesSay) {
   EXPECT_FALSE(d.media->value.settings->feeds_across);
   EXPECT_EQ(d.media->value.settings->option, 0);
   EXPECT_EQ(d.resolution->value, "300 x 300 dpi, monochrome");
+  EXPECT_EQ(d.image_values, (std::array<int, 3>{6, 5, 90}));
   EXPECT_EQ(d.port->value.name, "USB port");
   EXPECT_EQ(d.port->value.kind, 4);
   ASSERT_EQ(d.settings.size(), 1u);
@@ -288,7 +304,7 @@ TEST(DrawingReader, KeepsWhatTheLinesSay) {
   EXPECT_EQ(d.settings[0].value, "-0x8000");
   EXPECT_EQ(d.cancel_after->value, 7);
 
-  ASSERT_EQ(d.items.size(), 4u);
+  ASSERT_EQ(d.items.size(), 5u);
   const auto& r = std::get<zvhost::Rendition>(d.items[0].what);
   EXPECT_EQ(r.width, 9);
   EXPECT_EQ(r.line_colour, (zvhost::Rgb{1, 2, 3}));
@@ -307,6 +323,13 @@ TEST(DrawingReader, KeepsWhatTheLinesSay) {
   EXPECT_EQ(d.items[3].line, 11);
   EXPECT_EQ(image.at, (zvhost::IntPoint{5, 6}));
   EXPECT_EQ(image.size, (zvhost::IntPoint{5, 2}));  // its own size when none is given
+  EXPECT_FALSE(image.shared);
+  const auto& shared = std::get<zvhost::Image>(d.items[4].what);
+  EXPECT_TRUE(shared.shared);
+  EXPECT_EQ(shared.at, (zvhost::IntPoint{7, 8}));
+  EXPECT_EQ(shared.size, (zvhost::IntPoint{9, 10}));
+  EXPECT_EQ(shared.format_code, 4);
+  EXPECT_TRUE(shared.transparent);
 }
 
 const zvhost::Image& OnlyImage(const Drawing& d) {

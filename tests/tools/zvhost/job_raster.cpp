@@ -3,9 +3,8 @@
 // and checks that there are BLOCKS of them, each closed, with a known size
 // and as many rows as it declares. With --expect, block n must carry the
 // pixels of the drawing's n-th image as the host placed it, first row first
-// and first pixel first (a palette image through its palette, a two-colour
-// one black on white): what a job colour-processed through an identity
-// table sends. One line a block; with PNM-PREFIX each block's pixels are
+// and first pixel first (see Expected): what a job colour-processed through
+// an identity table sends. One line a block; with PNM-PREFIX each block's pixels are
 // also written to PREFIX<n>.pnm for a look. Exit status 0 when all holds,
 // 1 after lines naming what does not.
 #include <cstdio>
@@ -22,29 +21,64 @@
 
 namespace {
 
-// The colour the host's placed image has at row y, pixel x.
-rtldec::Rgb Expected(const zvhost::Image& image, const zvhost::PlacedImage& placed, std::size_t y,
+// One image of the drawing with what is current where it is drawn.
+struct Expectation {
+  const zvhost::Image* image = nullptr;
+  zvhost::Rgb line{};                                 // the rendition's line colour
+  std::vector<std::vector<zvhost::RealPoint>> clip;  // contours, even-odd
+};
+
+// Even-odd over every contour of the clip.
+bool InsideClip(const std::vector<std::vector<zvhost::RealPoint>>& clip, double x, double y) {
+  if (clip.empty()) return true;
+  bool in = false;
+  for (const auto& c : clip)
+    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
+      if ((c[i].y > y) != (c[j].y > y) &&
+          x < (c[j].x - c[i].x) * (y - c[i].y) / (c[j].y - c[i].y) + c[i].x)
+        in = !in;
+  return in;
+}
+
+constexpr rtldec::Rgb kWhite{255, 255, 255};
+
+rtldec::Rgb Colour(const zvhost::Rgb& c) { return {c.r, c.g, c.b}; }
+
+// The colour the host's placed image has at row y, pixel x. A direct image
+// is sent whole: a palette image through its palette, a two-colour one
+// black on white. A shared image leaves white (unprinted) what its source
+// makes transparent (alpha 0 in a transparent RGB source, entry 0 of a
+// transparent palette or two-colour source) and what lies outside the clip
+// (pixel centres, its first pixel at its place, rows toward smaller y); its
+// two colours are white and the line colour.
+rtldec::Rgb Expected(const Expectation& e, const zvhost::PlacedImage& placed, std::size_t y,
                      std::size_t x) {
+  const zvhost::Image& image = *e.image;
   const std::uint8_t* row = placed.rows.data() + y * placed.row_bytes;
+  if (image.shared && !InsideClip(e.clip, image.at.x + static_cast<double>(x) + 0.5,
+                                   image.at.y - static_cast<double>(y) - 0.5))
+    return kWhite;
   switch (image.kind) {
-    case zvhost::ImageKind::Rgb32: return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
-    case zvhost::ImageKind::Index8: {
-      const zvhost::Rgb c = row[x] < image.palette.size() ? image.palette[row[x]] : zvhost::Rgb{};
-      return {c.r, c.g, c.b};
-    }
+    case zvhost::ImageKind::Rgb32:
+      if (image.shared && image.transparent && row[4 * x + 3] == 0) return kWhite;
+      return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+    case zvhost::ImageKind::Index8:
+      if (image.shared && image.transparent && row[x] == 0) return kWhite;
+      return row[x] < image.palette.size() ? Colour(image.palette[row[x]]) : rtldec::Rgb{};
     case zvhost::ImageKind::Bitonal: {
       // A set bit is white, as in the PNG.
       const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
-      return white ? rtldec::Rgb{255, 255, 255} : rtldec::Rgb{0, 0, 0};
+      if (white) return kWhite;
+      return image.shared ? Colour(e.line) : rtldec::Rgb{0, 0, 0};
     }
   }
   return {};
 }
 
-// Lines naming the first few pixels of `b` that differ from `image`; false
-// when any does.
-bool SameAsImage(std::size_t n, const rtldec::Block& b, const zvhost::Image& image) {
-  const zvhost::PlacedImage placed = zvhost::PlaceImage(image);
+// Lines naming the first few pixels of `b` that differ from its image;
+// false when any does.
+bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e) {
+  const zvhost::PlacedImage placed = zvhost::PlaceImage(*e.image);
   if (b.width != placed.width || b.rows.size() != static_cast<std::size_t>(placed.height)) {
     std::printf("FAILED: block %zu is %d x %zu, its image %d x %d\n", n, b.width, b.rows.size(),
                 placed.width, placed.height);
@@ -53,7 +87,7 @@ bool SameAsImage(std::size_t n, const rtldec::Block& b, const zvhost::Image& ima
   std::size_t wrong = 0;
   for (std::size_t y = 0; y < b.rows.size(); ++y)
     for (std::size_t x = 0; x < static_cast<std::size_t>(b.width); ++x) {
-      const rtldec::Rgb want = Expected(image, placed, y, x), got = b.pixel(y, x);
+      const rtldec::Rgb want = Expected(e, placed, y, x), got = b.pixel(y, x);
       if (got == want) continue;
       if (++wrong <= 3)
         std::printf("FAILED: block %zu row %zu pixel %zu is %d,%d,%d, its image's %d,%d,%d\n", n, y,
@@ -63,10 +97,30 @@ bool SameAsImage(std::size_t n, const rtldec::Block& b, const zvhost::Image& ima
   return wrong == 0;
 }
 
+// The drawing's images in order, each with its line colour and clip.
+std::vector<Expectation> ImagesOf(const zvhost::Drawing& drawing) {
+  std::vector<Expectation> out;
+  Expectation now;
+  for (const zvhost::DrawingItem& item : drawing.items) {
+    if (const auto* r = std::get_if<zvhost::Rendition>(&item.what)) {
+      if (r->line_colour) now.line = *r->line_colour;
+    } else if (const auto* c = std::get_if<zvhost::Clip>(&item.what)) {
+      if (c->contour.empty())
+        now.clip.clear();
+      else
+        now.clip.push_back(c->contour);
+    } else if (const auto* image = std::get_if<zvhost::Image>(&item.what)) {
+      now.image = image;
+      out.push_back(now);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<const zvhost::Image*> images;
+  std::vector<Expectation> images;
   zvhost::Drawing drawing;
   if (argc >= 5 && std::string(argv[3]) == "--expect") {
     zvhost::DrawingError error;
@@ -74,8 +128,7 @@ int main(int argc, char** argv) {
       std::printf("FAILED: %s\n", zvhost::FormatDrawingError(argv[4], error).c_str());
       return 1;
     }
-    for (const zvhost::DrawingItem& item : drawing.items)
-      if (const auto* image = std::get_if<zvhost::Image>(&item.what)) images.push_back(image);
+    images = ImagesOf(drawing);
     for (int i = 5; i <= argc; ++i) argv[i - 2] = argv[i];
     argc -= 2;
   }
@@ -123,7 +176,7 @@ int main(int argc, char** argv) {
       std::printf("FAILED: block %zu does not say what its rows carry\n", n);
       ok = false;
     }
-    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, *images[n - 1]))) {
+    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, images[n - 1]))) {
       if (n > images.size()) std::printf("FAILED: block %zu has no image in the drawing\n", n);
       ok = false;
     }
