@@ -274,18 +274,44 @@ TerminalUser::~TerminalUser() {
 
 namespace {
 
+// `line`, row `row` of its screen, with the characters that start at the
+// cells of `underlined` in that row wrapped in underline; columns count
+// cells, so a wide character moves the ones after it by two.
+void PutUnderlined(std::string_view line, int row, std::span<const zvwin::ScreenCell> underlined,
+                   std::string& out) {
+  int column = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t n =
+        std::min(Utf8Length(static_cast<unsigned char>(line[i])), line.size() - i);
+    const std::string_view character = line.substr(i, n);
+    const zvwin::ScreenCell here{row, column};
+    if (std::find(underlined.begin(), underlined.end(), here) != underlined.end()) {
+      out += "\x1b[4m";
+      out += character;
+      out += "\x1b[24m";
+    } else {
+      out += character;
+    }
+    column += LineCells(character);
+    i += n;
+  }
+}
+
 // The escape sequences that put each line of `screen` at `row`, `column`
-// (1-based) and on.
-void PlaceLines(std::string_view screen, int row, int column, std::string& out) {
+// (1-based) and on, the cells of `underlined` underlined.
+void PlaceLines(std::string_view screen, int row, int column,
+                std::span<const zvwin::ScreenCell> underlined, std::string& out) {
+  int screenRow = 0;
   for (const std::string_view line : Lines(screen)) {
     out += "\x1b[" + std::to_string(row++) + ";" + std::to_string(column) + "H";
-    out += line;
+    PutUnderlined(line, screenRow++, underlined, out);
   }
 }
 
 }  // namespace
 
-std::string DrawLevels(std::string_view screens, std::string_view topLook, ScreenLayout& layout) {
+std::string DrawLevels(std::string_view screens, std::span<const zvwin::ScreenCell> underlined,
+                       std::string_view topLook, ScreenLayout& layout) {
   layout = {};
   std::string out;
   int row = 1, column = 1, belowRows = 0, belowColumns = 0;
@@ -300,7 +326,7 @@ std::string DrawLevels(std::string_view screens, std::string_view topLook, Scree
     if (lowest && !top) out += "\x1b[2m";
     if (top && !lowest) out += "\x1b[0m";
     if (top) out += topLook;
-    PlaceLines(screen, row, column, out);
+    PlaceLines(screen, row, column, top ? underlined : std::span<const zvwin::ScreenCell>(), out);
     layout.rows = std::max(layout.rows, row - 1 + rows);
     layout.columns = std::max(layout.columns, column - 1 + columns);
     if (top) break;
@@ -314,10 +340,10 @@ std::string DrawLevels(std::string_view screens, std::string_view topLook, Scree
   return out;
 }
 
-void TerminalUser::Draw(const std::string& screens, const std::string& status,
-                        std::string_view topLook) {
+void TerminalUser::Draw(const std::string& screens, std::span<const zvwin::ScreenCell> underlined,
+                        const std::string& status, std::string_view topLook) {
   ScreenLayout layout;
-  std::string out = "\x1b[H\x1b[2J" + DrawLevels(screens, topLook, layout);
+  std::string out = "\x1b[H\x1b[2J" + DrawLevels(screens, underlined, topLook, layout);
   m_topRow = layout.topRow;
   m_topColumn = layout.topColumn;
   if (!status.empty()) out += "\x1b[" + std::to_string(layout.rows + 2) + ";1H" + status;
@@ -341,12 +367,13 @@ bool TerminalUser::Idle(HWND top) {
   // screen is drawn anew whenever one of them changes.
   std::string screen;
   for (const HWND below : WindowsBelow(top)) screen += zvwin::RenderTextScreen(below) + "\f";
-  screen += zvwin::RenderTextScreen(top);
+  std::vector<zvwin::ScreenCell> mnemonics;
+  screen += zvwin::RenderTextScreen(top, mnemonics);
   int rows = 0, columns = 0;
   TerminalSize(rows, columns);
   // The room they take is where DrawLevels puts them.
   ScreenLayout need;
-  (void)DrawLevels(screen, {}, need);
+  (void)DrawLevels(screen, {}, {}, need);
   // Only the first look decides; a terminal made smaller later shows what
   // fits rather than losing the sheet.
   const bool first = !m_looked;
@@ -358,10 +385,12 @@ bool TerminalUser::Idle(HWND top) {
                 "); nothing was stored";
     return false;
   }
-  if (screen != m_drawn || g_resized) {
+  // A label's "&" can move to another letter while the text stays the same.
+  if (screen != m_drawn || mnemonics != m_mnemonics || g_resized) {
     g_resized = 0;
     m_drawn = screen;
-    Draw(screen, m_status);
+    m_mnemonics = std::move(mnemonics);
+    Draw(m_drawn, m_mnemonics, m_status);
   }
   // A short wait keeps the timers running in real time while no key comes.
   const std::string sequence = ReadSequence(50);
@@ -375,7 +404,7 @@ bool TerminalUser::Idle(HWND top) {
     why = zvwin::UserAction::Keys(chord);
   }
   m_status = why.empty() ? std::string() : zvwin::ToUtf8(why);
-  if (!m_status.empty()) Draw(m_drawn, m_status);
+  if (!m_status.empty()) Draw(m_drawn, m_mnemonics, m_status);
   return true;
 }
 
@@ -392,7 +421,8 @@ int TerminalUser::AnswerMessageBox(const zvwin::RecordedMessageBox& box) {
     framed += line;
     framed += std::string(static_cast<std::size_t>(widest - LineCells(line) + 1), ' ') + "\n";
   }
-  Draw(m_drawn.empty() ? framed : m_drawn + "\f" + framed, {}, "\x1b[7m");
+  // The box is the top level now, and it takes no Alt+letter.
+  Draw(m_drawn.empty() ? framed : m_drawn + "\f" + framed, {}, {}, "\x1b[7m");
   for (;;) {
     const std::string sequence = ReadSequence(-1);
     if (sequence == "\r" || sequence == "\n") break;

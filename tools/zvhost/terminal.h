@@ -1,6 +1,7 @@
 #pragma once
 // zvhost configure for a person: the window model's text screens in a
 // terminal, keys from the terminal as the user's input.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,12 @@ struct ScreenLayout {
 // feeds, the lowest first: the lowest at the terminal's corner, each other
 // one in the middle of the one below it (never above or left of that one's
 // corner); all but the top one dimmed, the top one in `topLook` (SGR
-// sequences, empty for the normal look).
-[[nodiscard]] std::string DrawLevels(std::string_view screens, std::string_view topLook,
-                                     ScreenLayout& layout);
+// sequences, empty for the normal look) with the character that starts at
+// each of `underlined` (cells of the top screen, as RenderTextScreen gives
+// its mnemonic letters) underlined.
+[[nodiscard]] std::string DrawLevels(std::string_view screens,
+                                     std::span<const zvwin::ScreenCell> underlined,
+                                     std::string_view topLook, ScreenLayout& layout);
 
 // An input driver over the terminal for as long as it lives: the terminal in
 // raw mode on the alternate screen, the tick clock in real time. Ctrl+C puts
@@ -52,8 +56,9 @@ struct ScreenLayout {
 // written. Keys: Tab, Shift+Tab, arrows, Space, Enter, Esc, F1, Alt+letter
 // (Cyrillic letters through the Russian layout's keys), Ctrl+Tab (or
 // Ctrl+PageDown, which every terminal sends) between pages; mouse clicks
-// with the left button (the close box too). The windows below the top one
-// are drawn dimmed, each in the middle of the one it stands on.
+// with the left button (the close box too). The top window's mnemonic
+// letters are underlined; the windows below it are drawn dimmed, each in the
+// middle of the one it stands on.
 class TerminalUser : public zvwin::InputDriver {
  public:
   TerminalUser();
@@ -66,13 +71,15 @@ class TerminalUser : public zvwin::InputDriver {
   [[nodiscard]] const std::string& Failure() const { return m_failure; }
 
  private:
-  void Draw(const std::string& screens, const std::string& status, std::string_view topLook = {});
+  void Draw(const std::string& screens, std::span<const zvwin::ScreenCell> underlined,
+            const std::string& status, std::string_view topLook = {});
   // The modal windows still open and shown below the top one, the lowest
   // first (the sheet, then the dialogs opened over it).
   [[nodiscard]] std::vector<HWND> WindowsBelow(HWND top);
   std::vector<HWND> m_tops;
   bool m_looked = false;
   std::string m_drawn;
+  std::vector<zvwin::ScreenCell> m_mnemonics;  // of the top screen of m_drawn
   // Where the top window's screen starts in the terminal (1-based).
   int m_topRow = 1;
   int m_topColumn = 1;

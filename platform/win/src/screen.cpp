@@ -62,14 +62,35 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// What a label shows: "&x" is the mnemonic, "&&" one ampersand.
-std::u16string shownText(std::u16string_view text) {
-  std::u16string out;
+constexpr std::size_t kNoMnemonic = std::u16string::npos;
+
+// What a label shows: "&x" is the mnemonic, "&&" one ampersand. `mnemonic`
+// is where the letter mnemonicOf answers (the first "&x") stands in the
+// shown text, kNoMnemonic when there is none.
+struct Shown {
+  std::u16string text;
+  std::size_t mnemonic = kNoMnemonic;
+};
+Shown shownText(std::u16string_view text) {
+  Shown out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) ++i;
-    out.push_back(text[i]);
+    if (text[i] == u'&' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != u'&' && out.mnemonic == kNoMnemonic) out.mnemonic = out.text.size();
+    }
+    out.text.push_back(text[i]);
   }
   return out;
+}
+
+// The mnemonic's index in the shown text with `prefix` before it.
+std::size_t after(std::u16string_view prefix, std::size_t mnemonic) {
+  return mnemonic == kNoMnemonic ? kNoMnemonic : prefix.size() + mnemonic;
+}
+// The mnemonic's index in the piece of the shown text `length` units long
+// from `start` on (a tall label's line).
+std::size_t within(std::size_t start, std::size_t length, std::size_t mnemonic) {
+  return mnemonic >= start && mnemonic < start + length ? mnemonic - start : kNoMnemonic;
 }
 
 int textWidth(std::u16string_view text) {
@@ -82,17 +103,23 @@ class Grid {
  public:
   Grid(int columns, int rows)
       : m_columns(columns), m_rows(rows),
-        m_cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), U" ") {}
+        m_cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
 
-  // Writes text from (row, column), cut at column `limit` (exclusive).
-  void write(int row, int column, std::u16string_view text, int limit) {
+  // Writes text from (row, column), cut at column `limit` (exclusive). The
+  // character at UTF-16 index `mnemonic` of the text is marked as the
+  // mnemonic letter where it is written whole.
+  void write(int row, int column, std::u16string_view text, int limit,
+             std::size_t mnemonic = kNoMnemonic) {
     if (row < 0 || row >= m_rows) return;
     limit = std::min(limit, m_columns);
+    std::size_t at = 0;
     for (char32_t c : codePoints(text)) {
+      const bool letter = at == mnemonic;
+      at += c >= 0x10000 ? 2 : 1;
       const int w = zvwin::CellWidth(c);
       if (w == 0) continue;
       if (column + w > limit) return;
-      if (column >= 0) put(row, column, c, w);
+      if (column >= 0) put(row, column, c, w, letter);
       column += w;
     }
   }
@@ -100,61 +127,78 @@ class Grid {
   [[nodiscard]] std::string line(int row) const {
     std::string out;
     for (int c = 0; c < m_columns; ++c) {
-      for (char32_t ch : cell(row, c)) appendUtf8(out, ch);
+      for (char32_t ch : cell(row, c).text) appendUtf8(out, ch);
     }
     return out;
+  }
+
+  // The cells still showing a mnemonic letter, row by row, placed in a
+  // screen where the grid's corner is at (top, left).
+  void mnemonics(int top, int left, std::vector<ScreenCell>& out) const {
+    for (int r = 0; r < m_rows; ++r) {
+      for (int c = 0; c < m_columns; ++c) {
+        if (cell(r, c).mnemonic) out.push_back({top + r, left + c});
+      }
+    }
   }
 
   [[nodiscard]] int columns() const { return m_columns; }
   [[nodiscard]] int rows() const { return m_rows; }
 
  private:
-  std::u32string& cell(int row, int column) {
+  struct Cell {
+    std::u32string text = U" ";  // empty: continues a wide character
+    bool mnemonic = false;
+  };
+
+  Cell& cell(int row, int column) {
     return m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
                    static_cast<std::size_t>(column)];
   }
-  [[nodiscard]] const std::u32string& cell(int row, int column) const {
+  [[nodiscard]] const Cell& cell(int row, int column) const {
     return m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
                    static_cast<std::size_t>(column)];
   }
 
-  void put(int row, int column, char32_t c, int w) {
+  // Whatever stood in a cell written over, its mark included, is gone.
+  void put(int row, int column, char32_t c, int w, bool mnemonic) {
     // Half of a wide character that gets overwritten leaves a space.
-    if (cell(row, column).empty() && column > 0) cell(row, column - 1) = U" ";
+    if (cell(row, column).text.empty() && column > 0) cell(row, column - 1) = Cell{};
     const int after = column + w;
-    if (after < m_columns && cell(row, after).empty()) cell(row, after) = U" ";
-    cell(row, column) = std::u32string(1, c);
-    if (w == 2) cell(row, column + 1).clear();
+    if (after < m_columns && cell(row, after).text.empty()) cell(row, after) = Cell{};
+    cell(row, column) = {std::u32string(1, c), mnemonic};
+    if (w == 2) cell(row, column + 1) = {std::u32string(), false};
   }
 
   int m_columns;
   int m_rows;
-  std::vector<std::u32string> m_cells;  // an empty cell continues a wide one
+  std::vector<Cell> m_cells;
 };
 
-std::vector<std::u16string> wrapped(std::u16string_view text, int columns) {
-  std::vector<std::u16string> lines;
-  std::u16string line;
+// The lines of a tall label, each a piece of `text` (the space a line is
+// broken at belongs to none).
+std::vector<std::u16string_view> wrapped(std::u16string_view text, int columns) {
+  std::vector<std::u16string_view> lines;
+  std::size_t start = 0;
   int width = 0;
   std::size_t lastSpace = std::u16string::npos;
-  for (char16_t c : text) {
-    const int w = zvwin::CellWidth(c);
-    if (width + w > columns && !line.empty()) {
-      if (lastSpace != std::u16string::npos && lastSpace > 0) {
-        lines.push_back(line.substr(0, lastSpace));
-        line = line.substr(lastSpace + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int w = zvwin::CellWidth(text[i]);
+    if (width + w > columns && i > start) {
+      if (lastSpace != std::u16string::npos && lastSpace > start) {
+        lines.push_back(text.substr(start, lastSpace - start));
+        start = lastSpace + 1;
       } else {
-        lines.push_back(line);
-        line.clear();
+        lines.push_back(text.substr(start, i - start));
+        start = i;
       }
-      width = textWidth(line);
+      width = textWidth(text.substr(start, i - start));
       lastSpace = std::u16string::npos;
     }
-    if (c == u' ') lastSpace = line.size();
-    line.push_back(c);
+    if (text[i] == u' ') lastSpace = i;
     width += w;
   }
-  if (!line.empty()) lines.push_back(line);
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
 }
 
@@ -199,12 +243,26 @@ void drawTree(Grid& g, const Window& w, const Box& b) {
   }
 }
 
-void drawControl(Grid& g, HWND h, const Box& b) {
+// `taken`: the (case-folded) mnemonic letters of the controls drawn before
+// this one, in tab order.
+void drawControl(Grid& g, HWND h, const Box& b, std::u16string& taken) {
   Window* w = find(h);
   if (w == nullptr) return;
   const bool disabled = !reallyEnabled(h);
   const int end = b.column + b.columns;
-  const std::u16string text = shownText(w->text);
+  const Shown label = shownText(w->text);
+  const std::u16string& text = label.text;
+  // Alt+letter goes to the first control in tab order, shown and enabled,
+  // whose text has that letter (a combo box's or an edit's is content, not a
+  // label): the letter of a disabled control, or of one after that first,
+  // is not marked.
+  std::size_t mnemonic = kNoMnemonic;
+  if (const char16_t letter = mnemonicOf(w->text);
+      letter != 0 && !disabled && w->kind != Kind::Combo && w->kind != Kind::Edit &&
+      taken.find(letter) == std::u16string::npos) {
+    taken.push_back(letter);
+    mnemonic = label.mnemonic;
+  }
   switch (w->kind) {
     case Kind::Static: {
       const DWORD type = w->style & SS_TYPEMASK;
@@ -214,16 +272,17 @@ void drawControl(Grid& g, HWND h, const Box& b) {
       } else if (type == SS_ETCHEDHORZ || type == SS_ETCHEDFRAME) {
         g.write(b.row, b.column, std::u16string(static_cast<std::size_t>(b.columns), u'-'), end);
       } else if ((w->style & SS_SUNKEN) != 0) {
-        g.write(b.row, b.column,
-                u"|" + padded(marked(text, disabled), b.columns - 2) + u"|", end);
+        g.write(b.row, b.column, u"|" + padded(marked(text, disabled), b.columns - 2) + u"|", end,
+                after(u"|", mnemonic));
       } else {
         const std::u16string t = marked(text, disabled);
         if (b.rows > 1) {
           // A tall label wraps: at the last space that fits, else anywhere.
           int row = b.row;
-          for (const std::u16string& line : wrapped(t, b.columns)) {
+          for (const std::u16string_view line : wrapped(t, b.columns)) {
             if (row >= b.row + b.rows) break;
-            g.write(row++, b.column, line, end);
+            const auto start = static_cast<std::size_t>(line.data() - t.data());
+            g.write(row++, b.column, line, end, within(start, line.size(), mnemonic));
           }
           return;
         }
@@ -231,7 +290,7 @@ void drawControl(Grid& g, HWND h, const Box& b) {
         const int spare = b.columns - textWidth(t);
         if (type == SS_RIGHT && spare > 0) column += spare;
         if (type == SS_CENTER && spare > 0) column += spare / 2;
-        g.write(b.row, column, t, end);
+        g.write(b.row, column, t, end, mnemonic);
       }
       return;
     }
@@ -239,11 +298,12 @@ void drawControl(Grid& g, HWND h, const Box& b) {
       const DWORD type = w->style & BS_TYPEMASK;
       const std::u16string t = marked(text, disabled);
       if (type == BS_GROUPBOX) {
-        std::u16string top = u"+-" + t + u"-";
+        constexpr std::u16string_view kCorner = u"+-";
+        std::u16string top = std::u16string(kCorner) + t + u"-";
         const int fill = b.columns - 1 - textWidth(top);
         if (fill > 0) top += std::u16string(static_cast<std::size_t>(fill), u'-');
         top += u'+';
-        g.write(b.row, b.column, top, end);
+        g.write(b.row, b.column, top, end, after(kCorner, mnemonic));
         for (int r = b.row + 1; r < b.row + b.rows - 1; ++r) {
           g.write(r, b.column, u"|", end);
           g.write(r, end - 1, u"|", end);
@@ -257,13 +317,17 @@ void drawControl(Grid& g, HWND h, const Box& b) {
       } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
                  type == BS_AUTO3STATE) {
         const char16_t* box = w->check == BST_CHECKED ? u"[x] " : w->check == BST_INDETERMINATE ? u"[?] " : u"[ ] ";
-        g.write(b.row, b.column, box + t, end);
+        g.write(b.row, b.column, box + t, end, after(box, mnemonic));
       } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
-        g.write(b.row, b.column, (w->check == BST_CHECKED ? u"(o) " : u"( ) ") + t, end);
+        const char16_t* dot = w->check == BST_CHECKED ? u"(o) " : u"( ) ";
+        g.write(b.row, b.column, dot + t, end, after(dot, mnemonic));
       } else {
         // Push buttons: "[ text ]", or "[text]" where that does not fit.
         const bool roomy = textWidth(t) + 4 <= b.columns;
-        g.write(b.row, b.column, roomy ? u"[ " + t + u" ]" : u"[" + t + u"]", end);
+        const std::u16string_view open = roomy ? u"[ " : u"[";
+        const std::u16string_view close = roomy ? u" ]" : u"]";
+        g.write(b.row, b.column, std::u16string(open) + t + std::u16string(close), end,
+                after(open, mnemonic));
       }
       return;
     }
@@ -308,7 +372,7 @@ void drawControl(Grid& g, HWND h, const Box& b) {
     case Kind::Tab: {
       std::u16string line;
       for (std::size_t i = 0; i < w->tabs.size(); ++i) {
-        const std::u16string t = shownText(w->tabs[i]);
+        const std::u16string t = shownText(w->tabs[i]).text;
         line += static_cast<int>(i) == w->tabSelection ? u"[" + t + u"]" : u" " + t + u" ";
       }
       g.write(b.row, b.column, line, end);
@@ -319,7 +383,7 @@ void drawControl(Grid& g, HWND h, const Box& b) {
   }
 }
 
-void drawChildren(Grid& g, HWND parent, POINT origin) {
+void drawChildren(Grid& g, HWND parent, POINT origin, std::u16string& taken) {
   Window* p = find(parent);
   if (p == nullptr) return;
   const std::vector<HWND> children = p->children;
@@ -333,11 +397,11 @@ void drawChildren(Grid& g, HWND parent, POINT origin) {
     const int cols = std::max<int>(1, (r.right - r.left) / (4 * kPixelsPerUnitX));
     const int rows = std::max<int>(1, (r.bottom - r.top) / (8 * kPixelsPerUnitY));
     if (c->kind == Kind::Dialog) {
-      drawChildren(g, child, origin);
+      drawChildren(g, child, origin, taken);
       continue;
     }
     if (c->kind == Kind::Tree) paintTree(child);
-    drawControl(g, child, {x, y, cols, rows});
+    drawControl(g, child, {x, y, cols, rows}, taken);
     if (state().focus == child) g.write(y, std::max(x - 1, 0), u">", g.columns());
   }
 }
@@ -395,7 +459,7 @@ void hitChildren(HWND parent, POINT origin, int x, int y, ScreenHit& hit) {
     // Each label takes its text and a mark on either side.
     int at = left;
     for (std::size_t i = 0; i < c->tabs.size(); ++i) {
-      const int width = textWidth(shownText(c->tabs[i])) + 2;
+      const int width = textWidth(shownText(c->tabs[i]).text) + 2;
       if (x >= at && x < at + width) hit.tab = static_cast<int>(i);
       at += width;
     }
@@ -437,6 +501,12 @@ ScreenHit ControlAtCell(HWND window, int column, int row) {
 }
 
 std::string RenderTextScreen(HWND window) {
+  std::vector<ScreenCell> mnemonics;
+  return RenderTextScreen(window, mnemonics);
+}
+
+std::string RenderTextScreen(HWND window, std::vector<ScreenCell>& mnemonics) {
+  mnemonics.clear();
   const Window* w = find(window);
   if (w == nullptr) return {};
   const auto [columns, rows] = clientCells(window);
@@ -450,7 +520,9 @@ std::string RenderTextScreen(HWND window) {
   Grid grid(columns, rows);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
-  drawChildren(grid, window, origin);
+  std::u16string taken;
+  drawChildren(grid, window, origin, taken);
+  grid.mnemonics(1, 1, mnemonics);
   std::string out = "+" + caption.line(0) + "+\n";
   for (int r = 0; r < rows; ++r) out += "|" + grid.line(r) + "|\n";
   out += "+" + std::string(static_cast<std::size_t>(columns), '-') + "+\n";

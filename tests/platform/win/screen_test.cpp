@@ -1,10 +1,15 @@
 // Text screens: cell widths from our own table and a dialog with Japanese,
 // Korean and Russian labels against its golden file (see golden.h); the
-// control under a cell of a screen.
+// control under a cell of a screen; the cells of its mnemonic letters.
 #include <gmock/gmock.h>
 
 #include "golden.h"
 #include "ui_fixture.h"
+
+namespace zvwin {
+// Cells read as "row,column" in a failure.
+void PrintTo(const ScreenCell& cell, std::ostream* out) { *out << cell.row << "," << cell.column; }
+}  // namespace zvwin
 
 namespace {
 
@@ -105,6 +110,77 @@ TEST_F(UiTest, ControlAtCellOfTheScreen) {
   EXPECT_EQ(caption,
             "+= Test ========================================[X]+\n"
             "+= Test ===========================================+\n");
+}
+
+// The character a text screen shows from cell (row, column) on.
+std::string characterAt(const std::string& screen, int row, int column) {
+  std::size_t from = 0;
+  for (int r = 0; r < row; ++r) from = screen.find('\n', from) + 1;
+  int at = 0;
+  for (const char16_t c : zvwin::FromUtf8(screen.substr(from, screen.find('\n', from) - from))) {
+    if (at == column) return zvwin::ToUtf8(std::u16string(1, c));
+    at += zvwin::CellWidth(c);
+  }
+  return {};
+}
+
+// The mnemonic cells of the test dialog, with a label cut before its letter
+// ("Name of th|e &Zone:"), one made two rows tall with "&&" before its
+// letter (wrapped to "R&D and" and "Lab"), the sunken one given a letter and
+// a "C&ancel" whose letter "&Auto" has taken before it; and of the dialog in
+// three scripts, where wide characters take two columns each. The disabled
+// "&Off", the hidden "&Hidden" and "C&ancel" mark nothing, nor do the combo
+// box, the edit and the buttons without "&".
+TEST_F(UiTest, MnemonicCellsOfTheScreen) {
+  struct Case {
+    int dialog;
+    int row;
+    int column;
+    std::string_view letter;
+  };
+  const Case cases[] = {
+      {kTestDialog, 2, 33, "L"},    // "R&&D and &Lab"
+      {kTestDialog, 3, 6, "A"},     // "[ ] &Auto"
+      {kTestDialog, 3, 22, "P"},    // "[ ] &Plain"
+      {kTestDialog, 3, 35, "u"},    // "|s&unk  |"
+      {kTestDialog, 5, 12, "1"},    // "( ) Radio &1"
+      {kTestDialog, 5, 28, "2"},
+      {kTestDialog, 6, 11, "3"},
+      {kTestDialog, 6, 27, "4"},
+      {kTestDialog, 10, 35, "Q"},   // the owner-drawn "[ &Q ]"
+      {kTestDialog, 10, 44, "G"},   // "+-&Group-+"
+      {kTestDialog, 17, 8, "D"},    // "[ &Do ]"
+      {kScreenDialog, 1, 13, "T"},  // "用紙の種類(&T) :"
+      {kScreenDialog, 3, 12, "K"},  // "용지 종류(&K) :"
+  };
+  for (const int dialog : {kTestDialog, kScreenDialog}) {
+    std::string screen;
+    std::vector<zvwin::ScreenCell> mnemonics{{99, 99}};  // stale: replaced
+    handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) {
+        if (dialog == kTestDialog) {
+          SetDlgItemTextW(h, 100, u"Name of the &Zone:");
+          SetDlgItemTextW(h, 112, u"R&&D and &Lab");
+          MoveWindow(GetDlgItem(h, 112), 260, 8, 80, 32, FALSE);
+          SetDlgItemTextW(h, 114, u"s&unk");
+          SetDlgItemTextW(h, IDCANCEL, u"C&ancel");
+        }
+        ShowWindow(h, SW_SHOW);
+        screen = zvwin::RenderTextScreen(h, mnemonics);
+        EXPECT_EQ(screen, zvwin::RenderTextScreen(h));
+        EndDialog(h, IDOK);
+      }
+      return FALSE;
+    };
+    ASSERT_EQ(runTestDialog(dialog), IDOK);
+    std::vector<zvwin::ScreenCell> expected;
+    for (const Case& c : cases) {
+      if (c.dialog != dialog) continue;
+      expected.push_back({c.row, c.column});
+      EXPECT_EQ(characterAt(screen, c.row, c.column), c.letter) << c.row << "," << c.column;
+    }
+    EXPECT_EQ(mnemonics, expected) << screen;
+  }
 }
 
 }  // namespace

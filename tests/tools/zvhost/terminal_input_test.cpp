@@ -1,9 +1,10 @@
 // The terminal front end's mouse input: which sequences are presses of the
 // left button and at which cell; the open windows' screens drawn one over
-// the other.
+// the other, the top one's mnemonic letters underlined.
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "terminal.h"
 
@@ -64,11 +65,35 @@ TEST(TerminalScreen, LevelsBelowTheTopAreDimmedAndEachCentredOverTheOneBelow) {
   };
   for (const Case& c : cases) {
     zvhost::ScreenLayout layout{9, 9, 9, 9};
-    EXPECT_EQ(zvhost::DrawLevels(c.screens, c.topLook, layout), c.drawn) << c.screens;
+    EXPECT_EQ(zvhost::DrawLevels(c.screens, {}, c.topLook, layout), c.drawn) << c.screens;
     EXPECT_EQ(layout.topRow, c.layout.topRow) << c.screens;
     EXPECT_EQ(layout.topColumn, c.layout.topColumn) << c.screens;
     EXPECT_EQ(layout.rows, c.layout.rows) << c.screens;
     EXPECT_EQ(layout.columns, c.layout.columns) << c.screens;
+  }
+}
+
+// The character that starts at each given cell of the top screen, and only
+// that one, is wrapped in ESC[4m ... ESC[24m: columns count cells, a wide
+// character two, so a cell on a wide character's second half starts none;
+// the screens below keep their characters at those cells plain.
+TEST(TerminalScreen, MnemonicCellsOfTheTopScreenAreUnderlined) {
+  struct Case {
+    std::string_view screens;
+    std::vector<zvwin::ScreenCell> cells;
+    std::string_view drawn;
+  };
+  const Case cases[] = {
+      {"|用紙(T) :|\n|[ OK ]|\n", {{0, 6}, {1, 3}},
+       "\x1b[1;1H|用紙(\x1b[4mT\x1b[24m) :|\x1b[2;1H|[ \x1b[4mO\x1b[24mK ]|"},
+      {"|(用)|\n", {{0, 2}}, "\x1b[1;1H|(\x1b[4m用\x1b[24m)|"},
+      {"|用x|\n", {{0, 2}, {0, 3}}, "\x1b[1;1H|用\x1b[4mx\x1b[24m|"},
+      {"ab\n", {{0, 2}, {1, 0}}, "\x1b[1;1Hab"},
+      {"abc\n\fxyz\n", {{0, 1}}, "\x1b[2m\x1b[1;1Habc\x1b[0m\x1b[1;1Hx\x1b[4my\x1b[24mz"},
+  };
+  for (const Case& c : cases) {
+    zvhost::ScreenLayout layout;
+    EXPECT_EQ(zvhost::DrawLevels(c.screens, c.cells, {}, layout), c.drawn) << c.screens;
   }
 }
 

@@ -238,6 +238,22 @@ struct Surface {
 // drop-highlighted one. East Asian wide and fullwidth characters take two
 // cells (our own table); text that does not fit is cut at the control's edge.
 [[nodiscard]] ZVWIN_API std::string RenderTextScreen(HWND window);
+// A cell of a text screen: row and column 0-based, the caption line and the
+// frame counted.
+struct ScreenCell {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+// The same screen, and in `mnemonics` the cells where it shows a mnemonic
+// letter (the letter after a single "&" of a label's or button's text, as
+// Windows underlines it), row by row: only letters Alt reaches, so none of a
+// disabled control, none a control earlier in tab order has too (Alt goes to
+// that one), none of combo boxes, edits and tabs (they take none); and only
+// where the letter is shown whole, not cut at its control's edge nor drawn
+// over; a wide letter by its first cell.
+[[nodiscard]] ZVWIN_API std::string RenderTextScreen(HWND window,
+                                                    std::vector<ScreenCell>& mnemonics);
 // What a mouse click on a cell of RenderTextScreen(window) lands on (column
 // and row 0-based, the frame and caption line counted): the shown control
 // drawn last over that cell, a page's over the sheet's, and on a tab control
