@@ -515,10 +515,16 @@ int ReverseBytes(std::span<std::uint8_t> row) noexcept {
 
 int ReverseInts(std::span<std::uint8_t> row) noexcept {
   const std::size_t n = row.size() / 4;
-  for (std::size_t i = 0; i < n / 2; ++i)
-    std::swap_ranges(row.begin() + static_cast<std::ptrdiff_t>(4 * i),
-                     row.begin() + static_cast<std::ptrdiff_t>(4 * i + 4),
-                     row.begin() + static_cast<std::ptrdiff_t>(4 * (n - 1 - i)));
+  std::uint8_t* p = row.data();
+  // Whole words a pixel: a row of an A0 image is some twenty thousand.
+  for (std::size_t i = 0, j = n; i + 1 < j; ++i) {
+    --j;
+    std::uint32_t a, b;
+    std::memcpy(&a, p + 4 * i, 4);
+    std::memcpy(&b, p + 4 * j, 4);
+    std::memcpy(p + 4 * i, &b, 4);
+    std::memcpy(p + 4 * j, &a, 4);
+  }
   return static_cast<int>(n / 2);
 }
 

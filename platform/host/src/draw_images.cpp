@@ -103,15 +103,29 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
     for (std::size_t i = 0; i < m_palette.size() && i < 256; ++i)
       request.color_table[i] = m_palette[i];
 
+  const bool clipped = request.clip_points && request.clip_count >= 3;
   for (int r = 0; r < rows; ++r) {
     std::uint8_t* out = m_rows.data() + static_cast<std::size_t>(r) * stride;
     const int y = request.bottom + r;
+    const HT_RGB32* colours = m_colours.data() + static_cast<std::size_t>(y) * m_width;
+    if (request.format == 3 && !clipped && m_indices.empty()) {
+      // Direct colour without a clip, the common case: only alpha 0 is
+      // transparent, and the alpha says so itself.
+      for (int k = 0; k < columns; ++k) {
+        const HT_RGB32 c = colours[request.left + k * step];
+        out[4 * k] = c.r;
+        out[4 * k + 1] = c.g;
+        out[4 * k + 2] = c.b;
+        out[4 * k + 3] = c.a;
+      }
+      continue;
+    }
     for (int k = 0; k < columns; ++k) {
       const int x = request.left + k * step;
       const std::size_t at = static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x);
-      const HT_RGB32 c = m_colours[at];
+      const HT_RGB32 c = colours[x];
       const int index = m_indices.empty() ? -1 : m_indices[at];
-      const bool clear = c.a == 0 || !insideClip(request, x, y) ||
+      const bool clear = c.a == 0 || (clipped && !insideClip(request, x, y)) ||
                          (index == 0 && m_source.transparent);
       const bool ink = index >= 0 ? index != 0 : !(c.r == 255 && c.g == 255 && c.b == 255);
       switch (request.format) {

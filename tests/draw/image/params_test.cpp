@@ -192,9 +192,26 @@ TEST(ImageRowTools, ReverseBytesAndInts) {
   std::vector<std::uint8_t> a = {1, 2, 3, 4, 5};
   EXPECT_EQ(zv::ReverseBytes(a), 2);
   EXPECT_EQ(a, (std::vector<std::uint8_t>{5, 4, 3, 2, 1}));
-  std::vector<std::uint8_t> b = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  EXPECT_EQ(zv::ReverseInts(b), 1);
-  EXPECT_EQ(b, (std::vector<std::uint8_t>{9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
+  // Whole pixels of four bytes change places; bytes past the last whole
+  // pixel stay where they are.
+  struct IntsCase {
+    std::vector<std::uint8_t> row, reversed;
+    int swaps;
+  };
+  const IntsCase ints[] = {
+      {{}, {}, 0},
+      {{1, 2, 3}, {1, 2, 3}, 0},
+      {{1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+      {{1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}, 1},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}, 1},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+       {13, 14, 15, 16, 9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4, 17, 18}, 2},
+  };
+  for (const IntsCase& c : ints) {
+    std::vector<std::uint8_t> row = c.row;
+    EXPECT_EQ(zv::ReverseInts(row), c.swaps) << c.row.size();
+    EXPECT_EQ(row, c.reversed) << c.row.size();
+  }
 }
 
 }  // namespace
