@@ -8,15 +8,11 @@
 #include "zv/colour/csc1_object.h"
 #include "zv/colour/preproc3.h"
 #include "zv/colour/preproc_grey.h"
+#include "zv/rtl_rows.h"
 
 namespace zv::rtl {
 
 namespace {
-
-[[nodiscard]] inline std::uint8_t greyOf(unsigned r, unsigned g, unsigned b) noexcept {
-  const unsigned v = (30 * r + 59 * g + 11 * b) / 100;
-  return static_cast<std::uint8_t>(v > 255 ? 255 : v);
-}
 
 [[nodiscard]] inline bool allEqual(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
   return r == g && g == b;
@@ -58,7 +54,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
     const std::uint8_t* lut = c.gammaLut;
     for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
       std::uint8_t r = lut[in[2]], g = lut[in[1]], b = lut[in[0]];
-      if (mono && !allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
+      if (mono && !allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
       out[0] = r;
       out[1] = g;
       out[2] = b;
@@ -67,7 +63,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
   }
   for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
     std::uint8_t r = in[2], g = in[1], b = in[0];
-    if (mono && !allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
+    if (mono && !allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
     out[0] = r;
     out[1] = g;
     out[2] = b;
@@ -237,7 +233,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
     if (mono) {
       for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = in + 3 * i;
-        if (!allEqual(p[0], p[1], p[2])) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = greyOf(p[0], p[1], p[2]);
+        if (!allEqual(p[0], p[1], p[2])) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GreyOf(p[0], p[1], p[2]);
       }
     }
   } else {
@@ -245,7 +241,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
     if (mono) {
       for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = out + 3 * i;
-        if (!allEqual(p[0], p[1], p[2])) p[0] = p[1] = p[2] = greyOf(p[0], p[1], p[2]);
+        if (!allEqual(p[0], p[1], p[2])) p[0] = p[1] = p[2] = GreyOf(p[0], p[1], p[2]);
       }
     }
     if (c.process && count > 0) {

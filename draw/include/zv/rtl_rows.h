@@ -89,7 +89,13 @@ struct RowEncoding {
 // `position` moves past the entries answered.
 [[nodiscard]] int NextRunLength(std::span<const int> runs, int& position) noexcept;
 
-// grey = (30 R + 59 G + 11 B) / 100 for the pixels all four planes hold.
+// The grey of an RGB pixel, (30 R + 59 G + 11 B) / 100: the one rule of
+// monochrome rows, grey planes and dithering.
+[[nodiscard]] constexpr std::uint8_t GreyOf(unsigned r, unsigned g, unsigned b) noexcept {
+  return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+}
+
+// GreyOf for the pixels all four planes hold.
 void RgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8_t> g,
                      std::span<const std::uint8_t> b, std::span<std::uint8_t> gray) noexcept;
 
