@@ -54,7 +54,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
     const std::uint8_t* lut = c.gammaLut;
     for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
       std::uint8_t r = lut[in[2]], g = lut[in[1]], b = lut[in[0]];
-      if (mono && !allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
+      if (!allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
       out[0] = r;
       out[1] = g;
       out[2] = b;
@@ -63,7 +63,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
   }
   for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
     std::uint8_t r = in[2], g = in[1], b = in[0];
-    if (mono && !allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
+    if (!allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
     out[0] = r;
     out[1] = g;
     out[2] = b;
