@@ -132,7 +132,8 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
 
   const auto* pixels = static_cast<const std::uint8_t*>(rows);
   std::uint8_t* work = d->m_row_buffers[0].get();
-  for (std::int64_t y = h - 1; y >= 0; --y) {
+  bool cancelled = false;
+  for (std::int64_t y = h - 1; y >= 0 && !cancelled; --y) {
     const std::uint8_t* row = pixels + y * row_bytes;
     switch (kind) {
       case Direct::Bitonal: {
@@ -153,17 +154,12 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
         d->transform_rgb32_row({block.get(), static_cast<std::size_t>(4 * w)}, width);
         break;
     }
-    if (d->is_job_cancelled()) {
-      block.reset();
-      d->free_row_buffers();
-      d->end_raster_image();
-      d->abort_job();
-      return;
-    }
+    cancelled = d->is_job_cancelled();
   }
   block.reset();
   d->free_row_buffers();
   d->end_raster_image();
+  if (cancelled) d->abort_job();
 }
 
 // ---- shared images -----------------------------------------------------------------
