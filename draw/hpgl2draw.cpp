@@ -15,9 +15,6 @@
 
 namespace {
 
-// Beyond this a coordinate is far off any page; the host cuts such a
-// primitive to the page first.
-constexpr std::int64_t kFar = std::int64_t{1} << 30;
 // The single-precision 2 pi and pi that tell a full circle and turn a sweep
 // into degrees.
 constexpr double kTwoPiF = 6.2831854820251465;
@@ -29,9 +26,7 @@ HPGL2_Driver* deviceOf(HT_Renderer_Data* renderer) {
 
 bool hasClip(const HT_Rendition& rendition) { return rendition.values().clip.get() != nullptr; }
 
-bool far(const HT_DCI_Point& p) {
-  return std::llabs(p.x) > kFar || std::llabs(p.y) > kFar;
-}
+bool far(const HT_DCI_Point& p) { return zv::FarOffPage(p.x) || zv::FarOffPage(p.y); }
 
 bool anyFar(std::span<const HT_DCI_Point> points) {
   return std::any_of(points.begin(), points.end(), [](const HT_DCI_Point& p) { return far(p); });
@@ -316,9 +311,10 @@ void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data* renderer, const HT_Renditio
     return;
   }
   const double reach = std::max(radius_x, radius_y);
-  const bool beyond = far(*centre) || reach > static_cast<double>(kFar) ||
-                      std::fabs(static_cast<double>(centre->x)) + reach > static_cast<double>(kFar) ||
-                      std::fabs(static_cast<double>(centre->y)) + reach > static_cast<double>(kFar);
+  const auto limit = static_cast<double>(zv::kFarOffPage);
+  const bool beyond = far(*centre) || reach > limit ||
+                      std::fabs(static_cast<double>(centre->x)) + reach > limit ||
+                      std::fabs(static_cast<double>(centre->y)) + reach > limit;
   if (beyond || (rendition->line_pattern() != 0 && rendition->adaptive() != 0) ||
       !gate(*d, *rendition)) {
     HD_Standard_Draw_DCI_Elliptical_Arc(renderer, rendition, centre, radius_x, radius_y, start,

@@ -24,8 +24,6 @@
 
 namespace {
 
-// Beyond this a corner is far off any page.
-constexpr std::int64_t kFar = std::int64_t{1} << 30;
 // Output bytes per band, and for a transparent RGB image without clip.
 constexpr std::int64_t kBandBudget = 5'120'000;
 constexpr std::int64_t kTransparentRgbBudget = 512'000;
@@ -39,8 +37,6 @@ constexpr HT_RGB32 kBlack{0, 0, 0, 255};
 HPGL2_Driver* deviceOf(HT_Renderer_Data* renderer) {
   return dynamic_cast<HPGL2_Driver*>(renderer);
 }
-
-bool far(std::int64_t v) { return v > kFar || v < -kFar; }
 
 // Destination size in decipoints, single precision as the printer's set-up
 // takes it.
@@ -100,7 +96,9 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                 const void* rows, Direct kind, int format) {
   HPGL2_Driver* d = deviceOf(renderer);
   if (!d || !start || !end || !rows || row_bytes <= 0) return;
-  if (far(start->x) || far(start->y) || far(end->x) || far(end->y)) return;
+  if (zv::FarOffPage(start->x) || zv::FarOffPage(start->y) || zv::FarOffPage(end->x) ||
+      zv::FarOffPage(end->y))
+    return;
   const std::int64_t w = std::llabs(std::int64_t{start->x} - end->x) + 1;
   const std::int64_t h = std::int64_t{start->y} - end->y + 1;
   if (w <= 0 || h <= 0) return;
@@ -485,11 +483,13 @@ void placeSharedImage(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
   HPGL2_Driver* d = deviceOf(renderer);
   if (!d || !rendition || !image) return;
   int sx = 0;
-  if (far(x) || far(y) || !zv::MirrorX(zv::MirrorAxis(*d), x, sx) || far(sx)) return;
+  if (zv::FarOffPage(x) || zv::FarOffPage(y) || !zv::MirrorX(zv::MirrorAxis(*d), x, sx) ||
+      zv::FarOffPage(sx))
+    return;
   const int sy = static_cast<int>(y);
   const std::int64_t ex = std::int64_t{sx} - image->width + 1;
   const std::int64_t ey = y - image->height + 1;
-  if (far(ex) || far(ey)) return;
+  if (zv::FarOffPage(ex) || zv::FarOffPage(ey)) return;
   if (d->supports_raster()) {
     if (image->format == 8 && image->source)
       drawSharedImage(*d, *rendition, sx, sy, static_cast<int>(ex), static_cast<int>(ey), *image);
@@ -602,7 +602,8 @@ void HPGL2_Draw_DC_Image(HT_Renderer_Data* renderer, const HT_Rendition* renditi
   // Truncated, as the host's float points reach integer devices.
   const double x = std::trunc(static_cast<double>(point->x));
   const double y = std::trunc(static_cast<double>(point->y));
-  if (std::fabs(x) > static_cast<double>(kFar) || std::fabs(y) > static_cast<double>(kFar)) return;
+  const auto farLimit = static_cast<double>(zv::kFarOffPage);
+  if (std::fabs(x) > farLimit || std::fabs(y) > farLimit) return;
   const HT_DCI_Point given{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                            static_cast<std::int32_t>(std::isfinite(point->z) && std::fabs(point->z) < 1e9 ? point->z : 0)};
   placeSharedImage(renderer, rendition, given.x, given.y, given, image);

@@ -10,6 +10,14 @@ struct HT_DCI_Point;
 
 namespace zv {
 
+// Beyond this a coordinate is far off any page: the actions hand such a
+// primitive to the host, which cuts it to the page first, or drop what has
+// no host routine.
+inline constexpr std::int64_t kFarOffPage = std::int64_t{1} << 30;
+[[nodiscard]] constexpr bool FarOffPage(std::int64_t v) noexcept {
+  return v > kFarOffPage || v < -kFarOffPage;
+}
+
 // The axis about which device x is mirrored: the right edge of the current
 // renderer options' window (its last pixel), so that the window's pixels map
 // onto the page's user units from 0.
