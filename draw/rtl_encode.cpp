@@ -90,6 +90,22 @@ inline void extendCommand(DeltaState& s, std::size_t i, std::uint8_t byte,
   return offset < 31 ? 1 : 2 + (offset - 31) / 255;
 }
 
+// A command for `count` (1 to 8) replacement bytes at `offset` bytes after
+// the last replaced one: its byte, then for an offset of 31 or more the
+// extension bytes, commandBytes(offset) in all.
+inline void writeCommand(std::uint8_t* o, std::size_t count, std::size_t offset) noexcept {
+  const auto bits = static_cast<int>((count - 1) << 5);
+  if (offset < 31) {
+    o[0] = static_cast<std::uint8_t>(bits | static_cast<int>(offset));
+    return;
+  }
+  o[0] = static_cast<std::uint8_t>(bits | 31);
+  std::size_t rest = offset - 31;
+  std::size_t k = 1;
+  for (; rest >= 255; rest -= 255) o[k++] = 255;
+  o[k] = static_cast<std::uint8_t>(rest);
+}
+
 // The first index from i on where the row and the seed differ; n when none.
 [[nodiscard]] inline std::size_t firstDifference(const std::uint8_t* r, const std::uint8_t* d,
                                                  std::size_t i, std::size_t n) noexcept {
@@ -238,15 +254,7 @@ int EncodeDeltaRow(std::span<const std::uint8_t> row, std::span<const std::uint8
         const std::size_t offset = i - s.last;
         const std::size_t head = commandBytes(offset);
         if (s.out + head + static_cast<std::size_t>(len) - 1 < n) {
-          if (offset < 31) {
-            o[s.out] = static_cast<std::uint8_t>(((len - 1) << 5) | static_cast<int>(offset));
-          } else {
-            o[s.out] = static_cast<std::uint8_t>(((len - 1) << 5) | 31);
-            std::size_t rest = offset - 31;
-            std::size_t k = s.out + 1;
-            for (; rest >= 255; rest -= 255) o[k++] = 255;
-            o[k] = static_cast<std::uint8_t>(rest);
-          }
+          writeCommand(o + s.out, static_cast<std::size_t>(len), offset);
           s.cmd = s.out;
           s.out += head;
           // Eight bytes at once where the output has room for them; only
@@ -382,16 +390,7 @@ namespace {
         const std::size_t offset = at - last;
         const std::size_t head = commandBytes(offset);
         if (w + head + chunk >= n) return n;
-        const auto count = static_cast<int>((chunk - 1) << 5);
-        if (offset < 31) {
-          o[w] = static_cast<std::uint8_t>(count | static_cast<int>(offset));
-        } else {
-          o[w] = static_cast<std::uint8_t>(count | 31);
-          std::size_t rest = offset - 31;
-          std::size_t k = w + 1;
-          for (; rest >= 255; rest -= 255) o[k++] = 255;
-          o[k] = static_cast<std::uint8_t>(rest);
-        }
+        writeCommand(o + w, chunk, offset);
         cmd = w;
         w += head;
         // Eight bytes at once where the row has them and the output room
