@@ -99,11 +99,6 @@ int refuseInvalidSettings() {
 
 // ---- files -------------------------------------------------------------------------
 
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // Writes `bytes` as the whole file at `path` (binary). A file that cannot be
 // created is left out; one whose write fails is removed again, so that no
 // cut table stands in the folder.
