@@ -8,6 +8,7 @@
 
 #include "hpgl2pldef.h"
 #include "hterrors.h"
+#include "zv/hpgl2_fragments.h"
 
 namespace zv {
 
@@ -33,7 +34,8 @@ constexpr int kInitialWindow = 0x7fff;
 
 // "255_Virtual_Pens" opens the name of every configuration whose pens the
 // driver defines itself.
-constexpr std::u16string_view kVirtualPensPrefix = u"255_Virtual_Pens";
+constexpr std::u16string_view kVirtualPensPrefix =
+    zv::hpgl2::Fragment(zv::hpgl2::Frag::VirtualPens);
 
 constexpr float kMillimetresPerInch = 25.4f;
 

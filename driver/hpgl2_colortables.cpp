@@ -99,11 +99,6 @@ int refuseInvalidSettings() {
 
 // ---- files -------------------------------------------------------------------------
 
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // Writes `bytes` as the whole file at `path` (binary). A file that cannot be
 // created is left out; one whose write fails is removed again, so that no
 // cut table stands in the folder.
@@ -112,14 +107,6 @@ void writeWholeFile(const std::u16string& path, const std::uint8_t* bytes, std::
   if (!f) return;
   const bool written = std::fwrite(bytes, size, 1, f) == 1;
   if (std::fclose(f) != 0 || !written) (void)_wremove(path.c_str());
-}
-
-// The media id of the ClipID setting: 16 bits, stored sign-extended from
-// 0x8000 up. False for a value no media id gives.
-bool mediaIdOf(long setting, std::uint16_t& id) {
-  if (setting < -0x8000 || setting > 0xFFFF) return false;
-  id = static_cast<std::uint16_t>(setting & 0xFFFF);
-  return true;
 }
 
 // The row of a quality set that a print method fills (row 0 the finest).
@@ -201,6 +188,37 @@ const char* ColourTableEntryName(ColourTable table, const EntryChoice& c) noexce
   return nullptr;
 }
 
+std::unique_ptr<std::uint8_t[]> LoadMediaImage(const std::u16string& path) {
+  if (path.empty()) return nullptr;
+  const std::string nativePath = zvwin::NativePath(path);
+  const std::uint32_t size = clip3Load(nativePath.c_str(), nullptr, 0);
+  if (size == 0) return nullptr;
+  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[size]());
+  if (!image || clip3Load(nativePath.c_str(), image.get(), size) == 0) return nullptr;
+  return image;
+}
+
+bool MediaIdOf(long setting, std::uint16_t& id) {
+  if (setting < -0x8000 || setting > 0xFFFF) return false;
+  id = static_cast<std::uint16_t>(setting & 0xFFFF);
+  return true;
+}
+
+bool SelectOptMode(void* image, std::uint16_t id, long setting, int& jobOptMode) {
+  jobOptMode = -1;
+  (void)clip3FilterByMask(image, 16, 1);
+  std::uint32_t optModes = 0;
+  if (clip3GetOptModeMask(image, id, 1, &optModes) == 0) return false;
+  if ((setting & 0x2) != 0) {
+    if (clip3SetOptMode(image, id, 2) == 0) return false;
+    jobOptMode = 3;
+  } else if ((setting & 0x4) != 0) {
+    if (clip3SetOptMode(image, id, 4) == 0) return false;
+    jobOptMode = 2;
+  }
+  return true;
+}
+
 int fileExists(std::u16string_view path) {
   const std::u16string terminated(path);
   WIN32_FIND_DATAW found;
@@ -256,7 +274,7 @@ int markSupportedQualities(const void* image, std::uint16_t id, float xResolutio
 
 int buildModeSupportTable(const void* image) {
   std::uint16_t id = 0;
-  if (!mediaIdOf(DriverSettings[SettingKey::ClipID], id)) return 0;
+  if (!MediaIdOf(DriverSettings[SettingKey::ClipID], id)) return 0;
   // The job prints at the device's own resolution: only its code matches.
   const ModeMatch exact = [](std::uint16_t code, float xRes) {
     return (code == 1 && xRes == 300) || (code == 2 && xRes == 600);
@@ -298,14 +316,8 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   if (fileName.empty() || !fileExists(path)) return refuseNotInstalled();
   MediaTables.databasePath = path;
 
-  // The image block is zero-filled as the reader expects and released on
-  // every way out.
-  const std::string nativePath = zvwin::NativePath(path);
-  const std::uint32_t imageSize = clip3Load(nativePath.c_str(), nullptr, 0);
-  if (imageSize == 0) return refuseNotInstalled();
-  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[imageSize]());
-  if (!image || clip3Load(nativePath.c_str(), image.get(), imageSize) == 0)
-    return refuseNotInstalled();
+  const std::unique_ptr<std::uint8_t[]> image = LoadMediaImage(path);
+  if (!image) return refuseNotInstalled();
   Clip3DbInfo info{};
   if (clip3GetDbInfo(image.get(), &info) == 0 ||
       std::memcmp(info.formatVersion, "3.0", sizeof info.formatVersion) != 0)
@@ -315,20 +327,14 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   std::uint16_t id = 0;
   std::uint16_t type = 0, mediaClass = 0;
   std::uint32_t attributes = 0;
-  if (!mediaIdOf(s[SettingKey::ClipID], id) ||
+  if (!MediaIdOf(s[SettingKey::ClipID], id) ||
       clip3GetMediaType(image.get(), id, &type, &mediaClass) == 0 ||
       clip3GetMediaFlags(image.get(), id, &attributes) == 0 || (attributes & kClip3AttrHidden) != 0)
     return refuseMediaNotSet();
 
-  (void)clip3FilterByMask(image.get(), 16, 1);
-  std::uint32_t optModes = 0;
-  if (clip3GetOptModeMask(image.get(), id, 1, &optModes) == 0) return refuseDriverError();
-  const long optMode = s[SettingKey::ClipOptMode];
-  if ((optMode & 0x2) != 0) {
-    if (clip3SetOptMode(image.get(), id, 2) == 0) return refuseDriverError();
-  } else if ((optMode & 0x4) != 0) {
-    if (clip3SetOptMode(image.get(), id, 4) == 0) return refuseDriverError();
-  }
+  int jobOptMode = -1;  // the job's colour objects keep their own
+  if (!SelectOptMode(image.get(), id, s[SettingKey::ClipOptMode], jobOptMode))
+    return refuseDriverError();
 
   tables::QualityWorkingSet& quality = MediaTables.quality;
   quality.clear();

@@ -35,23 +35,6 @@ void* allocateBlock(std::size_t size) {
   return gAllocate ? gAllocate(size) : std::malloc(size);
 }
 
-struct ImageFree {
-  void operator()(std::uint8_t* p) const noexcept { delete[] p; }
-};
-using ImageBlock = std::unique_ptr<std::uint8_t[], ImageFree>;
-
-// The media database image from the path the preparation kept; null when it
-// cannot be loaded.
-ImageBlock loadImage() {
-  if (MediaTables.databasePath.empty()) return nullptr;
-  const std::string path = zvwin::NativePath(MediaTables.databasePath);
-  const std::uint32_t size = clip3Load(path.c_str(), nullptr, 0);
-  if (size == 0) return nullptr;
-  ImageBlock image(new (std::nothrow) std::uint8_t[size]());
-  if (!image || clip3Load(path.c_str(), image.get(), size) == 0) return nullptr;
-  return image;
-}
-
 // The whole file; empty when it cannot be opened or read, or is too large
 // to be a table.
 std::vector<std::uint8_t> readWhole(const std::u16string& path) {
@@ -117,24 +100,14 @@ int createColorContexts(HPGL2_Driver&) {
   const DriverSettingsValues& s = DriverSettings;
   Picture.optMode = -1;
 
-  ImageBlock image = loadImage();
+  // The database the preparation found.
+  const std::unique_ptr<std::uint8_t[]> image = LoadMediaImage(MediaTables.databasePath);
   if (!image) return refuse(nullptr);
-  (void)clip3FilterByMask(image.get(), 16, 1);
 
-  const long clipId = s[SettingKey::ClipID];
-  if (clipId < -0x8000 || clipId > 0xFFFF) return refuse(nullptr);
-  const auto id = static_cast<std::uint16_t>(clipId & 0xFFFF);
-
-  std::uint32_t optModes = 0;
-  if (clip3GetOptModeMask(image.get(), id, 1, &optModes) == 0) return refuse(nullptr);
-  const long optMode = s[SettingKey::ClipOptMode];
-  if ((optMode & 0x2) != 0) {
-    if (clip3SetOptMode(image.get(), id, 2) == 0) return refuse(nullptr);
-    Picture.optMode = 3;
-  } else if ((optMode & 0x4) != 0) {
-    if (clip3SetOptMode(image.get(), id, 4) == 0) return refuse(nullptr);
-    Picture.optMode = 2;
-  }
+  std::uint16_t id = 0;
+  if (!MediaIdOf(s[SettingKey::ClipID], id) ||
+      !SelectOptMode(image.get(), id, s[SettingKey::ClipOptMode], Picture.optMode))
+    return refuse(nullptr);
 
   std::uint16_t type = 0, mediaClass = 0;
   if (clip3GetMediaType(image.get(), id, &type, &mediaClass) != 1) return refuse(nullptr);

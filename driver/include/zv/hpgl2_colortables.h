@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,20 @@ extern MediaTableValues MediaTables;
 // begin-picture site when there is no printer-driver folder. May rewrite
 // ClipPrintMethod and ClipRes of DriverSettings to the matching quality.
 int prepareMediaColorTables(HPGL2_Driver& device);
+
+// The media database image of the file at `path` (wide), zero-filled as the
+// reader expects; null for no path or a file that cannot be loaded.
+[[nodiscard]] std::unique_ptr<std::uint8_t[]> LoadMediaImage(const std::u16string& path);
+
+// The media id of the ClipID setting: 16 bits, stored sign-extended from
+// 0x8000 up. False for a value no media id gives.
+[[nodiscard]] bool MediaIdOf(long setting, std::uint16_t& id);
+
+// Narrows the image to the modes the job prints and sets the media's
+// optimisation mode as the ClipOptMode setting asks (bit 0x2 line art and
+// text before bit 0x4 image); `jobOptMode` gets the job's mode (3, 2, or -1
+// for neither). False when the database refuses.
+[[nodiscard]] bool SelectOptMode(void* image, std::uint16_t id, long setting, int& jobOptMode);
 
 // Whether a print mode of resolution code `code` prints at x resolution `xRes`.
 using ModeMatch = bool (*)(std::uint16_t code, float xRes);

@@ -129,14 +129,13 @@ TEST_F(DeviceTest, ItemsAreReadOnlyInTheirOwnKind) {
     const char* name;
     htplot::CustomOverride item;
     int emulation, fill, line;
-    std::uint8_t old_hpgl2;
   };
   const Case cases[] = {
-      {"long Emulation 0", {u"Emulation", 0L}, 0, 0, 0, 0},
-      {"double Emulation", {u"Emulation", 0.0}, 1, 0, 0, 0},
-      {"boolean Emulation", {u"Emulation", false}, 1, 0, 0, 0},
-      {"Fill_Mode", {u"Fill_Mode", 1L}, 1, 1, 0, 0},
-      {"Line_Mode", {u"Line_Mode", 3L}, 1, 0, 3, 0},
+      {"long Emulation 0", {u"Emulation", 0L}, 0, 0, 0},
+      {"double Emulation", {u"Emulation", 0.0}, 1, 0, 0},
+      {"boolean Emulation", {u"Emulation", false}, 1, 0, 0},
+      {"Fill_Mode", {u"Fill_Mode", 1L}, 1, 1, 0},
+      {"Line_Mode", {u"Line_Mode", 3L}, 1, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,7 +13,6 @@
 #include "jobcheck.h"
 #include "pm.h"
 #include "writer_fixture.h"
-#include "zvwin/control.h"
 #include "zv/hpgl2_settings.h"
 #include "zv/tables.h"
 #include "zvwin/control.h"
