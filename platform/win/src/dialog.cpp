@@ -10,13 +10,6 @@ namespace zvwin::ui {
 
 namespace {
 
-ModalLoop* loopOf(HWND window) {
-  for (ModalLoop* loop : state().loops) {
-    if (loop->window == window) return loop;
-  }
-  return nullptr;
-}
-
 // The controls of a dialog in tab order: its children, with the controls of
 // child dialogs (property pages) in their place.
 void collectControls(HWND parent, std::vector<HWND>& out) {

@@ -131,6 +131,8 @@ struct UiState {
 
 UiState& state();
 [[nodiscard]] Window* find(HWND window);
+// The modal loop running the window, null when none does.
+[[nodiscard]] ModalLoop* loopOf(HWND window);
 [[nodiscard]] inline HWND handleOf(const Window& w) { return reinterpret_cast<HWND>(w.handle); }
 [[nodiscard]] std::uint64_t now();
 [[nodiscard]] std::uint64_t steadyMilliseconds();

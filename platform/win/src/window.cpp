@@ -52,14 +52,14 @@ std::uint64_t steadyMilliseconds() {
                                         .count());
 }
 
-namespace {
-
 ModalLoop* loopOf(HWND window) {
   for (ModalLoop* loop : state().loops) {
     if (loop->window == window) return loop;
   }
   return nullptr;
 }
+
+namespace {
 
 void destroyTree(HWND h) {
   if (find(h) == nullptr) return;
