@@ -393,7 +393,6 @@ LRESULT trackbarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       w->rangeMax = static_cast<int>(lp);
       w->position = clampPosition(*w, w->position);
       return 0;
-    case TBM_SETTICFREQ: w->tickFrequency = static_cast<int>(wp); return 0;
     case TBM_SETPAGESIZE: {
       const int old = w->pageSize;
       w->pageSize = static_cast<int>(lp);

@@ -168,8 +168,7 @@ const DialogTemplate* findDialogTemplate(HINSTANCE instance, int id) {
 
 HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND parent, DLGPROC proc,
                         bool child, POINT position) {
-  UiState& s = state();
-  if (s.dialogFont == nullptr) s.dialogFont = stockDialogFont();
+  const HFONT font = stockDialogFont();
   const DWORD style = (tmpl.style & ~(WS_CHILD | WS_POPUP | WS_VISIBLE)) |
                       (child ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU);
   const int width = tmpl.cx * kPixelsPerUnitX;
@@ -182,7 +181,7 @@ HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND par
   w->dlgProc = proc;
   w->templateId = tmpl.id;
   if (!child) w->parent = find(parent) != nullptr ? parent : nullptr;
-  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(s.dialogFont), FALSE);
+  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (const DialogItem& item : tmpl.items) {
     if (find(h) == nullptr) return nullptr;
     if (item.className == nullptr) continue;
@@ -202,7 +201,7 @@ HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND par
       }
       SendMessageW(c, STM_SETICON, reinterpret_cast<WPARAM>(loadIconResource(instance, id)), 0);
     }
-    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(s.dialogFont), FALSE);
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (item.style & BS_DEFPUSHBUTTON && std::u16string_view(item.className) == u"BUTTON" &&
         (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
       if (Window* d = find(h)) d->defaultId = static_cast<short>(item.id);

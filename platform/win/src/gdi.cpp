@@ -139,7 +139,6 @@ void resetGdi() {
   g.dcs.clear();
   g.icons.clear();
   g.font = nullptr;
-  state().dialogFont = nullptr;
 }
 
 }  // namespace zvwin::ui

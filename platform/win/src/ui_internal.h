@@ -70,7 +70,6 @@ struct Window {
   int rangeMin = 0;
   int rangeMax = 100;
   int position = 0;
-  int tickFrequency = 1;
   int pageSize = 20;
   int lineSize = 1;
   // Tree views.
@@ -88,7 +87,6 @@ struct Window {
   // Property sheets.
   std::vector<SheetPage> pages;
   int activePage = -1;
-  DWORD sheetFlags = 0;
   HWND tabControl = nullptr;
   // Own drawing surface (owner-drawn buttons), created by GetDC.
   int surfaceWidth = 0;
@@ -126,7 +124,6 @@ struct UiState {
   CreationHook creationHook = nullptr;
   MessageFilter filter = nullptr;
   InputDriver* driver = nullptr;
-  HFONT dialogFont = nullptr;
 };
 
 UiState& state();
