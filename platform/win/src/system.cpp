@@ -161,6 +161,14 @@ bool copyTerminated(std::u16string_view text, char16_t* buffer, std::size_t capa
   return true;
 }
 
+std::size_t copyTruncated(std::u16string_view text, char16_t* buffer, std::size_t capacity) {
+  if (buffer == nullptr || capacity == 0) return 0;
+  const std::size_t n = std::min(text.size(), capacity - 1);
+  std::copy_n(text.begin(), n, buffer);
+  buffer[n] = u'\0';
+  return n;
+}
+
 std::u16string_view terminatedView(const char16_t* text) {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text);
 }
