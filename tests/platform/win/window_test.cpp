@@ -541,7 +541,6 @@ TEST_F(UiTest, UnknownHandlesGetFailureAnswers) {
 }
 
 TEST_F(UiTest, GetKeyboardStateSeesAltWhileTheLetterIsHandled) {
-  BYTE atKey[256] = {};
   BYTE after[256] = {};
   zvwin::MessageFilter previous = zvwin::SetMessageFilter([](MSG* msg) -> BOOL {
     if (msg->message == WM_SYSKEYDOWN && msg->wParam == 'S') {
@@ -569,7 +568,6 @@ TEST_F(UiTest, GetKeyboardStateSeesAltWhileTheLetterIsHandled) {
   zvwin::SetInputDriver(&keys);
   EXPECT_EQ(runTestDialog(), IDOK);
   zvwin::SetMessageFilter(previous);
-  (void)atKey;
   EXPECT_TRUE(contains(log(), "alt down s down"));
   EXPECT_EQ(after[VK_MENU] & 0x80, 0);
   EXPECT_EQ(after['S'] & 0x80, 0);
