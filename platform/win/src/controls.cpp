@@ -353,12 +353,8 @@ LRESULT comboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
               ? w->entries[static_cast<std::size_t>(w->selection)].text
               : std::u16string();
       if (m == WM_GETTEXTLENGTH) return static_cast<LRESULT>(shown.size());
-      auto* buffer = reinterpret_cast<char16_t*>(lp);
-      if (buffer == nullptr || wp == 0) return 0;
-      const std::size_t n = std::min<std::size_t>(shown.size(), wp - 1);
-      std::copy_n(shown.begin(), n, buffer);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
+      return static_cast<LRESULT>(zvwin::detail::copyTruncated(
+          shown, reinterpret_cast<char16_t*>(lp), static_cast<std::size_t>(wp)));
     }
     case WM_KEYDOWN:
       if (wp == VK_DOWN || wp == VK_UP) {
@@ -393,7 +389,6 @@ LRESULT trackbarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       w->rangeMax = static_cast<int>(lp);
       w->position = clampPosition(*w, w->position);
       return 0;
-    case TBM_SETTICFREQ: w->tickFrequency = static_cast<int>(wp); return 0;
     case TBM_SETPAGESIZE: {
       const int old = w->pageSize;
       w->pageSize = static_cast<int>(lp);
@@ -525,11 +520,9 @@ LRESULT treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if ((item->mask & TVIF_STATE) != 0) item->state = n->state & item->stateMask;
       if ((item->mask & TVIF_PARAM) != 0) item->lParam = n->data;
       if ((item->mask & TVIF_CHILDREN) != 0) item->cChildren = n->children.empty() ? 0 : 1;
-      if ((item->mask & TVIF_TEXT) != 0 && item->pszText != nullptr && item->cchTextMax > 0) {
-        const std::size_t len =
-            std::min<std::size_t>(n->text.size(), static_cast<std::size_t>(item->cchTextMax) - 1);
-        std::copy_n(n->text.begin(), len, item->pszText);
-        item->pszText[len] = 0;
+      if ((item->mask & TVIF_TEXT) != 0 && item->cchTextMax > 0) {
+        zvwin::detail::copyTruncated(n->text, item->pszText,
+                                     static_cast<std::size_t>(item->cchTextMax));
       }
       return TRUE;
     }

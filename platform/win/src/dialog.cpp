@@ -10,13 +10,6 @@ namespace zvwin::ui {
 
 namespace {
 
-ModalLoop* loopOf(HWND window) {
-  for (ModalLoop* loop : state().loops) {
-    if (loop->window == window) return loop;
-  }
-  return nullptr;
-}
-
 // The controls of a dialog in tab order: its children, with the controls of
 // child dialogs (property pages) in their place.
 void collectControls(HWND parent, std::vector<HWND>& out) {
@@ -42,11 +35,14 @@ bool shownInDialog(HWND control) {
   return find(control) != nullptr;
 }
 
+// Statics and group boxes name other controls and never take the focus.
+bool isLabel(const Window& c) {
+  return c.kind == Kind::Static || (c.kind == Kind::Button && (c.style & BS_TYPEMASK) == BS_GROUPBOX);
+}
+
 bool canTakeFocus(HWND control) {
   Window* c = find(control);
-  if (c == nullptr || !shownInDialog(control)) return false;
-  if (c->kind == Kind::Static) return false;
-  return !(c->kind == Kind::Button && (c->style & BS_TYPEMASK) == BS_GROUPBOX);
+  return c != nullptr && shownInDialog(control) && !isLabel(*c);
 }
 
 bool isTabStop(HWND control) {
@@ -67,9 +63,7 @@ HWND firstTabStop(HWND dialog) {
 void runMnemonic(HWND dialog, HWND control) {
   Window* c = find(control);
   if (c == nullptr) return;
-  const bool labelLike =
-      c->kind == Kind::Static || (c->kind == Kind::Button && (c->style & BS_TYPEMASK) == BS_GROUPBOX);
-  if (labelLike) {
+  if (isLabel(*c)) {
     // A label focuses the next control that can take the focus.
     std::vector<HWND> controls;
     collectControls(dialog, controls);
@@ -82,17 +76,11 @@ void runMnemonic(HWND dialog, HWND control) {
     }
     return;
   }
-  if (c->kind != Kind::Button) {
-    SetFocus(control);
-    return;
-  }
-  if (isOwnerDrawn(*c)) {
-    // Owner-drawn buttons decide themselves what their letter does.
-    SetFocus(control);
-    return;
-  }
+  // Any other control takes the focus, and a button is clicked too, except
+  // an owner-drawn one: it decides itself what its letter does.
+  const bool click = c->kind == Kind::Button && !isOwnerDrawn(*c);
   SetFocus(control);
-  clickButton(control);
+  if (click) clickButton(control);
 }
 
 void sendCommand(HWND dialog, int id) {
@@ -175,8 +163,7 @@ const DialogTemplate* findDialogTemplate(HINSTANCE instance, int id) {
 
 HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND parent, DLGPROC proc,
                         bool child, POINT position) {
-  UiState& s = state();
-  if (s.dialogFont == nullptr) s.dialogFont = stockDialogFont();
+  const HFONT font = stockDialogFont();
   const DWORD style = (tmpl.style & ~(WS_CHILD | WS_POPUP | WS_VISIBLE)) |
                       (child ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU);
   const int width = tmpl.cx * kPixelsPerUnitX;
@@ -189,7 +176,7 @@ HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND par
   w->dlgProc = proc;
   w->templateId = tmpl.id;
   if (!child) w->parent = find(parent) != nullptr ? parent : nullptr;
-  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(s.dialogFont), FALSE);
+  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (const DialogItem& item : tmpl.items) {
     if (find(h) == nullptr) return nullptr;
     if (item.className == nullptr) continue;
@@ -209,8 +196,8 @@ HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND par
       }
       SendMessageW(c, STM_SETICON, reinterpret_cast<WPARAM>(loadIconResource(instance, id)), 0);
     }
-    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(s.dialogFont), FALSE);
-    if (item.style & BS_DEFPUSHBUTTON && std::u16string_view(item.className) == u"BUTTON" &&
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (std::u16string_view(item.className) == u"BUTTON" &&
         (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
       if (Window* d = find(h)) d->defaultId = static_cast<short>(item.id);
     }

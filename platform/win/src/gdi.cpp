@@ -139,7 +139,6 @@ void resetGdi() {
   g.dcs.clear();
   g.icons.clear();
   g.font = nullptr;
-  state().dialogFont = nullptr;
 }
 
 }  // namespace zvwin::ui
@@ -217,9 +216,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 }
 
 HBITMAP CreateCompatibleBitmap(HDC h, int width, int height) {
-  const Target t = target(h);
-  const bool mono = dc(h) != nullptr && dc(h)->window == nullptr && t.mono;
-  return CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr);
+  // Only a memory context over a 1-bit bitmap draws in monochrome.
+  return CreateBitmap(width, height, 1, target(h).mono ? 1 : 32, nullptr);
 }
 
 HDC CreateCompatibleDC(HDC) {
@@ -350,22 +348,26 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   if (needsSource && (s.pixels == nullptr || sd == nullptr)) return FALSE;
   if (!needsSource && rop != BLACKNESS && rop != WHITENESS) return FALSE;
   const COLORREF ones = d.mono ? 1u : 0xFFFFFFu;
-  // Only the part that lands on the destination is walked.
-  const int firstJ = static_cast<int>(std::min<long long>(std::max<long long>(0, -static_cast<long long>(y)), height));
-  const int firstI = static_cast<int>(std::min<long long>(std::max<long long>(0, -static_cast<long long>(x)), width));
-  const int lastJ = static_cast<int>(std::min<long long>(height, static_cast<long long>(d.height) - y));
-  const int lastI = static_cast<int>(std::min<long long>(width, static_cast<long long>(d.width) - x));
-  for (int j = firstJ; j < lastJ; ++j) {
-    for (int i = firstI; i < lastI; ++i) {
-      const int dx = x + i;
-      const int dy = y + j;
-      if (dx < 0 || dy < 0 || dx >= d.width || dy >= d.height) continue;
+  // Only the part that lands on the destination, and that an operation with
+  // a source takes from inside the source, is walked (in 64 bits, so no
+  // position or size wraps).
+  long long firstI = std::max<long long>(0, -static_cast<long long>(x));
+  long long firstJ = std::max<long long>(0, -static_cast<long long>(y));
+  long long lastI = std::min<long long>(width, static_cast<long long>(d.width) - x);
+  long long lastJ = std::min<long long>(height, static_cast<long long>(d.height) - y);
+  if (needsSource) {
+    firstI = std::max<long long>(firstI, -static_cast<long long>(srcX));
+    firstJ = std::max<long long>(firstJ, -static_cast<long long>(srcY));
+    lastI = std::min<long long>(lastI, static_cast<long long>(s.width) - srcX);
+    lastJ = std::min<long long>(lastJ, static_cast<long long>(s.height) - srcY);
+  }
+  for (long long j = firstJ; j < lastJ; ++j) {
+    for (long long i = firstI; i < lastI; ++i) {
+      const auto dx = static_cast<int>(x + i);
+      const auto dy = static_cast<int>(y + j);
       COLORREF sv = 0;
       if (needsSource) {
-        const int sx = srcX + i;
-        const int sy = srcY + j;
-        if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height) continue;
-        sv = at(s, sx, sy);
+        sv = at(s, static_cast<int>(srcX + i), static_cast<int>(srcY + j));
         if (s.mono && !d.mono) {
           // From monochrome: 1 takes the destination's background, 0 its text colour.
           sv = sv != 0 ? dd->background : dd->text;

@@ -20,6 +20,11 @@ namespace zvwin::detail {
 // it fits; answers false (and writes nothing) otherwise.
 [[nodiscard]] bool copyTerminated(std::u16string_view text, char16_t* buffer, std::size_t capacity);
 
+// Copies as much of text as fits, with a terminator after it, into a caller
+// buffer of `capacity` units, as a window's text is handed out; answers the
+// units copied (0, nothing written, when there is no room for the terminator).
+std::size_t copyTruncated(std::u16string_view text, char16_t* buffer, std::size_t capacity);
+
 [[nodiscard]] std::u16string_view terminatedView(const char16_t* text);
 
 // Clock and time zone for the run-time time functions.

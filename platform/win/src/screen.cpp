@@ -219,6 +219,16 @@ struct Box {
   int rows;
 };
 
+// The cells a control covers on the screen whose client origin is `origin`
+// (screen pixels): its corner cell, and at least one cell each way.
+Box cellBox(HWND control, POINT origin) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  return {(r.left - origin.x) / (4 * kPixelsPerUnitX), (r.top - origin.y) / (8 * kPixelsPerUnitY),
+          std::max<int>(1, (r.right - r.left) / (4 * kPixelsPerUnitX)),
+          std::max<int>(1, (r.bottom - r.top) / (8 * kPixelsPerUnitY))};
+}
+
 void drawTree(Grid& g, const Window& w, const Box& b) {
   const std::vector<std::uintptr_t> shown = visibleTreeItems(w);
   auto start = std::find(shown.begin(), shown.end(), w.firstVisible);
@@ -390,19 +400,14 @@ void drawChildren(Grid& g, HWND parent, POINT origin, std::u16string& taken) {
   for (HWND child : children) {
     Window* c = find(child);
     if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
-    RECT r{};
-    GetWindowRect(child, &r);
-    const int x = (r.left - origin.x) / (4 * kPixelsPerUnitX);
-    const int y = (r.top - origin.y) / (8 * kPixelsPerUnitY);
-    const int cols = std::max<int>(1, (r.right - r.left) / (4 * kPixelsPerUnitX));
-    const int rows = std::max<int>(1, (r.bottom - r.top) / (8 * kPixelsPerUnitY));
     if (c->kind == Kind::Dialog) {
       drawChildren(g, child, origin, taken);
       continue;
     }
+    const Box b = cellBox(child, origin);
     if (c->kind == Kind::Tree) paintTree(child);
-    drawControl(g, child, {x, y, cols, rows}, taken);
-    if (state().focus == child) g.write(y, std::max(x - 1, 0), u">", g.columns());
+    drawControl(g, child, b, taken);
+    if (state().focus == child) g.write(b.row, std::max(b.column - 1, 0), u">", g.columns());
   }
 }
 
@@ -435,8 +440,8 @@ int closeBoxColumn(const Window& w, int columns) {
 }
 
 // The hit of cell (x, y) of the grid among the shown children of `parent`,
-// boxed exactly as drawChildren draws them; later children are drawn over
-// earlier ones, so the last that holds the cell wins.
+// boxed as drawChildren draws them; later children are drawn over earlier
+// ones, so the last that holds the cell wins.
 void hitChildren(HWND parent, POINT origin, int x, int y, ScreenHit& hit) {
   Window* p = find(parent);
   if (p == nullptr) return;
@@ -447,17 +452,12 @@ void hitChildren(HWND parent, POINT origin, int x, int y, ScreenHit& hit) {
       hitChildren(child, origin, x, y, hit);
       continue;
     }
-    RECT r{};
-    GetWindowRect(child, &r);
-    const int left = (r.left - origin.x) / (4 * kPixelsPerUnitX);
-    const int top = (r.top - origin.y) / (8 * kPixelsPerUnitY);
-    const int cols = std::max<int>(1, (r.right - r.left) / (4 * kPixelsPerUnitX));
-    const int rows = std::max<int>(1, (r.bottom - r.top) / (8 * kPixelsPerUnitY));
-    if (x < left || x >= left + cols || y < top || y >= top + rows) continue;
+    const Box b = cellBox(child, origin);
+    if (x < b.column || x >= b.column + b.columns || y < b.row || y >= b.row + b.rows) continue;
     hit = {child, -1};
-    if (c->kind != Kind::Tab || y != top) continue;
+    if (c->kind != Kind::Tab || y != b.row) continue;
     // Each label takes its text and a mark on either side.
-    int at = left;
+    int at = b.column;
     for (std::size_t i = 0; i < c->tabs.size(); ++i) {
       const int width = textWidth(shownText(c->tabs[i]).text) + 2;
       if (x >= at && x < at + width) hit.tab = static_cast<int>(i);

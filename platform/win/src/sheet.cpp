@@ -181,7 +181,6 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   w->kind = Kind::Sheet;
   w->parent = find(parent) != nullptr ? parent : nullptr;
   w->pages = std::move(pages);
-  w->sheetFlags = header->dwFlags;
   w->activePage = static_cast<int>(header->nStartPage < header->nPages ? header->nStartPage : 0);
   const HFONT font = stockDialogFont();
   SendMessageW(sheet, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

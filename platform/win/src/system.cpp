@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "internal.h"
 #include "zvwin/control.h"
@@ -126,6 +127,20 @@ BOOL answerName(const std::u16string& name, LPWSTR buffer, LPDWORD size, bool co
   return TRUE;
 }
 
+// The temporary folder as set, when it may be used: the default or the
+// environment's only while it is private, a folder set by a test as it is.
+std::optional<std::u16string> usableTempPath() {
+  std::u16string path;
+  bool checked = false;
+  {
+    std::lock_guard lock(sys().mutex);
+    path = sys().tempPath;
+    checked = sys().tempChecked;
+  }
+  if (checked && !privateFolder(zvwin::detail::nativePath(path))) return std::nullopt;
+  return path;
+}
+
 int firstButton(UINT type) {
   switch (type & 0x0Fu) {
     case MB_ABORTRETRYIGNORE: return IDABORT;
@@ -159,6 +174,14 @@ bool copyTerminated(std::u16string_view text, char16_t* buffer, std::size_t capa
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = u'\0';
   return true;
+}
+
+std::size_t copyTruncated(std::u16string_view text, char16_t* buffer, std::size_t capacity) {
+  if (buffer == nullptr || capacity == 0) return 0;
+  const std::size_t n = std::min(text.size(), capacity - 1);
+  std::copy_n(text.begin(), n, buffer);
+  buffer[n] = u'\0';
+  return n;
 }
 
 std::u16string_view terminatedView(const char16_t* text) {
@@ -263,16 +286,8 @@ void ResetForTests() {
 namespace zvwin::detail {
 
 std::string temporaryFolder() {
-  std::u16string path;
-  bool checked = false;
-  {
-    std::lock_guard lock(sys().mutex);
-    path = sys().tempPath;
-    checked = sys().tempChecked;
-  }
-  const std::string native = nativePath(path);
-  if (native.empty() || (checked && !privateFolder(native))) return {};
-  return native;
+  const std::optional<std::u16string> path = usableTempPath();
+  return path ? nativePath(*path) : std::string();
 }
 
 }  // namespace zvwin::detail
@@ -307,23 +322,17 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 }
 
 DWORD GetTempPathW(DWORD bufferChars, LPWSTR buffer) {
-  std::u16string path;
-  bool checked = false;
-  {
-    std::lock_guard lock(sys().mutex);
-    path = sys().tempPath;
-    checked = sys().tempChecked;
-  }
-  if (checked && !privateFolder(zvwin::detail::nativePath(path))) {
+  const std::optional<std::u16string> path = usableTempPath();
+  if (!path) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
   // Fits: the length without the terminator; too small: the size needed
   // with the terminator, buffer untouched.
-  if (!zvwin::detail::copyTerminated(path, buffer, bufferChars)) {
-    return static_cast<DWORD>(path.size() + 1);
+  if (!zvwin::detail::copyTerminated(*path, buffer, bufferChars)) {
+    return static_cast<DWORD>(path->size() + 1);
   }
-  return static_cast<DWORD>(path.size());
+  return static_cast<DWORD>(path->size());
 }
 
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD sizeChars) {

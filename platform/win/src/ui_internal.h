@@ -70,7 +70,6 @@ struct Window {
   int rangeMin = 0;
   int rangeMax = 100;
   int position = 0;
-  int tickFrequency = 1;
   int pageSize = 20;
   int lineSize = 1;
   // Tree views.
@@ -88,7 +87,6 @@ struct Window {
   // Property sheets.
   std::vector<SheetPage> pages;
   int activePage = -1;
-  DWORD sheetFlags = 0;
   HWND tabControl = nullptr;
   // Own drawing surface (owner-drawn buttons), created by GetDC.
   int surfaceWidth = 0;
@@ -126,11 +124,12 @@ struct UiState {
   CreationHook creationHook = nullptr;
   MessageFilter filter = nullptr;
   InputDriver* driver = nullptr;
-  HFONT dialogFont = nullptr;
 };
 
 UiState& state();
 [[nodiscard]] Window* find(HWND window);
+// The modal loop running the window, null when none does.
+[[nodiscard]] ModalLoop* loopOf(HWND window);
 [[nodiscard]] inline HWND handleOf(const Window& w) { return reinterpret_cast<HWND>(w.handle); }
 [[nodiscard]] std::uint64_t now();
 [[nodiscard]] std::uint64_t steadyMilliseconds();

@@ -52,14 +52,14 @@ std::uint64_t steadyMilliseconds() {
                                         .count());
 }
 
-namespace {
-
 ModalLoop* loopOf(HWND window) {
   for (ModalLoop* loop : state().loops) {
     if (loop->window == window) return loop;
   }
   return nullptr;
 }
+
+namespace {
 
 void destroyTree(HWND h) {
   if (find(h) == nullptr) return;
@@ -360,10 +360,8 @@ int GetClassNameW(HWND window, LPWSTR buffer, int maxChars) {
   for (const ClassEntry& c : kClasses) {
     if (c.kind == w->kind) name = c.name;
   }
-  const std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(maxChars) - 1);
-  std::copy_n(name.begin(), n, buffer);
-  buffer[n] = 0;
-  return static_cast<int>(n);
+  return static_cast<int>(
+      zvwin::detail::copyTruncated(name, buffer, static_cast<std::size_t>(maxChars)));
 }
 
 HWND GetParent(HWND window) {
@@ -565,14 +563,9 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                                   reinterpret_cast<const char16_t*>(lParam)))
                             : std::u16string();
       return TRUE;
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<char16_t*>(lParam);
-      if (buffer == nullptr || wParam == 0) return 0;
-      const std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
-      std::copy_n(w->text.begin(), n, buffer);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT:
+      return static_cast<LRESULT>(zvwin::detail::copyTruncated(
+          w->text, reinterpret_cast<char16_t*>(lParam), static_cast<std::size_t>(wParam)));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETFONT:
       w->font = reinterpret_cast<HFONT>(wParam);

@@ -366,6 +366,22 @@ TEST_F(MfcTest, EndDialogFromAPageEndsTheSheet) {
   EXPECT_EQ(events().back(), "sheet destroyed");
 }
 
+// Gives the active page's combo box (301) an entry on the first idle turn,
+// then hands the turns to the script.
+struct PageComboFiller : zvwin::InputDriver {
+  explicit PageComboFiller(zvwin::InputDriver& script) : next(&script) { zvwin::SetInputDriver(this); }
+  zvwin::InputDriver* next;
+  bool filled = false;
+  bool Idle(HWND top) override {
+    if (!filled) {
+      filled = true;
+      ::SendDlgItemMessageW(zvwin::ActivePage(top), 301, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+      return true;
+    }
+    return next->Idle(top);
+  }
+};
+
 TEST_F(MfcTest, SheetEndsByEscCloseBoxAndEnter) {
   struct Case {
     zvwin::ScriptStep step;
@@ -379,21 +395,7 @@ TEST_F(MfcTest, SheetEndsByEscCloseBoxAndEnter) {
     events().clear();
     CTestSheet sheet;
     ScriptedUser user({step::Select(301, 0), c.step});
-    struct Filler : zvwin::InputDriver {
-      zvwin::InputDriver* next;
-      bool filled = false;
-      bool Idle(HWND top) override {
-        if (!filled) {
-          filled = true;
-          ::SendDlgItemMessageW(zvwin::ActivePage(top), 301, CB_ADDSTRING, 0,
-                                reinterpret_cast<LPARAM>(u"x"));
-          return true;
-        }
-        return next->Idle(top);
-      }
-    } filler;
-    filler.next = &user;
-    zvwin::SetInputDriver(&filler);
+    PageComboFiller filler(user);
     EXPECT_EQ(sheet.DoModal(), c.result) << user.Failure();
     EXPECT_EQ(events().back(), "sheet destroyed");
   }
@@ -402,20 +404,7 @@ TEST_F(MfcTest, SheetEndsByEscCloseBoxAndEnter) {
 TEST_F(MfcTest, PreTranslationRunsFromTheFocusedWindowUpPageBeforeSheet) {
   CTestSheet sheet;
   ScriptedUser user({step::Select(301, 0), step::Keys(u"X"), step::Click(2000)});
-  struct Filler : zvwin::InputDriver {
-    zvwin::InputDriver* next;
-    bool filled = false;
-    bool Idle(HWND top) override {
-      if (!filled) {
-        filled = true;
-        ::SendDlgItemMessageW(zvwin::ActivePage(top), 301, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
-        return true;
-      }
-      return next->Idle(top);
-    }
-  } filler;
-  filler.next = &user;
-  zvwin::SetInputDriver(&filler);
+  PageComboFiller filler(user);
   EXPECT_EQ(sheet.DoModal(), IDOK) << user.Failure();
   std::vector<std::string> pre;
   for (const auto& e : events()) {

@@ -76,9 +76,21 @@ TEST_F(UiTest, BlitsStayInsideBothBitmaps) {
   MemoryDc src(32, 3, 3);
   MemoryDc dst(32, 4, 4);
   SetPixel(src.dc, 0, 0, RGB(1, 1, 1));
-  // Partly or wholly outside: clipped, never written outside.
+  SetPixel(src.dc, 1, 2, RGB(2, 2, 2));
+  SetPixel(src.dc, 2, 2, RGB(3, 3, 3));
+  // Partly or wholly outside: clipped, never written outside. Destination
+  // (x, y) takes source (x + 1, y + 2), so only the top row's first two
+  // pixels have a source; the rest stays black.
   EXPECT_TRUE(BitBlt(dst.dc, -2, -2, 10, 10, src.dc, -1, 0, SRCCOPY));
   EXPECT_TRUE(BitBlt(dst.dc, 100, 100, 10, 10, src.dc, 0, 0, SRCCOPY));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const COLORREF expected = y == 0 && x == 0   ? RGB(2, 2, 2)
+                                : y == 0 && x == 1 ? RGB(3, 3, 3)
+                                                   : RGB(0, 0, 0);
+      EXPECT_EQ(GetPixel(dst.dc, x, y), expected) << x << "," << y;
+    }
+  }
   EXPECT_EQ(GetPixel(dst.dc, 7, 7), CLR_INVALID);
   EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, reinterpret_cast<HDC>(0x999), 0, 0, SRCCOPY));
   EXPECT_EQ(CreateBitmap(0, 5, 1, 32, nullptr), nullptr);

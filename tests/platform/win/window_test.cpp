@@ -206,6 +206,60 @@ TEST_F(UiTest, TreeTellsCaretChangesFromCodeAndUser) {
   EXPECT_THAT(changes, ElementsAre("0:0>1 sel=1", "1:1>0 sel=1"));
 }
 
+// Window texts, a drop-down list's shown entry, class names and tree item
+// texts are cut to the caller's buffer, terminator included.
+TEST_F(UiTest, TextAnswersAreCutToTheCallersBuffer) {
+  enum class From { Label, Combo, ClassName, TreeItem };
+  struct Case {
+    From from;
+    int capacity;
+    std::u16string text;
+    int length;
+  };
+  const Case cases[] = {
+      {From::Label, 4, u"&Na", 3},       {From::Label, 7, u"&Name:", 6},
+      {From::Label, 1, u"", 0},          {From::Combo, 3, u"on", 2},
+      {From::Combo, 9, u"one", 3},       {From::ClassName, 4, u"BUT", 3},
+      {From::ClassName, 7, u"BUTTON", 6}, {From::TreeItem, 3, u"ro", 2},
+      {From::TreeItem, 1, u"", 0},
+  };
+  handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m != WM_INITDIALOG) return FALSE;
+    fillCombo(h);
+    SendDlgItemMessageW(h, 101, CB_SETCURSEL, 1, 0);
+    const HTREEITEM root = insert(GetDlgItem(h, 109), TVI_ROOT, u"root", 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.from)) + " in " + std::to_string(c.capacity));
+      char16_t buffer[16];
+      std::fill(std::begin(buffer), std::end(buffer), u'#');
+      int length = -1;
+      switch (c.from) {
+        case From::Label: length = GetWindowTextW(GetDlgItem(h, 100), buffer, c.capacity); break;
+        case From::Combo: length = GetWindowTextW(GetDlgItem(h, 101), buffer, c.capacity); break;
+        case From::ClassName: length = GetClassNameW(GetDlgItem(h, 102), buffer, c.capacity); break;
+        case From::TreeItem: {
+          TVITEMW item{};
+          item.mask = TVIF_TEXT;
+          item.hItem = root;
+          item.pszText = buffer;
+          item.cchTextMax = c.capacity;
+          EXPECT_EQ(SendDlgItemMessageW(h, 109, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)),
+                    TRUE);
+          length = static_cast<int>(std::u16string(buffer).size());
+          break;
+        }
+      }
+      EXPECT_EQ(length, c.length);
+      EXPECT_EQ(std::u16string(buffer), c.text);
+      // Nothing is written past the terminator.
+      EXPECT_EQ(buffer[c.length + 1], u'#');
+    }
+    EndDialog(h, IDOK);
+    return FALSE;
+  };
+  EXPECT_EQ(runTestDialog(), IDOK);
+}
+
 TEST_F(UiTest, TreeCustomDrawAnswersAreShownOnTheTextScreen) {
   std::string screen;
   handler() = [&](HWND h, UINT m, WPARAM, LPARAM l) -> INT_PTR {
@@ -487,7 +541,6 @@ TEST_F(UiTest, UnknownHandlesGetFailureAnswers) {
 }
 
 TEST_F(UiTest, GetKeyboardStateSeesAltWhileTheLetterIsHandled) {
-  BYTE atKey[256] = {};
   BYTE after[256] = {};
   zvwin::MessageFilter previous = zvwin::SetMessageFilter([](MSG* msg) -> BOOL {
     if (msg->message == WM_SYSKEYDOWN && msg->wParam == 'S') {
@@ -515,7 +568,6 @@ TEST_F(UiTest, GetKeyboardStateSeesAltWhileTheLetterIsHandled) {
   zvwin::SetInputDriver(&keys);
   EXPECT_EQ(runTestDialog(), IDOK);
   zvwin::SetMessageFilter(previous);
-  (void)atKey;
   EXPECT_TRUE(contains(log(), "alt down s down"));
   EXPECT_EQ(after[VK_MENU] & 0x80, 0);
   EXPECT_EQ(after['S'] & 0x80, 0);
