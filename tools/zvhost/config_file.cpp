@@ -44,10 +44,8 @@ bool IsListed(const HT_Plotter_Capabilities& caps, char16_t which, const std::u1
     const HT_Media_Capabilities* m = caps.get_media_capabilities();
     return m && m->find_source(name.c_str());
   }
-  if (const HT_ResColorMem_Capabilities* r = caps.get_res_color_mem_capabilities())
-    for (const HT_ResColorMem& e : r->entries())
-      if (e.name.str() == name) return true;
-  return false;
+  const HT_ResColorMem_Capabilities* r = caps.get_res_color_mem_capabilities();
+  return r && r->find(name.c_str());
 }
 
 // One custom property of the file as the capability declares it; empty, or
