@@ -228,12 +228,7 @@ void ApplyStoredConfiguration(const StoredConfiguration& stored, htplot::PlotSet
   if (setup.source.empty()) setup.source = stored.source;
   if (setup.resolution.empty()) setup.resolution = stored.resolution;
   std::vector<htplot::CustomOverride> overrides;
-  for (const CheckedSetting& s : stored.settings) {
-    htplot::CustomValue value = s.long_value;
-    if (s.kind == HT_Custom_Kind::Boolean) value = s.bool_value;
-    if (s.kind == HT_Custom_Kind::Double) value = s.double_value;
-    overrides.push_back({s.key, value});
-  }
+  for (const CheckedSetting& s : stored.settings) overrides.push_back({s.key, CustomValueOf(s)});
   overrides.insert(overrides.end(), setup.overrides.begin(), setup.overrides.end());
   setup.overrides = std::move(overrides);
 }

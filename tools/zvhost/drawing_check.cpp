@@ -48,6 +48,12 @@ std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view k
   return {};
 }
 
+htplot::CustomValue CustomValueOf(const CheckedSetting& setting) {
+  if (setting.kind == HT_Custom_Kind::Boolean) return setting.bool_value;
+  if (setting.kind == HT_Custom_Kind::Double) return setting.double_value;
+  return setting.long_value;
+}
+
 bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, JobChoice& out,
                   DrawingError& error) {
   out = JobChoice{};
@@ -119,14 +125,8 @@ htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
     setup.port = zvwin::FromUtf8(drawing.port->value.name);
     setup.port_kind = drawing.port->value.kind.value_or(0);
   }
-  for (const auto* settings : {&choice.settings, &more}) {
-    for (const CheckedSetting& s : *settings) {
-      htplot::CustomValue value = s.long_value;
-      if (s.kind == HT_Custom_Kind::Boolean) value = s.bool_value;
-      if (s.kind == HT_Custom_Kind::Double) value = s.double_value;
-      setup.overrides.push_back({s.key, value});
-    }
-  }
+  for (const auto* settings : {&choice.settings, &more})
+    for (const CheckedSetting& s : *settings) setup.overrides.push_back({s.key, CustomValueOf(s)});
   return setup;
 }
 
