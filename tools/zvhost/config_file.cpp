@@ -44,10 +44,8 @@ bool IsListed(const HT_Plotter_Capabilities& caps, char16_t which, const std::u1
     const HT_Media_Capabilities* m = caps.get_media_capabilities();
     return m && m->find_source(name.c_str());
   }
-  if (const HT_ResColorMem_Capabilities* r = caps.get_res_color_mem_capabilities())
-    for (const HT_ResColorMem& e : r->entries())
-      if (e.name.str() == name) return true;
-  return false;
+  const HT_ResColorMem_Capabilities* r = caps.get_res_color_mem_capabilities();
+  return r && r->find(name.c_str());
 }
 
 // One custom property of the file as the capability declares it; empty, or
@@ -230,12 +228,7 @@ void ApplyStoredConfiguration(const StoredConfiguration& stored, htplot::PlotSet
   if (setup.source.empty()) setup.source = stored.source;
   if (setup.resolution.empty()) setup.resolution = stored.resolution;
   std::vector<htplot::CustomOverride> overrides;
-  for (const CheckedSetting& s : stored.settings) {
-    htplot::CustomValue value = s.long_value;
-    if (s.kind == HT_Custom_Kind::Boolean) value = s.bool_value;
-    if (s.kind == HT_Custom_Kind::Double) value = s.double_value;
-    overrides.push_back({s.key, value});
-  }
+  for (const CheckedSetting& s : stored.settings) overrides.push_back({s.key, CustomValueOf(s)});
   overrides.insert(overrides.end(), setup.overrides.begin(), setup.overrides.end());
   setup.overrides = std::move(overrides);
 }

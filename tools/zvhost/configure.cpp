@@ -221,87 +221,80 @@ int Configure(const ConfigureOptions& options) {
     return 2;
   }
   (void)htctl::TakeHelpCalls();
-  int result = 0;
-  try {
-    LoadedPlugin plugin(options.plugin);
-    result = RunGuarded([&] {
-      const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
-      HT_Plotter_Definition& def = *loaded.definition;
-      // What the host's plot dialog fills in: every declared custom item with
-      // its declared value, the first source and the first resolution entry.
-      // A stored configuration, when there is one, stands for what the
-      // user chose there before.
-      htplot::PlotSetup setup;
-      setup.source = u"P0";
-      if (!options.config.empty() && StoredFileExists(options.config)) {
-        const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
-        if (!caps) throw std::runtime_error("the definition has no capabilities");
-        StoredConfiguration stored;
-        std::string why;
-        if (!ReadStoredConfiguration(options.config, *caps, stored, why)) {
-          std::fprintf(stderr, "%s\n", why.c_str());
-          return 2;
-        }
-        ApplyStoredConfiguration(stored, setup);
+  const int result = RunWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
+    const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+    HT_Plotter_Definition& def = *loaded.definition;
+    // What the host's plot dialog fills in: every declared custom item with
+    // its declared value, the first source and the first resolution entry.
+    // A stored configuration, when there is one, stands for what the
+    // user chose there before.
+    htplot::PlotSetup setup;
+    setup.source = u"P0";
+    if (!options.config.empty() && StoredFileExists(options.config)) {
+      const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
+      if (!caps) throw std::runtime_error("the definition has no capabilities");
+      StoredConfiguration stored;
+      std::string why;
+      if (!ReadStoredConfiguration(options.config, *caps, stored, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 2;
       }
-      std::string error;
-      if (!htplot::SetUpPlot(def, setup, &error)) {
-        std::fprintf(stderr, "zvhost: the configuration cannot be set up: %s\n", error.c_str());
-        return 1;
-      }
-      const StoredConfiguration before = StoredOf(def, SheetKeys());
-      bool answer = false;
-      std::size_t done = 0;
-      std::string failure;
-      if (inTerminal) {
-        // The terminal is given back before anything is printed.
-        std::string tooSmall;
-        {
-          TerminalUser person;
-          answer = def.CustomConfigure(nullptr);
-          tooSmall = person.Failure();
-        }
-        if (!tooSmall.empty()) {
-          std::fprintf(stderr, "%s\n", tooSmall.c_str());
-          return 2;
-        }
-      } else {
-        zvwin::ScriptedUser user(steps);
+      ApplyStoredConfiguration(stored, setup);
+    }
+    std::string error;
+    if (!htplot::SetUpPlot(def, setup, &error)) {
+      std::fprintf(stderr, "zvhost: the configuration cannot be set up: %s\n", error.c_str());
+      return 1;
+    }
+    const StoredConfiguration before = StoredOf(def, SheetKeys());
+    bool answer = false;
+    std::size_t done = 0;
+    std::string failure;
+    if (inTerminal) {
+      // The terminal is given back before anything is printed.
+      std::string tooSmall;
+      {
+        TerminalUser person;
         answer = def.CustomConfigure(nullptr);
-        done = user.StepsDone();
-        failure = user.Failure();
+        tooSmall = person.Failure();
       }
-      std::printf("answer %s\n", answer ? "true" : "false");
-      PrintItems(def);
-      const StoredConfiguration after = StoredOf(def, SheetKeys());
-      // What changed goes with what is stored (and to the person at the
-      // terminal); a script's run without a file prints the settings alone.
-      const std::size_t changes =
-          options.config.empty() && !inTerminal ? 0 : PrintChanges(before, after);
-      if (!inTerminal) std::printf("script %zu of %zu steps done\n", done, steps.size());
-      if (!failure.empty()) {
+      if (!tooSmall.empty()) {
+        std::fprintf(stderr, "%s\n", tooSmall.c_str());
+        return 2;
+      }
+    } else {
+      zvwin::ScriptedUser user(steps);
+      answer = def.CustomConfigure(nullptr);
+      done = user.StepsDone();
+      failure = user.Failure();
+    }
+    std::printf("answer %s\n", answer ? "true" : "false");
+    PrintItems(def);
+    const StoredConfiguration after = StoredOf(def, SheetKeys());
+    // What changed goes with what is stored (and to the person at the
+    // terminal); a script's run without a file prints the settings alone.
+    const std::size_t changes =
+        options.config.empty() && !inTerminal ? 0 : PrintChanges(before, after);
+    if (!inTerminal) std::printf("script %zu of %zu steps done\n", done, steps.size());
+    if (!failure.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "zvhost: %s\n", failure.c_str());
+      return 1;
+    }
+    // The sheet also writes back on some ways out that answer false; what
+    // it wrote is kept then too.
+    if (!options.config.empty() && (answer || changes > 0)) {
+      const std::string why = WriteFileWhole(options.config, StoredConfigurationText(after));
+      if (!why.empty()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "zvhost: %s\n", failure.c_str());
+        std::fprintf(stderr, "zvhost: --config %s: %s; the file was not changed\n",
+                     options.config.c_str(), why.c_str());
         return 1;
       }
-      // The sheet also writes back on some ways out that answer false; what
-      // it wrote is kept then too.
-      if (!options.config.empty() && (answer || changes > 0)) {
-        const std::string why = WriteFileWhole(options.config, StoredConfigurationText(after));
-        if (!why.empty()) {
-          std::fflush(stdout);
-          std::fprintf(stderr, "zvhost: --config %s: %s; the file was not changed\n",
-                       options.config.c_str(), why.c_str());
-          return 1;
-        }
-        std::printf("stored in %s\n", options.config.c_str());
-      }
-      return 0;
-    });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zvhost: %s\n", e.what());
-    result = 1;
-  }
+      std::printf("stored in %s\n", options.config.c_str());
+    }
+    return 0;
+  });
   // A damaged stored configuration stays one line, as a damaged script does.
   if (result == 2) return result;
   PrintHelpCalls();

@@ -204,26 +204,19 @@ void PrintDefinition(HT_Plotter_Definition& def) {
 }  // namespace
 
 int Describe(const DescribeOptions& options) {
-  int result = 0;
-  try {
-    LoadedPlugin plugin(options.plugin);
-    result = RunGuarded([&] {
-      const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
-      HT_Plotter_Definition& def = *loaded.definition;
-      PrintModule(plugin);
-      PrintMeta(def);
-      Line(0, "property file " + options.drc);
-      if (const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities())
-        PrintCapabilities(*caps);
-      if (const HT_Plotter_Configuration* config = def.get_plotter_configuration())
-        PrintConfiguration(*config);
-      PrintDefinition(def);
-      return 0;
-    });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zvhost: %s\n", e.what());
-    result = 1;
-  }
+  const int result = RunWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
+    const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+    HT_Plotter_Definition& def = *loaded.definition;
+    PrintModule(plugin);
+    PrintMeta(def);
+    Line(0, "property file " + options.drc);
+    if (const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities())
+      PrintCapabilities(*caps);
+    if (const HT_Plotter_Configuration* config = def.get_plotter_configuration())
+      PrintConfiguration(*config);
+    PrintDefinition(def);
+    return 0;
+  });
   PrintMessageBoxes(true);
   return result;
 }

@@ -297,6 +297,9 @@ struct CheckedSetting {
   double double_value = 0;
 };
 
+// The value of a checked setting, as a plot's set-up takes it.
+[[nodiscard]] htplot::CustomValue CustomValueOf(const CheckedSetting& setting);
+
 // What is wrong with setting KEY to VALUE under these capabilities (empty
 // when nothing is, and `out` then holds the typed value).
 [[nodiscard]] std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view key,

@@ -48,22 +48,27 @@ std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view k
   return {};
 }
 
+htplot::CustomValue CustomValueOf(const CheckedSetting& setting) {
+  if (setting.kind == HT_Custom_Kind::Boolean) return setting.bool_value;
+  if (setting.kind == HT_Custom_Kind::Double) return setting.double_value;
+  return setting.long_value;
+}
+
 bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, JobChoice& out,
                   DrawingError& error) {
   out = JobChoice{};
   if (drawing.media) {
+    const HT_Media_Capabilities* media = caps.get_media_capabilities();
     const std::u16string name = zvwin::FromUtf8(drawing.media->value.size);
-    if (const HT_Media_Capabilities* media = caps.get_media_capabilities())
-      for (int i = 0; i < media->media_count() && !out.media; ++i)
-        if (media->media(i)->name.str() == name) out.media = *media->media(i);
+    if (const HT_Media_Size* size = media ? media->find_media(name.c_str()) : nullptr)
+      out.media = *size;
     if (!out.media) {
       error = {drawing.media->line,
                "the capabilities have no media size " + Quote(drawing.media->value.size)};
       return false;
     }
     if (const auto& source = drawing.media->value.source) {
-      const HT_Media_Capabilities* media = caps.get_media_capabilities();
-      if (!media || !media->find_source(zvwin::FromUtf8(*source).c_str())) {
+      if (!media->find_source(zvwin::FromUtf8(*source).c_str())) {
         error = {drawing.media->line, "the capabilities have no media source " + Quote(*source)};
         return false;
       }
@@ -81,9 +86,9 @@ bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, J
   }
   if (drawing.resolution) {
     const std::u16string name = zvwin::FromUtf8(drawing.resolution->value);
-    if (const HT_ResColorMem_Capabilities* rcm = caps.get_res_color_mem_capabilities())
-      for (const HT_ResColorMem& e : rcm->entries())
-        if (!out.resolution && e.name.str() == name) out.resolution = e;
+    const HT_ResColorMem_Capabilities* rcm = caps.get_res_color_mem_capabilities();
+    if (const HT_ResColorMem* entry = rcm ? rcm->find(name.c_str()) : nullptr)
+      out.resolution = *entry;
     if (!out.resolution) {
       error = {drawing.resolution->line,
                "the capabilities have no resolution/colour/memory entry " +
@@ -120,14 +125,8 @@ htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
     setup.port = zvwin::FromUtf8(drawing.port->value.name);
     setup.port_kind = drawing.port->value.kind.value_or(0);
   }
-  for (const auto* settings : {&choice.settings, &more}) {
-    for (const CheckedSetting& s : *settings) {
-      htplot::CustomValue value = s.long_value;
-      if (s.kind == HT_Custom_Kind::Boolean) value = s.bool_value;
-      if (s.kind == HT_Custom_Kind::Double) value = s.double_value;
-      setup.overrides.push_back({s.key, value});
-    }
-  }
+  for (const auto* settings : {&choice.settings, &more})
+    for (const CheckedSetting& s : *settings) setup.overrides.push_back({s.key, CustomValueOf(s)});
   return setup;
 }
 

@@ -95,15 +95,21 @@ LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& d
   return loaded;
 }
 
-int RunGuarded(const std::function<int()>& body) {
+int RunWithPlugin(const std::string& path,
+                  const std::function<int(const LoadedPlugin&)>& body) {
   try {
-    return body();
-  } catch (HT_Exception* e) {
-    const std::string text = HT_Describe_Exception(*e);
-    delete e;
-    std::fprintf(stderr, "zvhost: %s\n", text.c_str());
-  } catch (const HT_Exception& e) {
-    std::fprintf(stderr, "zvhost: %s\n", HT_Describe_Exception(e).c_str());
+    const LoadedPlugin plugin(path);
+    try {
+      return body(plugin);
+    } catch (HT_Exception* e) {
+      const std::string text = HT_Describe_Exception(*e);
+      delete e;
+      std::fprintf(stderr, "zvhost: %s\n", text.c_str());
+    } catch (const HT_Exception& e) {
+      std::fprintf(stderr, "zvhost: %s\n", HT_Describe_Exception(e).c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zvhost: %s\n", e.what());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zvhost: %s\n", e.what());
   }

@@ -46,10 +46,13 @@ struct LoadedDefinition {
 };
 [[nodiscard]] LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& drc);
 
-// Runs `body` while the plug-in is loaded (its exceptions need its module):
-// a host exception, by pointer or by value, or any other exception becomes
-// one line "zvhost: ..." on the error stream and the status 1.
-[[nodiscard]] int RunGuarded(const std::function<int()>& body);
+// Loads the plug-in at `path` and runs `body` with it, its exceptions
+// handled while it is still loaded (they need its module): a plug-in that
+// does not load, a host exception (by pointer or by value) or any other
+// exception becomes one line "zvhost: ..." on the error stream and the
+// status 1.
+[[nodiscard]] int RunWithPlugin(const std::string& path,
+                                const std::function<int(const LoadedPlugin&)>& body);
 
 // Every message box the plug-in raised so far (they never block here), on
 // the error stream, after the report; with `even_none`, also the count 0.

@@ -311,14 +311,8 @@ int Plot(const PlotOptions& options) {
   }
   if (!options.temp_dir.empty()) zvwin::SetTempPath(zvwin::FromUtf8(options.temp_dir));
 
-  int result = 0;
-  try {
-    LoadedPlugin plugin(options.plugin);
-    result = RunGuarded([&] { return RunJob(plugin, options, drawing); });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zvhost: %s\n", e.what());
-    result = kRefused;
-  }
+  const int result = RunWithPlugin(
+      options.plugin, [&](const LoadedPlugin& plugin) { return RunJob(plugin, options, drawing); });
   // A bad drawing stays one line; boxes come only when the plug-in raised any.
   PrintMessageBoxes(false);
   return result;

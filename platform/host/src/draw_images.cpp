@@ -11,6 +11,7 @@
 #include "htctl_draw.h"
 #include "htctl_image.h"
 #include "htctl_shared.h"
+#include "rendition_access.h"
 #include "zenfa.h"
 
 namespace htctl {
@@ -189,16 +190,14 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
 
 namespace {
 
+using htdraw::enabledAction;
+
 std::mutex gImageLock;
 std::vector<htctl::ImageCall> gImageCalls;
 // Image routines hand back to actions that may be image routines again;
 // past this many nested ones the image is dropped.
 constexpr int kMaxImageDepth = 4;
 thread_local int gImageDepth = 0;
-
-constexpr int kRgb32Action = 97;
-constexpr int kIndex8Action = 101;
-constexpr int kBitonalAction = 105;
 
 using Rgb32Fn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
                          const HT_DCI_Point*, int, const void*);
@@ -230,13 +229,6 @@ class Handing {
  private:
   bool m_on;
 };
-
-template <class F>
-F enabled(HT_Renderer_Data* renderer, int number) {
-  const HT_Action_Entry* e = renderer ? renderer->action(number) : nullptr;
-  if (!e || !e->enabled || !e->action) return nullptr;
-  return reinterpret_cast<F>(e->action);
-}
 
 // The image's size from its corners; false for one of no pixels, rows that
 // do not hold the width, or a size past what this host hands on.
@@ -280,7 +272,7 @@ bool bitInk(const std::uint8_t* row, std::int64_t x, int format) {
 void toRgb32(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
              const HT_DCI_Point* start, const HT_DCI_Point* end, std::int64_t w,
              const std::vector<HT_RGB32>& pixels) {
-  if (auto f = enabled<Rgb32Fn>(renderer, kRgb32Action))
+  if (auto f = enabledAction<Rgb32Fn>(renderer, HT_ACTION_DCI_RGB32_IMAGE))
     f(renderer, rendition, start, end, static_cast<int>(4 * w), pixels.data());
 }
 
@@ -343,7 +335,7 @@ void HD_Standard_Draw_DCI_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendi
   const int system = renderer->current_options().color_system();
   if (system == 0) {
     const HT_Palette* palette = renderer->renderer_options().palette();
-    auto f = enabled<Index8Fn>(renderer, kIndex8Action);
+    auto f = enabledAction<Index8Fn>(renderer, HT_ACTION_DCI_INDEX8_IMAGE);
     if (!palette || !f) return;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w * h));
     for (std::int64_t y = 0; y < h; ++y)
@@ -355,7 +347,7 @@ void HD_Standard_Draw_DCI_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendi
       }
     f(renderer, rendition, start, end, static_cast<int>(w), out.data());
   } else if (system == 2) {
-    auto f = enabled<BitonalFn>(renderer, kBitonalAction);
+    auto f = enabledAction<BitonalFn>(renderer, HT_ACTION_DCI_BITONAL_IMAGE);
     if (!f) return;
     const int format = renderer->current_options().bitonal_format();
     const std::int64_t bytes = (w + 7) / 8;
@@ -389,7 +381,7 @@ void HD_Standard_Draw_DCI_Bitonal_Image(HT_Renderer_Data* renderer,
   if (!hand.on() || !imageSize(start, end, row_bytes, rows, 1, w, h)) return;
   const auto* in = static_cast<const std::uint8_t*>(rows);
   const int current = renderer->current_options().bitonal_format();
-  auto bitonal = enabled<BitonalFn>(renderer, kBitonalAction);
+  auto bitonal = enabledAction<BitonalFn>(renderer, HT_ACTION_DCI_BITONAL_IMAGE);
   if (renderer->current_options().color_system() == 2 && bitonal) {
     const std::int64_t bytes = (w + 7) / 8;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(bytes * h), 0);

@@ -13,6 +13,7 @@
 #include "zenfa.h"
 
 using htdraw::Contour;
+using htdraw::enabledAction;
 using htdraw::Pt;
 using htdraw::Region;
 
@@ -136,16 +137,6 @@ constexpr int kDcPolygon = 73;
 constexpr int kPolytriangle = 13;
 constexpr int kDot = 87;
 constexpr int kArc = 83;
-
-template <class F>
-F enabledAction(HT_Renderer_Data* renderer, int number) {
-  if (!renderer) return nullptr;
-  const HT_Action_Entry* e = renderer->action(number);
-  if (!e || !e->enabled || !e->action) return nullptr;
-  // The entry keeps the function under the table's common type; this is
-  // the primitive's own type, as the device installed it.
-  return reinterpret_cast<F>(e->action);
-}
 
 using PolylineFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*);
 using DciPolygonFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*,

@@ -1,6 +1,7 @@
 #pragma once
-// What the standard drawing routines read from a rendition and how they make
-// the renditions their pieces go back with.
+// What the standard drawing routines read from a rendition and from a
+// renderer's action table, and how they make the renditions their pieces go
+// back with.
 
 #include <vector>
 
@@ -16,6 +17,16 @@ struct LineStyle {
   int cap = 0;  // the start cap
   int join = 0;
 };
+
+// The renderer's enabled entry `number` as the primitive's own function type
+// F, as the device installed it; null for no renderer or no enabled entry.
+template <class F>
+[[nodiscard]] F enabledAction(const HT_Renderer_Data* renderer, int number) noexcept {
+  const HT_Action_Entry* e = renderer ? renderer->action(number) : nullptr;
+  if (!e || !e->enabled || !e->action) return nullptr;
+  // The entry keeps the function under the table's common type.
+  return reinterpret_cast<F>(e->action);
+}
 
 [[nodiscard]] const HT_Contour_Set_Data* clipOf(const HT_Rendition* rendition) noexcept;
 [[nodiscard]] LineStyle lineStyleOf(const HT_Rendition* rendition) noexcept;
