@@ -6,6 +6,7 @@
 #include "zv/ui/basic_dialogs.h"
 #include "zv/ui/media_lists.h"
 #include "zv/ui/settings.h"
+#include "zv/ui/sheet.h"
 #include "zv/ui_resources.h"
 
 namespace {
@@ -65,4 +66,4 @@ void Cprofile::OnBnClickedRestoreDefaults() {
   UpdateData(TRUE);
 }
 
-void Cprofile::OnBnClickedHelp() { zv::ui::ShowDialogHelp(*this); }
+void Cprofile::OnBnClickedHelp() { zv::ui::ShowSheetHelp(*this); }
