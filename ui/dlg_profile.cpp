@@ -37,14 +37,8 @@ BOOL Cprofile::OnInitDialog() {
   CDialog::OnInitDialog();
   if (CComboBox* combo = ProfileCombo(*this)) {
     combo->EnableWindow(TRUE);
-    combo->ResetContent();
-    const zv::tables::Tables texts = zv::tables::ThisBuildTables();
-    const int rows = zv::tables::OptionRowCount(OptionTable::CadProfile);
-    for (int row = 0; row < rows; ++row)
-      combo->AddString(zv::ui::WideOfBuildText(texts.optionText(OptionTable::CadProfile, row)).c_str());
     // A stored profile outside the table shows no entry.
-    const std::int32_t profile = g_settings.profileEdit;
-    combo->SetCurSel(profile >= 0 && profile < rows ? profile : -1);
+    zv::ui::FillOptionCombo(*combo, OptionTable::CadProfile, g_settings.profileEdit);
   }
   UpdateData(FALSE);
   return TRUE;

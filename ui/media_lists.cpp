@@ -62,6 +62,14 @@ std::u16string WideOfBuildText(std::string_view narrow) {
   return out;
 }
 
+void FillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row) {
+  combo.ResetContent();
+  const tables::Tables texts = tables::ThisBuildTables();
+  const int rows = tables::OptionRowCount(table);
+  for (int r = 0; r < rows; ++r) combo.AddString(WideOfBuildText(texts.optionText(table, r)).c_str());
+  combo.SetCurSel(row >= 0 && row < rows ? row : -1);
+}
+
 namespace {
 
 CComboBox* Combo(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }

@@ -154,20 +154,15 @@ bool CPropSetting::colourModeStep(std::int32_t wanted) {
 void CPropSetting::colourMatchControls() {
   CComboBox* combo = ComboOf(*this, kColourMatchCombo);
   if (!combo) return;
-  combo->ResetContent();
   const bool offered = Colour() && Key(SettingKey::SelectedColor) == 0;
   EnableControl(*this, kColourMatchCombo, offered);
   EnableControl(*this, kColourMatchLabel, offered);
-  if (!offered) return;
-  const zv::tables::Tables texts = zv::tables::ThisBuildTables();
-  const int rows = zv::tables::OptionRowCount(zv::tables::OptionTable::ColourMatch);
-  for (int row = 0; row < rows; ++row) {
-    const std::string_view narrow = texts.optionText(zv::tables::OptionTable::ColourMatch, row);
-    const std::u16string wide = zv::ui::WideOfBuildText(narrow);
-    combo->AddString(wide.c_str());
+  if (!offered) {
+    combo->ResetContent();
+    return;
   }
   // A stored row outside the table shows no entry and stays as stored.
-  combo->SetCurSel(Key(SettingKey::ColorMatch));
+  zv::ui::FillOptionCombo(*combo, zv::tables::OptionTable::ColourMatch, Key(SettingKey::ColorMatch));
 }
 
 void CPropSetting::brightnessControls(bool enable, int position) {
