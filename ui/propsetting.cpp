@@ -24,6 +24,8 @@ int g_first_show = 0;
 namespace {
 
 using zv::SettingKey;
+using zv::ui::ComboOf;
+using zv::ui::EnableControl;
 using zv::ui::g_settings;
 
 constexpr int kPaperLabel = 1030, kPaperCombo = 1007;
@@ -93,12 +95,6 @@ void CPropSetting::DoDataExchange(CDataExchange* pDX) {
 }
 
 namespace {
-
-CComboBox* ComboOf(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
-
-void EnableControl(CWnd& page, int id, bool enable) {
-  if (CWnd* w = page.GetDlgItem(id)) w->EnableWindow(enable ? TRUE : FALSE);
-}
 
 // Sets `value` to `wanted` and selects it in the combo; a value the list
 // lacks becomes `fallback`, or entry 0 when the list lacks that too. An empty
