@@ -21,6 +21,7 @@ namespace {
 
 using zv::SettingKey;
 using zv::tables::OptionTable;
+using zv::ui::FillOptionCombo;
 using zv::ui::g_settings;
 
 constexpr int kTree = 1080, kOutlineCheck = 1021, kCutSpeedCombo = 1053, kLeadMarginCombo = 1061,
@@ -30,17 +31,6 @@ constexpr LPARAM kNoPaper = -1;
 constexpr COLORREF kSelectedWithoutFocus = 0xC0C0C0;
 // The longest root text the tree is given.
 constexpr std::size_t kRootTextChars = 200;
-
-// Empties the combo, fills it with the table's texts and selects `row`; a
-// row outside the table leaves no entry selected.
-void FillOptionCombo(CComboBox& combo, OptionTable table, std::int32_t row) {
-  combo.ResetContent();
-  const zv::tables::Tables texts = zv::tables::ThisBuildTables();
-  const int rows = zv::tables::OptionRowCount(table);
-  for (int r = 0; r < rows; ++r)
-    combo.AddString(zv::ui::WideOfBuildText(texts.optionText(table, r)).c_str());
-  combo.SetCurSel(row >= 0 && row < rows ? row : -1);
-}
 
 std::u16string RootText() {
   std::u16string text(zv::texts::Wide(zv::ThisBuild().index, zv::tables::TextGroup::Ui,

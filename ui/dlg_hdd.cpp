@@ -1,7 +1,5 @@
 // The output method dialog: print the job, or save it in one of the
 // printer's nine boxes under a fixed placeholder name.
-#include <hcreg.h>
-
 #include <cstdint>
 
 #include "zv/build.h"
@@ -36,12 +34,6 @@ void Check(CWnd& dialog, int id, bool checked) {
 CComboBox* BoxCombo(CWnd& dialog) { return static_cast<CComboBox*>(dialog.GetDlgItem(kBoxCombo)); }
 
 }  // namespace
-
-namespace zv::ui {
-void ShowDialogHelp(CWnd& dialog) {
-  _DoHtmlHelp(ThisBuild().helpFile, kSheetHelpTopic, 0, dialog.GetSafeHwnd());
-}
-}  // namespace zv::ui
 
 BEGIN_MESSAGE_MAP(CHdd, CDialog)
 ON_BN_CLICKED(136, OnBnClickedRestoreDefaults)
@@ -132,7 +124,7 @@ void CHdd::OnBnClickedRestoreDefaults() {
   UpdateData(TRUE);
 }
 
-void CHdd::OnBnClickedHelp() { zv::ui::ShowDialogHelp(*this); }
+void CHdd::OnBnClickedHelp() { zv::ui::ShowSheetHelp(*this); }
 
 // The values are already in the block: OK only ends the dialog.
 void CHdd::OnOK() { EndDialog(IDOK); }

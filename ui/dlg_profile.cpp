@@ -6,6 +6,7 @@
 #include "zv/ui/basic_dialogs.h"
 #include "zv/ui/media_lists.h"
 #include "zv/ui/settings.h"
+#include "zv/ui/sheet.h"
 #include "zv/ui_resources.h"
 
 namespace {
@@ -36,14 +37,8 @@ BOOL Cprofile::OnInitDialog() {
   CDialog::OnInitDialog();
   if (CComboBox* combo = ProfileCombo(*this)) {
     combo->EnableWindow(TRUE);
-    combo->ResetContent();
-    const zv::tables::Tables texts = zv::tables::ThisBuildTables();
-    const int rows = zv::tables::OptionRowCount(OptionTable::CadProfile);
-    for (int row = 0; row < rows; ++row)
-      combo->AddString(zv::ui::WideOfBuildText(texts.optionText(OptionTable::CadProfile, row)).c_str());
     // A stored profile outside the table shows no entry.
-    const std::int32_t profile = g_settings.profileEdit;
-    combo->SetCurSel(profile >= 0 && profile < rows ? profile : -1);
+    zv::ui::FillOptionCombo(*combo, OptionTable::CadProfile, g_settings.profileEdit);
   }
   UpdateData(FALSE);
   return TRUE;
@@ -65,4 +60,4 @@ void Cprofile::OnBnClickedRestoreDefaults() {
   UpdateData(TRUE);
 }
 
-void Cprofile::OnBnClickedHelp() { zv::ui::ShowDialogHelp(*this); }
+void Cprofile::OnBnClickedHelp() { zv::ui::ShowSheetHelp(*this); }

@@ -62,13 +62,21 @@ std::u16string WideOfBuildText(std::string_view narrow) {
   return out;
 }
 
-namespace {
+void FillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row) {
+  combo.ResetContent();
+  const tables::Tables texts = tables::ThisBuildTables();
+  const int rows = tables::OptionRowCount(table);
+  for (int r = 0; r < rows; ++r) combo.AddString(WideOfBuildText(texts.optionText(table, r)).c_str());
+  combo.SetCurSel(row >= 0 && row < rows ? row : -1);
+}
 
-CComboBox* Combo(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
+CComboBox* ComboOf(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
 
-void Enable(CWnd& page, int id, bool enable) {
+void EnableControl(CWnd& page, int id, bool enable) {
   if (CWnd* w = page.GetDlgItem(id)) w->EnableWindow(enable ? TRUE : FALSE);
 }
+
+namespace {
 
 // Adds a narrow text with its item data; the new entry's index, or -1.
 int AddEntry(CComboBox* combo, std::string_view text, std::int32_t data) {
@@ -191,7 +199,7 @@ int FillPaperTypeList(CWnd& page, const std::u16string& errorText) {
 
   const int n = clip3CountMedia(db.image());
   MediaList.clear();
-  CComboBox* combo = Combo(page, kPaperCombo);
+  CComboBox* combo = ComboOf(page, kPaperCombo);
   ResetCombo(combo);
   const tables::Tables texts = tables::ThisBuildTables();
   const char* language = ThisBuild().mediaNameLanguage;
@@ -233,7 +241,7 @@ int FillPriorityList(CWnd& page, const std::u16string& errorText) {
   std::uint32_t mask = 0;
   if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
 
-  CComboBox* combo = Combo(page, kPriorityCombo);
+  CComboBox* combo = ComboOf(page, kPriorityCombo);
   ResetCombo(combo);
   S().priorityDefault = 0;
   S().lineArtOffered = 0;
@@ -279,9 +287,9 @@ int FillQualityList(CWnd& page, const std::u16string& errorText) {
   if (SetChosenOptMode(db.image()) && !ReadModeEntry(page, db.image(), defaultMode, flags))
     return DatabaseFailure(page, errorText);
 
-  Enable(page, kQualityCombo, true);
-  Enable(page, kQualityLabel, true);
-  CComboBox* combo = Combo(page, kQualityCombo);
+  EnableControl(page, kQualityCombo, true);
+  EnableControl(page, kQualityLabel, true);
+  CComboBox* combo = ComboOf(page, kQualityCombo);
   ResetCombo(combo);
 
   const QualitySet inUse = (flags & 0x100u) != 0 ? QualitySet::B : QualitySet::A;
@@ -290,8 +298,8 @@ int FillQualityList(CWnd& page, const std::u16string& errorText) {
     for (int row = 0; row < tables::kQualityRows; ++row)
       anyRow = anyRow || g_ui_quality.setPair(set, row).printMethod != 0;
   if (!anyRow) {
-    Enable(page, kQualityCombo, false);
-    Enable(page, kQualityLabel, false);
+    EnableControl(page, kQualityCombo, false);
+    EnableControl(page, kQualityLabel, false);
     S()[SettingKey::ClipPrintMethod] = 0;
     S()[SettingKey::ClipRes] = 0;
     for (int row = 0; row < tables::kQualityRows; ++row)
@@ -316,8 +324,8 @@ int FillQualityList(CWnd& page, const std::u16string& errorText) {
   }
   // Rows only of the other set leave this set's list empty: nothing offered.
   if (last < 0) {
-    Enable(page, kQualityCombo, false);
-    Enable(page, kQualityLabel, false);
+    EnableControl(page, kQualityCombo, false);
+    EnableControl(page, kQualityLabel, false);
     S()[SettingKey::ClipPrintMethod] = 0;
     S()[SettingKey::ClipRes] = 0;
     return -1;
@@ -336,13 +344,13 @@ int FillColorModeList(CWnd& page, const std::u16string& errorText) {
       clip3GetQualityFlags(db.image(), MediaIdOf(S()[SettingKey::ClipID]), &flags) != 1)
     return DatabaseFailure(page, errorText);
 
-  Enable(page, kColourModeCombo, true);
-  Enable(page, kColourModeLabel, true);
-  CComboBox* combo = Combo(page, kColourModeCombo);
+  EnableControl(page, kColourModeCombo, true);
+  EnableControl(page, kColourModeLabel, true);
+  CComboBox* combo = ComboOf(page, kColourModeCombo);
   ResetCombo(combo);
   if (S().colorCapability == -2) {
-    Enable(page, kColourModeCombo, false);
-    Enable(page, kColourModeLabel, false);
+    EnableControl(page, kColourModeCombo, false);
+    EnableControl(page, kColourModeLabel, false);
     return -1;
   }
 
@@ -391,25 +399,25 @@ int UpdateEconomyCheck(CWnd& page, const std::u16string& errorText) {
   if (!known) {
     S()[SettingKey::PrintEco] = 0;
     if (check) check->SetCheck(BST_UNCHECKED);
-    Enable(page, kEconomyCheck, false);
+    EnableControl(page, kEconomyCheck, false);
     return 0;
   }
   if ((flags & 0x100u) != 0) {
-    Enable(page, kEconomyCheck, true);
+    EnableControl(page, kEconomyCheck, true);
     if (check) check->SetCheck(S()[SettingKey::PrintEco] != 0 ? BST_CHECKED : BST_UNCHECKED);
   } else {
     S()[SettingKey::PrintEco] = 0;
     if (check) check->SetCheck(BST_UNCHECKED);
-    Enable(page, kEconomyCheck, false);
+    EnableControl(page, kEconomyCheck, false);
     (void)page.UpdateData(TRUE);
   }
   return 1;
 }
 
 void UpdateCompatButton(CWnd& page) {
-  Enable(page, kCompatButton, false);
+  EnableControl(page, kCompatButton, false);
   if (S().colorCapability > 0 && S()[SettingKey::SelectedColor] != 0)
-    Enable(page, kCompatButton, true);
+    EnableControl(page, kCompatButton, true);
 }
 
 }  // namespace zv::ui

@@ -24,6 +24,8 @@ int g_first_show = 0;
 namespace {
 
 using zv::SettingKey;
+using zv::ui::ComboOf;
+using zv::ui::EnableControl;
 using zv::ui::g_settings;
 
 constexpr int kPaperLabel = 1030, kPaperCombo = 1007;
@@ -94,12 +96,6 @@ void CPropSetting::DoDataExchange(CDataExchange* pDX) {
 
 namespace {
 
-CComboBox* ComboOf(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
-
-void EnableControl(CWnd& page, int id, bool enable) {
-  if (CWnd* w = page.GetDlgItem(id)) w->EnableWindow(enable ? TRUE : FALSE);
-}
-
 // Sets `value` to `wanted` and selects it in the combo; a value the list
 // lacks becomes `fallback`, or entry 0 when the list lacks that too. An empty
 // list selects nothing, leaves the value as it was and is disabled. True
@@ -154,20 +150,15 @@ bool CPropSetting::colourModeStep(std::int32_t wanted) {
 void CPropSetting::colourMatchControls() {
   CComboBox* combo = ComboOf(*this, kColourMatchCombo);
   if (!combo) return;
-  combo->ResetContent();
   const bool offered = Colour() && Key(SettingKey::SelectedColor) == 0;
   EnableControl(*this, kColourMatchCombo, offered);
   EnableControl(*this, kColourMatchLabel, offered);
-  if (!offered) return;
-  const zv::tables::Tables texts = zv::tables::ThisBuildTables();
-  const int rows = zv::tables::OptionRowCount(zv::tables::OptionTable::ColourMatch);
-  for (int row = 0; row < rows; ++row) {
-    const std::string_view narrow = texts.optionText(zv::tables::OptionTable::ColourMatch, row);
-    const std::u16string wide = zv::ui::WideOfBuildText(narrow);
-    combo->AddString(wide.c_str());
+  if (!offered) {
+    combo->ResetContent();
+    return;
   }
   // A stored row outside the table shows no entry and stays as stored.
-  combo->SetCurSel(Key(SettingKey::ColorMatch));
+  zv::ui::FillOptionCombo(*combo, zv::tables::OptionTable::ColourMatch, Key(SettingKey::ColorMatch));
 }
 
 void CPropSetting::brightnessControls(bool enable, int position) {

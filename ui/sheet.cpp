@@ -123,9 +123,7 @@ void CCustomsheet::OnSheetCancel() {
   EndDialog(IDCANCEL);
 }
 
-void CCustomsheet::OnSheetHelp() {
-  _DoHtmlHelp(zv::ThisBuild().helpFile, zv::ui::kSheetHelpTopic, 0, GetSafeHwnd());
-}
+void CCustomsheet::OnSheetHelp() { zv::ui::ShowSheetHelp(*this); }
 
 void CCustomsheet::OnDestroy() {
   CPropertySheet::OnDestroy();
@@ -157,6 +155,10 @@ BOOL CCustomsheet::PreTranslateMessage(MSG* msg) {
 }
 
 namespace zv::ui {
+
+void ShowSheetHelp(CWnd& window) {
+  _DoHtmlHelp(ThisBuild().helpFile, kSheetHelpTopic, 0, window.GetSafeHwnd());
+}
 
 bool KeyDownInState(int virtualKey) {
   return virtualKey >= 0 && virtualKey < 256 && (g_key_state[virtualKey] & 0x80) != 0;

@@ -172,15 +172,15 @@ TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
           EXPECT_EQ(TextOf(sheet), b.caption);
           for (int i = 0; i < 3; ++i) EXPECT_EQ(TextOf(GetDlgItem(sheet, 2000 + i)), b.buttons[i]);
         },
-        [](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(u"Ctrl+Tab"), u""); },
+        uitest::turn::Keys(u"Ctrl+Tab"),
         [&](HWND sheet) {
           EXPECT_EQ(zvwin::DialogTemplateId(sheet), 153);
           screen = zvwin::RenderTextScreen(sheet);
         },
-        [&](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(b.key1), u""); },
-        [&](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(b.key2), u""); },
-        [](HWND) { EXPECT_EQ(zvwin::UserAction::Click(2002), u""); },
-        [](HWND) { EXPECT_EQ(zvwin::UserAction::Click(2001), u""); },
+        uitest::turn::Keys(b.key1),
+        uitest::turn::Keys(b.key2),
+        uitest::turn::Click(2002),
+        uitest::turn::Click(2001),
     });
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     EXPECT_TRUE(user.Finished());
@@ -232,7 +232,7 @@ TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
           EXPECT_EQ(zvwin::DialogTemplateId(sheet), 102);
           screen = zvwin::RenderTextScreen(sheet);
         },
-        [](HWND) { EXPECT_EQ(zvwin::UserAction::Click(2001), u""); },
+        uitest::turn::Click(2001),
     });
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     EXPECT_TRUE(user.Finished());

@@ -60,9 +60,8 @@ inline int SliderPos(HWND page) {
 }
 
 using PageTurn = std::function<void(HWND page)>;
-inline PageTurn Click(int id) {
-  return [id](HWND) { EXPECT_EQ(zvwin::UserAction::Click(id), u"") << "click " << id; };
-}
+using uitest::turn::Click;
+using uitest::turn::Keys;
 inline PageTurn Select(int id, int index) {
   return [id, index](HWND) { EXPECT_EQ(zvwin::UserAction::Select(id, index), u"") << "select " << id; };
 }

@@ -306,8 +306,7 @@ TEST_F(BasicPageSessionTest, FirstShowFocus) {
          EXPECT_EQ(GetFocus(), GetDlgItem(page, 1007));
          EXPECT_EQ(g_first_show, 0);
        },
-       [](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(u"Ctrl+Tab"), u""); },
-       [](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(u"Ctrl+Tab"), u""); },
+       Keys(u"Ctrl+Tab"), Keys(u"Ctrl+Tab"),
        [](HWND page) {
          EXPECT_EQ(g_active_page, 1);
          SetFocus(GetDlgItem(page, 142));

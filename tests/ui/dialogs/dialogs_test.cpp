@@ -60,15 +60,12 @@ std::vector<TreeNode> TreeOf(HWND dialog) {
   return out;
 }
 
-using Turn = std::function<void(HWND)>;
+using uitest::turn::Turn;
 Turn Top(std::function<void(HWND)> look) {
   return [look](HWND) { look(zvwin::TopModalWindow()); };
 }
 Turn Tree(const std::u16string& text) {
   return [text](HWND) { EXPECT_EQ(zvwin::UserAction::SelectTreeItem(1080, text), u"") << zvwin::ToUtf8(text); };
-}
-Turn Key(const char16_t* chord) {
-  return [chord](HWND) { EXPECT_EQ(zvwin::UserAction::Keys(chord), u""); };
 }
 
 class DialogsTest : public BasicPageTest {
@@ -269,13 +266,13 @@ TEST_F(DialogsTest, PaperDetailFromThePage) {
        0, 0x100, {0, 1, 5, 1, 2}},
       {"another paper: the page switches and keeps the dialog's values", 0,
        {Tree(u"Photo"), Select(1008, 6), Click(IDOK)}, 1, 0x300, {0, 3, 6, 2, 3}},
-      {"Enter on another paper", 0, {Tree(u"Bond"), Key(u"Enter")}, 2, 0x101, {0, 3, 3, 2, 3}},
+      {"Enter on another paper", 0, {Tree(u"Bond"), Keys(u"Enter")}, 2, 0x101, {0, 3, 3, 2, 3}},
       {"a category: ends with 0, nothing taken", 0, {Select(1008, 6), Tree(u"普通紙"), Click(IDOK)},
        0, 0x100, stored},
       {"the root: ends with 0, nothing taken", 1, {Tree(u"Bond"), Select(1008, 1), Tree(u"用紙の種類"), Click(IDOK)},
        1, 0x300, stored},
       {"Cancel after changes", 0, {Select(1008, 6), Tree(u"Photo"), Click(IDCANCEL)}, 0, 0x100, stored},
-      {"Esc after changes", 0, {Select(1053, 1), Tree(u"Photo"), Key(u"Esc")}, 0, 0x100, stored},
+      {"Esc after changes", 0, {Select(1053, 1), Tree(u"Photo"), Keys(u"Esc")}, 0, 0x100, stored},
       {"restore defaults: every value 0, the first paper of the tree", 1, {Click(1035), Click(IDOK)},
        0, 0x100, {0, 0, 0, 0, 0}},
   };
@@ -362,7 +359,7 @@ TEST_F(DialogsTest, OutputMethodChoices) {
                             Click(IDOK)},
        0, 1, 0},
       {"Cancel after changes", {Select(1006, 0), Click(1075), Click(136), Click(IDCANCEL)}, 2, 4, 1},
-      {"Esc after changes", {Click(136), Key(u"Esc")}, 2, 4, 1},
+      {"Esc after changes", {Click(136), Keys(u"Esc")}, 2, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,7 +405,7 @@ TEST_F(DialogsTest, ColourCompatibility) {
       {"the sixth entry", 1, {Select(1006, 5), Click(IDOK)}, 1, 5},
       {"restore defaults and OK", 4, {Click(136), Click(IDOK)}, 4, 0},
       {"restore defaults and Cancel", 4, {Click(136), Click(IDCANCEL)}, 4, 4},
-      {"change and Esc", 2, {Select(1006, 0), Key(u"Esc")}, 2, 2},
+      {"change and Esc", 2, {Select(1006, 0), Keys(u"Esc")}, 2, 2},
       {"9 has no entry and stays", 9, {Click(IDOK)}, -1, 9},
   };
   for (const Case& c : cases) {

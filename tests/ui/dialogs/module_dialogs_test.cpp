@@ -106,11 +106,9 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
     colour->set_entry(entry);
     def->get_plotter_configuration()->set_res_color_mem_configuration(colour.get());
     std::string detail, output, profile;
-    const auto click = [](int id) {
-      return [id](HWND) { EXPECT_EQ(zvwin::UserAction::Click(id), u"") << "click " << id; };
-    };
+    using uitest::turn::Click;
     uitest::TurnUser user({
-        click(1037),
+        Click(1037),
         [&](HWND top) {
           ASSERT_EQ(zvwin::DialogTemplateId(top), 152);
           const HWND tree = GetDlgItem(top, 1080);
@@ -132,23 +130,23 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
           EXPECT_EQ(shown.front(), b.categories[0]);
           detail = zvwin::RenderTextScreen(top);
         },
-        click(IDCANCEL),
-        click(137),
+        Click(IDCANCEL),
+        Click(137),
         [&](HWND top) {
           ASSERT_EQ(zvwin::DialogTemplateId(top), 148);
           EXPECT_EQ(TextOf(GetDlgItem(top, 1081)), b.dataName);
           output = zvwin::RenderTextScreen(top);
         },
-        click(IDCANCEL),
+        Click(IDCANCEL),
         // Colour (CAD) opens the colour compatibility.
         [](HWND) { EXPECT_EQ(zvwin::UserAction::Select(143, 1), u""); },
-        click(140),
+        Click(140),
         [&](HWND top) {
           ASSERT_EQ(zvwin::DialogTemplateId(top), 149);
           profile = zvwin::RenderTextScreen(top);
         },
-        click(IDCANCEL),
-        click(2001),
+        Click(IDCANCEL),
+        Click(2001),
     });
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     EXPECT_TRUE(user.Finished());

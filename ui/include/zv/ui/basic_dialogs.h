@@ -117,8 +117,3 @@ class Cprofile : public CDialog {
   afx_msg void OnBnClickedHelp();
   DECLARE_MESSAGE_MAP()
 };
-
-namespace zv::ui {
-// Opens the sheet's help topic in the build's help file over the dialog.
-void ShowDialogHelp(CWnd& dialog);
-}  // namespace zv::ui

@@ -86,6 +86,15 @@ int CheckQualityLevels(CWnd& page, void* image);
 // shows it; empty when it does not convert.
 [[nodiscard]] std::u16string WideOfBuildText(std::string_view narrow);
 
+// The page's control `id` as a combo box (null when the page has none), and
+// its enabling; a control the page lacks is left alone.
+[[nodiscard]] CComboBox* ComboOf(CWnd& page, int id);
+void EnableControl(CWnd& page, int id, bool enable);
+
+// Empties the combo, fills it with the texts of the fixed option table and
+// selects `row`; a row outside the table leaves no entry selected.
+void FillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row);
+
 // The error text of the builders: the build's "driver not installed" message
 // with the model name of the current Device_ID (empty outside the model
 // table).

@@ -31,6 +31,10 @@ inline constexpr char16_t kSheetHelpTopic[] = u"html/ZVT010000100";
 // The code a page ends the sheet with when it cannot work at all.
 inline constexpr int kSheetEndedByPage = 2;
 
+// Opens the sheet's help topic in the build's help file over `window`: the
+// sheet's own Help button and those of the basic page's dialogs.
+void ShowSheetHelp(CWnd& window);
+
 // True when the key is down in g_key_state (the last state read).
 [[nodiscard]] bool KeyDownInState(int virtualKey);
 
