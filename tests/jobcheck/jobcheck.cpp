@@ -558,6 +558,10 @@ class Reader {
 std::optional<std::int64_t> decodePeNumber(std::span<const std::uint8_t> body, std::size_t& pos,
                                            bool sevenBit) {
   const unsigned bits = sevenBit ? 5 : 6;
+  // Digits run from byte 63, terminating digits from 95 (7-bit form) or 191
+  // (8-bit form), each range as long as the base.
+  const unsigned base = 1u << bits;
+  const unsigned lastFrom = sevenBit ? 95 : 191;
   std::uint64_t u = 0;
   unsigned shift = 0;
   std::size_t at = pos;
@@ -566,24 +570,13 @@ std::optional<std::int64_t> decodePeNumber(std::span<const std::uint8_t> body, s
     const std::uint8_t c = body[at];
     std::uint64_t digit = 0;
     bool last = false;
-    if (sevenBit) {
-      if (c >= 63 && c <= 94) {
-        digit = c - 63u;
-      } else if (c >= 95 && c <= 126) {
-        digit = c - 95u;
-        last = true;
-      } else {
-        return std::nullopt;
-      }
+    if (c >= 63 && c < 63 + base) {
+      digit = c - 63u;
+    } else if (c >= lastFrom && c < lastFrom + base) {
+      digit = c - lastFrom;
+      last = true;
     } else {
-      if (c >= 63 && c <= 126) {
-        digit = c - 63u;
-      } else if (c >= 191 && c <= 254) {
-        digit = c - 191u;
-        last = true;
-      } else {
-        return std::nullopt;
-      }
+      return std::nullopt;
     }
     if (shift >= 64 || (shift != 0 && (digit >> (64 - shift)) != 0)) return std::nullopt;
     u |= digit << shift;

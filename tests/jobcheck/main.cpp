@@ -58,15 +58,16 @@ int checkJob(bool hpglPart, Wrap wrap, const std::string& in, const std::string&
   std::string raw;
   if (!readFile(in, raw)) return kUsage;
   jobcheck::Bytes job(raw.begin(), raw.end());
-  const bool unwrap = wrap == Wrap::Wrapped || (wrap == Wrap::Auto && jobcheck::looksWrapped(job));
-  if (unwrap) {
+  if (wrap != Wrap::Bare) {
+    // One unwrap answers both whether the job is wrapped and its payload.
     std::string error;
     auto data = jobcheck::unwrapJob(job, &error);
-    if (!data) {
+    if (data) {
+      job = std::move(*data);
+    } else if (wrap == Wrap::Wrapped) {
       std::cerr << "zvjobcheck: " << in << " is no wrapped job: " << error << "\n";
       return 1;
     }
-    job = std::move(*data);
   }
   const jobcheck::Result r = jobcheck::check(job);
   const std::string text =
