@@ -215,9 +215,7 @@ void TransformPenColour(bool colourOutput, std::uint8_t rgb[3]) {
 
 void ApplyGreyRule(std::uint8_t rgb[3]) noexcept {
   if (rgb[0] == rgb[1] && rgb[1] == rgb[2]) return;
-  const int g = (30 * rgb[0] + 59 * rgb[1] + 11 * rgb[2]) / 100;
-  const auto v = static_cast<std::uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
-  rgb[0] = rgb[1] = rgb[2] = v;
+  rgb[0] = rgb[1] = rgb[2] = GreyOf(rgb[0], rgb[1], rgb[2]);
 }
 
 }  // namespace zv

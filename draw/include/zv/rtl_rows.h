@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 
+#include "zv/hpgl2_colour.h"  // GreyOf
+
 namespace zv::rtl {
 
 // Room an encoder's output needs beyond the row's length: the last step
@@ -88,12 +90,6 @@ struct RowEncoding {
 // run of 3 or more, negative); 0 at the end or at an entry below 1.
 // `position` moves past the entries answered.
 [[nodiscard]] int NextRunLength(std::span<const int> runs, int& position) noexcept;
-
-// The grey of an RGB pixel, (30 R + 59 G + 11 B) / 100: the one rule of
-// monochrome rows, grey planes and dithering.
-[[nodiscard]] constexpr std::uint8_t GreyOf(unsigned r, unsigned g, unsigned b) noexcept {
-  return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
-}
 
 // GreyOf for the pixels all four planes hold.
 void RgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8_t> g,

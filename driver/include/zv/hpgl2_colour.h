@@ -48,8 +48,14 @@ void destroyColorContexts() noexcept;
 // colour on unchanged.
 void TransformPenColour(bool colourOutput, std::uint8_t rgb[3]);
 
-// Grey rule of monochrome pens: three different channels become
-// (30 R + 59 G + 11 B) / 100.
+// The grey of an RGB colour, (30 R + 59 G + 11 B) / 100: the one rule of
+// monochrome pens and rows, grey planes and dithering.
+[[nodiscard]] constexpr std::uint8_t GreyOf(unsigned r, unsigned g, unsigned b) noexcept {
+  return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+}
+
+// Grey rule of monochrome pens: three different channels become their
+// GreyOf.
 void ApplyGreyRule(std::uint8_t rgb[3]) noexcept;
 
 // ---- physical pens --------------------------------------------------------------
