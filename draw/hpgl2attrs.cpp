@@ -182,7 +182,7 @@ void HPGL2_Driver::set_default_line_attributes() {
 }
 
 void HPGL2_Driver::emit_merge_control() {
-  if ((m_hpgl2_cmds & 0x80) == 0) return;
+  if ((m_hpgl2_cmds & zv::kHpglMergeControl) == 0) return;
   const HT_Plotter_Configuration* config =
       plotter_definition() ? plotter_definition()->get_plotter_configuration() : nullptr;
   const HT_ResColorMem_Configuration* rcm =

@@ -31,7 +31,6 @@ constexpr std::int64_t kTransparentBandRows = 32'000;
 
 constexpr HT_RGB32 kWhite{255, 255, 255, 255};
 constexpr HT_RGB32 kNearWhite{254, 255, 255, 255};
-constexpr HT_RGB32 kKeyColour{250, 241, 255, 255};  // 255,241,250
 constexpr HT_RGB32 kBlack{0, 0, 0, 255};
 
 HPGL2_Driver* deviceOf(HT_Renderer_Data* renderer) {
@@ -215,13 +214,13 @@ void runShared(SharedFrame& f, Path path) {
         rowsAsIndices = true;
       }
       encoding = clippedOpaqueTwo ? 1 : p.encoding;
-      table[0] = kKeyColour;
+      table[0] = zv::kImageKeyColour;
       table[1] = kWhite;
       break;
     case Path::Indexed:
       if (!p.pen_pair) {
         palette = indexedPalette(d);
-        table[0] = f.transparent ? kKeyColour : kWhite;
+        table[0] = f.transparent ? zv::kImageKeyColour : kWhite;
         for (int i = 1; i < 256; ++i) {
           HT_RGB32 c = entryColour(palette, i);
           if (monochrome) {

@@ -27,14 +27,6 @@ using zv::rtl::RtlFrag;
 
 namespace {
 
-constexpr int kRtlPalettePushPop = 0x01;
-constexpr int kRtlEnter3A = 0x04;
-constexpr int kRtlSourceTransparency = 0x08;
-constexpr int kRtlImageData = 0x10;
-constexpr int kRtlRenderAlgorithm = 0x20;
-constexpr int kRtlScaling = 0x40;
-constexpr int kHpglMergeControl = 0x80;
-
 const char16_t* hp(Frag f) { return zv::hpgl2::Fragment(f).data(); }
 const char16_t* rtl(RtlFrag f) { return zv::rtl::Fragment(f).data(); }
 
@@ -113,7 +105,7 @@ void HPGL2_Driver::begin_raster_image(int x, int y, std::uint8_t transparent) {
   end_encoded_polyline();
   zv::SpoolCommandF(*this, u"%s0", hp(Frag::MC));
   m_cmd_state.merge_control = 0;
-  if (m_hpgl2_cmds & kHpglMergeControl) {
+  if (m_hpgl2_cmds & zv::kHpglMergeControl) {
     if (transparent == 1 && m_cmd_state.transparency == 0) {
       zv::SpoolCommandF(*this, u"%s1", hp(Frag::TR));
       m_cmd_state.transparency = 1;
@@ -145,23 +137,23 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
   m_raster_block_open = 0;
   if (width <= 0 || height <= 0) return;
   const char16_t* esc = hp(Frag::Esc);
-  zv::SpoolCommandF(*this, u"%s%s", esc, hp(m_rtl_cmds & kRtlEnter3A ? Frag::Rtl3A : Frag::Rtl1A));
-  if (m_rtl_cmds & kRtlPalettePushPop) zv::SpoolCommandF(*this, u"%s%s", esc, rtl(RtlFrag::PushPalette));
-  if (m_rtl_cmds & kRtlSourceTransparency)
+  zv::SpoolCommandF(*this, u"%s%s", esc, hp(m_rtl_cmds & zv::kRtlEnter3A ? Frag::Rtl3A : Frag::Rtl1A));
+  if (m_rtl_cmds & zv::kRtlPalettePushPop) zv::SpoolCommandF(*this, u"%s%s", esc, rtl(RtlFrag::PushPalette));
+  if (m_rtl_cmds & zv::kRtlSourceTransparency)
     zv::SpoolCommandF(*this, u"%s%s%s", esc, hp(Frag::StarV),
                       rtl(source_transparent == 1 ? RtlFrag::N0 : RtlFrag::N1));
-  m_raster_key_white = (m_rtl_cmds & kRtlSourceTransparency) && source_transparent == 1 ? 1 : 0;
+  m_raster_key_white = (m_rtl_cmds & zv::kRtlSourceTransparency) && source_transparent == 1 ? 1 : 0;
   if (!m_old_hpgl2)
     zv::SpoolCommandF(*this, u"%s%s", esc,
                       rtl(negative_motion == 1 ? RtlFrag::NegativeMotionOn : RtlFrag::NegativeMotionOff));
   zv::SpoolCommandF(*this, u"%s%s%d%s", esc, rtl(RtlFrag::StarT), m_x_res, rtl(RtlFrag::R));
   zv::SpoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarR), width, rtl(RtlFrag::LowerS),
                     height, rtl(RtlFrag::T));
-  if (m_rtl_cmds & kRtlScaling)
+  if (m_rtl_cmds & zv::kRtlScaling)
     zv::SpoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarT), dest_width,
                       rtl(RtlFrag::LowerH), dest_height, rtl(RtlFrag::V));
 
-  if (!m_old_hpgl2 && (m_rtl_cmds & kRtlImageData)) {
+  if (!m_old_hpgl2 && (m_rtl_cmds & zv::kRtlImageData)) {
     const int system = current_options().color_system();
     const int r = color ? color[0] : 0, g = color ? color[1] : 0, b = color ? color[2] : 0;
     auto configure = [&](const Cid& cid) {
@@ -206,7 +198,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
 
   setup_raster_color();
   zv::SpoolCommandF(*this, u"%s%s%s", esc, rtl(RtlFrag::StarR),
-                    rtl((m_rtl_cmds & kRtlScaling) || scaled == 1 ? RtlFrag::StartScaled
+                    rtl((m_rtl_cmds & zv::kRtlScaling) || scaled == 1 ? RtlFrag::StartScaled
                                                                  : RtlFrag::StartAtCursor));
   m_raster_block_open = 1;
 }
@@ -222,7 +214,7 @@ void HPGL2_Driver::download_raster_palette(const HT_Palette& palette) {
 }
 
 void HPGL2_Driver::setup_raster_color() {
-  if (!(m_rtl_cmds & kRtlRenderAlgorithm) || m_raster_color_ready) return;
+  if (!(m_rtl_cmds & zv::kRtlRenderAlgorithm) || m_raster_color_ready) return;
   int algorithm = 0;
   if (const HT_ResColorMem* entry = zv::ConfiguredColourEntry(m_plotter_def)) {
     if (!entry->kind_fixed) {
@@ -246,13 +238,13 @@ void HPGL2_Driver::end_raster_graphics() {
   m_raster_key_white = 0;
   if (!m_raster_block_open) return;
   m_raster_block_open = 0;
-  if (m_rtl_cmds & kRtlPalettePushPop)
+  if (m_rtl_cmds & zv::kRtlPalettePushPop)
     zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::PopPalette));
   zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), hp(Frag::EnterHpgl2));
 }
 
 void HPGL2_Driver::leave_raster_mode() {
-  if (!(m_rtl_cmds & kRtlPalettePushPop) && !m_virtual_pens) download_pen_palette();
+  if (!(m_rtl_cmds & zv::kRtlPalettePushPop) && !m_virtual_pens) download_pen_palette();
   emit_merge_control();
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kRtlScaling = 0x40;
-
 // Raster quality classes: A up to 32, B up to 65, C above.
 int qualityClass(int quality) { return quality <= 32 ? 0 : quality <= 65 ? 1 : 2; }
 
@@ -53,7 +51,7 @@ void HPGL2_Driver::choose_raster_parameters(int kind, const HT_Shared_Image& ima
   if (kind < 1 || kind > 6) return;
 
   const bool unscaled = (kind == 5 && cls == 2) || kind == 6;
-  if ((m_rtl_cmds & kRtlScaling) && !unscaled) {
+  if ((m_rtl_cmds & zv::kRtlScaling) && !unscaled) {
     p.scale = kScale[kind - 1][cls];
     p.scaled = 1;
   } else {
@@ -161,7 +159,7 @@ void HPGL2_Driver::prepare_image_descriptor(const HT_Shared_Image& image, HT_RGB
       request.pen = -1;
       request.key_colors = nullptr;
       for (HT_RGB32& c : request.colors) c = HT_RGB32{255, 255, 255, 255};
-      request.key_color = HT_RGB32{250, 241, 255, 255};
+      request.key_color = zv::kImageKeyColour;
       if (source)
         request.own_color = HT_RGB32{static_cast<std::uint8_t>(source->color[2]),
                                      static_cast<std::uint8_t>(source->color[1]),

@@ -56,7 +56,7 @@ int HPGL2_Driver::encode_pe8_number(int value, std::span<char> out) {
 void HPGL2_Driver::move_pen(int x, int y, std::uint8_t pen_up) {
   if (m_force_move == 0 && x == m_last_x && y == m_last_y && pen_up == m_pen_up) return;
   zv::AsciiCommand prefix;
-  if (m_hpgl2_cmds & 1) {
+  if (m_hpgl2_cmds & zv::kHpglEncodedPolylines) {
     // Every point is its own absolute pair, so a polyline never depends on
     // where the previous one ended.
     std::array<char, 2 * zv::hpgl2::kPeNumberBytes> numbers{};

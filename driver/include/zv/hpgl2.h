@@ -40,6 +40,22 @@ namespace zv {
 // an int.
 [[nodiscard]] bool RoundToDeviceInt(double v, int& out) noexcept;
 
+// What the printer's language allows, from its custom items: bits of
+// Optional_HPGL2_Cmds_Supported (m_hpgl2_cmds) ...
+inline constexpr int kHpglEncodedPolylines = 0x01;
+inline constexpr int kHpglMergeControl = 0x80;
+// ... and of Optional_RTL_Cmds_Supported (m_rtl_cmds).
+inline constexpr int kRtlPalettePushPop = 0x01;
+inline constexpr int kRtlEnter3A = 0x04;
+inline constexpr int kRtlSourceTransparency = 0x08;
+inline constexpr int kRtlImageData = 0x10;
+inline constexpr int kRtlRenderAlgorithm = 0x20;
+inline constexpr int kRtlScaling = 0x40;
+
+// The key colour that marks a shared image's transparent pixels between its
+// row source and the device (red 255, green 241, blue 250).
+inline constexpr HT_RGB32 kImageKeyColour{250, 241, 255, 255};
+
 }  // namespace zv
 
 // Last attribute values sent, so that a writer skips a command whose value
