@@ -32,14 +32,6 @@ void addEdges(const Region& region, std::uint32_t set, std::vector<Edge>& edges)
   }
 }
 
-bool onSegment(Pt p, Pt a, Pt b) noexcept {
-  const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-  const double scale = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
-  if (std::fabs(cross) > 1e-9 * scale * (1.0 + scale)) return false;
-  return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
-         p.y <= std::max(a.y, b.y);
-}
-
 struct Active {
   double xa, xb;  // at the slab's bottom and top
   std::uint32_t set;
@@ -114,22 +106,19 @@ void slab(const std::vector<const Edge*>& edges, double ya, double yb, std::uint
 
 }  // namespace
 
+bool onSegment(Pt p, Pt a, Pt b) noexcept {
+  const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+  const double scale = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
+  if (std::fabs(cross) > 1e-9 * scale * (1.0 + scale)) return false;
+  return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
+         p.y <= std::max(a.y, b.y);
+}
+
 bool insideRegion(const Region& region, Pt p) noexcept {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
   bool inside = false;
-  for (const Contour& c : region) {
-    const std::size_t n = c.size();
-    if (n < 3) continue;
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-      const Pt a = c[i];
-      const Pt b = c[j];
-      if (onSegment(p, a, b)) return true;
-      if ((a.y > p.y) != (b.y > p.y)) {
-        const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-        if (p.x < x) inside = !inside;
-      }
-    }
-  }
+  for (const Contour& c : region)
+    if (crossContour(std::span<const Pt>(c), p, inside)) return true;
   return inside;
 }
 

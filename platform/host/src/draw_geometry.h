@@ -5,6 +5,7 @@
 // flattening. Nothing here knows renditions or renderers.
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,29 @@ struct Trapezoid {
   std::array<Pt, 4> v{};
   int count = 0;
 };
+
+// True when `p` lies on the segment from `a` to `b` (within rounding).
+[[nodiscard]] bool onSegment(Pt p, Pt a, Pt b) noexcept;
+
+// One contour's share of the even-odd test at `p`, over any points with x
+// and y: flips `inside` for each edge crossed to the right of `p`; true
+// when `p` lies on an edge (inside, whatever the rest says). Contours of
+// fewer than 3 points enclose nothing.
+template <class Point>
+[[nodiscard]] bool crossContour(std::span<const Point> c, Pt p, bool& inside) noexcept {
+  const std::size_t n = c.size();
+  if (n < 3) return false;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Pt a{c[i].x, c[i].y};
+    const Pt b{c[j].x, c[j].y};
+    if (onSegment(p, a, b)) return true;
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
+  return false;
+}
 
 // True inside `region` (even-odd) or on one of its edges.
 [[nodiscard]] bool insideRegion(const Region& region, Pt p) noexcept;

@@ -49,8 +49,13 @@ Region regionOf(const HT_Contour_Set_Data& set) {
 }  // namespace
 
 bool HT_Contour_Set_Data::point_inside(const HT_Point& point) const noexcept {
-  if (m_contours.empty()) return false;
-  return htdraw::insideRegion(regionOf(*this), Pt{point.x, point.y});
+  // Straight over the kept points: a device asks this for every dot.
+  const htdraw::Pt p{point.x, point.y};
+  if (m_contours.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  bool inside = false;
+  for (const std::vector<HT_Point>& c : m_contours)
+    if (htdraw::crossContour(std::span<const HT_Point>(c), p, inside)) return true;
+  return inside;
 }
 
 // ---- recording and the depth guard -------------------------------------------------

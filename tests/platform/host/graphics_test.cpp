@@ -1,6 +1,8 @@
 // Strings, palettes, options and renderer data.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "htctl.h"
 #include "zenfa.h"
 
@@ -153,6 +155,30 @@ TEST(HtOptionTable, AddAnswersTheTablesOwnOptionOfThatName) {
   EXPECT_EQ(table.add(nullptr), nullptr);
   EXPECT_EQ(table.find(u"FreezeAnchor"), a);
   EXPECT_EQ(table.find(u"DrawRectIfNoRasterSupport"), nullptr);
+}
+
+// A square with a square hole: even-odd inside, edges of either contour
+// inside, a point that is not finite nowhere.
+TEST(HtContourSet, PointInsideByTheEvenOddRuleWithEdgesInside) {
+  HT_Contour_Set_Data set;
+  const HT_Point outer[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  const HT_Point hole[4] = {{3, 3, 0}, {7, 3, 0}, {7, 7, 0}, {3, 7, 0}};
+  EXPECT_FALSE(set.point_inside({1, 1, 0}));  // no contour yet
+  ASSERT_TRUE(set.add_contour(outer));
+  ASSERT_TRUE(set.add_contour(hole));
+  struct Case {
+    float x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      {1, 1, true},   {9, 5, true},   {5, 5, false},  {4, 6, false}, {10, 5, true},
+      {0, 0, true},   {3, 5, true},   {7, 7, true},   {11, 5, false}, {-1, -1, false},
+      {5, 10.5f, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(set.point_inside({c.x, c.y, 0}), c.inside) << c.x << "," << c.y;
+  EXPECT_FALSE(set.point_inside({std::numeric_limits<float>::quiet_NaN(), 5, 0}));
+  EXPECT_FALSE(set.point_inside({5, std::numeric_limits<float>::infinity(), 0}));
 }
 
 TEST(HtRendererData, ActionsAndCurrentOptions) {
