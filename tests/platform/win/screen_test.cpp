@@ -3,6 +3,8 @@
 // control under a cell of a screen; the cells of its mnemonic letters.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "golden.h"
 #include "ui_fixture.h"
 
@@ -110,6 +112,44 @@ TEST_F(UiTest, ControlAtCellOfTheScreen) {
   EXPECT_EQ(caption,
             "+= Test =============================================[X]+\n"
             "+= Test ================================================+\n");
+}
+
+// What keeps a text from being read is named: content from outside wider
+// than a control may grow (a list entry of 60 characters), and a control
+// moved over another's text; labels longer than their controls are not
+// faults, the columns widen for them.
+TEST_F(UiTest, TextScreenFaultsNameTheControlsNotShownWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> change;
+    std::vector<int> faults;
+  };
+  const Case cases[] = {
+      {"as made", [](HWND) {}, {}},
+      {"a long label", [](HWND h) { SetDlgItemTextW(h, 100, u"A label far longer than its forty units:"); }, {}},
+      {"a long entry",
+       [](HWND h) {
+         const std::u16string entry(60, u'e');
+         SendDlgItemMessageW(h, 101, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+         SendDlgItemMessageW(h, 101, CB_SETCURSEL, 0, 0);
+       },
+       {101}},
+      {"a button over a label", [](HWND h) { MoveWindow(GetDlgItem(h, 116), 8, 8, 40, 28, FALSE); }, {100}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> faults;
+    handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) {
+        c.change(h);
+        ShowWindow(h, SW_SHOW);
+        for (HWND f : zvwin::TextScreenFaults(h)) faults.push_back(GetDlgCtrlID(f));
+        EndDialog(h, IDOK);
+      }
+      return FALSE;
+    };
+    EXPECT_EQ(runTestDialog(), IDOK);
+    EXPECT_EQ(faults, c.faults) << c.name;
+  }
 }
 
 // The character a text screen shows from cell (row, column) on.
