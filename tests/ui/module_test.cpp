@@ -52,88 +52,6 @@ const BuildFacts kBuilds[] = {
      u"Alt+ж", u"Alt+д"},
 };
 
-// The support page as the user sees it: the titles with their Alt letters,
-// the descriptions, the picture buttons with their letters (the first one
-// focused), the sheet's own buttons.
-const char kJapaneseScreen[] = R"screen(+= カスタムプロパティ =================================================[X]+
-|  基本設定 [サポート]                                                    |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|     サポート情報(S) :                                                   |
-|                                                                         |
-|     インターネットに接続して、最新の製品情報と     >[ S ]               |
-|     ソフトウェアのアップデート情報を入手します                          |
-|     。                                                                  |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|     製品マニュアル(M) :                                                 |
-|                                                                         |
-|     プリンタの製品マニュアルを表示します。製品      [ M ]               |
-|     マニュアルがコンピュータにインストールされ                          |
-|     ている必要があります。                                              |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                                                                         |
-|                   [ OK ]            [ キャンセル ]  [ ヘルプ(H) ]       |
-|                                                                         |
-|                                                                         |
-+-------------------------------------------------------------------------+
-)screen";
-const char kRussianScreen[] = R"screen(+= Дополнительные свойства ==============================================[X]+
-|  Основные настройки [Поддержка]                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|     Информация о поддержке :                                              |
-|                                                                           |
-|     Подключение к Интернету для получения           >[ ж ]                |
-|     последних сведений о продукте и обновлениях                           |
-|     программного обеспечения.                                             |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|     Руководство по продукту :                                             |
-|                                                                           |
-|     Показывает руководство по продукту для           [ д ]                |
-|     принтера. Руководство должно быть                                     |
-|     установлено на компьютере.                                            |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                                                                           |
-|                   [ OK ]            [ Отмена ]       [ Справка ]          |
-|                                                                           |
-|                                                                           |
-+---------------------------------------------------------------------------+
-)screen";
-
 std::u16string TextOf(HWND window) {
   char16_t text[128] = {};
   GetWindowTextW(window, text, 128);
@@ -202,12 +120,10 @@ TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].file, b.helpFile);
     EXPECT_EQ(calls[0].topic, u"html/ZVT010000100");
-    if (std::strcmp(b.id, "zvplot_ja10") == 0) {
-      EXPECT_EQ(screen, kJapaneseScreen);
-    }
-    if (std::strcmp(b.id, "zvplot_ru9") == 0) {
-      EXPECT_EQ(screen, kRussianScreen);
-    }
+    // The support page as the user sees it: the titles with their Alt
+    // letters, the descriptions, the picture buttons with their letters (the
+    // first one focused), the sheet's own buttons.
+    EXPECT_EQ(screen, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/support_page_" + b.id + ".txt", screen));
     def.reset();
     (void)zvwin::TakeMessageBoxes();
   }

@@ -10,22 +10,6 @@ namespace zvwin::ui {
 
 namespace {
 
-// The controls of a dialog in tab order: its children, with the controls of
-// child dialogs (property pages) in their place.
-void collectControls(HWND parent, std::vector<HWND>& out) {
-  Window* p = find(parent);
-  if (p == nullptr) return;
-  for (HWND child : p->children) {
-    Window* c = find(child);
-    if (c == nullptr) continue;
-    if (c->kind == Kind::Dialog) {
-      if ((c->style & WS_VISIBLE) != 0) collectControls(child, out);
-      continue;
-    }
-    out.push_back(child);
-  }
-}
-
 // Shown and enabled inside its dialog, whether or not the dialog itself is
 // shown yet (focus is set while a dialog initialises).
 bool shownInDialog(HWND control) {
@@ -203,6 +187,20 @@ LRESULT dialogDefault(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+void collectControls(HWND parent, std::vector<HWND>& out, bool hiddenDialogs) {
+  Window* p = find(parent);
+  if (p == nullptr) return;
+  for (HWND child : p->children) {
+    Window* c = find(child);
+    if (c == nullptr) continue;
+    if (c->kind == Kind::Dialog) {
+      if (hiddenDialogs || (c->style & WS_VISIBLE) != 0) collectControls(child, out, hiddenDialogs);
+      continue;
+    }
+    out.push_back(child);
+  }
+}
 
 const DialogTemplate* findDialogTemplate(HINSTANCE instance, int id) {
   const HRSRC res = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_DIALOG);

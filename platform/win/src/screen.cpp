@@ -363,20 +363,16 @@ struct Span {
 
 int rowsOf(int height) { return std::max(1, height / kCellPixelsY); }
 
-// Every control under `parent`, shown or not (what is hidden now may be
+// Every control under `window`, shown or not (what is hidden now may be
 // shown later, and the layout stays the same), with what its text needs.
-void collectSpans(HWND parent, POINT origin, std::vector<Span>& out) {
-  Window* p = find(parent);
-  if (p == nullptr) return;
-  for (HWND child : p->children) {
-    Window* c = find(child);
+void collectSpans(HWND window, POINT origin, std::vector<Span>& out) {
+  std::vector<HWND> controls;
+  collectControls(window, controls, true);
+  for (HWND control : controls) {
+    Window* c = find(control);
     if (c == nullptr) continue;
-    if (c->kind == Kind::Dialog) {
-      collectSpans(child, origin, out);
-      continue;
-    }
     RECT r{};
-    GetWindowRect(child, &r);
+    GetWindowRect(control, &r);
     c->cellNeed = std::max(c->cellNeed, neededCells(*c, rowsOf(r.bottom - r.top)));
     out.push_back({r.left - origin.x, r.right - origin.x, c->cellNeed});
   }

@@ -199,6 +199,10 @@ BOOL activateSheetPage(HWND sheet, int index);
 // The dialog a control belongs to (its nearest dialog ancestor).
 [[nodiscard]] HWND owningDialog(HWND window);
 
+// The controls of a dialog in tab order: its children, with the controls of
+// its shown child dialogs (property pages) in their place; of every child
+// dialog with `hiddenDialogs`.
+void collectControls(HWND parent, std::vector<HWND>& out, bool hiddenDialogs = false);
 // Dialog creation from a template: the window and its controls (hook called
 // for each), WM_SETFONT; WM_INITDIALOG is the caller's.
 [[nodiscard]] HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND parent,

@@ -220,6 +220,14 @@ std::u16string itemText(HWND tree, UINT which) {
   return text;
 }
 
+// Root items "i0", "i1", ... carrying their numbers.
+void insertItems(HWND tree, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::u16string text = u"i" + zvwin::FromUtf8(std::to_string(i));
+    insert(tree, TVI_ROOT, text.c_str(), i);
+  }
+}
+
 // Fourteen items in a tree six rows high: the keys move the selection and
 // the tree scrolls so that the selection stays in view (and on the screen).
 TEST_F(UiTest, TreeKeysKeepTheSelectionInView) {
@@ -247,12 +255,7 @@ TEST_F(UiTest, TreeKeysKeepTheSelectionInView) {
     std::string screen;
     handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
       const HWND tree = GetDlgItem(h, 109);
-      if (m == WM_INITDIALOG) {
-        for (int i = 0; i < 14; ++i) {
-          const std::u16string text = u"i" + zvwin::FromUtf8(std::to_string(i));
-          insert(tree, TVI_ROOT, text.c_str(), i);
-        }
-      }
+      if (m == WM_INITDIALOG) insertItems(tree, 14);
       if (m == WM_COMMAND && LOWORD(w) == IDOK) {
         selected = itemText(tree, TVGN_CARET);
         top = itemText(tree, TVGN_FIRSTVISIBLE);
@@ -279,12 +282,7 @@ TEST_F(UiTest, TreeClickLandsOnTheItemShownInTheRow) {
   std::u16string selected;
   handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
     const HWND tree = GetDlgItem(h, 109);
-    if (m == WM_INITDIALOG) {
-      for (int i = 0; i < 14; ++i) {
-        const std::u16string text = u"i" + zvwin::FromUtf8(std::to_string(i));
-        insert(tree, TVI_ROOT, text.c_str(), i);
-      }
-    }
+    if (m == WM_INITDIALOG) insertItems(tree, 14);
     if (m == WM_COMMAND && LOWORD(w) == IDOK) {
       selected = itemText(tree, TVGN_CARET);
       EndDialog(h, IDOK);
