@@ -170,6 +170,15 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
           EXPECT_EQ(zvwin::UserAction::Keys(u"Tab"), u"");
           EXPECT_EQ(zvwin::UserAction::Keys(u"Shift+Tab"), u"");
         },
+        [&](HWND top) {
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077);
+          // The group box's letter enters the group at its checked button.
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Tab"), u"");
+          const std::u16string group = TextOf(GetDlgItem(top, -1));
+          const std::size_t amp = group.find(u'&');
+          ASSERT_NE(amp, std::u16string::npos) << zvwin::ToUtf8(group);
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Alt+" + group.substr(amp + 1, 1)), u"");
+        },
         [&](HWND) { EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077); },
         Click(IDCANCEL),
         // Colour (CAD) opens the colour compatibility.
