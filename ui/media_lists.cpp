@@ -15,6 +15,7 @@
 #include <span>
 
 #include "zv/build.h"
+#include "zv/control_ids.h"
 #include "zv/driver_directory.h"
 #include "zv/hpgl2_colortables.h"
 #include "zv/ui/settings.h"
@@ -35,14 +36,7 @@ namespace {
 using tables::QualityPair;
 using tables::QualitySet;
 
-constexpr int kPaperCombo = 1007;
-constexpr int kPriorityCombo = 141;
-constexpr int kQualityCombo = 142;
-constexpr int kQualityLabel = 1070;
-constexpr int kColourModeCombo = 143;
-constexpr int kColourModeLabel = 1068;
-constexpr int kEconomyCheck = 1001;
-constexpr int kCompatButton = 140;
+using namespace zv::res::basic;
 
 constexpr std::uint32_t kOptLineArt = 0x2;
 constexpr std::uint32_t kOptImage = 0x4;
