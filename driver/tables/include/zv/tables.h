@@ -128,12 +128,12 @@ class QualityWorkingSet {
   // The pair of a row of a quality set; (0, 0) outside the set.
   [[nodiscard]] QualityPair setPair(QualitySet set, int row) const;
   // False, and nothing written, outside the set.
-  bool setSetPair(QualitySet set, int row, QualityPair pair);
+  [[nodiscard]] bool setSetPair(QualitySet set, int row, QualityPair pair);
 
   // The offered-quality list (`qualityPairs`), one pair per entry of the
   // quality list; (0, 0) outside it.
   [[nodiscard]] QualityPair offered(int index) const;
-  bool setOffered(int index, QualityPair pair);
+  [[nodiscard]] bool setOffered(int index, QualityPair pair);
 
   friend bool operator==(const QualityWorkingSet&, const QualityWorkingSet&) = default;
 
