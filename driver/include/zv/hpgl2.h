@@ -305,26 +305,8 @@ class HPGL2_Driver : public HT_Plotter_Device_Data {
 };
 
 // ---- drawing actions the constructor installs ----------------------------------
-// Host action numbers of the renderer's action table.
-inline constexpr int kActionNone = 114;
-inline constexpr int kActionDciPolyline = 38;
-inline constexpr int kActionDciPolygon = 75;
-inline constexpr int kActionDcPolygon = 73;
-inline constexpr int kActionDciPolytriangle = 13;
-inline constexpr int kActionDciDot = 87;
-inline constexpr int kActionDciEllipticalArc = 83;
-inline constexpr int kActionDcImage = 89;
-inline constexpr int kActionDciImage = 91;
-
-namespace zv {
-// An action function as the renderer's table keeps it; the renderer calls
-// each entry back with the primitive's own signature.
-template <class F>
-HT_Action_Function AsAction(F* function) {
-  return reinterpret_cast<HT_Action_Function>(function);
-}
-}  // namespace zv
-
+// Each is stored under its host action number (HT_ACTION_..., zenfa.h) with
+// the type the host gives that entry.
 void HPGL2_Draw_None(HT_Renderer_Data* renderer, const HT_Rendition* rendition);
 void HPGL2_Draw_DCI_Polyline(HT_Renderer_Data* renderer, const HT_Rendition* rendition, int count,
                              const HT_DCI_Point* points);

@@ -392,6 +392,11 @@ struct HT_Action_Entry {
   void* data = nullptr;
   bool enabled = false;
 };
+// The function type of entry N (zenfa_actions.h gives each entry's).
+template <int N>
+struct HT_Action_Signature;
+template <int N>
+using HT_Action_Of = typename HT_Action_Signature<N>::type;
 
 // Base of every device: renderer options (the device's and the current
 // ones), the action table and two option tables. The standard drawing
@@ -430,6 +435,12 @@ class HT_API HT_Renderer_Data : public HT_Counted {
   // Sets one entry {device, function, data, enabled}; a null function is set
   // disabled. False for a number outside the table.
   bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function action, void* data);
+  // The same for entry N, with a function of that entry's own type: the
+  // table keeps it under the common type until the renderer calls it.
+  template <int N>
+  bool set_action(HT_Renderer_Data* device, HT_Action_Of<N> action, void* data) {
+    return set_action(N, device, reinterpret_cast<HT_Action_Function>(action), data);
+  }
   [[nodiscard]] const HT_Action_Entry* action(int number) const noexcept;
 
   [[nodiscard]] HT_Option_Table& first_option_table() noexcept { return m_options_1; }
@@ -448,3 +459,4 @@ class HT_API HT_Renderer_Data : public HT_Counted {
 #include "zenfa_draw.h"
 #include "zenfa_rendition.h"
 #include "zenfa_image.h"
+#include "zenfa_actions.h"
