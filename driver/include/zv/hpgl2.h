@@ -8,12 +8,25 @@
 // job pipeline and the drawing and raster output; each is always called
 // through the virtual table, so a test device can count or replace one.
 //
-// Where the operations are implemented:
-//   hpgl2.cpp           construction, destruction, the host-called operations
-//   hpgl2_settings.cpp  load_device_settings (and zv/hpgl2_settings.h)
-//   hpgl2_seams.cpp     everything the job, writer and drawing work fills in;
-//                       each seam writes nothing and answers a neutral value
-//                       until its own file takes it over.
+// Where the operations are implemented (driver/ unless named):
+//   hpgl2.cpp                 construction, destruction, the host-called
+//                             operations outside the picture
+//   hpgl2_settings.cpp        load_device_settings (and zv/hpgl2_settings.h)
+//   hpgl2_picture.cpp         begin picture
+//   hpgl2_jobheader.cpp       PJL header, page set-up, end of page
+//   hpgl2_colortables.cpp     the job's colour tables from the media database
+//   hpgl2_download.cpp        their download into the spool
+//   hpgl2_colour_objects.cpp  the job's colour objects
+//   hpgl2_colorsystem.cpp     colour system and palettes
+//   hpgl2_spool.cpp           the spool file and the plotter port
+//   hpgl2_pen.cpp             pen moves and encoded polylines
+//   hpgl2_commands.cpp        attribute, fill and shape commands
+//   hpgl2_endpicture.cpp      end picture and the job-attribute record
+//   hpgl2_wrap.cpp            the job-attribute file and its stream
+//   draw/hpgl2draw.cpp        the vector actions
+//   draw/hpgl2pens.cpp, draw/hpgl2attrs.cpp  pens and line and fill attributes
+//   draw/hpgl2image.cpp, draw/hpgl2rasterparams.cpp  the image actions
+//   draw/hpgl2raster.cpp, draw/rtl_*.cpp  RTL raster output
 
 #include <plotcfg.h>
 
