@@ -36,8 +36,8 @@
 
 #include "zv/simple_list.h"
 
-// Host drawing types the actions and attribute mapping take; the host
-// graphics header defines them with the drawing work.
+// Host drawing types the actions and attribute mapping take (zenfa.h
+// defines them).
 class HT_Rendition;
 class HT_Shared_Image;
 struct HT_DCI_Point;

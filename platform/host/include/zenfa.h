@@ -383,8 +383,8 @@ class HT_Renderer_Data;
 struct HT_Document_Info;
 
 // One entry per primitive of the renderer's action table. The function's
-// real type depends on the primitive; the renderer casts it back when it
-// calls (the drawing actions come with the device).
+// real type depends on the primitive (HT_Action_Of<N>); the renderer casts
+// it back when it calls.
 using HT_Action_Function = void (*)();
 struct HT_Action_Entry {
   HT_Renderer_Data* device = nullptr;
@@ -400,8 +400,9 @@ using HT_Action_Of = typename HT_Action_Signature<N>::type;
 
 // Base of every device: renderer options (the device's and the current
 // ones), the action table and two option tables. The standard drawing
-// fallbacks (HD_Standard_Draw_...), renditions and images join this header
-// with the drawing work; the action table already has their numbering.
+// routines (HD_Standard_Draw_...), renditions and images are in
+// zenfa_draw.h, zenfa_rendition.h and zenfa_image.h, the table's numbering
+// in zenfa_actions.h.
 class HT_API HT_Renderer_Data : public HT_Counted {
  public:
   static constexpr int kActionCount = 128;
