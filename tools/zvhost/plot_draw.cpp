@@ -112,9 +112,7 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image
   PlacedImage placed = PlaceImage(image);
   HT_DCI_Point start, end;
   if (!htctl::PlaceDirectImage(*r, HT_DCI_Point{image.at.x, image.at.y, 0}, placed.width,
-                               placed.height, start, end) ||
-      !htctl::TurnRowsHalf(placed.rows.data(), static_cast<int>(placed.row_bytes), placed.width,
-                           placed.height, placed.bits))
+                               placed.height, start, end))
     return;
   const int bytes = static_cast<int>(placed.row_bytes);
   const void* rows = placed.rows.data();

@@ -2,9 +2,10 @@
 // reads every raster block of its stream with the RTL decoder in strict mode
 // and checks that there are BLOCKS of them, each closed, with a known size
 // and as many rows as it declares. With --expect, block n must carry the
-// pixels of the drawing's n-th image as the host placed it, first row first
-// and first pixel first (see Expected): what a job colour-processed through
-// an identity table sends. One line a block; with PNM-PREFIX each block's pixels are
+// pixels of the drawing's n-th image as the host placed it (see Expected),
+// turned half a turn as a block lands upright (its last row first, each
+// from its right edge): what a job colour-processed through an identity
+// table sends. One line a block; with PNM-PREFIX each block's pixels are
 // also written to PREFIX<n>.pnm for a look. Exit status 0 when all holds,
 // 1 after lines naming what does not.
 #include <cstdio>
@@ -87,7 +88,11 @@ bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e) {
   std::size_t wrong = 0;
   for (std::size_t y = 0; y < b.rows.size(); ++y)
     for (std::size_t x = 0; x < static_cast<std::size_t>(b.width); ++x) {
-      const rtldec::Rgb want = Expected(e, placed, y, x), got = b.pixel(y, x);
+      // A block grows from its corner, the image's end corner, toward the
+      // picture's top left: its first row is the picture's last, each from
+      // its right edge.
+      const std::size_t py = b.rows.size() - 1 - y, px = static_cast<std::size_t>(b.width) - 1 - x;
+      const rtldec::Rgb want = Expected(e, placed, py, px), got = b.pixel(y, x);
       if (got == want) continue;
       if (++wrong <= 3)
         std::printf("FAILED: block %zu row %zu pixel %zu is %d,%d,%d, its image's %d,%d,%d\n", n, y,
