@@ -263,20 +263,20 @@ void runShared(SharedFrame& f, Path path) {
                              : path == Path::Indexed ? (p.expand ? 3 * w4 : w4)
                                                      : 3 * w4;
   if (bufferBytes > INT32_MAX - 64) return;
+  // Colour system 2 blocks are always two-colour, and a printer without the
+  // image-data configuration keeps one bit a pixel: two-bit rows of a
+  // two-colour source go out as bits, ink set, so that the rows are what
+  // the block declares.
+  const bool packPens = path == Path::Bitonal && request.format == 1 &&
+                        (d.current_options().color_system() == 2 || d.m_old_hpgl2);
   std::vector<std::uint8_t> expanded;
   try {
     if ((path == Path::Indexed && p.expand) || path == Path::Rgb)
       expanded.resize(static_cast<std::size_t>(3 * f.wr));
-    if (path == Path::Bitonal && request.format == 1 && d.current_options().color_system() == 2)
-      expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
+    if (packPens) expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
   } catch (const std::bad_alloc&) {
     return;
   }
-  // Colour system 2 blocks are always two-colour: pen bytes of a clipped
-  // two-colour source go out as bits, the foreground pen as ink, so that
-  // the rows are what the block declares.
-  const bool packPens = path == Path::Bitonal && request.format == 1 &&
-                        d.current_options().color_system() == 2;
   if (d.allocate_row_buffers(static_cast<int>(bufferBytes)) != 0) return;
   RowBuffers release{d};
 
@@ -387,7 +387,7 @@ void runShared(SharedFrame& f, Path path) {
               bytes = (n + 7) / 8;
               row = expanded.data();
             }
-            if (rowsAsIndices)
+            if (rowsAsIndices && !packPens)
               d.send_index8_row({row, bytes});
             else
               d.send_bitonal_row({row, bytes});

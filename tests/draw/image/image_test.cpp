@@ -365,9 +365,12 @@ TEST_F(SharedTest, FailingRowSourcesEndTheBlockCleanly) {
 namespace image_test {
 namespace {
 
-// Every colour system, kind, quality class, source kind and clip: the block
+// Every colour system, kind, quality class, source kind and clip, on a
+// printer with the image-data configuration and on one without: the block
 // declares what its rows carry (the strict decoder reads every row at the
-// declared width) and holds exactly the reduced height.
+// declared width) and holds exactly the reduced height. Without the
+// configuration the block keeps the default one bit a pixel, black ink on
+// paper.
 TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
   device->m_rtl_cmds = 0x10 | 0x08 | 0x40;
   const std::vector<HT_RGB32> palette = {Rgba(255, 255, 255), Rgba(200, 10, 10),
@@ -381,16 +384,19 @@ TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
                  {"two-colour transparent palette", 2, 2, true},
                  {"rgb", 3, 0, false},          {"transparent rgb", 3, 0, true}};
   const int w = 37, h = 11;
+  for (int old = 0; old < 2; ++old)
   for (int system = 0; system < 3; ++system)
     for (int kind = 1; kind <= 6; ++kind)
       for (int quality : {20, 50, 90})
         for (const Source& s : sources)
           for (int clipped = 0; clipped < 2; ++clipped)
             for (int colourFlag = 0; colourFlag < 2; ++colourFlag) {
-              SCOPED_TRACE(testing::Message() << "system " << system << " kind " << kind << " q "
+              SCOPED_TRACE(testing::Message() << (old ? "old printer, " : "") << "system "
+                                              << system << " kind " << kind << " q "
                                               << quality << " " << s.what << " clip " << clipped
                                               << " colour " << colourFlag);
               setSystem(system);
+              device->m_old_hpgl2 = static_cast<std::uint8_t>(old);
               device->m_rcm_values[0] = kind;
               device->m_rcm_values[1] = kind;
               device->m_rcm_values[2] = quality;
@@ -433,7 +439,65 @@ TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
               EXPECT_EQ(b.rows.size(), static_cast<std::size_t>((h + p - 1) / p));
               EXPECT_TRUE(b.ended);
               EXPECT_FALSE(image.outside);
+              if (old) {
+                EXPECT_FALSE(b.cid.has_value());
+                EXPECT_EQ(b.bitsPerPixel, 1);
+              }
             }
+}
+
+// A printer without the image-data configuration: every kind of row goes
+// out as the default format's bits, ink where the pixel is dark (grey below
+// 128), and a two-colour picture's ink in black whatever its colour.
+TEST_F(SharedTest, OldPrinterRowsAreBitsOfDarkPixels) {
+  device->m_old_hpgl2 = 1;
+  device->m_rcm_values[0] = 6;
+  device->m_rcm_values[1] = 6;
+  // Greys 29, 127, 128 and 255 (30 R + 59 G + 11 B over 100), then black.
+  const std::vector<HT_RGB32> colours = {Rgba(0, 0, 255), Rgba(127, 127, 127),
+                                         Rgba(128, 128, 128), Rgba(255, 255, 255), Rgba(0, 0, 0)};
+  const rtldec::Rgb ink{0, 0, 0}, paper{255, 255, 255};
+  const rtldec::Rgb want[5] = {ink, ink, paper, paper, ink};
+  std::size_t before = 0;
+  auto check = [&](const char* what, const rtldec::Rgb* expect, bool reversed) {
+    SCOPED_TRACE(what);
+    const rtldec::Decoded d =
+        rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+    before = spool.all().size();
+    ASSERT_TRUE(d.ok()) << d.problems.front();
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const rtldec::Block& b = d.blocks[0];
+    EXPECT_FALSE(b.cid.has_value());
+    ASSERT_EQ(b.width, 5);
+    ASSERT_EQ(b.rows.size(), 1u);
+    for (std::size_t x = 0; x < 5; ++x)
+      EXPECT_EQ(b.pixel(0, reversed ? 4 - x : x), expect[x]) << x;
+  };
+  // Direct RGB32 and index rows (the row is sent reversed).
+  Bytes rgb;
+  for (const HT_RGB32& c : colours) rgb.insert(rgb.end(), {c.b, c.g, c.r, c.a});
+  const HT_DCI_Point start{100, 50, 0}, end{96, 50, 0};
+  HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &start, &end, 20, rgb.data());
+  check("direct rgb", want, true);
+  setSystem(0);
+  setPalettes(colours);  // entries 1 to 5
+  const Bytes idx = {1, 2, 3, 4, 5, 0, 0, 0};
+  HPGL2_Draw_DCI_Index8_Image(device.get(), &rendition, &start, &end, 8, idx.data());
+  check("direct index", want, true);
+  // Shared RGB (delivered from the right edge) in colour system 1.
+  setSystem(1);
+  htctl::PixelImage rgbImage(5, 1, 3, colours);
+  place(rgbImage);
+  check("shared rgb", want, true);
+  // A transparent two-colour palette picture in a light ink: black.
+  const std::vector<std::uint8_t> two = {1, 0, 1, 1, 0};
+  std::vector<HT_RGB32> px;
+  for (std::uint8_t i : two) px.push_back(i ? Rgba(255, 255, 0) : Rgba(255, 255, 255));
+  htctl::PixelImage twoImage(5, 1, 1, px, two, {Rgba(255, 255, 255), Rgba(255, 255, 0)});
+  twoImage.source().transparent = 1;
+  place(twoImage);
+  const rtldec::Rgb twoWant[5] = {ink, paper, ink, ink, paper};
+  check("two colours", twoWant, true);
 }
 
 }  // namespace
