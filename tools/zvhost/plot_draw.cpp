@@ -220,6 +220,18 @@ std::string UndrawableLine(const Drawing& drawing, int& line) {
   return {};
 }
 
+std::vector<int> UndrawnSharedLines(const Drawing& drawing) {
+  std::vector<int> lines;
+  for (const DrawingItem& item : drawing.items) {
+    const auto* image = std::get_if<Image>(&item.what);
+    if (!image || !image->shared || image->format_code != 8) continue;
+    // Two-colour sources are the colour-flagged ones (DrawShared).
+    const int kind = drawing.image_values[image->kind == ImageKind::Bitonal ? 1 : 0];
+    if (kind == 0) lines.push_back(item.line);
+  }
+  return lines;
+}
+
 int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
   const htctl::DrawMode mode = htctl::GetDrawMode();
   htctl::SetDrawMode(htctl::DrawMode::Decomposing);
