@@ -192,6 +192,13 @@ void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image&
                            std::move(indices), std::move(palette));
   pixels.image().format = image.format_code;
   pixels.source().transparent = image.transparent ? 1 : 0;
+  if (image.kind == ImageKind::Index8 && image.palette.size() == 2) {
+    // A two-colour palette source carries its ink (entry 1) as its colour,
+    // the colour its block prints it in.
+    pixels.source().color[0] = image.palette[1].r;
+    pixels.source().color[1] = image.palette[1].g;
+    pixels.source().color[2] = image.palette[1].b;
+  }
   if (image.kind == ImageKind::Bitonal) {
     pixels.source().color_flag = 1;
     pixels.source().color[0] = ink.r;
