@@ -1,13 +1,16 @@
-// job_raster JOB BLOCKS [--expect DRAWING] [PNM-PREFIX]: unwraps a job file,
-// reads every raster block of its stream with the RTL decoder in strict mode
-// and checks that there are BLOCKS of them, each closed, with a known size
-// and as many rows as it declares. With --expect, block n must carry the
-// pixels of the drawing's n-th image as the host placed it (see Expected),
-// turned half a turn as a block lands upright (its last row first, each
-// from its right edge): what a job colour-processed through an identity
-// table sends. One line a block; with PNM-PREFIX each block's pixels are
-// also written to PREFIX<n>.pnm for a look. Exit status 0 when all holds,
-// 1 after lines naming what does not.
+// job_raster JOB BLOCKS [--expect|--expect-nearest DRAWING] [PNM-PREFIX]:
+// unwraps a job file, reads every raster block of its stream with the RTL
+// decoder in strict mode and checks that there are BLOCKS of them, each
+// closed, with a known size and as many rows as it declares. With --expect,
+// block n must carry the pixels of the drawing's n-th image as the host
+// placed it (see Expected), turned half a turn as a block lands upright
+// (its last row first, each from its right edge), every P-th pixel of
+// every P-th row when the printer scales it: what a job colour-processed
+// through an identity table sends. With --expect-nearest a pixel may also
+// be the nearest colour an image kind gives it (see Acceptable). One line a
+// block; with PNM-PREFIX each block's pixels are also written to
+// PREFIX<n>.pnm for a look. Exit status 0 when all holds, 1 after lines
+// naming what does not.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "htctl_shared.h"
 #include "rtl_decoder.h"
 
 namespace {
@@ -76,24 +80,56 @@ rtldec::Rgb Expected(const Expectation& e, const zvhost::PlacedImage& placed, st
   return {};
 }
 
+int Distance(const rtldec::Rgb& a, const rtldec::Rgb& b) {
+  int d = 0;
+  for (int i = 0; i < 3; ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
+  return d;
+}
+
+// With the nearest rule, what an image kind may make of a picture's colour:
+// itself; in a block of RGB rows the nearest colour of this host's pen-pair
+// cube (rows expanded from pen-pair indices); in an indexed block a colour
+// of its palette as near as any colour the job gave the palette.
+bool Acceptable(const rtldec::Block& b, const rtldec::Rgb& got, const rtldec::Rgb& want) {
+  if (got == want) return true;
+  if (b.direct) {
+    const HT_RGB32 c = htctl::PenPairCubeColour(
+        htctl::PenPairCubeIndex(HT_RGB32{want[2], want[1], want[0], 255}));
+    return got == rtldec::Rgb{c.r, c.g, c.b};
+  }
+  int best = -1;
+  for (std::size_t i = 0; i < b.palette.size(); ++i)
+    if (b.assigned[i] && (best < 0 || Distance(b.palette[i], want) < best))
+      best = Distance(b.palette[i], want);
+  return best >= 0 && Distance(got, want) == best;
+}
+
 // Lines naming the first few pixels of `b` that differ from its image;
-// false when any does.
-bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e) {
+// false when any does. A block the printer scales carries every P-th pixel
+// of every P-th row; P is what its size says.
+bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e, bool nearest) {
   const zvhost::PlacedImage placed = zvhost::PlaceImage(*e.image);
-  if (b.width != placed.width || b.rows.size() != static_cast<std::size_t>(placed.height)) {
+  int p = 0;
+  for (int k = 1; k <= 16 && p == 0; ++k)
+    if (b.width == (placed.width + k - 1) / k &&
+        b.rows.size() == static_cast<std::size_t>((placed.height + k - 1) / k))
+      p = k;
+  if (p == 0) {
     std::printf("FAILED: block %zu is %d x %zu, its image %d x %d\n", n, b.width, b.rows.size(),
                 placed.width, placed.height);
     return false;
   }
+  const std::size_t step = static_cast<std::size_t>(p);
   std::size_t wrong = 0;
   for (std::size_t y = 0; y < b.rows.size(); ++y)
     for (std::size_t x = 0; x < static_cast<std::size_t>(b.width); ++x) {
       // A block grows from its corner, the image's end corner, toward the
       // picture's top left: its first row is the picture's last, each from
       // its right edge.
-      const std::size_t py = b.rows.size() - 1 - y, px = static_cast<std::size_t>(b.width) - 1 - x;
+      const std::size_t py = static_cast<std::size_t>(placed.height) - 1 - y * step;
+      const std::size_t px = static_cast<std::size_t>(placed.width) - 1 - x * step;
       const rtldec::Rgb want = Expected(e, placed, py, px), got = b.pixel(y, x);
-      if (got == want) continue;
+      if (nearest ? Acceptable(b, got, want) : got == want) continue;
       if (++wrong <= 3)
         std::printf("FAILED: block %zu row %zu pixel %zu is %d,%d,%d, its image's %d,%d,%d\n", n, y,
                     x, got[0], got[1], got[2], want[0], want[1], want[2]);
@@ -127,7 +163,9 @@ std::vector<Expectation> ImagesOf(const zvhost::Drawing& drawing) {
 int main(int argc, char** argv) {
   std::vector<Expectation> images;
   zvhost::Drawing drawing;
-  if (argc >= 5 && std::string(argv[3]) == "--expect") {
+  bool nearest = false;
+  if (argc >= 5 && (std::string(argv[3]) == "--expect" || std::string(argv[3]) == "--expect-nearest")) {
+    nearest = std::string(argv[3]) == "--expect-nearest";
     zvhost::DrawingError error;
     if (!zvhost::ReadDrawing(argv[4], drawing, error)) {
       std::printf("FAILED: %s\n", zvhost::FormatDrawingError(argv[4], error).c_str());
@@ -138,7 +176,8 @@ int main(int argc, char** argv) {
     argc -= 2;
   }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: job_raster JOB BLOCKS [--expect DRAWING] [PNM-PREFIX]\n");
+    std::fprintf(stderr,
+                 "usage: job_raster JOB BLOCKS [--expect|--expect-nearest DRAWING] [PNM-PREFIX]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -181,7 +220,7 @@ int main(int argc, char** argv) {
       std::printf("FAILED: block %zu does not say what its rows carry\n", n);
       ok = false;
     }
-    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, images[n - 1]))) {
+    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, images[n - 1], nearest))) {
       if (n > images.size()) std::printf("FAILED: block %zu has no image in the drawing\n", n);
       ok = false;
     }
