@@ -21,29 +21,14 @@
 #include <vector>
 
 #include "drawing.h"
+#include "drawing_images.h"
 #include "htctl_shared.h"
 #include "rtl_decoder.h"
 
 namespace {
 
-// One image of the drawing with what is current where it is drawn.
-struct Expectation {
-  const zvhost::Image* image = nullptr;
-  zvhost::Rgb line{};                                 // the rendition's line colour
-  std::vector<std::vector<zvhost::RealPoint>> clip;  // contours, even-odd
-};
-
-// Even-odd over every contour of the clip.
-bool InsideClip(const std::vector<std::vector<zvhost::RealPoint>>& clip, double x, double y) {
-  if (clip.empty()) return true;
-  bool in = false;
-  for (const auto& c : clip)
-    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
-      if ((c[i].y > y) != (c[j].y > y) &&
-          x < (c[j].x - c[i].x) * (y - c[i].y) / (c[j].y - c[i].y) + c[i].x)
-        in = !in;
-  return in;
-}
+using Expectation = zvtest::DrawnImage;
+using zvtest::InsideClip;
 
 constexpr rtldec::Rgb kWhite{255, 255, 255};
 
@@ -74,7 +59,7 @@ rtldec::Rgb Expected(const Expectation& e, const zvhost::PlacedImage& placed, st
       // A set bit is white, as in the PNG.
       const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
       if (white) return kWhite;
-      return image.shared ? Colour(e.line) : rtldec::Rgb{0, 0, 0};
+      return image.shared ? Colour(e.colour) : rtldec::Rgb{0, 0, 0};
     }
   }
   return {};
@@ -138,26 +123,6 @@ bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e, bo
   return wrong == 0;
 }
 
-// The drawing's images in order, each with its line colour and clip.
-std::vector<Expectation> ImagesOf(const zvhost::Drawing& drawing) {
-  std::vector<Expectation> out;
-  Expectation now;
-  for (const zvhost::DrawingItem& item : drawing.items) {
-    if (const auto* r = std::get_if<zvhost::Rendition>(&item.what)) {
-      if (r->line_colour) now.line = *r->line_colour;
-    } else if (const auto* c = std::get_if<zvhost::Clip>(&item.what)) {
-      if (c->contour.empty())
-        now.clip.clear();
-      else
-        now.clip.push_back(c->contour);
-    } else if (const auto* image = std::get_if<zvhost::Image>(&item.what)) {
-      now.image = image;
-      out.push_back(now);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +136,7 @@ int main(int argc, char** argv) {
       std::printf("FAILED: %s\n", zvhost::FormatDrawingError(argv[4], error).c_str());
       return 1;
     }
-    images = ImagesOf(drawing);
+    images = zvtest::ImagesOf(drawing);
     for (int i = 5; i <= argc; ++i) argv[i - 2] = argv[i];
     argc -= 2;
   }

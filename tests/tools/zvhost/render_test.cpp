@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "drawing_images.h"
 #include "png_writer.h"
 
 namespace {
@@ -97,48 +98,49 @@ std::string Show(const Rgb& c) {
 
 constexpr int kW = 240, kH = 160, kMark = 40;
 
-// Base colour with a red top-left, green top-right and blue bottom-left
-// corner; the bottom-right stays base. With `alpha`, columns 100 to 139
-// are transparent.
-zvtest::PngSpec Marked(bool alpha) {
+// The mark at pixel (x, y): 1 red top left, 2 green top right, 3 blue
+// bottom left, 0 elsewhere (the base colour).
+int MarkAt(int x, int y) {
+  if (y < kMark && x < kMark) return 1;
+  if (y < kMark && x >= kW - kMark) return 2;
+  if (y >= kH - kMark && x < kMark) return 3;
+  return 0;
+}
+constexpr Rgb kMarkColours[4] = {kBase, kRed, kGreen, kBlue};
+
+// A kW x kH picture of 8-bit samples, `samples` appending those of pixel
+// (x, y) to its row.
+template <class Samples>
+zvtest::PngSpec Picture8(int colourType, Samples samples) {
   zvtest::PngSpec s;
   s.width = kW;
   s.height = kH;
-  s.colour_type = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-  for (int y = 0; y < kH; ++y) {
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < kW; ++x) {
-      Rgb c = kBase;
-      if (y < kMark && x < kMark) c = kRed;
-      if (y < kMark && x >= kW - kMark) c = kGreen;
-      if (y >= kH - kMark && x < kMark) c = kBlue;
-      row.insert(row.end(), {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
-                             static_cast<std::uint8_t>(c[2])});
-      if (alpha) row.push_back(x >= 100 && x < 140 ? 0 : 255);
-    }
-    s.rows.push_back(std::move(row));
-  }
+  s.colour_type = colourType;
+  s.rows.resize(kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) samples(x, y, s.rows[static_cast<std::size_t>(y)]);
   return s;
 }
 
-// The same marks as palette indices: 0 base, 1 red, 2 green, 3 blue.
+void AppendRgb(std::vector<std::uint8_t>& row, const Rgb& c) {
+  for (int v : c) row.push_back(static_cast<std::uint8_t>(v));
+}
+
+// The marks in colour; with `alpha`, columns 100 to 139 are transparent.
+zvtest::PngSpec Marked(bool alpha) {
+  return Picture8(alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                  [&](int x, int y, std::vector<std::uint8_t>& row) {
+                    AppendRgb(row, kMarkColours[MarkAt(x, y)]);
+                    if (alpha) row.push_back(x >= 100 && x < 140 ? 0 : 255);
+                  });
+}
+
+// The same marks as palette indices.
 zvtest::PngSpec MarkedIndex() {
-  zvtest::PngSpec s;
-  s.width = kW;
-  s.height = kH;
-  s.colour_type = PNG_COLOR_TYPE_PALETTE;
-  for (const Rgb& c : {kBase, kRed, kGreen, kBlue})
-    s.palette.insert(s.palette.end(), {static_cast<std::uint8_t>(c[0]),
-                                       static_cast<std::uint8_t>(c[1]),
-                                       static_cast<std::uint8_t>(c[2])});
-  for (int y = 0; y < kH; ++y) {
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < kW; ++x)
-      row.push_back(y < kMark && x < kMark ? 1 : y < kMark && x >= kW - kMark ? 2
-                                           : y >= kH - kMark && x < kMark   ? 3
-                                                                            : 0);
-    s.rows.push_back(std::move(row));
-  }
+  zvtest::PngSpec s = Picture8(PNG_COLOR_TYPE_PALETTE, [](int x, int y, std::vector<std::uint8_t>& row) {
+    row.push_back(static_cast<std::uint8_t>(MarkAt(x, y)));
+  });
+  for (const Rgb& c : kMarkColours) AppendRgb(s.palette, c);
   return s;
 }
 
@@ -150,25 +152,15 @@ bool TwoInk(int x, int y) {
          (y >= kH - kMark && x < kMark);
 }
 zvtest::PngSpec TwoColour(bool palette) {
-  zvtest::PngSpec s;
-  s.width = kW;
-  s.height = kH;
-  s.colour_type = palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY;
-  s.bit_depth = palette ? 8 : 1;
-  if (palette)
-    s.palette = {255, 255, 255, static_cast<std::uint8_t>(kInk[0]),
-                 static_cast<std::uint8_t>(kInk[1]), static_cast<std::uint8_t>(kInk[2])};
-  for (int y = 0; y < kH; ++y) {
-    std::vector<std::uint8_t> row(palette ? kW : (kW + 7) / 8, 0);
-    for (int x = 0; x < kW; ++x) {
-      if (palette)
-        row[x] = TwoInk(x, y) ? 1 : 0;
-      else if (!TwoInk(x, y))
-        row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
-    s.rows.push_back(std::move(row));
+  if (palette) {
+    zvtest::PngSpec s = Picture8(PNG_COLOR_TYPE_PALETTE, [](int x, int y, std::vector<std::uint8_t>& row) {
+      row.push_back(TwoInk(x, y) ? 1 : 0);
+    });
+    AppendRgb(s.palette, kWhite);
+    AppendRgb(s.palette, kInk);
+    return s;
   }
-  return s;
+  return zvtest::BitonalPng(kW, kH, TwoInk);
 }
 
 // ---- the drawing -------------------------------------------------------------------
@@ -420,17 +412,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the whole sample -------------------------------------------------------------
 
-bool InsideClip(const std::vector<std::vector<zvhost::RealPoint>>& clip, double x, double y) {
-  if (clip.empty()) return true;
-  bool in = false;
-  for (const auto& c : clip)
-    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
-      if ((c[i].y > y) != (c[j].y > y) &&
-          x < (c[j].x - c[i].x) * (y - c[i].y) / (c[j].y - c[i].y) + c[i].x)
-        in = !in;
-  return in;
-}
-
 // The sample through the pass-through colour table, rendered at 300 dpi:
 // each picture's corner mark (its first row's first 8 x 8 pixels, black, in
 // the line colour for a shared two-colour picture) is at the top left of its
@@ -457,29 +438,14 @@ TEST_F(SampleRender, EveryPictureInsideItsOutline) {
             0);
   ASSERT_TRUE(ReadPng(png, page)) << png;
 
-  zvhost::Rgb line{};
-  std::vector<std::vector<zvhost::RealPoint>> clip;
-  int images = 0;
-  for (const zvhost::DrawingItem& item : drawing.items) {
-    if (const auto* r = std::get_if<zvhost::Rendition>(&item.what)) {
-      if (r->line_colour) line = *r->line_colour;
-      continue;
-    }
-    if (const auto* c = std::get_if<zvhost::Clip>(&item.what)) {
-      if (c->contour.empty())
-        clip.clear();
-      else
-        clip.push_back(c->contour);
-      continue;
-    }
-    const auto* image = std::get_if<zvhost::Image>(&item.what);
-    if (!image) continue;
-    ++images;
-    SCOPED_TRACE("sample line " + std::to_string(item.line));
+  const std::vector<zvtest::DrawnImage> images = zvtest::ImagesOf(drawing);
+  for (const zvtest::DrawnImage& drawn : images) {
+    const zvhost::Image* image = drawn.image;
+    SCOPED_TRACE("sample line " + std::to_string(drawn.line));
     const int w = image->size.x, h = image->size.y;
     const double mark = w / 64.0 * 4;  // the mark's half size in dots
     const Rgb markColour = image->shared && image->kind == zvhost::ImageKind::Bitonal
-                               ? Rgb{line.r, line.g, line.b}
+                               ? Rgb{drawn.colour.r, drawn.colour.g, drawn.colour.b}
                                : kBlack;
     const struct {
       const char* where;
@@ -491,7 +457,7 @@ TEST_F(SampleRender, EveryPictureInsideItsOutline) {
     for (std::size_t k = 0; k < 4; ++k) {
       const auto& c = corners[k];
       const Rgb got = page.dot(c.x, c.y);
-      if (image->shared && !InsideClip(clip, c.x, c.y))
+      if (image->shared && !zvtest::InsideClip(drawn.clip, c.x, c.y))
         EXPECT_TRUE(Near(got, kWhite)) << c.where << " outside the clip: " << Show(got);
       else if (k == 0)
         EXPECT_TRUE(Near(got, markColour)) << "the mark: " << Show(got);
@@ -508,7 +474,7 @@ TEST_F(SampleRender, EveryPictureInsideItsOutline) {
       }
     EXPECT_EQ(stray, 0) << "pixels around the place";
   }
-  EXPECT_EQ(images, 14);
+  EXPECT_EQ(images.size(), 14u);
 }
 
 }  // namespace
