@@ -597,6 +597,41 @@ TEST_F(SharedTest, ClippedTwoColourSourceThroughPenPairs) {
 namespace image_test {
 namespace {
 
+// An RGB source through pen pairs (colour system 1, kind 2 and 3 in class
+// A; kind 3 expands the indices into RGB rows): the host answers indices of
+// the colour table it hands back, its cube, so every pixel prints the cube
+// colour nearest its own (levels of 51), never the black of an empty table.
+TEST_F(SharedTest, PenPairRgbSourcePrintsTheNearestCubeColours) {
+  setPalettes({Rgba(0, 0, 0), Rgba(200, 10, 10)});
+  device->m_rcm_values[2] = 20;
+  const int w = 9, h = 5;
+  auto nearest = [](int v) { return (v * 5 + 127) / 255 * 51; };
+  for (int kind : {2, 3}) {
+    SCOPED_TRACE(kind);
+    device->m_rcm_values[0] = kind;
+    auto owned = RgbImage(w, h);
+    (void)spool.take();
+    const std::size_t before = spool.all().size();
+    place(*owned);
+    const rtldec::Decoded d =
+        rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+    ASSERT_TRUE(d.ok()) << d.problems.front();
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const rtldec::Block& b = d.blocks[0];
+    EXPECT_EQ(b.direct, kind == 3);
+    ASSERT_EQ(b.rows.size(), static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const HT_RGB32 c = PixelColour(w - 1 - x, h - 1 - y);
+        const rtldec::Rgb want{static_cast<std::uint8_t>(nearest(c.r)),
+                               static_cast<std::uint8_t>(nearest(c.g)),
+                               static_cast<std::uint8_t>(nearest(c.b))};
+        EXPECT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)), want)
+            << y << "," << x;
+      }
+  }
+}
+
 // A cancel within a shared image: its band goes back to the source, the
 // block ends, then the job; nothing is spooled after.
 TEST_F(SharedTest, CancelWithinASharedImage) {
