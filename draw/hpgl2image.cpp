@@ -119,7 +119,11 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
   if (d->allocate_row_buffers(row_bytes) != 0) return;
   RowBuffers release{*d};
 
-  d->begin_raster_image(start->x, start->y, 0);
+  // A block grows from the pen toward larger x' and y (see the page
+  // set-up's notes in CONTRIBUTING): it starts at the corner of the
+  // smallest x' and y, and the rows below, last first and each reversed,
+  // fill the image's rectangle from there.
+  d->begin_raster_image(static_cast<int>(std::min(start->x, end->x)), end->y, 0);
   HT_Palette palette;
   if (kind == Direct::Index8) palette = indexedPalette(*d);
   const int encoding = kind == Direct::Bitonal ? 0 : kind == Direct::Index8 ? 1 : 8;
@@ -202,7 +206,11 @@ void runShared(SharedFrame& f, Path path) {
   switch (path) {
     case Path::Bitonal:
       if (src.format != 0 || clippedOpaqueTwo) {
-        const HT_RGB32 ink = src.format == 1 && src.palette_size == 2
+        // A two-colour picture prints its ink in the source's colour on
+        // every path, as an unclipped one does through colour index 1.
+        const bool twoColour =
+            src.format == 0 || ((src.format == 1 || src.format == 2) && src.palette_size == 2);
+        const HT_RGB32 ink = twoColour
                                  ? HT_RGB32{static_cast<std::uint8_t>(src.color[2]),
                                             static_cast<std::uint8_t>(src.color[1]),
                                             static_cast<std::uint8_t>(src.color[0]), 255}
@@ -255,20 +263,20 @@ void runShared(SharedFrame& f, Path path) {
                              : path == Path::Indexed ? (p.expand ? 3 * w4 : w4)
                                                      : 3 * w4;
   if (bufferBytes > INT32_MAX - 64) return;
+  // Colour system 2 blocks are always two-colour, and a printer without the
+  // image-data configuration keeps one bit a pixel: two-bit rows of a
+  // two-colour source go out as bits, ink set, so that the rows are what
+  // the block declares.
+  const bool packPens = path == Path::Bitonal && request.format == 1 &&
+                        (d.current_options().color_system() == 2 || d.m_old_hpgl2);
   std::vector<std::uint8_t> expanded;
   try {
     if ((path == Path::Indexed && p.expand) || path == Path::Rgb)
       expanded.resize(static_cast<std::size_t>(3 * f.wr));
-    if (path == Path::Bitonal && request.format == 1 && d.current_options().color_system() == 2)
-      expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
+    if (packPens) expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
   } catch (const std::bad_alloc&) {
     return;
   }
-  // Colour system 2 blocks are always two-colour: pen bytes of a clipped
-  // two-colour source go out as bits, the foreground pen as ink, so that
-  // the rows are what the block declares.
-  const bool packPens = path == Path::Bitonal && request.format == 1 &&
-                        d.current_options().color_system() == 2;
   if (d.allocate_row_buffers(static_cast<int>(bufferBytes)) != 0) return;
   RowBuffers release{d};
 
@@ -279,7 +287,10 @@ void runShared(SharedFrame& f, Path path) {
                             colour, f.transparent ? 1 : 0, negativeMotion(d),
                             path == Path::Rgb ? nullptr : &palette, p.scaled);
   };
-  d.begin_raster_image(f.sx, f.sy, f.transparent ? 1 : 0);
+  // The block grows toward larger x' and y: it starts at the end corner,
+  // and the host's rows fill the rectangle from there.
+  d.begin_raster_image(static_cast<int>(f.sx - f.w + 1), static_cast<int>(f.sy - f.h + 1),
+                       f.transparent ? 1 : 0);
   if (!deferBlock) beginBlock();
 
   // Band height from the output bytes of one reduced row.
@@ -370,13 +381,13 @@ void runShared(SharedFrame& f, Path path) {
             std::size_t bytes = request.format == 0 ? (n + 7) / 8 : n;
             if (packPens) {
               std::fill(expanded.begin(), expanded.end(), std::uint8_t{0});
+              // Two bits a pixel: 0 unprinted, 1 paper, 2 and 3 ink.
               for (std::size_t k = 0; k < n; ++k)
-                if (row[k] == request.foreground_pen)
-                  expanded[k / 8] |= static_cast<std::uint8_t>(0x80u >> (k % 8));
+                if (row[k] >= 2) expanded[k / 8] |= static_cast<std::uint8_t>(0x80u >> (k % 8));
               bytes = (n + 7) / 8;
               row = expanded.data();
             }
-            if (rowsAsIndices)
+            if (rowsAsIndices && !packPens)
               d.send_index8_row({row, bytes});
             else
               d.send_bitonal_row({row, bytes});

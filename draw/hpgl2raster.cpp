@@ -135,6 +135,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
   // A block of no pixels has no rows to carry; the printer is not asked to
   // start one, and its end writes nothing either.
   m_raster_block_open = 0;
+  m_raster_bits = 0;
   if (width <= 0 || height <= 0) return;
   const char16_t* esc = hp(Frag::Esc);
   zv::SpoolCommandF(*this, u"%s%s", esc, hp(m_rtl_cmds & zv::kRtlEnter3A ? Frag::Rtl3A : Frag::Rtl1A));
@@ -153,6 +154,20 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
     zv::SpoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarT), dest_width,
                       rtl(RtlFrag::LowerH), dest_height, rtl(RtlFrag::V));
 
+  if (m_old_hpgl2 && encoding != 0) {
+    // The block keeps the default format, one bit a pixel of black ink:
+    // its rows are reduced to that, an entry of the palette printing ink
+    // when its colour is dark.
+    m_raster_bits = 1;
+    for (int i = 0; i < HT_Palette::kEntries; ++i) {
+      const HT_Palette_Entry* e = palette ? &palette->entry(i) : nullptr;
+      m_raster_ink[i] = e && e->count != 0 &&
+                                zv::GreyOf(e->color.r, e->color.g, e->color.b) <
+                                    zv::rtl::kDefaultFormatInkBelow
+                            ? 1
+                            : 0;
+    }
+  }
   if (!m_old_hpgl2 && (m_rtl_cmds & zv::kRtlImageData)) {
     const int system = current_options().color_system();
     const int r = color ? color[0] : 0, g = color ? color[1] : 0, b = color ? color[2] : 0;
@@ -236,6 +251,7 @@ void HPGL2_Driver::setup_raster_color() {
 
 void HPGL2_Driver::end_raster_graphics() {
   m_raster_key_white = 0;
+  m_raster_bits = 0;
   if (!m_raster_block_open) return;
   m_raster_block_open = 0;
   if (m_rtl_cmds & zv::kRtlPalettePushPop)
@@ -297,6 +313,14 @@ void HPGL2_Driver::compress_and_send_row(std::span<const std::uint8_t> row) {
 }
 
 void HPGL2_Driver::send_index8_row(std::span<const std::uint8_t> bytes) {
+  if (m_raster_bits) {
+    std::uint8_t* work = m_row_buffers[0].get();
+    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(m_row_bytes));
+    if (!work || !bytes.data() || n == 0) return;
+    zv::rtl::ReduceIndexRowToBits(bytes.data(), n, m_raster_ink, work);
+    compress_and_send_row(std::span<const std::uint8_t>(work, (n + 7) / 8));
+    return;
+  }
   compress_and_send_row(bytes);
 }
 
@@ -326,6 +350,11 @@ void HPGL2_Driver::transform_rgb32_row(std::span<const std::uint8_t> pixels, int
   std::size_t n = std::min(static_cast<std::size_t>(count), pixels.size() / 4);
   n = std::min(n, static_cast<std::size_t>(m_row_bytes) / 3);
   if (n == 0) return;
+  if (m_raster_bits) {
+    zv::rtl::ReduceColourRowToBits(pixels.data(), n, 4, true, work);
+    compress_and_send_row(std::span<const std::uint8_t>(work, (n + 7) / 8));
+    return;
+  }
   const zv::rtl::RowColour colour = rowColourOf(*this);
   const std::span<const std::uint8_t> input = pixels.first(4 * n);
   if (gMemo.owner == this && gMemo.count == n && sameColour(gMemo.colour, colour) &&
@@ -349,6 +378,11 @@ void HPGL2_Driver::transform_rgb24_row(std::span<const std::uint8_t> bytes, int 
   if (!work || bytes.data() == nullptr || count <= 0) return;
   std::size_t n = std::min(static_cast<std::size_t>(count), bytes.size());
   n = std::min(n, static_cast<std::size_t>(m_row_bytes));
+  if (m_raster_bits) {
+    zv::rtl::ReduceColourRowToBits(bytes.data(), n / 3, 3, false, work);
+    compress_and_send_row(std::span<const std::uint8_t>(work, (n / 3 + 7) / 8));
+    return;
+  }
   reportFailures(zv::rtl::TransformRgb24(rowColourOf(*this), bytes.data(), n, work, gScratch));
   compress_and_send_row(std::span<const std::uint8_t>(work, n));
 }

@@ -88,7 +88,10 @@
 //                                          device reads; another leaves the
 //                                          image to the host); a transparent
 //                                          palette or two-colour source
-//                                          leaves entry 0 (paper) unprinted
+//                                          leaves entry 0 (paper) unprinted;
+//                                          a palette of two entries is a
+//                                          two-colour source whose colour
+//                                          is its entry 1 (the ink)
 //
 // "dci" points are integers, "dc" points decimal numbers; every coordinate
 // lies within -1000000..1000000. A point list holds at most 4096 points.

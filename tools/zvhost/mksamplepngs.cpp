@@ -64,25 +64,13 @@ zvtest::PngSpec Index() {
   return s;
 }
 
+// A ring and a diagonal in ink on paper.
 zvtest::PngSpec Bitonal() {
-  zvtest::PngSpec s;
-  s.width = kWidth;
-  s.height = kHeight;
-  s.colour_type = PNG_COLOR_TYPE_GRAY;
-  s.bit_depth = 1;
-  // A ring and a diagonal in ink (a clear bit: black in the picture) on
-  // paper.
-  for (int y = 0; y < kHeight; ++y) {
-    std::vector<std::uint8_t> row((kWidth + 7) / 8, 0xff);
-    for (int x = 0; x < kWidth; ++x) {
-      const int dx = 2 * x - kWidth, dy = 2 * y - kHeight;
-      const int r2 = dx * dx + dy * dy;
-      const bool ink = InCorner(x, y) || (r2 >= 30 * 30 && r2 <= 38 * 38) || x == y;
-      if (ink) row[static_cast<std::size_t>(x / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
-    }
-    s.rows.push_back(std::move(row));
-  }
-  return s;
+  return zvtest::BitonalPng(kWidth, kHeight, [](int x, int y) {
+    const int dx = 2 * x - kWidth, dy = 2 * y - kHeight;
+    const int r2 = dx * dx + dy * dy;
+    return InCorner(x, y) || (r2 >= 30 * 30 && r2 <= 38 * 38) || x == y;
+  });
 }
 
 }  // namespace

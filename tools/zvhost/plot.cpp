@@ -194,6 +194,12 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   if (!caps) throw std::runtime_error("the definition has no capabilities");
   CheckedJob job;
   if (const int bad = CheckJob(options, drawing, *caps, job)) return bad;
+  for (const int line : UndrawnSharedLines(drawing))
+    std::fprintf(stderr, "%s\n",
+                 FormatDrawingError(options.drawing,
+                                    {line, "warning: the resolution line's images values give "
+                                           "this shared image kind 0: it is not drawn"})
+                     .c_str());
   // The stored configuration lies under the drawing's job lines and the
   // command line's settings.
   htplot::PlotSetup setup = PlotSetupOf(drawing, job.choice, job.command_settings);

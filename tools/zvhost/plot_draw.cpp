@@ -112,9 +112,7 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image
   PlacedImage placed = PlaceImage(image);
   HT_DCI_Point start, end;
   if (!htctl::PlaceDirectImage(*r, HT_DCI_Point{image.at.x, image.at.y, 0}, placed.width,
-                               placed.height, start, end) ||
-      !htctl::TurnRowsHalf(placed.rows.data(), static_cast<int>(placed.row_bytes), placed.width,
-                           placed.height, placed.bits))
+                               placed.height, start, end))
     return;
   const int bytes = static_cast<int>(placed.row_bytes);
   const void* rows = placed.rows.data();
@@ -194,6 +192,13 @@ void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image&
                            std::move(indices), std::move(palette));
   pixels.image().format = image.format_code;
   pixels.source().transparent = image.transparent ? 1 : 0;
+  if (image.kind == ImageKind::Index8 && image.palette.size() == 2) {
+    // A two-colour palette source carries its ink (entry 1) as its colour,
+    // the colour its block prints it in.
+    pixels.source().color[0] = image.palette[1].r;
+    pixels.source().color[1] = image.palette[1].g;
+    pixels.source().color[2] = image.palette[1].b;
+  }
   if (image.kind == ImageKind::Bitonal) {
     pixels.source().color_flag = 1;
     pixels.source().color[0] = ink.r;
@@ -220,6 +225,18 @@ std::string UndrawableLine(const Drawing& drawing, int& line) {
     }
   }
   return {};
+}
+
+std::vector<int> UndrawnSharedLines(const Drawing& drawing) {
+  std::vector<int> lines;
+  for (const DrawingItem& item : drawing.items) {
+    const auto* image = std::get_if<Image>(&item.what);
+    if (!image || !image->shared || image->format_code != 8) continue;
+    // Two-colour sources are the colour-flagged ones (DrawShared).
+    const int kind = drawing.image_values[image->kind == ImageKind::Bitonal ? 1 : 0];
+    if (kind == 0) lines.push_back(item.line);
+  }
+  return lines;
 }
 
 int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {

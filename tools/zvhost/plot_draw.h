@@ -6,6 +6,7 @@
 #include <plotcfg.h>
 
 #include <string>
+#include <vector>
 
 #include "drawing.h"
 
@@ -14,6 +15,13 @@ namespace zvhost {
 // Empty, or why the drawing cannot be plotted (the line of its first image:
 // the device draws no images yet).
 [[nodiscard]] std::string UndrawableLine(const Drawing& drawing, int& line);
+
+// The lines of the shared images a device leaves undrawn because the
+// resolution line's image kind for them is 0: K for direct-colour and
+// palette sources, C for two-colour ones (their source is colour-flagged).
+// Shared images of another format code go to the host's routine and are
+// drawn whatever the kinds.
+[[nodiscard]] std::vector<int> UndrawnSharedLines(const Drawing& drawing);
 
 // Draws every drawing line in order, with the current rendition the lines
 // build up. The standard routines break down what the device refuses; the

@@ -111,4 +111,18 @@ void DitherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool col
                        std::span<const std::uint16_t, 16 * 256> masks,
                        std::span<std::uint8_t> planes[3]) noexcept;
 
+// Rows for a block left in the printer's default format, one bit a pixel
+// (0 paper, 1 black ink), most significant bit first: a pixel is ink when
+// its grey (GreyOf) is below kDefaultFormatInkBelow. `bits` takes
+// (pixels + 7) / 8 bytes and may be the input's own buffer (each byte is
+// written after the pixels it holds were read).
+inline constexpr unsigned kDefaultFormatInkBelow = 128;
+// Pixels of `stride` (3 or 4) bytes, red, green, blue in that order or, with
+// `bgr`, blue, green, red.
+void ReduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::size_t stride,
+                           bool bgr, std::uint8_t* bits) noexcept;
+// Index bytes through a table of which entries are ink.
+void ReduceIndexRowToBits(const std::uint8_t* indices, std::size_t count,
+                          std::span<const std::uint8_t, 256> ink, std::uint8_t* bits) noexcept;
+
 }  // namespace zv::rtl

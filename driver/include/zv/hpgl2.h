@@ -304,6 +304,11 @@ class HPGL2_Driver : public HT_Plotter_Device_Data {
   // A raster block is open: rows may go out, and its end is due. A block of
   // no width or height is never opened.
   std::uint8_t m_raster_block_open = 0;
+  // The current block declares nothing (a printer without the image-data
+  // configuration) while its rows are not bits: they go out reduced to the
+  // default format's one bit a pixel, palette entries through the ink table.
+  std::uint8_t m_raster_bits = 0;
+  std::uint8_t m_raster_ink[256] = {};
   // Triples the image paths record per palette entry; nothing reads them.
   int m_band_table[256][3] = {};
   HT_Option* m_draw_rect_option = nullptr;

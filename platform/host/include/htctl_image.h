@@ -23,13 +23,13 @@ struct ImageCall {
 [[nodiscard]] HT_API std::vector<ImageCall> TakeImageCalls();
 
 // This host hands a direct image (the image actions 97, 101 and 105 and the
-// standard routines behind them) in the device's own frame, the one the
-// device draws its vectors in, whose x runs from the window's right edge
-// (x' = right - x): the start corner is the top row's end at the largest x'
-// (the host's first pixel of its first row), the end corner the opposite
-// one, and the rows are kept bottom-up, each in increasing x', as a
-// device-independent bitmap keeps them. A picture the host holds top row
-// first, first pixel on the left, is thus handed over turned half a turn.
+// standard routines behind them) as it holds the picture, in the device's
+// own frame, the one the device draws its vectors in, whose x runs from the
+// window's right edge (x' = right - x): the start corner is the first row's
+// first pixel (the picture's top left, at the largest x'), the end corner
+// the opposite one, and the rows come first row first, each from the start
+// corner's side. The device sends them last row first, each reversed, from
+// the end corner, which is how a raster block grows on the page.
 //
 // The corners of a `width` x `height` image whose first row's first pixel
 // the host places at `first`; false (nothing to draw) for an empty image or

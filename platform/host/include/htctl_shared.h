@@ -3,6 +3,22 @@
 // source this host gives every shared image (zenfa_image.h): it delivers the
 // rows asked for in the layout the request declares and records every
 // request. Process-wide state stays in htctl; each image keeps its own.
+//
+// The source rectangle is in the device's frame, as a raster block grows
+// from its corner (toward larger x' and y): its first row is the picture's
+// last (lowest) row and each row runs from the picture's right edge, so the
+// image is delivered turned half a turn from the way it is held, first row
+// first. The device starts the block at the image's end corner.
+//
+// What the source answers a request for indices:
+// - 2 bits a pixel: 0 unprinted (transparent, or outside the clip), 1 paper,
+//   2 ink, the two-colour palette a device builds for such a block;
+// - pen pairs: the indices of the colour table it hands back with the first
+//   band: a palette source its own entries, a direct-colour source this
+//   host's cube (entry 0 white, 1..216 the 6 x 6 x 6 cube of levels 0, 51,
+//   ... 255, the nearest entry of each pixel; 0 where it is transparent);
+// - otherwise the nearest entry of the request's palette (0 where nothing
+//   is printed).
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +27,12 @@
 #include "zenfa.h"
 
 namespace htctl {
+
+// The cube of the pen-pair answer for direct colour: the colour of entry
+// 1..216 (white outside), and the entry nearest a colour.
+inline constexpr int kPenPairCubeEntries = 216;
+[[nodiscard]] HT_API HT_RGB32 PenPairCubeColour(int index) noexcept;
+[[nodiscard]] HT_API int PenPairCubeIndex(HT_RGB32 colour) noexcept;
 
 class HT_API PixelImage {
  public:
@@ -30,8 +52,8 @@ class HT_API PixelImage {
   [[nodiscard]] HT_Shared_Image& image() noexcept { return m_image; }
   [[nodiscard]] HT_Image_Source& source() noexcept { return m_source; }
 
-  // The device point of pixel (0, 0) for the clip test: pixel (c, r) lies at
-  // (origin x + c, origin y - r).
+  // The host's point of pixel (0, 0) of the picture for the clip test:
+  // pixel (c, r) as held lies at (origin x + c, origin y - r).
   void set_clip_origin(int x, int y) noexcept { m_origin_x = x, m_origin_y = y; }
   void fail_at(int band, Answer answer) noexcept { m_fail_band = band, m_fail = answer; }
 

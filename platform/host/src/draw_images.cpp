@@ -100,20 +100,32 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
   // Rows of the host start on 4-byte boundaries.
   const int stride = (bytes + 3) & ~3;
   m_rows.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0);
-  if (request.pen_pair && request.color_table)
-    for (std::size_t i = 0; i < m_palette.size() && i < 256; ++i)
-      request.color_table[i] = m_palette[i];
+  // Pen pairs: the indices answered below are the colour table's, whatever
+  // the source: a palette source's own entries, or for direct colour this
+  // host's cube.
+  const bool cube = request.pen_pair && m_indices.empty();
+  if (request.pen_pair && request.color_table) {
+    if (cube) {
+      request.color_table[0] = HT_RGB32{255, 255, 255, 255};
+      for (int i = 1; i <= kPenPairCubeEntries; ++i) request.color_table[i] = PenPairCubeColour(i);
+    } else {
+      for (std::size_t i = 0; i < m_palette.size() && i < 256; ++i)
+        request.color_table[i] = m_palette[i];
+    }
+  }
 
+  // The rectangle is in the device's frame: its first row is the picture's
+  // last, and each row runs from the picture's right edge (see the header).
   const bool clipped = request.clip_points && request.clip_count >= 3;
   for (int r = 0; r < rows; ++r) {
     std::uint8_t* out = m_rows.data() + static_cast<std::size_t>(r) * stride;
-    const int y = request.bottom + r;
+    const int y = m_height - 1 - (request.bottom + r);
     const HT_RGB32* colours = m_colours.data() + static_cast<std::size_t>(y) * m_width;
     if (request.format == 3 && !clipped && m_indices.empty()) {
       // Direct colour without a clip, the common case: only alpha 0 is
       // transparent, and the alpha says so itself.
       for (int k = 0; k < columns; ++k) {
-        const HT_RGB32 c = colours[request.left + k * step];
+        const HT_RGB32 c = colours[m_width - 1 - (request.left + k * step)];
         out[4 * k] = c.r;
         out[4 * k + 1] = c.g;
         out[4 * k + 2] = c.b;
@@ -122,7 +134,7 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
       continue;
     }
     for (int k = 0; k < columns; ++k) {
-      const int x = request.left + k * step;
+      const int x = m_width - 1 - (request.left + k * step);
       const std::size_t at = static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x);
       const HT_RGB32 c = colours[x];
       const int index = m_indices.empty() ? -1 : m_indices[at];
@@ -135,11 +147,13 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
           break;
         case 1:
           if (request.bits_per_pixel == 2) {
-            out[k] = static_cast<std::uint8_t>(clear ? 0
-                                               : ink ? request.foreground_pen
-                                                     : request.background_pen);
+            // The two-colour palette a device builds: 0 unprinted, 1 paper,
+            // 2 and 3 ink.
+            out[k] = static_cast<std::uint8_t>(clear ? 0 : ink ? 2 : 1);
           } else if (request.pen_pair && index >= 0) {
             out[k] = static_cast<std::uint8_t>(index);
+          } else if (cube) {
+            out[k] = static_cast<std::uint8_t>(clear ? 0 : PenPairCubeIndex(c));
           } else if (!clear && request.palette) {
             const int m = request.palette->closest_match(HT_RGB32{c.b, c.g, c.r, 255}, false);
             out[k] = static_cast<std::uint8_t>(m < 0 ? 0 : m);
@@ -165,6 +179,19 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
   return &m_answer;
 }
 
+HT_RGB32 PenPairCubeColour(int index) noexcept {
+  if (index < 1 || index > kPenPairCubeEntries) return HT_RGB32{255, 255, 255, 255};
+  const int i = index - 1;
+  const auto level = [](int l) { return static_cast<std::uint8_t>(l * 51); };
+  return HT_RGB32{level(i % 6), level(i / 6 % 6), level(i / 36), 255};
+}
+
+int PenPairCubeIndex(HT_RGB32 colour) noexcept {
+  // The nearest level of each channel is the nearest entry of the cube.
+  const auto level = [](int v) { return (v * 5 + 127) / 255; };
+  return 1 + 36 * level(colour.r) + 6 * level(colour.g) + level(colour.b);
+}
+
 }  // namespace htctl
 
 // ---- standard image routines ----------------------------------------------------------
@@ -182,10 +209,10 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
 // - a shared image of another format is read through its row source as RGBA
 //   and goes to 97.
 // The direct routines hand corners and rows on as they received them (the
-// DC forms round their points first); a shared image is handed on as this
-// host hands any direct image (htctl::PlaceDirectImage): in the device's
-// frame, turned half a turn. Rows are RGB32 as the framework stores a
-// colour (blue, green, red, fourth byte).
+// DC forms round their points first); a shared image's rows, which its
+// source delivers turned half a turn, are turned back and handed on as this
+// host hands any direct image (htctl::PlaceDirectImage). Rows are RGB32 as
+// the framework stores a colour (blue, green, red, fourth byte).
 
 
 namespace {

@@ -182,7 +182,9 @@ class SharedTest : public ImageTest {
 
 // Exactly h' rows in every branch: with the page turned or not, one band or
 // many, the scale carried across bands; the block's pixels are every P-th
-// pixel of every P-th row, and no request leaves the rectangle.
+// pixel of every P-th row of the picture as the host delivers it (turned
+// half a turn, from its last row's last pixel), and no request leaves the
+// rectangle.
 TEST_F(SharedTest, RowsSentAreTheReducedHeightInEveryBranch) {
   struct Case {
     int kind;  // with quality 20 (class A): 6 gives P 1, 5 gives 3, 4 gives 5
@@ -223,7 +225,7 @@ TEST_F(SharedTest, RowsSentAreTheReducedHeightInEveryBranch) {
       }
       for (int y = 0; y < hr; y += std::max(1, hr / 5))
         for (int x = 0; x < wr; x += std::max(1, wr / 7)) {
-          const HT_RGB32 s = PixelColour(x * c.p, y * c.p);
+          const HT_RGB32 s = PixelColour(c.w - 1 - x * c.p, c.h - 1 - y * c.p);
           ASSERT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
                     (rtldec::Rgb{s.r, s.g, s.b}))
               << y << "," << x;
@@ -259,7 +261,8 @@ TEST_F(SharedTest, IndexedScaleSevenSendsEveryThirdColumnAndSeventhRow) {
   for (std::size_t i = 1; i < image.requests.size(); ++i) EXPECT_EQ(image.requests[i].pen_pair, 0);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 15; ++x) {
-      const HT_RGB32 s = palette[static_cast<std::size_t>((7 * x + 7 * y) % 3)];
+      // Delivered turned half a turn: picture pixel (99 - 7x, 29 - 7y).
+      const HT_RGB32 s = palette[static_cast<std::size_t>((99 - 7 * x + 29 - 7 * y) % 3)];
       EXPECT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
                 (rtldec::Rgb{s.r, s.g, s.b}))
           << y << "," << x;
@@ -278,9 +281,10 @@ TEST_F(SharedTest, TransparentWhitesStayApartFromTheKey) {
   ASSERT_EQ(d.blocks.size(), 1u);
   const rtldec::Block& b = d.blocks[0];
   EXPECT_EQ(b.transparency, 0);
-  EXPECT_EQ(b.pixel(0, 0), (rtldec::Rgb{255, 255, 254}));
+  // The row comes from the picture's right edge.
+  EXPECT_EQ(b.pixel(0, 2), (rtldec::Rgb{255, 255, 254}));
   EXPECT_EQ(b.pixel(0, 1), (rtldec::Rgb{255, 255, 255}));
-  EXPECT_EQ(b.pixel(0, 2), (rtldec::Rgb{5, 6, 7}));
+  EXPECT_EQ(b.pixel(0, 0), (rtldec::Rgb{5, 6, 7}));
 }
 
 TEST_F(SharedTest, KindZeroDrawsNothingAndOtherFormatsGoToTheHost) {
@@ -300,8 +304,9 @@ TEST_F(SharedTest, KindZeroDrawsNothingAndOtherFormatsGoToTheHost) {
   EXPECT_EQ(calls[0].format, 5);
 }
 
-// The block's corner is the mirrored point, the outline's start corner.
-TEST_F(SharedTest, BlockStartsAtTheMirroredCorner) {
+// A block grows toward larger x' and y from the pen: its corner is the
+// image's end corner, the mirrored point less the size.
+TEST_F(SharedTest, BlockStartsAtTheEndCorner) {
   device->m_rcm_values[0] = 6;
   auto owned = RgbImage(4, 3);
   htctl::PixelImage& image = *owned;
@@ -310,8 +315,8 @@ TEST_F(SharedTest, BlockStartsAtTheMirroredCorner) {
   const std::size_t enter = out.find("\x1b%");
   ASSERT_NE(enter, std::string::npos);
   const std::string hpgl = out.substr(0, enter);
-  // The window's last pixel is 9999: x' = 9999 - 1234.
-  EXPECT_NE(hpgl.find("PA8765,777"), std::string::npos) << hpgl;
+  // The window's last pixel is 9999: x' = 9999 - 1234 - 3, y = 777 - 2.
+  EXPECT_NE(hpgl.find("PA8762,775"), std::string::npos) << hpgl;
 }
 
 // A source that fails mid-image ends the block with the rows sent so far.
@@ -360,9 +365,12 @@ TEST_F(SharedTest, FailingRowSourcesEndTheBlockCleanly) {
 namespace image_test {
 namespace {
 
-// Every colour system, kind, quality class, source kind and clip: the block
+// Every colour system, kind, quality class, source kind and clip, on a
+// printer with the image-data configuration and on one without: the block
 // declares what its rows carry (the strict decoder reads every row at the
-// declared width) and holds exactly the reduced height.
+// declared width) and holds exactly the reduced height. Without the
+// configuration the block keeps the default one bit a pixel, black ink on
+// paper.
 TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
   device->m_rtl_cmds = 0x10 | 0x08 | 0x40;
   const std::vector<HT_RGB32> palette = {Rgba(255, 255, 255), Rgba(200, 10, 10),
@@ -376,16 +384,19 @@ TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
                  {"two-colour transparent palette", 2, 2, true},
                  {"rgb", 3, 0, false},          {"transparent rgb", 3, 0, true}};
   const int w = 37, h = 11;
+  for (int old = 0; old < 2; ++old)
   for (int system = 0; system < 3; ++system)
     for (int kind = 1; kind <= 6; ++kind)
       for (int quality : {20, 50, 90})
         for (const Source& s : sources)
           for (int clipped = 0; clipped < 2; ++clipped)
             for (int colourFlag = 0; colourFlag < 2; ++colourFlag) {
-              SCOPED_TRACE(testing::Message() << "system " << system << " kind " << kind << " q "
+              SCOPED_TRACE(testing::Message() << (old ? "old printer, " : "") << "system "
+                                              << system << " kind " << kind << " q "
                                               << quality << " " << s.what << " clip " << clipped
                                               << " colour " << colourFlag);
               setSystem(system);
+              device->m_old_hpgl2 = static_cast<std::uint8_t>(old);
               device->m_rcm_values[0] = kind;
               device->m_rcm_values[1] = kind;
               device->m_rcm_values[2] = quality;
@@ -428,7 +439,65 @@ TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
               EXPECT_EQ(b.rows.size(), static_cast<std::size_t>((h + p - 1) / p));
               EXPECT_TRUE(b.ended);
               EXPECT_FALSE(image.outside);
+              if (old) {
+                EXPECT_FALSE(b.cid.has_value());
+                EXPECT_EQ(b.bitsPerPixel, 1);
+              }
             }
+}
+
+// A printer without the image-data configuration: every kind of row goes
+// out as the default format's bits, ink where the pixel is dark (grey below
+// 128), and a two-colour picture's ink in black whatever its colour.
+TEST_F(SharedTest, OldPrinterRowsAreBitsOfDarkPixels) {
+  device->m_old_hpgl2 = 1;
+  device->m_rcm_values[0] = 6;
+  device->m_rcm_values[1] = 6;
+  // Greys 29, 127, 128 and 255 (30 R + 59 G + 11 B over 100), then black.
+  const std::vector<HT_RGB32> colours = {Rgba(0, 0, 255), Rgba(127, 127, 127),
+                                         Rgba(128, 128, 128), Rgba(255, 255, 255), Rgba(0, 0, 0)};
+  const rtldec::Rgb ink{0, 0, 0}, paper{255, 255, 255};
+  const rtldec::Rgb want[5] = {ink, ink, paper, paper, ink};
+  std::size_t before = 0;
+  auto check = [&](const char* what, const rtldec::Rgb* expect, bool reversed) {
+    SCOPED_TRACE(what);
+    const rtldec::Decoded d =
+        rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+    before = spool.all().size();
+    ASSERT_TRUE(d.ok()) << d.problems.front();
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const rtldec::Block& b = d.blocks[0];
+    EXPECT_FALSE(b.cid.has_value());
+    ASSERT_EQ(b.width, 5);
+    ASSERT_EQ(b.rows.size(), 1u);
+    for (std::size_t x = 0; x < 5; ++x)
+      EXPECT_EQ(b.pixel(0, reversed ? 4 - x : x), expect[x]) << x;
+  };
+  // Direct RGB32 and index rows (the row is sent reversed).
+  Bytes rgb;
+  for (const HT_RGB32& c : colours) rgb.insert(rgb.end(), {c.b, c.g, c.r, c.a});
+  const HT_DCI_Point start{100, 50, 0}, end{96, 50, 0};
+  HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &start, &end, 20, rgb.data());
+  check("direct rgb", want, true);
+  setSystem(0);
+  setPalettes(colours);  // entries 1 to 5
+  const Bytes idx = {1, 2, 3, 4, 5, 0, 0, 0};
+  HPGL2_Draw_DCI_Index8_Image(device.get(), &rendition, &start, &end, 8, idx.data());
+  check("direct index", want, true);
+  // Shared RGB (delivered from the right edge) in colour system 1.
+  setSystem(1);
+  htctl::PixelImage rgbImage(5, 1, 3, colours);
+  place(rgbImage);
+  check("shared rgb", want, true);
+  // A transparent two-colour palette picture in a light ink: black.
+  const std::vector<std::uint8_t> two = {1, 0, 1, 1, 0};
+  std::vector<HT_RGB32> px;
+  for (std::uint8_t i : two) px.push_back(i ? Rgba(255, 255, 0) : Rgba(255, 255, 255));
+  htctl::PixelImage twoImage(5, 1, 1, px, two, {Rgba(255, 255, 255), Rgba(255, 255, 0)});
+  twoImage.source().transparent = 1;
+  place(twoImage);
+  const rtldec::Rgb twoWant[5] = {ink, paper, ink, ink, paper};
+  check("two colours", twoWant, true);
 }
 
 }  // namespace
@@ -439,8 +508,9 @@ namespace {
 
 // One picture drawn as a shared image and directly at one place, the direct
 // one handed over as this host hands direct images (in the device's frame,
-// turned half a turn): both blocks start at the same pen position and carry
-// the same rows.
+// first row first from the start corner): both blocks start at the same pen
+// position, the end corner, and carry the same rows, the picture turned half
+// a turn.
 TEST_F(SharedTest, DirectAndSharedImagesOfOnePictureAtOnePlace) {
   device->m_rcm_values[0] = 6;
   const int w = 6, h = 4;
@@ -461,21 +531,20 @@ TEST_F(SharedTest, DirectAndSharedImagesOfOnePictureAtOnePlace) {
   EXPECT_EQ(start.y, 300);
   EXPECT_EQ(end.x, 9999 - 500 - (w - 1));
   EXPECT_EQ(end.y, 300 - (h - 1));
-  ASSERT_TRUE(htctl::TurnRowsHalf(rows.data(), 4 * w, w, h, 32));
   HPGL2_Draw_DCI_RGB32_Image(device.get(), &rendition, &start, &end, 4 * w, rows.data());
   const std::string out = spool.all();
   const rtldec::Decoded d = decode();
   ASSERT_TRUE(d.ok()) << d.problems.front();
   ASSERT_EQ(d.blocks.size(), 2u);
-  const std::size_t first = out.find("PA9499,300");
+  const std::size_t first = out.find("PA9494,297");
   ASSERT_NE(first, std::string::npos);
   const std::size_t second = out.find("PA", first + 1);
   ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(out.compare(second, 10, "PA9499,300"), 0);
+  EXPECT_EQ(out.compare(second, 10, "PA9494,297"), 0);
   for (const rtldec::Block& b : d.blocks)
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const HT_RGB32 s = PixelColour(x, y);
+        const HT_RGB32 s = PixelColour(w - 1 - x, h - 1 - y);
         EXPECT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
                   (rtldec::Rgb{s.r, s.g, s.b}))
             << y << "," << x;
@@ -483,19 +552,20 @@ TEST_F(SharedTest, DirectAndSharedImagesOfOnePictureAtOnePlace) {
 }
 
 // A clipped opaque two-colour source in colour systems 0 and 1 goes out
-// through pen pairs: this host's two-bit rows put the foreground pen (1) on
-// ink and the background pen (2) on paper, and the block's palette holds
-// 255,255,254 at 1 and black at 2, so ink and paper come out swapped.
+// through two-bit rows into the four-entry palette (0 unprinted, 1 paper
+// 255,255,254, 2 and 3 ink): ink in the source's colour, as the same
+// picture unclipped prints it, paper as paper.
 TEST_F(SharedTest, ClippedTwoColourSourceThroughPenPairs) {
   device->m_rcm_values[0] = 1;
   const int w = 4, h = 2;
-  const std::vector<std::uint8_t> idx = {1, 0, 0, 1, 0, 1, 1, 0};
+  const std::vector<std::uint8_t> idx = {1, 0, 0, 1, 0, 0, 1, 1};
   std::vector<HT_RGB32> px;
-  for (std::uint8_t i : idx) px.push_back(i ? Rgba(0, 0, 0) : Rgba(255, 255, 255));
+  for (std::uint8_t i : idx) px.push_back(i ? Rgba(0, 0, 160) : Rgba(255, 255, 255));
   for (int system : {0, 1}) {
     SCOPED_TRACE(system);
     setSystem(system);
-    htctl::PixelImage image(w, h, 0, px, idx, {Rgba(255, 255, 255), Rgba(0, 0, 0)});
+    htctl::PixelImage image(w, h, 0, px, idx, {Rgba(255, 255, 255), Rgba(0, 0, 160)});
+    image.source().color[2] = 160;
     image.set_clip_origin(9999 - 500, 300);
     HT_Rendition r;
     HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);
@@ -512,9 +582,10 @@ TEST_F(SharedTest, ClippedTwoColourSourceThroughPenPairs) {
     ASSERT_EQ(d.blocks.size(), 1u);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const bool ink = idx[static_cast<std::size_t>(y * w + x)] != 0;
+        // Turned half a turn, as the host delivers it.
+        const bool ink = idx[static_cast<std::size_t>((h - 1 - y) * w + (w - 1 - x))] != 0;
         EXPECT_EQ(d.blocks[0].pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)),
-                  ink ? (rtldec::Rgb{255, 255, 254}) : (rtldec::Rgb{0, 0, 0}))
+                  ink ? (rtldec::Rgb{0, 0, 160}) : (rtldec::Rgb{255, 255, 254}))
             << y << "," << x;
       }
   }
@@ -525,6 +596,41 @@ TEST_F(SharedTest, ClippedTwoColourSourceThroughPenPairs) {
 
 namespace image_test {
 namespace {
+
+// An RGB source through pen pairs (colour system 1, kind 2 and 3 in class
+// A; kind 3 expands the indices into RGB rows): the host answers indices of
+// the colour table it hands back, its cube, so every pixel prints the cube
+// colour nearest its own (levels of 51), never the black of an empty table.
+TEST_F(SharedTest, PenPairRgbSourcePrintsTheNearestCubeColours) {
+  setPalettes({Rgba(0, 0, 0), Rgba(200, 10, 10)});
+  device->m_rcm_values[2] = 20;
+  const int w = 9, h = 5;
+  auto nearest = [](int v) { return (v * 5 + 127) / 255 * 51; };
+  for (int kind : {2, 3}) {
+    SCOPED_TRACE(kind);
+    device->m_rcm_values[0] = kind;
+    auto owned = RgbImage(w, h);
+    (void)spool.take();
+    const std::size_t before = spool.all().size();
+    place(*owned);
+    const rtldec::Decoded d =
+        rtldec::Decode(spool.all().substr(before), true, jobcheck::StartMode::Hpgl);
+    ASSERT_TRUE(d.ok()) << d.problems.front();
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const rtldec::Block& b = d.blocks[0];
+    EXPECT_EQ(b.direct, kind == 3);
+    ASSERT_EQ(b.rows.size(), static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const HT_RGB32 c = PixelColour(w - 1 - x, h - 1 - y);
+        const rtldec::Rgb want{static_cast<std::uint8_t>(nearest(c.r)),
+                               static_cast<std::uint8_t>(nearest(c.g)),
+                               static_cast<std::uint8_t>(nearest(c.b))};
+        EXPECT_EQ(b.pixel(static_cast<std::size_t>(y), static_cast<std::size_t>(x)), want)
+            << y << "," << x;
+      }
+  }
+}
 
 // A cancel within a shared image: its band goes back to the source, the
 // block ends, then the job; nothing is spooled after.

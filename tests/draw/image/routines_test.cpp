@@ -129,9 +129,11 @@ TEST_F(RoutinesTest, SharedImageOfAnotherFormat) {
   const rtldec::Block b = onlyBlock();
   ASSERT_EQ(b.width, 3);
   ASSERT_EQ(b.rows.size(), 2u);
+  // The block starts at the end corner with the picture's last row's last
+  // pixel.
   for (std::size_t i = 0; i < px.size(); ++i)
-    EXPECT_EQ(b.pixel(i / 3, i % 3), (rtldec::Rgb{px[i].r, px[i].g, px[i].b})) << i;
-  EXPECT_NE(spool.all().find("PA9499,300", before), std::string::npos);
+    EXPECT_EQ(b.pixel(1 - i / 3, 2 - i % 3), (rtldec::Rgb{px[i].r, px[i].g, px[i].b})) << i;
+  EXPECT_NE(spool.all().find("PA9497,299", before), std::string::npos);
   EXPECT_EQ(image.released, 1);
 }
 

@@ -124,6 +124,7 @@ class Reader {
   void resetPalette() {
     palette_.fill(Rgb{0, 0, 0});
     palette_[0] = Rgb{255, 255, 255};
+    assigned_.fill(false);
   }
 
   void token(const jobcheck::Token& t) {
@@ -202,10 +203,11 @@ class Reader {
     if (block_ && strict_) problem(t.offset, "ESC " + n + " inside a raster block");
     if (n == "*pP") {
       if (iv == 0) {
-        stack_.push_back(Saved{palette_, paletteSize_});
+        stack_.push_back(Saved{palette_, paletteSize_, assigned_});
       } else if (iv == 1 && !stack_.empty()) {
         palette_ = stack_.back().palette;
         paletteSize_ = stack_.back().size;
+        assigned_ = stack_.back().assigned;
         stack_.pop_back();
       } else if (iv == 1 && strict_) {
         problem(t.offset, "palette pop without a push");
@@ -240,6 +242,7 @@ class Reader {
         for (int c = 0; c < 3; ++c)
           palette_[static_cast<std::size_t>(iv)][static_cast<std::size_t>(c)] =
               static_cast<std::uint8_t>(components_[c] < 0 ? 0 : components_[c] > 255 ? 255 : components_[c]);
+        assigned_[static_cast<std::size_t>(iv)] = true;
       }
       // Assigning an index resets the components.
       components_ = {0, 0, 0};
@@ -299,6 +302,7 @@ class Reader {
     b.renderAlgorithm = render_;
     b.cid = cid_;
     b.palette = palette_;
+    b.assigned = assigned_;
     b.paletteSize = paletteSize_;
     b.direct = direct_;
     b.bitsPerPixel = bits_;
@@ -344,6 +348,7 @@ class Reader {
   struct Saved {
     std::array<Rgb, 256> palette;
     int size;
+    std::array<bool, 256> assigned;
   };
 
   bool strict_;
@@ -357,6 +362,7 @@ class Reader {
   int transparency_ = -1, negativeMotion_ = -1, render_ = -1;
   std::optional<std::array<std::uint8_t, 6>> cid_;
   std::array<Rgb, 256> palette_{};
+  std::array<bool, 256> assigned_{};
   int paletteSize_ = 2;
   bool direct_ = false;
   int bits_ = 1;

@@ -73,6 +73,9 @@ struct Block {
   int renderAlgorithm = -1;
   std::optional<std::array<std::uint8_t, 6>> cid;
   std::array<Rgb, 256> palette{};
+  // The entries the job gave a colour (ESC*v#I) since the image data was
+  // last configured; the others keep the default.
+  std::array<bool, 256> assigned{};
   int paletteSize = 2;
   bool direct = false;     // direct by pixel: three bytes a pixel
   int bitsPerPixel = 1;

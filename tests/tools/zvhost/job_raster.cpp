@@ -1,12 +1,16 @@
-// job_raster JOB BLOCKS [--expect DRAWING] [PNM-PREFIX]: unwraps a job file,
-// reads every raster block of its stream with the RTL decoder in strict mode
-// and checks that there are BLOCKS of them, each closed, with a known size
-// and as many rows as it declares. With --expect, block n must carry the
-// pixels of the drawing's n-th image as the host placed it, first row first
-// and first pixel first (see Expected): what a job colour-processed through
-// an identity table sends. One line a block; with PNM-PREFIX each block's pixels are
-// also written to PREFIX<n>.pnm for a look. Exit status 0 when all holds,
-// 1 after lines naming what does not.
+// job_raster JOB BLOCKS [--expect|--expect-nearest DRAWING] [PNM-PREFIX]:
+// unwraps a job file, reads every raster block of its stream with the RTL
+// decoder in strict mode and checks that there are BLOCKS of them, each
+// closed, with a known size and as many rows as it declares. With --expect,
+// block n must carry the pixels of the drawing's n-th image as the host
+// placed it (see Expected), turned half a turn as a block lands upright
+// (its last row first, each from its right edge), every P-th pixel of
+// every P-th row when the printer scales it: what a job colour-processed
+// through an identity table sends. With --expect-nearest a pixel may also
+// be the nearest colour an image kind gives it (see Acceptable). One line a
+// block; with PNM-PREFIX each block's pixels are also written to
+// PREFIX<n>.pnm for a look. Exit status 0 when all holds, 1 after lines
+// naming what does not.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,28 +21,14 @@
 #include <vector>
 
 #include "drawing.h"
+#include "drawing_images.h"
+#include "htctl_shared.h"
 #include "rtl_decoder.h"
 
 namespace {
 
-// One image of the drawing with what is current where it is drawn.
-struct Expectation {
-  const zvhost::Image* image = nullptr;
-  zvhost::Rgb line{};                                 // the rendition's line colour
-  std::vector<std::vector<zvhost::RealPoint>> clip;  // contours, even-odd
-};
-
-// Even-odd over every contour of the clip.
-bool InsideClip(const std::vector<std::vector<zvhost::RealPoint>>& clip, double x, double y) {
-  if (clip.empty()) return true;
-  bool in = false;
-  for (const auto& c : clip)
-    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
-      if ((c[i].y > y) != (c[j].y > y) &&
-          x < (c[j].x - c[i].x) * (y - c[i].y) / (c[j].y - c[i].y) + c[i].x)
-        in = !in;
-  return in;
-}
+using Expectation = zvtest::DrawnImage;
+using zvtest::InsideClip;
 
 constexpr rtldec::Rgb kWhite{255, 255, 255};
 
@@ -69,26 +59,62 @@ rtldec::Rgb Expected(const Expectation& e, const zvhost::PlacedImage& placed, st
       // A set bit is white, as in the PNG.
       const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
       if (white) return kWhite;
-      return image.shared ? Colour(e.line) : rtldec::Rgb{0, 0, 0};
+      return image.shared ? Colour(e.colour) : rtldec::Rgb{0, 0, 0};
     }
   }
   return {};
 }
 
+int Distance(const rtldec::Rgb& a, const rtldec::Rgb& b) {
+  int d = 0;
+  for (int i = 0; i < 3; ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
+  return d;
+}
+
+// With the nearest rule, what an image kind may make of a picture's colour:
+// itself; in a block of RGB rows the nearest colour of this host's pen-pair
+// cube (rows expanded from pen-pair indices); in an indexed block a colour
+// of its palette as near as any colour the job gave the palette.
+bool Acceptable(const rtldec::Block& b, const rtldec::Rgb& got, const rtldec::Rgb& want) {
+  if (got == want) return true;
+  if (b.direct) {
+    const HT_RGB32 c = htctl::PenPairCubeColour(
+        htctl::PenPairCubeIndex(HT_RGB32{want[2], want[1], want[0], 255}));
+    return got == rtldec::Rgb{c.r, c.g, c.b};
+  }
+  int best = -1;
+  for (std::size_t i = 0; i < b.palette.size(); ++i)
+    if (b.assigned[i] && (best < 0 || Distance(b.palette[i], want) < best))
+      best = Distance(b.palette[i], want);
+  return best >= 0 && Distance(got, want) == best;
+}
+
 // Lines naming the first few pixels of `b` that differ from its image;
-// false when any does.
-bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e) {
+// false when any does. A block the printer scales carries every P-th pixel
+// of every P-th row; P is what its size says.
+bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e, bool nearest) {
   const zvhost::PlacedImage placed = zvhost::PlaceImage(*e.image);
-  if (b.width != placed.width || b.rows.size() != static_cast<std::size_t>(placed.height)) {
+  int p = 0;
+  for (int k = 1; k <= 16 && p == 0; ++k)
+    if (b.width == (placed.width + k - 1) / k &&
+        b.rows.size() == static_cast<std::size_t>((placed.height + k - 1) / k))
+      p = k;
+  if (p == 0) {
     std::printf("FAILED: block %zu is %d x %zu, its image %d x %d\n", n, b.width, b.rows.size(),
                 placed.width, placed.height);
     return false;
   }
+  const std::size_t step = static_cast<std::size_t>(p);
   std::size_t wrong = 0;
   for (std::size_t y = 0; y < b.rows.size(); ++y)
     for (std::size_t x = 0; x < static_cast<std::size_t>(b.width); ++x) {
-      const rtldec::Rgb want = Expected(e, placed, y, x), got = b.pixel(y, x);
-      if (got == want) continue;
+      // A block grows from its corner, the image's end corner, toward the
+      // picture's top left: its first row is the picture's last, each from
+      // its right edge.
+      const std::size_t py = static_cast<std::size_t>(placed.height) - 1 - y * step;
+      const std::size_t px = static_cast<std::size_t>(placed.width) - 1 - x * step;
+      const rtldec::Rgb want = Expected(e, placed, py, px), got = b.pixel(y, x);
+      if (nearest ? Acceptable(b, got, want) : got == want) continue;
       if (++wrong <= 3)
         std::printf("FAILED: block %zu row %zu pixel %zu is %d,%d,%d, its image's %d,%d,%d\n", n, y,
                     x, got[0], got[1], got[2], want[0], want[1], want[2]);
@@ -97,43 +123,26 @@ bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e) {
   return wrong == 0;
 }
 
-// The drawing's images in order, each with its line colour and clip.
-std::vector<Expectation> ImagesOf(const zvhost::Drawing& drawing) {
-  std::vector<Expectation> out;
-  Expectation now;
-  for (const zvhost::DrawingItem& item : drawing.items) {
-    if (const auto* r = std::get_if<zvhost::Rendition>(&item.what)) {
-      if (r->line_colour) now.line = *r->line_colour;
-    } else if (const auto* c = std::get_if<zvhost::Clip>(&item.what)) {
-      if (c->contour.empty())
-        now.clip.clear();
-      else
-        now.clip.push_back(c->contour);
-    } else if (const auto* image = std::get_if<zvhost::Image>(&item.what)) {
-      now.image = image;
-      out.push_back(now);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<Expectation> images;
   zvhost::Drawing drawing;
-  if (argc >= 5 && std::string(argv[3]) == "--expect") {
+  bool nearest = false;
+  if (argc >= 5 && (std::string(argv[3]) == "--expect" || std::string(argv[3]) == "--expect-nearest")) {
+    nearest = std::string(argv[3]) == "--expect-nearest";
     zvhost::DrawingError error;
     if (!zvhost::ReadDrawing(argv[4], drawing, error)) {
       std::printf("FAILED: %s\n", zvhost::FormatDrawingError(argv[4], error).c_str());
       return 1;
     }
-    images = ImagesOf(drawing);
+    images = zvtest::ImagesOf(drawing);
     for (int i = 5; i <= argc; ++i) argv[i - 2] = argv[i];
     argc -= 2;
   }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: job_raster JOB BLOCKS [--expect DRAWING] [PNM-PREFIX]\n");
+    std::fprintf(stderr,
+                 "usage: job_raster JOB BLOCKS [--expect|--expect-nearest DRAWING] [PNM-PREFIX]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -176,7 +185,7 @@ int main(int argc, char** argv) {
       std::printf("FAILED: block %zu does not say what its rows carry\n", n);
       ok = false;
     }
-    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, images[n - 1]))) {
+    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, images[n - 1], nearest))) {
       if (n > images.size()) std::printf("FAILED: block %zu has no image in the drawing\n", n);
       ok = false;
     }

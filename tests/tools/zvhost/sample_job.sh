@@ -2,7 +2,7 @@
 # The whole sample drawing plotted and checked from the outside: everything
 # plot_job.sh checks, then every raster block of the job read back in strict
 # mode and, unless EXPECT is "-", compared with the images of the drawing
-# EXPECT.
+# EXPECT ("nearest:DRAWING": in the nearest colours an image kind may give).
 #
 # usage: sample_job.sh JOB_RASTER BLOCKS EXPECT PLOT_JOB.SH ZVHOST ZVJOBCHECK HP2XX SCRATCH STATUS GOLDEN [PATTERN...] -- [PLOT ARGUMENT...]
 #
@@ -14,9 +14,9 @@ scratch=$4
 sh "$plotjob" "$@"
 got=$?
 [ "$got" = 0 ] || [ "$got" = 77 ] || exit "$got"
-if [ "$expect" = - ]; then
-  "$raster" "$scratch/job.prn" "$blocks" "$scratch/block" || exit 1
-else
-  "$raster" "$scratch/job.prn" "$blocks" --expect "$expect" "$scratch/block" || exit 1
-fi
+case $expect in
+  -) "$raster" "$scratch/job.prn" "$blocks" "$scratch/block" || exit 1 ;;
+  nearest:*) "$raster" "$scratch/job.prn" "$blocks" --expect-nearest "${expect#nearest:}" "$scratch/block" || exit 1 ;;
+  *) "$raster" "$scratch/job.prn" "$blocks" --expect "$expect" "$scratch/block" || exit 1 ;;
+esac
 exit "$got"
