@@ -67,19 +67,24 @@ class RoutinesTest : public VectorTest {
   HT_Smart_Pointer<HT_Renderer_Data> renderer{new HT_Renderer_Data};
 };
 
-bool InTrapezoid(const Piece& p, double x, double y) {
-  // Convex, either orientation.
-  int sign = 0;
-  const std::size_t n = p.x.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = (i + 1) % n;
-    const double c = (p.x[j] - p.x[i]) * (y - p.y[i]) - (p.y[j] - p.y[i]) * (x - p.x[i]);
-    if (c == 0) continue;
-    const int s = c > 0 ? 1 : -1;
-    if (sign == 0) sign = s;
-    if (s != sign) return false;
+// Inside a piece (a simple polygon, either orientation), by the even-odd
+// rule written plainly.
+bool InPiece(const Piece& p, double x, double y) {
+  bool in = false;
+  for (std::size_t i = 0, j = p.x.size() - 1; i < p.x.size(); j = i++) {
+    if ((p.y[i] > y) != (p.y[j] > y) &&
+        x < p.x[i] + (y - p.y[i]) * (p.x[j] - p.x[i]) / (p.y[j] - p.y[i]))
+      in = !in;
   }
-  return true;
+  return in;
+}
+
+// Twice the signed area of a piece.
+double Area(const Piece& p) {
+  double a = 0;
+  for (std::size_t i = 0, j = p.x.size() - 1; i < p.x.size(); j = i++)
+    a += p.x[j] * p.y[i] - p.x[i] * p.y[j];
+  return a;
 }
 
 // Even-odd inside, written plainly for the check.
@@ -109,7 +114,7 @@ TEST_F(RoutinesTest, ClippedPolygonPiecesCoverPolygonAndClipOnAGrid) {
   ASSERT_FALSE(g_pieces.empty());
   for (const Piece& p : g_pieces) {
     EXPECT_EQ(p.action, 73);
-    EXPECT_TRUE(p.x.size() == 3 || p.x.size() == 4);
+    EXPECT_GE(p.x.size(), 3u);
     EXPECT_FALSE(p.clipped);
     EXPECT_EQ(p.pattern, 0);
   }
@@ -119,7 +124,7 @@ TEST_F(RoutinesTest, ClippedPolygonPiecesCoverPolygonAndClipOnAGrid) {
       const bool want = InPolygon(star, x, y) && clip->point_inside({float(x), float(y), 0}) &&
                         !(x > 400 && x < 600 && y > 400 && y < 600);
       const bool got = std::any_of(g_pieces.begin(), g_pieces.end(),
-                                   [&](const Piece& p) { return InTrapezoid(p, x, y); });
+                                   [&](const Piece& p) { return InPiece(p, x, y); });
       // Cells within a unit of an edge may go either way.
       bool boundary = false;
       for (double dx : {-1.0, 1.0})
@@ -146,8 +151,76 @@ TEST_F(RoutinesTest, UnclippedPolygonGoesBackWholeUpTo1024VerticesThenSwept) {
   EXPECT_EQ(g_pieces[0].pattern, 0);
   g_pieces.clear();
   HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 1025, p.data(), nullptr);
-  EXPECT_GT(g_pieces.size(), 100u);
-  for (const Piece& q : g_pieces) EXPECT_EQ(q.action, 73);
+  // Pieces the device takes whole (at most 512 points), filling the polygon
+  // and nothing more: their areas add up to its area.
+  EXPECT_GT(g_pieces.size(), 1u);
+  double pieces = 0;
+  for (const Piece& q : g_pieces) {
+    EXPECT_EQ(q.action, 73);
+    EXPECT_LE(q.x.size(), 512u);
+    EXPECT_GT(Area(q), 0);  // counter-clockwise
+    pieces += Area(q);
+  }
+  double whole = 0;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    whole += double(p[j].x) * p[i].y - double(p[i].x) * p[j].y;
+  EXPECT_NEAR(pieces, whole, whole * 1e-6);
+}
+
+TEST_F(RoutinesTest, SelfCrossingPolygonsAreCoveredOnceWhereEvenOddIsInside) {
+  // Random polygons past the device's point limit (1025 points) and small
+  // ones the host gets under a clip: every cell of a grid lies in one piece
+  // where the polygon holds it under the even-odd rule, in none elsewhere.
+  struct Case {
+    int points;
+    bool clipped;
+    double step;  // of the grid
+  } cases[] = {{1025, false, 24.7}, {12, true, 4.3}, {60, true, 4.3}};
+  std::uint64_t state = 12345;
+  auto below = [&state](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return int((state >> 33) % std::uint64_t(n));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    g_pieces.clear();
+    std::vector<HT_DCI_Point> poly;
+    for (int i = 0; i < c.points; ++i) poly.push_back({below(1000), below(1000), 0});
+    if (c.clipped) rendition.modify().clip = Box(0, 0, 4000, 4000);
+    HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, c.points, poly.data(), nullptr);
+    ASSERT_FALSE(g_pieces.empty());
+    // Cells away from every edge; the grid is offset so that no cell lies
+    // on an integer line.
+    struct Bounds {
+      double x0, y0, x1, y1;
+    };
+    std::vector<Bounds> bounds;
+    for (const Piece& p : g_pieces) {
+      bounds.push_back({*std::min_element(p.x.begin(), p.x.end()), *std::min_element(p.y.begin(), p.y.end()),
+                        *std::max_element(p.x.begin(), p.x.end()), *std::max_element(p.y.begin(), p.y.end())});
+    }
+    int checked = 0;
+    for (double y = 2.37; y < 1000; y += c.step) {
+      for (double x = 3.71; x < 1000; x += c.step) {
+        bool near = false;
+        for (std::size_t i = 0, j = poly.size() - 1; i < poly.size() && !near; j = i++) {
+          const double ex = poly[i].x - poly[j].x, ey = poly[i].y - poly[j].y;
+          const double len = std::hypot(ex, ey);
+          const double t = len == 0 ? 0 : std::clamp(((x - poly[j].x) * ex + (y - poly[j].y) * ey) / (len * len), 0.0, 1.0);
+          near = std::hypot(x - (poly[j].x + t * ex), y - (poly[j].y + t * ey)) < 0.05;
+        }
+        if (near) continue;
+        ++checked;
+        int covering = 0;
+        for (std::size_t k = 0; k < g_pieces.size(); ++k) {
+          const Bounds& b = bounds[k];
+          if (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1 && InPiece(g_pieces[k], x, y)) ++covering;
+        }
+        ASSERT_EQ(covering, InPolygon(poly, x, y) ? 1 : 0) << x << "," << y;
+      }
+    }
+    EXPECT_GT(checked, 1000);
+  }
 }
 
 TEST_F(RoutinesTest, FlattenedArcStaysOnTheEllipse) {
@@ -250,12 +323,12 @@ TEST_F(RoutinesTest, ClippedWideLineIsOutlinedAndFilledInItsColour) {
   }
   // The band covers the line and its 10 units either side, not beyond.
   auto covered = [&](double x, double y) {
-    return std::any_of(g_pieces.begin(), g_pieces.end(), [&](const Piece& p) { return InTrapezoid(p, x, y); });
+    return std::any_of(g_pieces.begin(), g_pieces.end(), [&](const Piece& p) { return InPiece(p, x, y); });
   };
   EXPECT_TRUE(covered(300, 108));
   EXPECT_TRUE(covered(492, 300));
   EXPECT_FALSE(covered(300, 115));
-  EXPECT_TRUE(covered(505, 95));  // the round join
+  EXPECT_TRUE(covered(504, 96));  // the bevel of the join
 }
 
 TEST_F(RoutinesTest, EmptyContourSetHasNothingInside) {
