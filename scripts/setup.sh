@@ -2,7 +2,7 @@
 # Installs what a fresh Debian machine lacks to build and test zvplot.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-      libbenchmark-dev binutils liblcms2-dev zlib1g-dev libpng-dev hp2xx tmux)
+      libbenchmark-dev binutils liblcms2-dev zlib1g-dev libpng-dev hp2xx tmux valgrind)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds all eight deliverables and runs every test: a plain build, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
-# of each fuzz target.
+# of each fuzz target; the test host under valgrind in one build (scripts/valgrind.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,6 +12,7 @@ trap 'rm -rf "$logdir"' EXIT
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_REQUIRE_LCMS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure | tee "$logdir/plain.log"
+bash scripts/valgrind.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
       -DZV_BENCH=OFF -DZV_WERROR=ON
