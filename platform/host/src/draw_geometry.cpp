@@ -198,19 +198,16 @@ class Sweeper {
     return open(left, right, y);
   }
 
-  void moveLeft(std::uint32_t id, std::uint32_t edge, double y) {
+  // A piece's side goes on along another edge from the line y: its chain
+  // takes where the old edge leaves the line and where the new one starts.
+  void moveSide(std::uint32_t id, bool left, std::uint32_t edge, double y) {
     Piece& p = m_pieces[id];
-    if (p.left == edge) return;
-    append(p.leftChain, at(p.left, y));
-    append(p.leftChain, at(edge, y));
-    p.left = edge;
-  }
-  void moveRight(std::uint32_t id, std::uint32_t edge, double y) {
-    Piece& p = m_pieces[id];
-    if (p.right == edge) return;
-    append(p.rightChain, at(p.right, y));
-    append(p.rightChain, at(edge, y));
-    p.right = edge;
+    std::uint32_t& side = left ? p.left : p.right;
+    std::vector<Pt>& chain = left ? p.leftChain : p.rightChain;
+    if (side == edge) return;
+    append(chain, at(side, y));
+    append(chain, at(edge, y));
+    side = edge;
   }
 
   void regroup(double y, const std::vector<std::uint32_t>& incoming, bool last) {
@@ -256,8 +253,8 @@ class Sweeper {
         const std::uint32_t id = below[j].id;
         below[j].taken = true;
         ++j;
-        moveLeft(id, l, y);
-        moveRight(id, r, y);
+        moveSide(id, true, l, y);
+        moveSide(id, false, r, y);
         m_piece[i] = bounded(id, y);
       } else {
         m_piece[i] = open(l, r, y);
@@ -310,11 +307,11 @@ class Sweeper {
       }
       std::swap(m_order[i], m_order[i + 1]);
       if (i > 0 && m_piece[i - 1] != kNone) {
-        moveRight(m_piece[i - 1], b, y);
+        moveSide(m_piece[i - 1], false, b, y);
         m_piece[i - 1] = bounded(m_piece[i - 1], y);
       }
       if (i + 2 < m && m_piece[i + 1] != kNone) {
-        moveLeft(m_piece[i + 1], a, y);
+        moveSide(m_piece[i + 1], true, a, y);
         m_piece[i + 1] = bounded(m_piece[i + 1], y);
       }
       m_parity[i] = (i > 0 ? m_parity[i - 1] : 0u) ^ m_edges[b].set;

@@ -256,6 +256,22 @@ TEST_F(RoutinesTest, FlattenedArcStaysOnTheEllipse) {
   EXPECT_EQ(p.y.back(), std::lround(ey));
 }
 
+TEST_F(RoutinesTest, ArcsOfEnormousRadiusAndNoSweepDrawNothing) {
+  // The chord step rounds to nothing at these radii: with no sweep the
+  // number of chords would be 0 / 0. Such arcs lie far off every page.
+  const HT_DCI_Point c{2000, 2000, 0};
+  for (const double r : {4.6e15, 1e17, 1e300}) {
+    SCOPED_TRACE(r);
+    for (const bool clipped : {false, true}) {
+      if (clipped) rendition.modify().clip = Box(0, 0, 4000, 4000);
+      HD_Standard_Draw_DCI_Elliptical_Arc(renderer.get(), &rendition, &c, r, r, 1.0, 1.0, 0.0,
+                                          nullptr);
+      EXPECT_TRUE(g_pieces.empty());
+      EXPECT_TRUE(htctl::TakeDrawLoops().empty());
+    }
+  }
+}
+
 TEST_F(RoutinesTest, StrokeFillLinesUpOnMultiplesOfTheSpacing) {
   // A square from 0 to 100: lines 0, 10, ... 90 (the top edge holds no span).
   const HT_DCI_Point sq[] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
