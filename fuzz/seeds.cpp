@@ -91,7 +91,9 @@ Bytes randomPolygon(int n, std::mt19937& random) {
 }
 
 // A triangle under one clip contour of n random points (flag 64: a long
-// contour; float points tagged 0: value / 3 + 2000).
+// contour; float points tagged 0: value / 3 + 2000). The 4,096-point clip
+// stays with the bounds tests: under the fuzzer's instrumentation it takes
+// longer than a short run lasts.
 Bytes triangleUnderClip(int n, std::mt19937& random) {
   std::uniform_int_distribution<int> near(-3000, 3000);
   Bytes b = drawHeader();
@@ -141,7 +143,6 @@ int main(int argc, char** argv) {
   std::mt19937 random(7);
   const bool ok = write(folder / "draw" / "polygon_1025", randomPolygon(1025, random)) &&
                   write(folder / "draw" / "triangle_under_clip_1024", triangleUnderClip(1024, random)) &&
-                  write(folder / "draw" / "triangle_under_clip_4096", triangleUnderClip(4096, random)) &&
                   write(folder / "drawing_png" / "ztxt_declaring_2gib.png", pngDeclaring("zTXt")) &&
                   write(folder / "drawing_png" / "itxt_declaring_2gib.png", pngDeclaring("iTXt")) &&
                   write(folder / "drc_parse" / "nodes_40000.drc", manyNodes(40000));
