@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace htdraw {
 namespace {
@@ -44,8 +45,11 @@ Box boxOf(const Region& region) {
 
 // Edges of `region` that can matter inside `box`: those above or below it
 // cross none of its lines, and those wholly to its right change no parity
-// taken from the left.
-void addEdges(const Region& region, std::uint32_t set, const Box& box, std::vector<Edge>& edges) {
+// taken from the left. Those wholly to its left only flip the parity at
+// its left side while they pass (`left`): they never enter the sweep, so a
+// clip of many points costs the sweep only its edges near the shape.
+void addEdges(const Region& region, std::uint32_t set, const Box& box, std::vector<Edge>& edges,
+              std::vector<Edge>& left) {
   for (const Contour& c : region) {
     const std::size_t n = c.size();
     if (n < 3) continue;
@@ -55,7 +59,7 @@ void addEdges(const Region& region, std::uint32_t set, const Box& box, std::vect
       if (a.y == b.y) continue;  // a horizontal edge crosses no sweep line
       if (a.y > b.y) std::swap(a, b);
       if (b.y <= box.y0 || a.y >= box.y1 || std::min(a.x, b.x) > box.x1) continue;
-      edges.push_back(Edge{a.x, a.y, b.x, b.y, set});
+      (std::max(a.x, b.x) < box.x0 ? left : edges).push_back(Edge{a.x, a.y, b.x, b.y, set});
     }
   }
 }
@@ -102,17 +106,28 @@ class MinTree {
 // after as many swaps as its crossings.
 class Sweeper {
  public:
-  Sweeper(std::vector<Edge> edges, std::uint32_t all, const PieceSink& sink)
-      : m_edges(std::move(edges)), m_all(all), m_sink(sink) {}
+  Sweeper(std::vector<Edge> edges, std::vector<Edge> left, std::uint32_t all,
+          const PieceSink& sink)
+      : m_edges(std::move(edges)), m_left(std::move(left)), m_all(all), m_sink(sink) {}
 
   void run(double from, double to) {
     std::sort(m_edges.begin(), m_edges.end(),
               [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     std::vector<double> ys{from, to};
-    for (const Edge& e : m_edges) {
-      if (e.y0 > from && e.y0 < to) ys.push_back(e.y0);
-      if (e.y1 > from && e.y1 < to) ys.push_back(e.y1);
+    for (const std::vector<Edge>* list : {&m_edges, &m_left}) {
+      for (const Edge& e : *list) {
+        if (e.y0 > from && e.y0 < to) ys.push_back(e.y0);
+        if (e.y1 > from && e.y1 < to) ys.push_back(e.y1);
+      }
     }
+    // Where the edges on the left start and end passing, with their set.
+    std::vector<std::pair<double, std::uint32_t>> flips;
+    for (const Edge& e : m_left) {
+      flips.emplace_back(std::max(e.y0, from), e.set);
+      flips.emplace_back(e.y1, e.set);
+    }
+    std::sort(flips.begin(), flips.end());
+    std::size_t flipped = 0;
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     const std::size_t n = m_edges.size();
@@ -129,6 +144,7 @@ class Sweeper {
         if (m_edges[next].y1 > y) incoming.push_back(static_cast<std::uint32_t>(next));
         ++next;
       }
+      while (flipped < flips.size() && flips[flipped].first <= y) m_base ^= flips[flipped++].second;
       const bool last = k + 1 == ys.size();
       if (last) incoming.clear();
       regroup(y, incoming, last);
@@ -236,7 +252,7 @@ class Sweeper {
     const std::size_t gaps = m_order.empty() ? 0 : m_order.size() - 1;
     m_parity.assign(gaps, 0);
     m_piece.assign(gaps, kNone);
-    std::uint32_t parity = 0;
+    std::uint32_t parity = m_base;
     std::size_t j = 0;
     for (std::size_t i = 0; i < gaps; ++i) {
       parity ^= m_edges[m_order[i]].set;
@@ -314,7 +330,7 @@ class Sweeper {
         moveSide(m_piece[i + 1], true, a, y);
         m_piece[i + 1] = bounded(m_piece[i + 1], y);
       }
-      m_parity[i] = (i > 0 ? m_parity[i - 1] : 0u) ^ m_edges[b].set;
+      m_parity[i] = (i > 0 ? m_parity[i - 1] : m_base) ^ m_edges[b].set;
       if (inside(m_parity[i])) m_piece[i] = open(b, a, y);
       if (i > 0) m_tree.set(i - 1, crossing(i - 1, ya, yb));
       m_tree.set(i, crossing(i, ya, yb));
@@ -323,6 +339,8 @@ class Sweeper {
   }
 
   std::vector<Edge> m_edges;
+  std::vector<Edge> m_left;  // wholly left of the shape: parity only
+  std::uint32_t m_base = 0;  // the sets the left side of the sweep lies inside
   std::uint32_t m_all;
   const PieceSink& m_sink;
   std::vector<std::uint32_t> m_order;   // edge indices, left to right
@@ -364,21 +382,23 @@ void sweep(const Region& shape, std::span<const Region* const> clips, const Piec
   if (clips.size() > 30) return;
   const Box box = boxOf(shape);
   if (!(box.y1 > box.y0)) return;
-  std::vector<Edge> edges;
-  addEdges(shape, 1u, box, edges);
+  std::vector<Edge> edges, left;
+  addEdges(shape, 1u, box, edges, left);
   std::uint32_t all = 1u;
   for (std::size_t i = 0; i < clips.size(); ++i) {
     const std::uint32_t bit = 2u << i;
-    addEdges(*clips[i], bit, box, edges);
+    addEdges(*clips[i], bit, box, edges, left);
     all |= bit;
   }
-  for (const Edge& e : edges) {
-    if (!std::isfinite(e.x0) || !std::isfinite(e.x1) || !std::isfinite(e.y0) ||
-        !std::isfinite(e.y1))
-      return;
+  for (const std::vector<Edge>* list : {&edges, &left}) {
+    for (const Edge& e : *list) {
+      if (!std::isfinite(e.x0) || !std::isfinite(e.x1) || !std::isfinite(e.y0) ||
+          !std::isfinite(e.y1))
+        return;
+    }
   }
   if (edges.size() < 2) return;
-  Sweeper(std::move(edges), all, sink).run(box.y0, box.y1);
+  Sweeper(std::move(edges), std::move(left), all, sink).run(box.y0, box.y1);
 }
 
 void splitPolyline(std::span<const Pt> line, std::span<const Region* const> clips,

@@ -170,12 +170,16 @@ TEST_F(RoutinesTest, UnclippedPolygonGoesBackWholeUpTo1024VerticesThenSwept) {
 TEST_F(RoutinesTest, SelfCrossingPolygonsAreCoveredOnceWhereEvenOddIsInside) {
   // Random polygons past the device's point limit (1025 points) and small
   // ones the host gets under a clip: every cell of a grid lies in one piece
-  // where the polygon holds it under the even-odd rule, in none elsewhere.
+  // where the polygon and the clip hold it under the even-odd rule, in none
+  // elsewhere. The random clip reaches far left of the polygon, where its
+  // edges count for the parity only.
+  enum class Clip { None, Box, Random };
   struct Case {
     int points;
-    bool clipped;
+    Clip clip;
     double step;  // of the grid
-  } cases[] = {{1025, false, 24.7}, {12, true, 4.3}, {60, true, 4.3}};
+  } cases[] = {{1025, Clip::None, 24.7}, {12, Clip::Box, 4.3}, {60, Clip::Box, 4.3},
+               {40, Clip::Random, 4.3}};
   std::uint64_t state = 12345;
   auto below = [&state](int n) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -186,7 +190,16 @@ TEST_F(RoutinesTest, SelfCrossingPolygonsAreCoveredOnceWhereEvenOddIsInside) {
     g_pieces.clear();
     std::vector<HT_DCI_Point> poly;
     for (int i = 0; i < c.points; ++i) poly.push_back({below(1000), below(1000), 0});
-    if (c.clipped) rendition.modify().clip = Box(0, 0, 4000, 4000);
+    HT_Smart_Pointer<HT_Contour_Set_Data> clip;
+    if (c.clip == Clip::Box) clip = Box(0, 0, 4000, 4000);
+    if (c.clip == Clip::Random) {
+      clip = HT_Smart_Pointer<HT_Contour_Set_Data>(new HT_Contour_Set_Data);
+      std::vector<HT_Point> contour;
+      for (int i = 0; i < 80; ++i)
+        contour.push_back({float(below(4000) - 3000), float(below(1200) - 100), 0});
+      ASSERT_TRUE(clip->add_contour(contour));
+    }
+    rendition.modify().clip = clip;
     HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, c.points, poly.data(), nullptr);
     ASSERT_FALSE(g_pieces.empty());
     // Cells away from every edge; the grid is offset so that no cell lies
@@ -216,10 +229,15 @@ TEST_F(RoutinesTest, SelfCrossingPolygonsAreCoveredOnceWhereEvenOddIsInside) {
           const Bounds& b = bounds[k];
           if (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1 && InPiece(g_pieces[k], x, y)) ++covering;
         }
-        ASSERT_EQ(covering, InPolygon(poly, x, y) ? 1 : 0) << x << "," << y;
+        const bool inClip = !clip || clip->point_inside({float(x), float(y), 0});
+        if (clip && clip->point_inside({float(x + 0.05), float(y)}) !=
+                        clip->point_inside({float(x - 0.05), float(y)}))
+          continue;  // on a clip edge
+        ASSERT_EQ(covering, InPolygon(poly, x, y) && inClip ? 1 : 0) << x << "," << y;
       }
     }
     EXPECT_GT(checked, 1000);
+    rendition.modify().clip = HT_Smart_Pointer<HT_Contour_Set_Data>();
   }
 }
 
