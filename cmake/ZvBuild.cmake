@@ -21,6 +21,15 @@ if(ZV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# zv_add_test_objects(<target> SOURCES ... LIBS ...): test sources that run
+# in more than one build, compiled once; each build's test program takes
+# $<TARGET_OBJECTS:<target>> as a source and links its own zv_this_<build>.
+function(zv_add_test_objects target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_warnings GTest::gmock GTest::gtest)
+endfunction()
+
 # zv_add_tests(<target> SOURCES ... LIBS ...): one GoogleTest binary,
 # registered with CTest test by test.
 function(zv_add_tests target)

@@ -39,11 +39,6 @@ constexpr std::u16string_view kVirtualPensPrefix =
 
 constexpr float kMillimetresPerInch = 25.4f;
 
-struct InstalledAction {
-  int number;
-  HT_Action_Function function;
-};
-
 // The two options the drawing reads, added to one option table; the handles
 // are the table's own options (null when it could not keep one).
 void registerDriverOptions(HT_Option_Table& table, HT_Option*& drawRect,
@@ -99,18 +94,15 @@ HPGL2_Driver::HPGL2_Driver() {
 
   // Only the device's own actions and the host's handling of the rest.
   set_standard_actions(false);
-  const InstalledAction actions[] = {
-      {kActionNone, zv::AsAction(&HPGL2_Draw_None)},
-      {kActionDciPolyline, zv::AsAction(&HPGL2_Draw_DCI_Polyline)},
-      {kActionDciPolygon, zv::AsAction(&HPGL2_Draw_DCI_Polygon)},
-      {kActionDcPolygon, zv::AsAction(&HPGL2_Draw_DC_Polygon)},
-      {kActionDciPolytriangle, zv::AsAction(&HPGL2_Draw_DCI_Polytriangle)},
-      {kActionDciDot, zv::AsAction(&HPGL2_Draw_Dot)},
-      {kActionDciEllipticalArc, zv::AsAction(&HPGL2_Draw_DCI_Elliptical_Arc)},
-      {kActionDcImage, zv::AsAction(&HPGL2_Draw_DC_Image)},
-      {kActionDciImage, zv::AsAction(&HPGL2_Draw_DCI_Image)},
-  };
-  for (const InstalledAction& a : actions) set_action(a.number, this, a.function, nullptr);
+  set_action<HT_ACTION_NONE>(this, &HPGL2_Draw_None, nullptr);
+  set_action<HT_ACTION_DCI_POLYLINE>(this, &HPGL2_Draw_DCI_Polyline, nullptr);
+  set_action<HT_ACTION_DCI_POLYGON>(this, &HPGL2_Draw_DCI_Polygon, nullptr);
+  set_action<HT_ACTION_DC_POLYGON>(this, &HPGL2_Draw_DC_Polygon, nullptr);
+  set_action<HT_ACTION_DCI_POLYTRIANGLE>(this, &HPGL2_Draw_DCI_Polytriangle, nullptr);
+  set_action<HT_ACTION_DCI_DOT>(this, &HPGL2_Draw_Dot, nullptr);
+  set_action<HT_ACTION_DCI_ELLIPTICAL_ARC>(this, &HPGL2_Draw_DCI_Elliptical_Arc, nullptr);
+  set_action<HT_ACTION_DC_IMAGE>(this, &HPGL2_Draw_DC_Image, nullptr);
+  set_action<HT_ACTION_DCI_IMAGE>(this, &HPGL2_Draw_DCI_Image, nullptr);
 }
 
 HPGL2_Driver::~HPGL2_Driver() {

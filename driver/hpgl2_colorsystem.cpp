@@ -78,11 +78,9 @@ void HPGL2_Driver::setup_color_system() {
 
   if (mode == 1) {
     current.set_color_system(1);
-    set_action(HT_ACTION_DC_INDEX8_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DC_Index8_Image),
-               nullptr);
-    set_action(HT_ACTION_DCI_INDEX8_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DCI_Index8_Image),
-               nullptr);
-    set_action(HT_ACTION_DCI_RGB32_IMAGE, this, zv::AsAction(&HPGL2_Draw_DCI_RGB32_Image), nullptr);
+    set_action<HT_ACTION_DC_INDEX8_IMAGE>(this, &HD_Standard_Draw_DC_Index8_Image, nullptr);
+    set_action<HT_ACTION_DCI_INDEX8_IMAGE>(this, &HD_Standard_Draw_DCI_Index8_Image, nullptr);
+    set_action<HT_ACTION_DCI_RGB32_IMAGE>(this, &HPGL2_Draw_DCI_RGB32_Image, nullptr);
 
     // A new block each time: whatever held the old palette keeps its own.
     m_palette.reset(new HT_Palette);
@@ -97,16 +95,11 @@ void HPGL2_Driver::setup_color_system() {
 
   if (mode == 2) {
     current.set_color_system(2);
-    set_action(HT_ACTION_DC_INDEX8_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DC_Index8_Image),
-               nullptr);
-    set_action(HT_ACTION_DCI_INDEX8_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DCI_Index8_Image),
-               nullptr);
-    set_action(HT_ACTION_DC_RGB32_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DC_RGB32_Image),
-               nullptr);
-    set_action(HT_ACTION_DCI_RGB32_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DCI_RGB32_Image),
-               nullptr);
-    set_action(HT_ACTION_DCI_BITONAL_IMAGE, this, zv::AsAction(&HPGL2_Draw_DCI_Bitonal_Image),
-               nullptr);
+    set_action<HT_ACTION_DC_INDEX8_IMAGE>(this, &HD_Standard_Draw_DC_Index8_Image, nullptr);
+    set_action<HT_ACTION_DCI_INDEX8_IMAGE>(this, &HD_Standard_Draw_DCI_Index8_Image, nullptr);
+    set_action<HT_ACTION_DC_RGB32_IMAGE>(this, &HD_Standard_Draw_DC_RGB32_Image, nullptr);
+    set_action<HT_ACTION_DCI_RGB32_IMAGE>(this, &HD_Standard_Draw_DCI_RGB32_Image, nullptr);
+    set_action<HT_ACTION_DCI_BITONAL_IMAGE>(this, &HPGL2_Draw_DCI_Bitonal_Image, nullptr);
     return;
   }
 
@@ -127,8 +120,7 @@ void HPGL2_Driver::setup_color_system() {
     }
   }
   renderer_options().set_palette(local.get());
-  set_action(HT_ACTION_DCI_INDEX8_IMAGE, this, zv::AsAction(&HPGL2_Draw_DCI_Index8_Image), nullptr);
-  set_action(HT_ACTION_DC_RGB32_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DC_RGB32_Image), nullptr);
-  set_action(HT_ACTION_DCI_RGB32_IMAGE, this, zv::AsAction(&HD_Standard_Draw_DCI_RGB32_Image),
-             nullptr);
+  set_action<HT_ACTION_DCI_INDEX8_IMAGE>(this, &HPGL2_Draw_DCI_Index8_Image, nullptr);
+  set_action<HT_ACTION_DC_RGB32_IMAGE>(this, &HD_Standard_Draw_DC_RGB32_Image, nullptr);
+  set_action<HT_ACTION_DCI_RGB32_IMAGE>(this, &HD_Standard_Draw_DCI_RGB32_Image, nullptr);
 }

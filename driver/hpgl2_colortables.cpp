@@ -301,9 +301,7 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   }
 
   // A device row outside the table has no database, like the empty rows.
-  const long deviceSetting = s[SettingKey::Device_ID];
-  const int deviceRow = deviceSetting >= 0 && deviceSetting <= 3 ? static_cast<int>(deviceSetting)
-                                                                 : -1;
+  const int deviceRow = tables::DeviceRowOf(s[SettingKey::Device_ID]);
 
   char16_t wideDir[kDriverDirectoryChars];
   char narrowDir[kDriverDirectoryChars];
@@ -320,7 +318,7 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   if (!image) return refuseNotInstalled();
   Clip3DbInfo info{};
   if (clip3GetDbInfo(image.get(), &info) == 0 ||
-      std::memcmp(info.formatVersion, "3.0", sizeof info.formatVersion) != 0)
+      !tables::IsMediaDbFormat(info.formatVersion))
     return refuseNotInstalled();
   MediaTables.databaseCode = info.databaseCode;
 
@@ -349,7 +347,7 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
       anyPair = anyPair || quality.setPair(set, row) != QualityPair{};
   if (!anyPair) return refuseInvalidSettings();
 
-  const QualitySet applies = (qualityFlags & 0x100) != 0 ? QualitySet::B : QualitySet::A;
+  const QualitySet applies = tables::QualitySetOf(qualityFlags);
   int offered = 0;
   for (int row = 0; row < tables::kQualityRows; ++row) {
     const QualityPair pair = quality.setPair(applies, row);

@@ -138,7 +138,73 @@ std::array<std::uint8_t, 16> ComputerNameBytes(std::u16string_view name) {
   return bytes;
 }
 
-void FillJobAttrRecord(JobAttrRecordM2& r, const RecordInputs& in) {
+namespace {
+
+// The numbers the printer reads from the record as codes, as opposed to the
+// user's choices and the media database's values that the fill copies.
+namespace record_code {
+inline constexpr std::int16_t kMediaSourceP0 = 201;  // the feed of source "P0"
+inline constexpr std::int16_t kMediaSourceP1 = 18;   // the feed of source "P1"
+inline constexpr std::int16_t kMediaOptionOn = 2;
+inline constexpr std::int16_t kMediaOptionOff = 1;
+inline constexpr std::int16_t kFormatJtax = 132;  // the format attribute's long "JTAX" form
+inline constexpr std::int16_t kNoPlainMedia = -1;  // the media goes in its long form
+inline constexpr std::int16_t kMediaAux = 254;
+inline constexpr std::int16_t kPaperSizeCustom = 19;  // width and height follow in 0.1 mm
+inline constexpr std::int16_t kMediaFlag = 1;
+inline constexpr std::int16_t kEcoOn = 2;
+// The finest print method is its own bit in the settings and the next
+// number in the record.
+inline constexpr long kFinestPrintMethod = 4;
+inline constexpr std::int16_t kFinestPrintMethodCode = 3;
+inline constexpr std::int16_t kColourFirstCadProfile = 3;  // CAD profile 0; profile n is 3 + n
+inline constexpr std::int16_t kColourStandard = 1;  // colour matching, or monochrome
+inline constexpr std::int16_t kColourBlackInk = 2;
+inline constexpr std::int16_t kSenderBlockSent = 1;
+inline constexpr std::int16_t kExt4017 = 96;
+inline constexpr std::int16_t kCountInTrailer = 2;
+inline constexpr std::int32_t kOneCopy = 1;
+// Every job names one box: the chosen one, or none.
+inline constexpr std::int16_t kBoxListOneBox = 3;
+inline constexpr std::uint16_t kBoxListCountOne = 1;
+inline constexpr std::uint16_t kNoBox = 256;
+inline constexpr std::int16_t kOutputDefault = 1;  // BoxMode 1, and what another BoxMode leaves
+inline constexpr std::int16_t kOutputPrint = 2;
+inline constexpr std::int16_t kOutputStore = 3;
+// The save mode follows SavePrint whatever BoxMode chose.
+inline constexpr std::int16_t kSaveWithoutPrint = 4;
+inline constexpr std::int16_t kSaveThenPrint = 7;
+}  // namespace record_code
+
+// What BoxMode (0 print, 1, 2 store in the printer's box) and SavePrint
+// (print after storing) set: the output mode, the save mode, and whether the
+// box is the user's BoxID or none.
+struct OutputMethod {
+  std::int16_t outputMode;
+  std::int16_t saveMode;
+  bool namedBox;
+};
+inline constexpr std::size_t kBoxModes = 3;
+inline constexpr OutputMethod kOutputMethods[2][kBoxModes] = {
+    // SavePrint 0
+    {{record_code::kOutputPrint, record_code::kSaveWithoutPrint, false},
+     {record_code::kOutputDefault, record_code::kSaveWithoutPrint, false},
+     {record_code::kOutputStore, record_code::kSaveWithoutPrint, true}},
+    // SavePrint set
+    {{record_code::kOutputPrint, record_code::kSaveThenPrint, false},
+     {record_code::kOutputDefault, record_code::kSaveThenPrint, false},
+     {record_code::kOutputPrint, record_code::kSaveThenPrint, true}},
+};
+
+// Tenths of a millimetre from whole millimetres; a size the field cannot
+// hold is clamped, a negative one is 0.
+std::uint32_t tenthsOfMm(int mm) {
+  if (mm <= 0) return 0;
+  const long long v = static_cast<long long>(mm) * 10;
+  return v > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+}
+
+void putNames(JobAttrRecordM2& r, const RecordInputs& in) {
   const BuildConstants& build = ThisBuild();
   r.nameCharset = kJobAttrCharsetAscii;
   r.docCharset = kJobAttrCharsetAscii;
@@ -157,85 +223,90 @@ void FillJobAttrRecord(JobAttrRecordM2& r, const RecordInputs& in) {
   std::memcpy(r.docName, r.jobName, sizeof r.docName);
   if (!PutRecordName(charset, build.ansiCodePage, in.owner, r.jobOwner))
     ShowDebugBox(u"MultiByteToWideChar() JobOwner error");
+}
 
-  if (in.mediaSourceCode == 0) r.mediaSource = 201;
-  else if (in.mediaSourceCode == 1) r.mediaSource = 18;
-  r.attr2217 = in.mediaOptionFlag != 0 && in.mediaSourceCode != 1 ? 2 : 1;
-  r.formatType = 132;
-
-  if (in.mediaType != -1) {
-    r.plainMediaCode = -1;
-    r.mediaClass = static_cast<std::int16_t>(in.mediaClass);
-    r.mediaCode = static_cast<std::int16_t>(in.mediaType & 0xFFFF);
-    r.mediaAux = 254;
-    if (in.paperSizeCode != -1) {
-      r.paperSizeCode = static_cast<std::int16_t>(in.paperSizeCode);
-      r.paperWidth = 0;
-      r.paperHeight = 0;
-    } else {
-      // Tenths of a millimetre from whole millimetres; a size the field
-      // cannot hold is clamped, a negative one is 0.
-      auto tenths = [](int mm) -> std::uint32_t {
-        if (mm <= 0) return 0;
-        const long long v = static_cast<long long>(mm) * 10;
-        return v > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
-      };
-      r.paperSizeCode = 19;
-      r.paperWidth = tenths(in.mediaWidthMm);
-      r.paperHeight = tenths(in.mediaHeightMm);
-    }
-    r.mediaFlag = 1;
+void putMedia(JobAttrRecordM2& r, const RecordInputs& in) {
+  if (in.mediaSourceCode == 0) r.mediaSource = record_code::kMediaSourceP0;
+  else if (in.mediaSourceCode == 1) r.mediaSource = record_code::kMediaSourceP1;
+  r.attr2217 = in.mediaOptionFlag != 0 && in.mediaSourceCode != 1 ? record_code::kMediaOptionOn
+                                                                   : record_code::kMediaOptionOff;
+  r.formatType = record_code::kFormatJtax;
+  if (in.mediaType == -1) return;
+  r.plainMediaCode = record_code::kNoPlainMedia;
+  r.mediaClass = static_cast<std::int16_t>(in.mediaClass);
+  r.mediaCode = static_cast<std::int16_t>(in.mediaType & 0xFFFF);
+  r.mediaAux = record_code::kMediaAux;
+  if (in.paperSizeCode != -1) {
+    r.paperSizeCode = static_cast<std::int16_t>(in.paperSizeCode);
+    r.paperWidth = 0;
+    r.paperHeight = 0;
+  } else {
+    r.paperSizeCode = record_code::kPaperSizeCustom;
+    r.paperWidth = tenthsOfMm(in.mediaWidthMm);
+    r.paperHeight = tenthsOfMm(in.mediaHeightMm);
   }
+  r.mediaFlag = record_code::kMediaFlag;
+}
 
-  if (in.printEco != 0) r.ecoMode = 2;
-  r.printMethod = static_cast<std::int16_t>(in.printMethod == 4 ? 3 : in.printMethod);
+void putQuality(JobAttrRecordM2& r, const RecordInputs& in) {
+  if (in.printEco != 0) r.ecoMode = record_code::kEcoOn;
+  r.printMethod = in.printMethod == record_code::kFinestPrintMethod
+                      ? record_code::kFinestPrintMethodCode
+                      : static_cast<std::int16_t>(in.printMethod);
   r.jobOptMode = static_cast<std::int16_t>(in.optMode);
   if (in.colourOutput != 0)
-    r.colorMode = static_cast<std::int16_t>(in.selectedColor != 0 ? in.profile + 3 : 1);
+    r.colorMode = in.selectedColor != 0
+                      ? static_cast<std::int16_t>(record_code::kColourFirstCadProfile + in.profile)
+                      : record_code::kColourStandard;
   else
-    r.colorMode = static_cast<std::int16_t>(in.selectedMono != 0 ? 1 : 2);
+    r.colorMode =
+        in.selectedMono != 0 ? record_code::kColourStandard : record_code::kColourBlackInk;
 
   r.dryPageCode = codeOfRow(OptionTable::DryPage, in.dryPage);
   r.dryScanCode = codeOfRow(OptionTable::DryScan, in.dryScan);
   r.leadMarginCode = codeOfRow(OptionTable::LeadMargin, in.leadMargin);
   r.cutSpeedCode = codeOfRow(OptionTable::CutSpeed, in.cutSpeed);
+}
 
+void putSender(JobAttrRecordM2& r, const RecordInputs& in) {
   r.identValue = kJobAttrFamilyIdent;
-  r.senderBlockFlag = 1;
-  r.outputMode = 1;
-  r.boxListKind = 2;
-  r.boxListCount = 0;
-  r.ext4018 = static_cast<std::int16_t>(in.databaseCode);
-  r.ext4017 = 96;
-  r.countMode = 2;
-  r.countValue = 1;
-
+  r.senderBlockFlag = record_code::kSenderBlockSent;
   const std::array<std::uint8_t, 16> computer = ComputerNameBytes(in.computer);
   std::memcpy(gSenderTemplate.data() + 32, computer.data(), computer.size());
   std::memcpy(gSenderTemplate.data() + 48, computer.data(), computer.size());
   std::memcpy(r.senderBlock, gSenderTemplate.data(), gSenderTemplate.size());
+}
 
-  r.outputMode = 1;
+void putJobCounts(JobAttrRecordM2& r, const RecordInputs& in) {
+  r.ext4018 = static_cast<std::int16_t>(in.databaseCode);
+  r.ext4017 = record_code::kExt4017;
+  r.countMode = record_code::kCountInTrailer;
+  r.countValue = record_code::kOneCopy;
   r.attr2007 = static_cast<std::uint16_t>(in.mediaCount);
-  r.boxListKind = 3;
-  r.boxListCount = 1;
+}
 
-  const bool savePrint = in.savePrint != 0;
-  switch (in.boxMode) {
-    case 0:
-    case 1:
-      r.outputMode = in.boxMode == 0 ? 2 : 1;
-      r.saveMode = savePrint ? 7 : 4;
-      r.boxNumber = 256;
-      break;
-    case 2:
-      r.outputMode = savePrint ? 2 : 3;
-      r.saveMode = savePrint ? 7 : 4;
-      r.boxNumber = static_cast<std::uint16_t>(in.boxId);
-      break;
-    default:
-      break;
-  }
+// Each field is stored once, with the value the job sends (a first value
+// that a later one would overwrite never reaches the printer).
+void putOutputMethod(JobAttrRecordM2& r, const RecordInputs& in) {
+  r.boxListKind = record_code::kBoxListOneBox;
+  r.boxListCount = record_code::kBoxListCountOne;
+  r.outputMode = record_code::kOutputDefault;
+  if (in.boxMode < 0 || in.boxMode >= static_cast<long>(kBoxModes)) return;
+  const OutputMethod& m = kOutputMethods[in.savePrint != 0 ? 1 : 0][in.boxMode];
+  r.outputMode = m.outputMode;
+  r.saveMode = m.saveMode;
+  r.boxNumber = m.namedBox ? static_cast<std::uint16_t>(in.boxId) : record_code::kNoBox;
+}
+
+}  // namespace
+
+void FillJobAttrRecord(JobAttrRecordM2& r, const RecordInputs& in) {
+  putNames(r, in);
+  putMedia(r, in);
+  putQuality(r, in);
+  putSender(r, in);
+  putJobCounts(r, in);
+  putOutputMethod(r, in);
 }
 
 }  // namespace zv

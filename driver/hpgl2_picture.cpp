@@ -52,8 +52,7 @@ void ShowRefusalBox(Message text, Message caption) {
   std::u16string body = format;
   if (text == Message::DriverNotInstalled || text == Message::DriverError) {
     // A device row outside the table has no model, like the empty rows.
-    const long device = DriverSettings[SettingKey::Device_ID];
-    const int row = device >= 0 && device <= 3 ? static_cast<int>(device) : -1;
+    const int row = tables::DeviceRowOf(DriverSettings[SettingKey::Device_ID]);
     body = zvwin::FormatW(format.c_str(), std::u16string(tables::DeviceModelName(row)).c_str());
   }
   MessageBoxW(nullptr, body.c_str(), title.c_str(), MB_ICONERROR);

@@ -20,24 +20,22 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure | tee "$logdir/asan.log"
 
-if [ -f fuzz/CMakeLists.txt ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF
-  cmake --build build-fuzz -j"$jobs"
-  build-fuzz/out/make_fuzz_seeds "$logdir/seeds"
-  for f in build-fuzz/out/fuzz_*; do
-    [ -x "$f" ] || continue
-    echo "fuzzing $(basename "$f")"
-    # The target's seeds (fuzz/seeds.cpp: the reproducers of faults once
-    # found) are read; what the run finds goes to a scratch folder.
-    seeds="$logdir/seeds/$(basename "$f" | sed 's/^fuzz_//')"
-    found="$logdir/corpus-$(basename "$f")"
-    mkdir -p "$found"
-    [ -d "$seeds" ] || seeds=
-    "$f" -max_total_time="${ZV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
-         -print_final_stats=0 "$found" ${seeds:+"$seeds"} 2>&1 | tail -n 3
-  done
-fi
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF
+cmake --build build-fuzz -j"$jobs"
+build-fuzz/out/make_fuzz_seeds "$logdir/seeds"
+for f in build-fuzz/out/fuzz_*; do
+  [ -x "$f" ] || continue
+  echo "fuzzing $(basename "$f")"
+  # The target's seeds (fuzz/seeds.cpp: the reproducers of faults once
+  # found) are read; what the run finds goes to a scratch folder.
+  seeds="$logdir/seeds/$(basename "$f" | sed 's/^fuzz_//')"
+  found="$logdir/corpus-$(basename "$f")"
+  mkdir -p "$found"
+  [ -d "$seeds" ] || seeds=
+  "$f" -max_total_time="${ZV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
+       -print_final_stats=0 "$found" ${seeds:+"$seeds"} 2>&1 | tail -n 3
+done
 
 # One closing line over both test runs (ctest stops the script on a failure).
 total=0

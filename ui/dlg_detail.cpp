@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zv/build.h"
+#include "zv/control_ids.h"
 #include "zv/tables.h"
 #include "zv/texts.h"
 #include "zv/ui/basic_dialogs.h"
@@ -24,8 +25,7 @@ using zv::tables::OptionTable;
 using zv::ui::FillOptionCombo;
 using zv::ui::g_settings;
 
-constexpr int kTree = 1080, kOutlineCheck = 1021, kCutSpeedCombo = 1053, kLeadMarginCombo = 1061,
-              kDryScanCombo = 1060, kDryPageCombo = 1008;
+using namespace zv::res::paper_detail;
 // The item data of the root and the category nodes; papers carry their index.
 constexpr LPARAM kNoPaper = -1;
 constexpr COLORREF kSelectedWithoutFocus = 0xC0C0C0;
@@ -46,18 +46,18 @@ HTREEITEM InsertNode(CTreeCtrl& tree, const std::u16string& text, LPARAM data, H
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDetailSetting, CDialog)
-ON_BN_CLICKED(1035, OnBnClickedRestoreDefaults)
-ON_CBN_EDITCHANGE(1008, OnCbnEditchangeDryPage)
-ON_CBN_EDITCHANGE(1060, OnCbnEditchangeDryScan)
-ON_CBN_EDITCHANGE(1061, OnCbnEditchangeSaftyLead)
-ON_CBN_EDITCHANGE(1053, OnCbnEditchangeCutSpeed)
-ON_BN_CLICKED(1021, OnBnClickedPaperHeadEdge)
-ON_CBN_SELCHANGE(1008, OnCbnSelchangeDryPage)
-ON_CBN_SELCHANGE(1060, OnCbnSelchangeDryScan)
-ON_CBN_SELCHANGE(1061, OnCbnSelchangeSaftyLead)
-ON_CBN_SELCHANGE(1053, OnCbnSelchangeCutSpeed)
-ON_NOTIFY(TVN_SELCHANGEDW, 1080, OnTvnSelchangedMediaTree)
-ON_NOTIFY(NM_CUSTOMDRAW, 1080, OnNMCustomdrawMediaTree)
+ON_BN_CLICKED(kRestoreDefaultsButton, OnBnClickedRestoreDefaults)
+ON_CBN_EDITCHANGE(kDryPageCombo, OnCbnEditchangeDryPage)
+ON_CBN_EDITCHANGE(kDryScanCombo, OnCbnEditchangeDryScan)
+ON_CBN_EDITCHANGE(kLeadMarginCombo, OnCbnEditchangeSaftyLead)
+ON_CBN_EDITCHANGE(kCutSpeedCombo, OnCbnEditchangeCutSpeed)
+ON_BN_CLICKED(kOutlineCheck, OnBnClickedPaperHeadEdge)
+ON_CBN_SELCHANGE(kDryPageCombo, OnCbnSelchangeDryPage)
+ON_CBN_SELCHANGE(kDryScanCombo, OnCbnSelchangeDryScan)
+ON_CBN_SELCHANGE(kLeadMarginCombo, OnCbnSelchangeSaftyLead)
+ON_CBN_SELCHANGE(kCutSpeedCombo, OnCbnSelchangeCutSpeed)
+ON_NOTIFY(TVN_SELCHANGEDW, kMediaTree, OnTvnSelchangedMediaTree)
+ON_NOTIFY(NM_CUSTOMDRAW, kMediaTree, OnNMCustomdrawMediaTree)
 ON_WM_CREATE()
 ON_WM_CANCELMODE()
 END_MESSAGE_MAP()
@@ -76,7 +76,7 @@ INT_PTR CDlgDetailSetting::DoModal() { return CDialog::DoModal(); }
 
 void CDlgDetailSetting::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, kTree, m_tree);
+  DDX_Control(pDX, kMediaTree, m_tree);
   DDX_Control(pDX, kOutlineCheck, m_outline);
   DDX_Control(pDX, kCutSpeedCombo, m_cutSpeed);
   DDX_Control(pDX, kLeadMarginCombo, m_leadMargin);

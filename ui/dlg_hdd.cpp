@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "zv/build.h"
+#include "zv/control_ids.h"
 #include "zv/tables.h"
 #include "zv/texts.h"
 #include "zv/ui/basic_dialogs.h"
@@ -15,10 +16,11 @@ namespace {
 
 using zv::ui::g_settings;
 
-constexpr int kPrintRadio = 1075, kSaveToBoxRadio = 1077, kBoxCombo = 1006, kDataNameEdit = 1010,
-              kDataNameText = 1081, kSavePrintCheck = 1001;
+using namespace zv::res::output_method;
+
 // The controls that only box saving uses.
-constexpr int kBoxControls[] = {1078, 1079, 1080, kDataNameEdit, kDataNameText, kBoxCombo};
+constexpr int kBoxControls[] = {kBoxNumberLabel, kBoxRangeText, kDataNameLabel,
+                                kDataNameEdit,   kDataNameText, kBoxCombo};
 constexpr int kBoxCount = 9;
 
 // The dialog never learns the drawing's name: it shows the build's placeholder.
@@ -36,14 +38,14 @@ CComboBox* BoxCombo(CWnd& dialog) { return static_cast<CComboBox*>(dialog.GetDlg
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHdd, CDialog)
-ON_BN_CLICKED(136, OnBnClickedRestoreDefaults)
-ON_BN_CLICKED(1075, OnBnClickedPrint)
-ON_BN_CLICKED(1077, OnBnClickedSaveToBox)
-ON_BN_CLICKED(1001, OnBnClickedSavePrint)
-ON_BN_CLICKED(137, OnBnClickedHelp)
-ON_CBN_EDITCHANGE(1006, OnCbnEditchangeBoxId)
-ON_CBN_SELCHANGE(1006, OnCbnSelchangeBoxId)
-ON_CBN_EDITUPDATE(1006, OnCbnEditupdateBoxId)
+ON_BN_CLICKED(zv::res::kRestoreDefaultsButton, OnBnClickedRestoreDefaults)
+ON_BN_CLICKED(kPrintRadio, OnBnClickedPrint)
+ON_BN_CLICKED(kSaveToBoxRadio, OnBnClickedSaveToBox)
+ON_BN_CLICKED(kSavePrintCheck, OnBnClickedSavePrint)
+ON_BN_CLICKED(zv::res::kHelpButton, OnBnClickedHelp)
+ON_CBN_EDITCHANGE(kBoxCombo, OnCbnEditchangeBoxId)
+ON_CBN_SELCHANGE(kBoxCombo, OnCbnSelchangeBoxId)
+ON_CBN_EDITUPDATE(kBoxCombo, OnCbnEditupdateBoxId)
 END_MESSAGE_MAP()
 
 CHdd::CHdd(CWnd* parent) : CDialog(zv::res::kOutputMethodTemplate, parent) {}

@@ -2,6 +2,7 @@
 // job's CAD colour table follows. The setting holds the profile's row.
 #include <cstdint>
 
+#include "zv/control_ids.h"
 #include "zv/tables.h"
 #include "zv/ui/basic_dialogs.h"
 #include "zv/ui/media_lists.h"
@@ -14,7 +15,7 @@ namespace {
 using zv::tables::OptionTable;
 using zv::ui::g_settings;
 
-constexpr int kProfileCombo = 1006;
+using zv::res::colour_compat::kProfileCombo;
 
 CComboBox* ProfileCombo(CWnd& dialog) {
   return static_cast<CComboBox*>(dialog.GetDlgItem(kProfileCombo));
@@ -23,8 +24,8 @@ CComboBox* ProfileCombo(CWnd& dialog) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(Cprofile, CDialog)
-ON_BN_CLICKED(136, OnBnClickedRestoreDefaults)
-ON_BN_CLICKED(137, OnBnClickedHelp)
+ON_BN_CLICKED(zv::res::kRestoreDefaultsButton, OnBnClickedRestoreDefaults)
+ON_BN_CLICKED(zv::res::kHelpButton, OnBnClickedHelp)
 END_MESSAGE_MAP()
 
 Cprofile::Cprofile(CWnd* parent) : CDialog(zv::res::kColourCompatTemplate, parent) {}

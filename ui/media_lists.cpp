@@ -15,6 +15,7 @@
 #include <span>
 
 #include "zv/build.h"
+#include "zv/control_ids.h"
 #include "zv/driver_directory.h"
 #include "zv/hpgl2_colortables.h"
 #include "zv/ui/settings.h"
@@ -35,14 +36,7 @@ namespace {
 using tables::QualityPair;
 using tables::QualitySet;
 
-constexpr int kPaperCombo = 1007;
-constexpr int kPriorityCombo = 141;
-constexpr int kQualityCombo = 142;
-constexpr int kQualityLabel = 1070;
-constexpr int kColourModeCombo = 143;
-constexpr int kColourModeLabel = 1068;
-constexpr int kEconomyCheck = 1001;
-constexpr int kCompatButton = 140;
+using namespace zv::res::basic;
 
 constexpr std::uint32_t kOptLineArt = 0x2;
 constexpr std::uint32_t kOptImage = 0x4;
@@ -148,7 +142,7 @@ bool LoadedMediaDb::load(std::int32_t deviceId) {
   std::array<char16_t, kDriverDirectoryChars> wideDir{};
   std::array<char, kDriverDirectoryChars> narrowDir{};
   if (!get_printer_driver_directory(wideDir, narrowDir)) return false;
-  const int row = deviceId >= 0 && deviceId < tables::kDeviceRows ? deviceId : -1;
+  const int row = tables::DeviceRowOf(deviceId);
   const std::u16string_view fileName = tables::MediaDbFileName(row);
   if (fileName.empty()) return false;
   const std::u16string path = std::u16string(wideDir.data()) + std::u16string(fileName);
@@ -182,8 +176,7 @@ int CheckQualityLevels(CWnd&, void* image) {
 }
 
 std::u16string DriverMissingText() {
-  const std::int32_t device = S()[SettingKey::Device_ID];
-  const int row = device >= 0 && device < tables::kDeviceRows ? device : -1;
+  const int row = tables::DeviceRowOf(S()[SettingKey::Device_ID]);
   const std::u16string model(tables::DeviceModelName(row));
   const std::u16string format(tables::ThisBuildTables().message(tables::Message::DriverNotInstalled));
   return zvwin::FormatW(format.c_str(), model.c_str());
@@ -194,7 +187,7 @@ int FillPaperTypeList(CWnd& page, const std::u16string& errorText) {
   if (!db.load(S()[SettingKey::Device_ID])) return DatabaseFailure(page, errorText);
   Clip3DbInfo info{};
   if (clip3GetDbInfo(db.image(), &info) == 0 ||
-      std::memcmp(info.formatVersion, "3.0", sizeof info.formatVersion) != 0)
+      !tables::IsMediaDbFormat(info.formatVersion))
     return DatabaseFailure(page, errorText);
 
   const int n = clip3CountMedia(db.image());
@@ -292,7 +285,7 @@ int FillQualityList(CWnd& page, const std::u16string& errorText) {
   CComboBox* combo = ComboOf(page, kQualityCombo);
   ResetCombo(combo);
 
-  const QualitySet inUse = (flags & 0x100u) != 0 ? QualitySet::B : QualitySet::A;
+  const QualitySet inUse = tables::QualitySetOf(flags);
   bool anyRow = false;
   for (const QualitySet set : {QualitySet::A, QualitySet::B})
     for (int row = 0; row < tables::kQualityRows; ++row)
@@ -402,7 +395,7 @@ int UpdateEconomyCheck(CWnd& page, const std::u16string& errorText) {
     EnableControl(page, kEconomyCheck, false);
     return 0;
   }
-  if ((flags & 0x100u) != 0) {
+  if ((flags & tables::kPrintModeEconomy) != 0) {
     EnableControl(page, kEconomyCheck, true);
     if (check) check->SetCheck(S()[SettingKey::PrintEco] != 0 ? BST_CHECKED : BST_UNCHECKED);
   } else {

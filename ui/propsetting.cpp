@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "zv/control_ids.h"
 #include "zv/tables.h"
 #include "zv/ui/basic_dialogs.h"
 #include "zv/ui/media_lists.h"
@@ -28,16 +29,10 @@ using zv::ui::ComboOf;
 using zv::ui::EnableControl;
 using zv::ui::g_settings;
 
-constexpr int kPaperLabel = 1030, kPaperCombo = 1007;
-constexpr int kPriorityLabel = 1069, kPriorityCombo = 141;
-constexpr int kQualityLabel = 1070, kQualityCombo = 142;
-constexpr int kColourModeLabel = 1068, kColourModeCombo = 143;
-constexpr int kColourMatchLabel = 1058, kColourMatchCombo = 1050;
-constexpr int kBrightnessLabel = 1059, kDarkerText = 146, kBrighterText = 147, kSlider = 145;
-constexpr int kDarkerIcon = 148, kBrighterIcon = 149;
-constexpr int kEmphasisCheck = 1005, kEconomyCheck = 1001;
-constexpr int kBrightnessControls[] = {kSlider,      kBrightnessLabel, kDarkerText,
-                                       kBrighterText, kDarkerIcon,     kBrighterIcon};
+using namespace zv::res::basic;
+
+constexpr int kBrightnessControls[] = {kBrightnessSlider, kBrightnessLabel, kDarkerText,
+                                       kBrighterText,     kDarkerIcon,      kBrighterIcon};
 constexpr int kMiddleBrightness = 2;
 
 std::int32_t& Key(SettingKey key) { return g_settings[key]; }
@@ -62,28 +57,28 @@ std::int32_t ItemValue(CComboBox* combo, int index) {
 IMPLEMENT_DYNCREATE(CPropSetting, CPropertyPage)
 
 BEGIN_MESSAGE_MAP(CPropSetting, CPropertyPage)
-ON_CBN_SELCHANGE(1007, OnCbnSelchangePaperType)
-ON_CBN_SELCHANGE(141, OnCbnSelchangePriority)
-ON_CBN_SELCHANGE(142, OnCbnSelchangeQuality)
-ON_CBN_SELCHANGE(143, OnCbnSelchangeColorMode)
-ON_BN_CLICKED(136, OnBnClickedRestoreDefaults)
-ON_CBN_EDITCHANGE(1007, OnCbnEditchangePaperType)
-ON_CBN_EDITUPDATE(1007, OnCbnEditupdatePaperType)
-ON_CBN_EDITCHANGE(141, OnCbnEditchangePriority)
-ON_CBN_EDITUPDATE(141, OnCbnEditupdatePriority)
-ON_CBN_EDITCHANGE(142, OnCbnEditchangeQuality)
-ON_CBN_EDITUPDATE(142, OnCbnEditupdateQuality)
-ON_CBN_EDITCHANGE(143, OnCbnEditchangeColorMode)
-ON_CBN_EDITUPDATE(143, OnCbnEditupdateColorMode)
-ON_CBN_EDITCHANGE(1050, OnCbnEditchangeColorMatch)
-ON_CBN_EDITUPDATE(1050, OnCbnEditupdateColorMatch)
-ON_CBN_SELCHANGE(1050, OnCbnSelchangeColorMatch)
-ON_BN_CLICKED(1005, OnBnClickedStrongColor)
-ON_BN_CLICKED(1037, OnBnClickedPaperDetail)
-ON_BN_CLICKED(1001, OnBnClickedPrintEco)
+ON_CBN_SELCHANGE(kPaperCombo, OnCbnSelchangePaperType)
+ON_CBN_SELCHANGE(kPriorityCombo, OnCbnSelchangePriority)
+ON_CBN_SELCHANGE(kQualityCombo, OnCbnSelchangeQuality)
+ON_CBN_SELCHANGE(kColourModeCombo, OnCbnSelchangeColorMode)
+ON_BN_CLICKED(kRestoreDefaultsButton, OnBnClickedRestoreDefaults)
+ON_CBN_EDITCHANGE(kPaperCombo, OnCbnEditchangePaperType)
+ON_CBN_EDITUPDATE(kPaperCombo, OnCbnEditupdatePaperType)
+ON_CBN_EDITCHANGE(kPriorityCombo, OnCbnEditchangePriority)
+ON_CBN_EDITUPDATE(kPriorityCombo, OnCbnEditupdatePriority)
+ON_CBN_EDITCHANGE(kQualityCombo, OnCbnEditchangeQuality)
+ON_CBN_EDITUPDATE(kQualityCombo, OnCbnEditupdateQuality)
+ON_CBN_EDITCHANGE(kColourModeCombo, OnCbnEditchangeColorMode)
+ON_CBN_EDITUPDATE(kColourModeCombo, OnCbnEditupdateColorMode)
+ON_CBN_EDITCHANGE(kColourMatchCombo, OnCbnEditchangeColorMatch)
+ON_CBN_EDITUPDATE(kColourMatchCombo, OnCbnEditupdateColorMatch)
+ON_CBN_SELCHANGE(kColourMatchCombo, OnCbnSelchangeColorMatch)
+ON_BN_CLICKED(kEmphasisCheck, OnBnClickedStrongColor)
+ON_BN_CLICKED(kPaperDetailButton, OnBnClickedPaperDetail)
+ON_BN_CLICKED(kEconomyCheck, OnBnClickedPrintEco)
 ON_WM_HSCROLL()
-ON_BN_CLICKED(137, OnBnClickedOutputMethod)
-ON_BN_CLICKED(140, OnBnClickedColorCompat)
+ON_BN_CLICKED(kOutputMethodButton, OnBnClickedOutputMethod)
+ON_BN_CLICKED(kCompatButton, OnBnClickedColorCompat)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -91,7 +86,7 @@ CPropSetting::CPropSetting() : CPropertyPage(zv::res::kBasicPageTemplate) {}
 
 void CPropSetting::DoDataExchange(CDataExchange* pDX) {
   CPropertyPage::DoDataExchange(pDX);
-  DDX_Control(pDX, kSlider, m_slider);
+  DDX_Control(pDX, kBrightnessSlider, m_slider);
 }
 
 namespace {

@@ -41,7 +41,6 @@ constexpr int kModelCapabilities[] = {3, 4, 7, 8};
 
 constexpr char16_t kDriverVersion[] = u"2.10";
 constexpr int kDeviceIndex = 0;
-constexpr char kDatabaseFormat[] = "3.0";
 
 // The longest module path asked for; the system's own limit for wide paths.
 constexpr DWORD kMaxModulePathChars = 32768;
@@ -134,7 +133,7 @@ std::u16string CheckMediaDatabase() {
       // every character of a folder name outside code page 1252.
       Clip3DbInfo info{};
       if (ReadDatabaseText(zvwin::NativePath(path), info, databaseText) &&
-          std::memcmp(info.formatVersion, kDatabaseFormat, sizeof kDatabaseFormat) == 0)
+          tables::IsMediaDbFormat(info.formatVersion))
         warn = false;
     }
   }

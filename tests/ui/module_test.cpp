@@ -13,6 +13,7 @@
 #include <htctl.h>
 
 #include "golden.h"
+#include "zv/build.h"
 #include "loaded_build.h"
 #include "turn_user.h"
 #include "zvwin/control.h"
@@ -50,88 +51,6 @@ const BuildFacts kBuilds[] = {
     {"zvplot_ru9", u"Дополнительные свойства", {u"OK", u"Отмена", u"&Справка"}, u"zvguide_r.chm", 9,
      u"Alt+ж", u"Alt+д"},
 };
-
-// The support page as the user sees it: the titles with their Alt letters,
-// the descriptions, the picture buttons with their letters (the first one
-// focused), the sheet's own buttons.
-const char kJapaneseScreen[] = R"screen(+= カスタムプロパティ =====================================[X]+
-|  基本設定 [サポート]                                        |
-|                                                             |
-|                                                             |
-|                                                             |
-|     サポート情報(S) :                                       |
-|                                                             |
-|     インターネットに接続して、最新の製品    >[ S ]          |
-|     情報とソフトウェアのアップデート情報                    |
-|     を入手します。                                          |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|     製品マニュアル(M) :                                     |
-|                                                             |
-|     プリンタの製品マニュアルを表示します     [ M ]          |
-|     。製品マニュアルがコンピュータにイン                    |
-|     ストールされている必要があります。                      |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                   [ OK ]        [キャンセル] [ヘルプ(H)]    |
-|                                                             |
-|                                                             |
-+-------------------------------------------------------------+
-)screen";
-const char kRussianScreen[] = R"screen(+= Дополнительные свойства ================================[X]+
-|  Основные настройки [Поддержка]                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|     Информация о поддержке :                                |
-|                                                             |
-|     Подключение к Интернету для             >[ ж ]          |
-|     получения последних сведений о                          |
-|     продукте и обновлениях программного                     |
-|     обеспечения.                                            |
-|                                                             |
-|                                                             |
-|                                                             |
-|     Руководство по продукту :                               |
-|                                                             |
-|     Показывает руководство по продукту       [ д ]          |
-|     для принтера. Руководство должно                        |
-|     быть установлено на компьютере.                         |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                                                             |
-|                   [ OK ]        [ Отмена ]   [ Справка ]    |
-|                                                             |
-|                                                             |
-+-------------------------------------------------------------+
-)screen";
 
 std::u16string TextOf(HWND window) {
   char16_t text[128] = {};
@@ -201,12 +120,10 @@ TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].file, b.helpFile);
     EXPECT_EQ(calls[0].topic, u"html/ZVT010000100");
-    if (std::strcmp(b.id, "zvplot_ja10") == 0) {
-      EXPECT_EQ(screen, kJapaneseScreen);
-    }
-    if (std::strcmp(b.id, "zvplot_ru9") == 0) {
-      EXPECT_EQ(screen, kRussianScreen);
-    }
+    // The support page as the user sees it: the titles with their Alt
+    // letters, the descriptions, the picture buttons with their letters (the
+    // first one focused), the sheet's own buttons.
+    EXPECT_EQ(screen, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/support_page_" + b.id + ".txt", screen));
     def.reset();
     (void)zvwin::TakeMessageBoxes();
   }
@@ -214,23 +131,33 @@ TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
   unsetenv("ZV_WEBDOC_RECORD");
 }
 
-// The basic page of the sample printer as the user first sees it, one golden
-// file per build (see golden.h).
+// The basic and support pages of the sample printer as the user first sees
+// them, one golden file per build and page (see golden.h), every text whole.
 TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
   zvtest::Folder folder("zv_ui_basic_screens");
   const SampleDriver driver(folder);
-  for (const char* id : {"zvplot_ja10", "zvplot_de10", "zvplot_zh10", "zvplot_ko9", "zvplot_ru9"}) {
+  for (const zv::BuildConstants& record : zv::kBuilds) {
+    const std::string id = record.id;
     SCOPED_TRACE(id);
     zvtest::LoadedBuild build(folder, id);
     ASSERT_TRUE(build.factory);
     HT_Smart_Pointer<HT_Plotter_Definition> def(
         build.factory->HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
     ASSERT_TRUE(def);
-    std::string screen;
+    std::string screen, support;
     uitest::TurnUser user({
         [&](HWND sheet) {
           EXPECT_EQ(zvwin::DialogTemplateId(sheet), 102);
           screen = zvwin::RenderTextScreen(sheet);
+          EXPECT_TRUE(zvwin::TextScreenFaults(sheet).empty()) << screen;
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Ctrl+Tab"), u"");
+        },
+        [&](HWND sheet) {
+          EXPECT_EQ(zvwin::DialogTemplateId(sheet), 153);
+          support = zvwin::RenderTextScreen(sheet);
+          EXPECT_TRUE(zvwin::TextScreenFaults(sheet).empty()) << support;
+          // The sheet keeps its layout from page to page.
+          EXPECT_EQ(support.substr(0, support.find('\n')), screen.substr(0, screen.find('\n')));
         },
         uitest::turn::Click(2001),
     });
@@ -238,6 +165,7 @@ TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
     EXPECT_TRUE(user.Finished());
     EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 0u);
     EXPECT_EQ(screen, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/basic_page_" + id + ".txt", screen));
+    EXPECT_EQ(support, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/support_page_" + id + ".txt", support));
     def.reset();
   }
 }

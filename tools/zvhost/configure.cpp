@@ -229,7 +229,6 @@ int Configure(const ConfigureOptions& options) {
     // A stored configuration, when there is one, stands for what the
     // user chose there before.
     htplot::PlotSetup setup;
-    setup.source = u"P0";
     if (!options.config.empty() && StoredFileExists(options.config)) {
       const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
       if (!caps) throw std::runtime_error("the definition has no capabilities");
@@ -241,6 +240,9 @@ int Configure(const ConfigureOptions& options) {
       }
       ApplyStoredConfiguration(stored, setup);
     }
+    // The stored source, when there is one, is the user's earlier choice;
+    // only without it does the dialog's first source stand.
+    if (setup.source.empty()) setup.source = u"P0";
     std::string error;
     if (!htplot::SetUpPlot(def, setup, &error)) {
       std::fprintf(stderr, "zvhost: the configuration cannot be set up: %s\n", error.c_str());

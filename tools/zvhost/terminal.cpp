@@ -175,6 +175,10 @@ constexpr KeySequence kKeys[] = {
     {"\x1b[11~", u"F1"},      {"\x1b[27;5;9~", u"Ctrl+Tab"}, {"\x1b[9;5u", u"Ctrl+Tab"},
     {"\x1b[6;5~", u"Ctrl+Tab"}, {"\x1b[27;6;9~", u"Ctrl+Shift+Tab"},
     {"\x1b[5;5~", u"Ctrl+Shift+Tab"},
+    {"\x1b[H", u"Home"},        {"\x1bOH", u"Home"},           {"\x1b[1~", u"Home"},
+    {"\x1b[7~", u"Home"},       {"\x1b[F", u"End"},            {"\x1bOF", u"End"},
+    {"\x1b[4~", u"End"},        {"\x1b[8~", u"End"},           {"\x1b[5~", u"PageUp"},
+    {"\x1b[6~", u"PageDown"},
 };
 
 std::u16string ChordOf(const std::string& sequence) {
@@ -225,6 +229,8 @@ std::u16string ClickCell(HWND top, int column, int row) {
     if ((GetWindowLongPtrW(hit.control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) return {};
     return zvwin::UserAction::Click(id);
   }
+  // A tree: the item shown in the row clicked.
+  if (hit.treeRow >= 0) return zvwin::UserAction::ClickTreeRow(id, hit.treeRow);
   if (kind == u"COMBOBOX") {
     if (!IsWindowEnabled(hit.control))
       return u"control " + zvwin::FromUtf8(std::to_string(id)) + u" is disabled";

@@ -25,7 +25,7 @@ struct MousePress {
 
 // A click on the cell at `column`, `row` (0-based) of the text screen of
 // `top` as the user's: a push button, check box or radio button is clicked, a
-// combo box takes the focus (Up and Down then choose, as after Tab), a tab
+// tree selects the item shown in that row, a combo box takes the focus (Up and Down then choose, as after Tab), a tab
 // of the sheet opens its page, the close box closes the window as the system
 // menu's Close does; a cell on no control does nothing. Empty when done or
 // nothing was there, else why the control refused.
@@ -53,7 +53,8 @@ struct ScreenLayout {
 // An input driver over the terminal for as long as it lives: the terminal in
 // raw mode on the alternate screen, the tick clock in real time. Ctrl+C puts
 // the terminal back and ends the process with status 130 before anything is
-// written. Keys: Tab, Shift+Tab, arrows, Space, Enter, Esc, F1, Alt+letter
+// written. Keys: Tab, Shift+Tab, arrows, Home, End, PageUp, PageDown, Space,
+// Enter, Esc, F1, Alt+letter
 // (Cyrillic letters through the Russian layout's keys), Ctrl+Tab (or
 // Ctrl+PageDown, which every terminal sends) between pages; mouse clicks
 // with the left button (the close box too). The top window's mnemonic

@@ -27,7 +27,7 @@ void TransformDevicePen(const HPGL2_Driver& device, std::uint8_t rgb[3]);
 // Colour system 1 with a palette: the palette's pen for a colour, a pen 1
 // to 7 redefined (PC) when the palette lacks it; `fallback` when the
 // palette has no used entry at all.
-int PaletteColourToPen(HPGL2_Driver& device, HT_RGB32 color, int fallback);
+[[nodiscard]] int PaletteColourToPen(HPGL2_Driver& device, HT_RGB32 color, int fallback);
 
 // The number of the physical pen the configuration has in use; 1 when there
 // is none or its name gives no number of at least 1.

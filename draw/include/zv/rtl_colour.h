@@ -71,8 +71,8 @@ StageFailures TransformRgb24Plain(const RowColour& c, const std::uint8_t* in, st
 // converter of one output sample gives it in all three. `in` and `out` may
 // not overlap. The library's answer (0 a failure); 1 and `out` a copy of
 // `in` for a converter laid out for another pixel type, which is not ours.
-int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count, std::uint8_t* out,
-                     RowScratch& scratch);
+[[nodiscard]] int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
+                                   std::uint8_t* out, RowScratch& scratch);
 
 // The device's gamma table: identity for a gamma of 1 or less (or no
 // number), else trunc(255 (i / 255)^(1 / gamma) + 0.5) clamped to 0..255.

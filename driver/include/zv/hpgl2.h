@@ -8,12 +8,25 @@
 // job pipeline and the drawing and raster output; each is always called
 // through the virtual table, so a test device can count or replace one.
 //
-// Where the operations are implemented:
-//   hpgl2.cpp           construction, destruction, the host-called operations
-//   hpgl2_settings.cpp  load_device_settings (and zv/hpgl2_settings.h)
-//   hpgl2_seams.cpp     everything the job, writer and drawing work fills in;
-//                       each seam writes nothing and answers a neutral value
-//                       until its own file takes it over.
+// Where the operations are implemented (driver/ unless named):
+//   hpgl2.cpp                 construction, destruction, the host-called
+//                             operations outside the picture
+//   hpgl2_settings.cpp        load_device_settings (and zv/hpgl2_settings.h)
+//   hpgl2_picture.cpp         begin picture
+//   hpgl2_jobheader.cpp       PJL header, page set-up, end of page
+//   hpgl2_colortables.cpp     the job's colour tables from the media database
+//   hpgl2_download.cpp        their download into the spool
+//   hpgl2_colour_objects.cpp  the job's colour objects
+//   hpgl2_colorsystem.cpp     colour system and palettes
+//   hpgl2_spool.cpp           the spool file and the plotter port
+//   hpgl2_pen.cpp             pen moves and encoded polylines
+//   hpgl2_commands.cpp        attribute, fill and shape commands
+//   hpgl2_endpicture.cpp      end picture and the job-attribute record
+//   hpgl2_wrap.cpp            the job-attribute file and its stream
+//   draw/hpgl2draw.cpp        the vector actions
+//   draw/hpgl2pens.cpp, draw/hpgl2attrs.cpp  pens and line and fill attributes
+//   draw/hpgl2image.cpp, draw/hpgl2rasterparams.cpp  the image actions
+//   draw/hpgl2raster.cpp, draw/rtl_*.cpp  RTL raster output
 
 #include <plotcfg.h>
 
@@ -23,8 +36,8 @@
 
 #include "zv/simple_list.h"
 
-// Host drawing types the actions and attribute mapping take; the host
-// graphics header defines them with the drawing work.
+// Host drawing types the actions and attribute mapping take (zenfa.h
+// defines them).
 class HT_Rendition;
 class HT_Shared_Image;
 struct HT_DCI_Point;
@@ -305,26 +318,8 @@ class HPGL2_Driver : public HT_Plotter_Device_Data {
 };
 
 // ---- drawing actions the constructor installs ----------------------------------
-// Host action numbers of the renderer's action table.
-inline constexpr int kActionNone = 114;
-inline constexpr int kActionDciPolyline = 38;
-inline constexpr int kActionDciPolygon = 75;
-inline constexpr int kActionDcPolygon = 73;
-inline constexpr int kActionDciPolytriangle = 13;
-inline constexpr int kActionDciDot = 87;
-inline constexpr int kActionDciEllipticalArc = 83;
-inline constexpr int kActionDcImage = 89;
-inline constexpr int kActionDciImage = 91;
-
-namespace zv {
-// An action function as the renderer's table keeps it; the renderer calls
-// each entry back with the primitive's own signature.
-template <class F>
-HT_Action_Function AsAction(F* function) {
-  return reinterpret_cast<HT_Action_Function>(function);
-}
-}  // namespace zv
-
+// Each is stored under its host action number (HT_ACTION_..., zenfa.h) with
+// the type the host gives that entry.
 void HPGL2_Draw_None(HT_Renderer_Data* renderer, const HT_Rendition* rendition);
 void HPGL2_Draw_DCI_Polyline(HT_Renderer_Data* renderer, const HT_Rendition* rendition, int count,
                              const HT_DCI_Point* points);

@@ -66,7 +66,7 @@ extern MediaTableValues MediaTables;
 // gives them), 0 after a message box. Throws the severe error of the
 // begin-picture site when there is no printer-driver folder. May rewrite
 // ClipPrintMethod and ClipRes of DriverSettings to the matching quality.
-int prepareMediaColorTables(HPGL2_Driver& device);
+[[nodiscard]] int prepareMediaColorTables(HPGL2_Driver& device);
 
 // The media database image of the file at `path` (wide), zero-filled as the
 // reader expects; null for no path or a file that cannot be loaded.
@@ -91,13 +91,13 @@ using ModeMatch = bool (*)(std::uint16_t code, float xRes);
 // 2, 4, and the last match of each order wins. 1, or 0 when a print mode's
 // parameters cannot be read. The driver and the settings pages share it,
 // each with its own working set and matching rule.
-int markSupportedQualities(const void* image, std::uint16_t id, float xResolution,
-                           ModeMatch matches, tables::QualityWorkingSet& quality);
+[[nodiscard]] int markSupportedQualities(const void* image, std::uint16_t id, float xResolution,
+                                         ModeMatch matches, tables::QualityWorkingSet& quality);
 
 // Fills both quality sets of MediaTables.quality with what the media ClipID
 // supports at the kept x resolution; 1, or 0 when a print mode's parameters
 // cannot be read.
-int buildModeSupportTable(const void* image);
+[[nodiscard]] int buildModeSupportTable(const void* image);
 
 // 1 when a file search for the wide path finds something, else 0.
 [[nodiscard]] int fileExists(std::u16string_view path);
@@ -109,6 +109,6 @@ int buildModeSupportTable(const void* image);
 // Sends one table file into the spool: 0 when it was handled (also when it
 // could not be read, which sends nothing for it), -1 when it cannot be opened
 // (after the error line on the standard error stream) or held in memory.
-std::int16_t sendTableFile(HPGL2_Driver& device, std::u16string_view path);
+[[nodiscard]] std::int16_t sendTableFile(HPGL2_Driver& device, std::u16string_view path);
 
 }  // namespace zv

@@ -38,7 +38,7 @@ extern PictureValues Picture;
 
 // Builds the job's colour objects; 1 when the job may go on, 0 after a
 // message box. Sets Picture.optMode from ClipOptMode.
-int createColorContexts(HPGL2_Driver& device);
+[[nodiscard]] int createColorContexts(HPGL2_Driver& device);
 
 // ---- boxes of the job path ------------------------------------------------------------
 // Every refusal's box: no owner window, the error icon, text and caption in
@@ -79,8 +79,8 @@ inline constexpr std::size_t kRecordNameBytes = 32;
 // on a unit boundary that keeps surrogate pairs whole, or code page 1252 cut
 // at 32 bytes. False when the UCS-2 conversion failed (the field then holds
 // what was converted).
-bool PutRecordName(JobNameCharset charset, UINT codePage, std::u16string_view name,
-                   char (&field)[40]);
+[[nodiscard]] bool PutRecordName(JobNameCharset charset, UINT codePage, std::u16string_view name,
+                                 char (&field)[40]);
 
 // The 16 bytes of the sender block that carry the computer name: its first
 // 8 UTF-16 units little-endian, zero after the terminator.
@@ -121,17 +121,20 @@ inline constexpr std::uint32_t kWrapReadBlock = 655340;
 // The job file took fewer bytes than written (a full disk): a failed write
 // of the job, as the spool's, not a failure of the library.
 inline constexpr int kWrapWriteFailed = -1;
-int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath,
-                          std::u16string_view attrPath);
+[[nodiscard]] int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath,
+                                        std::u16string_view attrPath);
 
 // The send block for a job-attribute file of `size` bytes.
 [[nodiscard]] constexpr std::size_t SendBlockSize(std::uint64_t size) noexcept {
   return size <= 65536 ? 4096 : 65536;
 }
 
-// Sends the file to the port through write_to_plotter_io in blocks; true
-// when every byte was read and handed on. A file that does not open, a
-// short read or a failed close stops the send.
-bool StreamJobFile(HPGL2_Driver& device, std::u16string_view path);
+// Sends the file to the port through write_to_plotter_io in blocks. False
+// when the file could not be read to its end: it does not open, its size is
+// unknown, a read comes back short or the close fails. A port that refuses a
+// block ends the send too, but the answer is still true: the port's failure
+// is the device's to record (write_to_plotter_io aborts the host's job and
+// sets m_output_failed), not the stream's.
+[[nodiscard]] bool StreamJobFile(HPGL2_Driver& device, std::u16string_view path);
 
 }  // namespace zv

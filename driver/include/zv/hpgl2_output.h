@@ -71,7 +71,7 @@ consteval AsciiFragment MakeAsciiFragment(hpgl2::Frag fragment) {
 inline constexpr std::size_t kDecimalIntChars = 11;
 // Writes the decimal text of `value` as "%d" does, without a terminator, and
 // answers its length.
-int FormatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept;
+[[nodiscard]] int FormatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept;
 
 // A command built on the stack from ASCII fragments and decimal ints. Text
 // past its room is dropped rather than written out of bounds; the longest
@@ -115,6 +115,6 @@ extern PageSetupValues PageSetup;
 // ---- colour-table download -------------------------------------------------------
 // Writes the colour tables of the job into the spool file (between the PJL
 // header and the HP-GL/2 start); 1 when all were sent.
-int downloadColorTables(HPGL2_Driver& device);
+[[nodiscard]] int downloadColorTables(HPGL2_Driver& device);
 
 }  // namespace zv

@@ -23,7 +23,7 @@ inline constexpr int kPeNumberBytes = 8;
 
 namespace detail {
 template <int kBits, int kLast>
-constexpr int EncodePe(int value, std::span<char, kPeNumberBytes> out) noexcept {
+[[nodiscard]] constexpr int EncodePe(int value, std::span<char, kPeNumberBytes> out) noexcept {
   constexpr std::uint64_t kGroup = std::uint64_t{1} << kBits;
   std::uint64_t u = FoldPeSign(value);
   int n = 0;

@@ -22,7 +22,7 @@ class SimpleList {
     m_count = 0;
   }
   // A new node at the tail; false (the list unchanged) when no memory.
-  bool append(short value) noexcept {
+  [[nodiscard]] bool append(short value) noexcept {
     Node* node = static_cast<Node*>(std::malloc(sizeof(Node)));
     if (!node) return false;
     node->value = value;
@@ -36,7 +36,7 @@ class SimpleList {
   // The first node equal to `value` goes to the tail, the node itself
   // relinked: nothing is freed or allocated, so the value cannot drop out.
   // False when absent.
-  bool move_to_back(short value) noexcept {
+  [[nodiscard]] bool move_to_back(short value) noexcept {
     Node* node = unlink(value);
     if (!node) return false;
     link_tail(node);

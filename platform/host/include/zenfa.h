@@ -383,8 +383,8 @@ class HT_Renderer_Data;
 struct HT_Document_Info;
 
 // One entry per primitive of the renderer's action table. The function's
-// real type depends on the primitive; the renderer casts it back when it
-// calls (the drawing actions come with the device).
+// real type depends on the primitive (HT_Action_Of<N>); the renderer casts
+// it back when it calls.
 using HT_Action_Function = void (*)();
 struct HT_Action_Entry {
   HT_Renderer_Data* device = nullptr;
@@ -392,11 +392,17 @@ struct HT_Action_Entry {
   void* data = nullptr;
   bool enabled = false;
 };
+// The function type of entry N (zenfa_actions.h gives each entry's).
+template <int N>
+struct HT_Action_Signature;
+template <int N>
+using HT_Action_Of = typename HT_Action_Signature<N>::type;
 
 // Base of every device: renderer options (the device's and the current
 // ones), the action table and two option tables. The standard drawing
-// fallbacks (HD_Standard_Draw_...), renditions and images join this header
-// with the drawing work; the action table already has their numbering.
+// routines (HD_Standard_Draw_...), renditions and images are in
+// zenfa_draw.h, zenfa_rendition.h and zenfa_image.h, the table's numbering
+// in zenfa_actions.h.
 class HT_API HT_Renderer_Data : public HT_Counted {
  public:
   static constexpr int kActionCount = 128;
@@ -430,6 +436,12 @@ class HT_API HT_Renderer_Data : public HT_Counted {
   // Sets one entry {device, function, data, enabled}; a null function is set
   // disabled. False for a number outside the table.
   bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function action, void* data);
+  // The same for entry N, with a function of that entry's own type: the
+  // table keeps it under the common type until the renderer calls it.
+  template <int N>
+  bool set_action(HT_Renderer_Data* device, HT_Action_Of<N> action, void* data) {
+    return set_action(N, device, reinterpret_cast<HT_Action_Function>(action), data);
+  }
   [[nodiscard]] const HT_Action_Entry* action(int number) const noexcept;
 
   [[nodiscard]] HT_Option_Table& first_option_table() noexcept { return m_options_1; }
@@ -448,3 +460,4 @@ class HT_API HT_Renderer_Data : public HT_Counted {
 #include "zenfa_draw.h"
 #include "zenfa_rendition.h"
 #include "zenfa_image.h"
+#include "zenfa_actions.h"

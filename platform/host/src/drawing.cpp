@@ -136,12 +136,12 @@ void ResetDrawing() {
 
 namespace {
 
-constexpr int kPolyline = 38;
-constexpr int kDciPolygon = 75;
-constexpr int kDcPolygon = 73;
-constexpr int kPolytriangle = 13;
-constexpr int kDot = 87;
-constexpr int kArc = 83;
+constexpr int kPolyline = HT_ACTION_DCI_POLYLINE;
+constexpr int kDciPolygon = HT_ACTION_DCI_POLYGON;
+constexpr int kDcPolygon = HT_ACTION_DC_POLYGON;
+constexpr int kPolytriangle = HT_ACTION_DCI_POLYTRIANGLE;
+constexpr int kDot = HT_ACTION_DCI_DOT;
+constexpr int kArc = HT_ACTION_DCI_ELLIPTICAL_ARC;
 
 using PolylineFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*);
 using DciPolygonFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*,

@@ -27,27 +27,9 @@ LRESULT notify(HWND control, NMHDR& header) {
 }
 
 void uncheckGroupRadios(HWND button) {
-  Window* b = find(button);
-  Window* p = b != nullptr ? find(b->parent) : nullptr;
-  if (p == nullptr) return;
-  // The group runs from the last WS_GROUP control at or before the button to
-  // the next WS_GROUP control.
-  const auto& siblings = p->children;
-  const auto at = std::find(siblings.begin(), siblings.end(), button);
-  auto first = at;
-  while (first != siblings.begin()) {
-    Window* f = find(*first);
-    if (f != nullptr && (f->style & WS_GROUP) != 0) break;
-    --first;
-  }
-  for (auto it = first; it != siblings.end(); ++it) {
-    Window* r = find(*it);
-    if (r == nullptr) continue;
-    if (it != first && (r->style & WS_GROUP) != 0) break;
-    if (*it != button && r->kind == Kind::Button &&
-        (buttonType(*r) == BS_AUTORADIOBUTTON || buttonType(*r) == BS_RADIOBUTTON)) {
-      r->check = BST_UNCHECKED;
-    }
+  for (HWND member : groupMembers(button)) {
+    Window* r = find(member);
+    if (member != button && r != nullptr && isRadioButton(*r)) r->check = BST_UNCHECKED;
   }
 }
 
@@ -81,11 +63,74 @@ void eraseSubtree(Window& tree, std::uintptr_t item) {
   tree.nodes.erase(item);
 }
 
+// Where a key moves the selection among the items `shown` (display order):
+// one up or down, the first or last item, or a page: PageDown first goes to
+// the last item in view and from there a page on, PageUp likewise up.
+// shown.size() for a key the tree does not take.
+std::size_t treeKeyTarget(const Window& tree, const std::vector<std::uintptr_t>& shown, WPARAM key) {
+  const std::size_t last = shown.size() - 1;
+  const auto at = std::find(shown.begin(), shown.end(), tree.caret);
+  // Without a selection every moving key starts at the first item.
+  if (at == shown.end()) {
+    const bool moves = key == VK_UP || key == VK_DOWN || key == VK_HOME || key == VK_END ||
+                       key == VK_PRIOR || key == VK_NEXT;
+    return moves ? 0 : shown.size();
+  }
+  const auto index = static_cast<std::size_t>(at - shown.begin());
+  const std::size_t top = treeTopIndex(tree, shown);
+  const auto rows = static_cast<std::size_t>(treeRowsShown(tree));
+  const std::size_t page = std::max<std::size_t>(rows - 1, 1);
+  const std::size_t bottom = std::min(top + rows - 1, last);
+  switch (key) {
+    case VK_UP: return index > 0 ? index - 1 : 0;
+    case VK_DOWN: return std::min(index + 1, last);
+    case VK_HOME: return 0;
+    case VK_END: return last;
+    case VK_PRIOR:
+      if (index > top) return top;
+      return index > page ? index - page : 0;
+    case VK_NEXT:
+      if (index < bottom) return bottom;
+      return std::min(index + page, last);
+    default: return shown.size();
+  }
+}
+
 int clampPosition(const Window& w, int position) {
   return std::clamp(position, w.rangeMin, std::max(w.rangeMin, w.rangeMax));
 }
 
 }  // namespace
+
+bool isRadioButton(const Window& w) {
+  return w.kind == Kind::Button &&
+         (buttonType(w) == BS_AUTORADIOBUTTON || buttonType(w) == BS_RADIOBUTTON);
+}
+
+std::vector<HWND> groupMembers(HWND control) {
+  Window* c = find(control);
+  Window* p = c != nullptr ? find(c->parent) : nullptr;
+  if (p == nullptr) return {control};
+  // The group runs from the last WS_GROUP control at or before this one to
+  // the control before the next WS_GROUP control.
+  const std::vector<HWND>& siblings = p->children;
+  const auto at = std::find(siblings.begin(), siblings.end(), control);
+  if (at == siblings.end()) return {control};
+  auto first = at;
+  while (first != siblings.begin()) {
+    Window* f = find(*first);
+    if (f != nullptr && (f->style & WS_GROUP) != 0) break;
+    --first;
+  }
+  std::vector<HWND> out;
+  for (auto it = first; it != siblings.end(); ++it) {
+    Window* m = find(*it);
+    if (m == nullptr) continue;
+    if (it != first && (m->style & WS_GROUP) != 0) break;
+    out.push_back(*it);
+  }
+  return out;
+}
 
 bool isPushButton(const Window& w) {
   return w.kind == Kind::Button &&
@@ -169,9 +214,37 @@ void userSlide(HWND trackbar, int position, int code) {
   SendMessageW(parent, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(trackbar));
 }
 
+int treeRowsShown(const Window& tree) {
+  return std::max(1, static_cast<int>((tree.rect.bottom - tree.rect.top) / kTreeItemHeight));
+}
+
+std::size_t treeTopIndex(const Window& tree, const std::vector<std::uintptr_t>& shown) {
+  const auto at = std::find(shown.begin(), shown.end(), tree.firstVisible);
+  return at == shown.end() ? 0 : static_cast<std::size_t>(at - shown.begin());
+}
+
+void ensureTreeItemVisible(Window& tree, std::uintptr_t item) {
+  const std::vector<std::uintptr_t> shown = visibleTreeItems(tree);
+  const auto at = std::find(shown.begin(), shown.end(), item);
+  if (at == shown.end()) return;
+  const auto index = static_cast<std::size_t>(at - shown.begin());
+  const std::size_t top = treeTopIndex(tree, shown);
+  const auto rows = static_cast<std::size_t>(treeRowsShown(tree));
+  if (index < top) {
+    tree.firstVisible = item;
+  } else if (index >= top + rows) {
+    tree.firstVisible = shown[index + 1 - rows];
+  } else if (tree.firstVisible == 0) {
+    tree.firstVisible = shown[top];
+  }
+}
+
 BOOL selectTreeCaret(HWND tree, std::uintptr_t item, UINT action) {
   Window* t = find(tree);
   if (t == nullptr || (item != 0 && node(*t, item) == nullptr)) return FALSE;
+  // Whatever moves the selection brings it into view, as the platform's
+  // tree does, so the user always sees what is selected.
+  ensureTreeItemVisible(*t, item);
   if (t->caret == item) return TRUE;
   NMTREEVIEWW nm{};
   nm.action = action;
@@ -543,17 +616,10 @@ LRESULT treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_KEYDOWN: {
-      if (wp != VK_UP && wp != VK_DOWN) return 0;
       const std::vector<std::uintptr_t> shown = visibleTreeItems(*w);
       if (shown.empty()) return 0;
-      auto at = std::find(shown.begin(), shown.end(), w->caret);
-      std::uintptr_t next = shown.front();
-      if (at != shown.end()) {
-        if (wp == VK_DOWN && at + 1 != shown.end()) next = *(at + 1);
-        if (wp == VK_DOWN && at + 1 == shown.end()) next = *at;
-        if (wp == VK_UP) next = at != shown.begin() ? *(at - 1) : *at;
-      }
-      selectTreeCaret(h, next, TVC_BYKEYBOARD);
+      const std::size_t next = treeKeyTarget(*w, shown, wp);
+      if (next < shown.size()) selectTreeCaret(h, shown[next], TVC_BYKEYBOARD);
       return 0;
     }
     default: return DefWindowProcW(h, m, wp, lp);

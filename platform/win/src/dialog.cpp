@@ -10,22 +10,6 @@ namespace zvwin::ui {
 
 namespace {
 
-// The controls of a dialog in tab order: its children, with the controls of
-// child dialogs (property pages) in their place.
-void collectControls(HWND parent, std::vector<HWND>& out) {
-  Window* p = find(parent);
-  if (p == nullptr) return;
-  for (HWND child : p->children) {
-    Window* c = find(child);
-    if (c == nullptr) continue;
-    if (c->kind == Kind::Dialog) {
-      if ((c->style & WS_VISIBLE) != 0) collectControls(child, out);
-      continue;
-    }
-    out.push_back(child);
-  }
-}
-
 // Shown and enabled inside its dialog, whether or not the dialog itself is
 // shown yet (focus is set while a dialog initialises).
 bool shownInDialog(HWND control) {
@@ -50,13 +34,60 @@ bool isTabStop(HWND control) {
   return c != nullptr && (c->style & WS_TABSTOP) != 0 && canTakeFocus(control);
 }
 
+// A radio button's group is entered at its checked button (the control
+// itself when none of the group is checked or can take the focus).
+HWND groupEntry(HWND control) {
+  Window* c = find(control);
+  if (c == nullptr || !isRadioButton(*c)) return control;
+  for (HWND member : groupMembers(control)) {
+    Window* m = find(member);
+    if (m != nullptr && isRadioButton(*m) && m->check == BST_CHECKED && canTakeFocus(member)) {
+      return member;
+    }
+  }
+  return control;
+}
+
+bool sameRadioGroup(HWND a, HWND b) {
+  Window* wa = find(a);
+  Window* wb = find(b);
+  if (wa == nullptr || wb == nullptr || !isRadioButton(*wa) || !isRadioButton(*wb)) return false;
+  const std::vector<HWND> group = groupMembers(a);
+  return std::find(group.begin(), group.end(), b) != group.end();
+}
+
 HWND firstTabStop(HWND dialog) {
   std::vector<HWND> controls;
   collectControls(dialog, controls);
   for (HWND c : controls) {
-    if (isTabStop(c)) return c;
+    if (isTabStop(c)) return groupEntry(c);
   }
   return nullptr;
+}
+
+// The arrow keys on a radio button move the focus through the radio buttons
+// of its group, wrapping at either end, and click the one they land on: a
+// button that is not automatic is checked by its dialog's handler, as on the
+// platform. False when the focus is on no radio button.
+bool moveInRadioGroup(HWND focus, bool forward) {
+  Window* f = find(focus);
+  if (f == nullptr || !isRadioButton(*f)) return false;
+  std::vector<HWND> radios;
+  for (HWND member : groupMembers(focus)) {
+    Window* m = find(member);
+    if (member == focus || (m != nullptr && isRadioButton(*m) && canTakeFocus(member))) {
+      radios.push_back(member);
+    }
+  }
+  const auto at = std::find(radios.begin(), radios.end(), focus);
+  const auto n = static_cast<std::ptrdiff_t>(radios.size());
+  const std::ptrdiff_t next = ((at - radios.begin()) + (forward ? 1 : n - 1)) % n;
+  const HWND target = radios[static_cast<std::size_t>(next)];
+  if (target != focus) {
+    SetFocus(target);
+    clickButton(target);
+  }
+  return true;
 }
 
 // What an Alt+letter does to the control whose text carries the letter.
@@ -71,7 +102,8 @@ void runMnemonic(HWND dialog, HWND control) {
     for (auto it = at == controls.end() ? at : at + 1; it != controls.end(); ++it) {
       Window* n = find(*it);
       if (n == nullptr || n->kind == Kind::Static) continue;
-      if (canTakeFocus(*it)) SetFocus(*it);
+      // A group box's letter enters its radio group at the checked button.
+      if (canTakeFocus(*it)) SetFocus(groupEntry(*it));
       return;
     }
     return;
@@ -155,6 +187,20 @@ LRESULT dialogDefault(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+void collectControls(HWND parent, std::vector<HWND>& out, bool hiddenDialogs) {
+  Window* p = find(parent);
+  if (p == nullptr) return;
+  for (HWND child : p->children) {
+    Window* c = find(child);
+    if (c == nullptr) continue;
+    if (c->kind == Kind::Dialog) {
+      if (hiddenDialogs || (c->style & WS_VISIBLE) != 0) collectControls(child, out, hiddenDialogs);
+      continue;
+    }
+    out.push_back(child);
+  }
+}
 
 const DialogTemplate* findDialogTemplate(HINSTANCE instance, int id) {
   const HRSRC res = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_DIALOG);
@@ -387,6 +433,12 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
       case VK_ESCAPE:
         sendCommand(dialog, IDCANCEL);
         return TRUE;
+      case VK_UP:
+      case VK_LEFT:
+      case VK_DOWN:
+      case VK_RIGHT:
+        return moveInRadioGroup(focus, msg->wParam == VK_DOWN || msg->wParam == VK_RIGHT) ? TRUE
+                                                                                           : FALSE;
       case VK_RETURN: {
         Window* f = find(focus);
         if (f != nullptr && isPushButton(*f) && isAncestor(dialog, focus) && reallyEnabled(focus)) {
@@ -435,9 +487,11 @@ LONG GetDialogBaseUnits() { return MAKELONG(4 * kPixelsPerUnitX, 8 * kPixelsPerU
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   std::vector<HWND> controls;
   collectControls(dialog, controls);
+  // The other buttons of the focused radio button's group are no stops:
+  // Tab leaves the group.
   std::vector<HWND> stops;
   for (HWND c : controls) {
-    if (isTabStop(c) || c == control) stops.push_back(c);
+    if (c == control || (isTabStop(c) && !sameRadioGroup(control, c))) stops.push_back(c);
   }
   if (stops.empty()) return nullptr;
   const auto at = std::find(stops.begin(), stops.end(), control);
@@ -445,7 +499,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   std::ptrdiff_t i = at == stops.end() ? (previous ? 0 : n - 1) : at - stops.begin();
   for (std::ptrdiff_t step = 0; step < n; ++step) {
     i = (i + (previous ? n - 1 : 1)) % n;
-    if (isTabStop(stops[static_cast<std::size_t>(i)])) return stops[static_cast<std::size_t>(i)];
+    // A radio group is entered at its checked button.
+    if (isTabStop(stops[static_cast<std::size_t>(i)])) return groupEntry(stops[static_cast<std::size_t>(i)]);
   }
   return nullptr;
 }

@@ -35,7 +35,8 @@ struct NamedKey {
 constexpr NamedKey kNamedKeys[] = {
     {u"Tab", VK_TAB},   {u"Enter", VK_RETURN}, {u"Esc", VK_ESCAPE}, {u"Space", VK_SPACE},
     {u"Up", VK_UP},     {u"Down", VK_DOWN},    {u"Left", VK_LEFT},  {u"Right", VK_RIGHT},
-    {u"Home", VK_HOME}, {u"End", VK_END},      {u"F1", VK_F1},
+    {u"Home", VK_HOME}, {u"End", VK_END},      {u"F1", VK_F1},      {u"PageUp", VK_PRIOR},
+    {u"PageDown", VK_NEXT},
 };
 
 struct Chord {
@@ -165,6 +166,20 @@ std::u16string UserAction::SelectTreeItem(int id, std::u16string_view text) {
   return describe(*w) + u" shows no item \"" + std::u16string(text) + u"\"";
 }
 
+std::u16string UserAction::ClickTreeRow(int id, int row) {
+  HWND c = nullptr;
+  if (std::u16string why = reachable(id, c, Kind::Tree, u"tree view"); !why.empty()) return why;
+  Window* w = find(c);
+  const std::vector<std::uintptr_t> shown = visibleTreeItems(*w);
+  const std::size_t at = treeTopIndex(*w, shown) + static_cast<std::size_t>(std::max(row, 0));
+  if (row < 0 || row >= treeRowsShown(*w) || at >= shown.size()) {
+    return describe(*w) + u" shows no item in row " + number(row);
+  }
+  SetFocus(c);
+  selectTreeCaret(c, shown[at], TVC_BYMOUSE);
+  return {};
+}
+
 std::u16string UserAction::Slide(int id, int position) {
   HWND c = nullptr;
   if (std::u16string why = reachable(id, c, Kind::Trackbar, u"track bar"); !why.empty()) return why;
@@ -268,6 +283,7 @@ bool ScriptedUser::Idle(HWND top) {
       break;
   }
   if (!why.empty() && m_failure.empty()) {
+    m_refused = taken;
     m_failure = "step " + std::to_string(taken) + " (" + what + "): " + ToUtf8(why);
     return false;
   }

@@ -42,7 +42,7 @@ HWND createPage(HWND sheet, int index) {
   s = find(sheet);
   if (s == nullptr) return nullptr;
   SheetPage& page = s->pages[static_cast<std::size_t>(index)];
-  const POINT at{kMargin * kPixelsPerUnitX, (kMargin + kTabHeight) * kPixelsPerUnitY};
+  const POINT at = sheetPageOrigin();
   const HWND h = createDialogWindow(page.page.hInstance, *page.dialogTemplate, sheet,
                                     page.page.pfnDlgProc, true, at);
   if (h == nullptr) return nullptr;
@@ -58,6 +58,8 @@ HWND createPage(HWND sheet, int index) {
 void endSheet(HWND sheet, INT_PTR result) { EndDialog(sheet, result); }
 
 }  // namespace
+
+POINT sheetPageOrigin() { return {kMargin * kPixelsPerUnitX, (kMargin + kTabHeight) * kPixelsPerUnitY}; }
 
 BOOL activateSheetPage(HWND sheet, int index) {
   Window* s = find(sheet);

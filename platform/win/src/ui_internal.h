@@ -80,6 +80,9 @@ struct Window {
   std::uintptr_t dropHighlight = 0;
   // Tab controls.
   std::vector<std::u16string> tabs;
+  // Text screens: the most cells the control's text has asked for so far;
+  // the screen never narrows under a person's eyes when a text gets shorter.
+  int cellNeed = 0;
   int tabSelection = -1;
   // Dialogs.
   int templateId = 0;
@@ -127,6 +130,10 @@ struct UiState {
 };
 
 UiState& state();
+// The kind of window a class name (any case) makes; false for none of ours.
+[[nodiscard]] bool classKind(std::u16string_view name, Kind& kind);
+// Where a property sheet puts its pages (pixels in its client area).
+[[nodiscard]] POINT sheetPageOrigin();
 [[nodiscard]] Window* find(HWND window);
 // The modal loop running the window, null when none does.
 [[nodiscard]] ModalLoop* loopOf(HWND window);
@@ -159,6 +166,10 @@ LRESULT sheetProc(HWND, UINT, WPARAM, LPARAM);
 // Control behaviour shared by user actions and messages.
 [[nodiscard]] bool isPushButton(const Window& w);
 [[nodiscard]] bool isOwnerDrawn(const Window& w);
+[[nodiscard]] bool isRadioButton(const Window& w);
+// The controls of the group `control` is in, in tab order: from the last
+// WS_GROUP control at or before it up to the next WS_GROUP control.
+[[nodiscard]] std::vector<HWND> groupMembers(HWND control);
 // Press, release, automatic check and BN_CLICKED.
 void clickButton(HWND button);
 // Selects an entry as a user does (with CBN_SELCHANGE).
@@ -166,6 +177,14 @@ void userSelectCombo(HWND combo, int index);
 void userSlide(HWND trackbar, int position, int code);
 // Moves the caret of a tree and tells the parent (TVN_SELCHANGED).
 BOOL selectTreeCaret(HWND tree, std::uintptr_t item, UINT action);
+// A tree shows one item per kTreeItemHeight pixels (a text line of 8
+// vertical dialog units); `treeRowsShown` items fit in it, at least one.
+inline constexpr int kTreeItemHeight = 8 * kPixelsPerUnitY;
+[[nodiscard]] int treeRowsShown(const Window& tree);
+// The index of the tree's first shown item among `shown` (0 when unset).
+[[nodiscard]] std::size_t treeTopIndex(const Window& tree, const std::vector<std::uintptr_t>& shown);
+// Scrolls the tree so that the item (one in display order) is in view.
+void ensureTreeItemVisible(Window& tree, std::uintptr_t item);
 // Tree items in display order (every item whose ancestors are expanded).
 [[nodiscard]] std::vector<std::uintptr_t> visibleTreeItems(const Window& tree);
 [[nodiscard]] int treeLevel(const Window& tree, std::uintptr_t item);
@@ -180,6 +199,10 @@ BOOL activateSheetPage(HWND sheet, int index);
 // The dialog a control belongs to (its nearest dialog ancestor).
 [[nodiscard]] HWND owningDialog(HWND window);
 
+// The controls of a dialog in tab order: its children, with the controls of
+// its shown child dialogs (property pages) in their place; of every child
+// dialog with `hiddenDialogs`.
+void collectControls(HWND parent, std::vector<HWND>& out, bool hiddenDialogs = false);
 // Dialog creation from a template: the window and its controls (hook called
 // for each), WM_SETFONT; WM_INITDIALOG is the caller's.
 [[nodiscard]] HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND parent,

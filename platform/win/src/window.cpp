@@ -44,7 +44,21 @@ bool sameClassName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+const ClassEntry* classEntry(std::u16string_view name) {
+  for (const ClassEntry& c : kClasses) {
+    if (sameClassName(name, c.name)) return &c;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool classKind(std::u16string_view name, Kind& kind) {
+  const ClassEntry* entry = classEntry(name);
+  if (entry == nullptr) return false;
+  kind = entry->kind;
+  return true;
+}
 
 std::uint64_t steadyMilliseconds() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -265,10 +279,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   const std::u16string_view name = zvwin::detail::terminatedView(className);
-  const ClassEntry* entry = nullptr;
-  for (const ClassEntry& c : kClasses) {
-    if (sameClassName(name, c.name)) entry = &c;
-  }
+  const ClassEntry* entry = classEntry(name);
   if (entry == nullptr || ((style & WS_CHILD) != 0 && find(parent) == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

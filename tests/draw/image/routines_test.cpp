@@ -15,12 +15,12 @@ class RoutinesTest : public ImageTest {
   void SetUp() override {
     ImageTest::SetUp();
     htctl::SetDrawMode(htctl::DrawMode::Decomposing);
-    device->set_action(HT_ACTION_DCI_RGB32_IMAGE, device.get(),
-                       zv::AsAction(&HPGL2_Draw_DCI_RGB32_Image), nullptr);
-    device->set_action(HT_ACTION_DCI_INDEX8_IMAGE, device.get(),
-                       zv::AsAction(&HPGL2_Draw_DCI_Index8_Image), nullptr);
-    device->set_action(HT_ACTION_DCI_BITONAL_IMAGE, device.get(),
-                       zv::AsAction(&HPGL2_Draw_DCI_Bitonal_Image), nullptr);
+    device->set_action<HT_ACTION_DCI_RGB32_IMAGE>(device.get(), &HPGL2_Draw_DCI_RGB32_Image,
+                                                  nullptr);
+    device->set_action<HT_ACTION_DCI_INDEX8_IMAGE>(device.get(), &HPGL2_Draw_DCI_Index8_Image,
+                                                   nullptr);
+    device->set_action<HT_ACTION_DCI_BITONAL_IMAGE>(device.get(), &HPGL2_Draw_DCI_Bitonal_Image,
+                                                    nullptr);
   }
   void TearDown() override {
     htctl::ResetDrawing();

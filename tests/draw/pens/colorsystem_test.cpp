@@ -20,9 +20,10 @@ HT_Action_Function ActionOf(const HPGL2_Driver& d, int number) {
   return e && e->enabled ? e->action : nullptr;
 }
 
+// A function as the action table keeps it.
 template <class F>
 HT_Action_Function Fn(F* f) {
-  return zv::AsAction(f);
+  return reinterpret_cast<HT_Action_Function>(f);
 }
 
 struct ModeCase {

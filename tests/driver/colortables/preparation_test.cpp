@@ -80,8 +80,7 @@ enum class Box { NotInstalled, NotInstalledNoModel, DriverError, MediaNotSet, In
 struct BoxText {
   std::u16string text, caption;
 };
-BoxText Expected(Box box) {
-#if defined(ZV_TEST_BUILD_zvplot_ja10)
+BoxText ExpectedJapanese(Box box) {
   const std::u16string warning = u"警告", invalid = u"不正な印刷設定";
   switch (box) {
     case Box::NotInstalled:
@@ -106,7 +105,9 @@ BoxText Expected(Box box) {
               u"してください。",
               invalid};
   }
-#else
+  return {};
+}
+BoxText ExpectedGerman(Box box) {
   const std::u16string warning = u"Warnung", invalid = u"Ungültige Druckeinstellung";
   switch (box) {
     case Box::NotInstalled:
@@ -132,8 +133,12 @@ BoxText Expected(Box box) {
               u"Anzahl der Farben.",
               invalid};
   }
-#endif
   return {};
+}
+// The programs of this test run in the Japanese and the German build.
+BoxText Expected(Box box) {
+  return zv::ThisBuild().index == zv::BuildIndex::ja10 ? ExpectedJapanese(box)
+                                                       : ExpectedGerman(box);
 }
 
 struct RefusalCase {

@@ -48,6 +48,15 @@ TEST_F(DeviceTest, TheKeyTableAndItsDescriptors) {
     EXPECT_EQ(zv::InSettingDomain(d.key, d.value), d.inside) << Name(d.key) << " " << d.value;
 }
 
+TEST_F(DeviceTest, EveryValueTheSampleDeclaresIsInsideItsDomain) {
+  // A declared value outside its domain opens its dialog with nothing chosen.
+  HT_Smart_Pointer<HPGL2_Driver> d = DriverFor();
+  for (int i = 0; i < zv::kSettingKeyCount; ++i) {
+    const auto key = static_cast<SettingKey>(i);
+    EXPECT_TRUE(zv::InSettingDomain(key, DriverSettings[key])) << Name(key) << " " << DriverSettings[key];
+  }
+}
+
 TEST_F(DeviceTest, TheDriversDefaultsForAConfigurationWithoutSettings) {
   HT_Smart_Pointer<HPGL2_Driver> d = DriverFor(Holding({}));
   const std::map<SettingKey, long> expected{

@@ -303,6 +303,24 @@ TEST_F(PictureTest, SendBlocksFollowTheFileSize) {
   }
 }
 
+// The stream answers for the file, not for the port: a block the port
+// refuses ends the send with true, and the device has recorded the failure.
+TEST_F(PictureTest, APortThatRefusesABlockEndsTheSendButTheFileWasRead) {
+  std::ofstream(temp / "job.bin", std::ios::binary) << std::string(3 * 4096, 'x');
+  HT_Smart_Pointer<HPGL2_Driver> d = DriverFor(SamplePlot());
+  d->m_plotter_io->open({HT_String(u"x"), HT_String()});
+  (void)htctl::TakePortEvents();
+  htctl::SetPlotterWriteLimit(100);
+  EXPECT_TRUE(zv::StreamJobFile(*d, zvtest::Wide(temp / "job.bin")));
+  htctl::SetPlotterWriteLimit(-1);
+  d->m_plotter_io->close();
+  std::vector<unsigned long> writes;
+  for (const auto& e : htctl::TakePortEvents())
+    if (e.kind == htctl::PortEvent::Kind::Write) writes.push_back(e.bytes);
+  EXPECT_EQ(writes, std::vector<unsigned long>{4096});
+  EXPECT_EQ(d->m_output_failed, 1);
+}
+
 TEST_F(PictureTest, AJobFileThatCannotBeReadIsNotSent) {
   HT_Smart_Pointer<HPGL2_Driver> d = DriverFor(SamplePlot());
   d->m_plotter_io->open({HT_String(u"x"), HT_String()});

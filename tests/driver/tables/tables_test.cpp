@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_cases.h"
@@ -175,6 +177,29 @@ TEST(DeviceNames, OnlyRowZeroNamesAModel) {
     EXPECT_TRUE(DeviceModelName(id).empty()) << id;
     EXPECT_TRUE(MediaDbFileName(id).empty()) << id;
   }
+}
+
+// A Device_ID setting is stored outside input: only the table's rows name a
+// device, anything else none (and so no model and no database).
+TEST(SharedRules, DeviceRowOfASetting) {
+  const std::pair<long long, int> cases[] = {
+      {0, 0}, {3, 3}, {4, -1}, {-1, -1}, {LLONG_MAX, -1}, {LLONG_MIN, -1}, {0x100000000LL, -1}};
+  for (const auto& [setting, row] : cases) EXPECT_EQ(DeviceRowOf(setting), row) << setting;
+}
+
+TEST(SharedRules, QualitySetOfTheMediasFlags) {
+  const std::pair<std::uint32_t, QualitySet> cases[] = {
+      {0x0, QualitySet::A},     {0x1B, QualitySet::A},       {0x100, QualitySet::B},
+      {0x11B, QualitySet::B},   {0xFFFFFEFF, QualitySet::A}, {0xFFFFFFFF, QualitySet::B}};
+  for (const auto& [flags, set] : cases) EXPECT_EQ(QualitySetOf(flags), set) << flags;
+}
+
+TEST(SharedRules, MediaDatabaseFormat) {
+  const char known[4] = {'3', '.', '0', '\0'};
+  const char others[][4] = {{'3', '.', '0', ' '}, {'3', '.', '1', '\0'}, {'2', '.', '0', '\0'},
+                            {'\0', '\0', '\0', '\0'}};
+  EXPECT_TRUE(IsMediaDbFormat(known));
+  for (const auto& v : others) EXPECT_FALSE(IsMediaDbFormat(v)) << std::string(v, 4);
 }
 
 // Texts that look odd but are the system's own and must stay as they are.

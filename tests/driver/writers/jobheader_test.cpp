@@ -84,7 +84,8 @@ TEST_F(JobHeaderTest, PaperSizeCodes) {
       {u"Poster", -1},
       {u"", -1},
       {std::u16string(100000, u'I'), -1},
-      {PaperNameOf(u"JIS_B4"), ZV_JIS_B4_CODE},
+      // The host's paper-size code of JIS_B4 changed between its versions.
+      {PaperNameOf(u"JIS_B4"), zv::ThisBuild().hostVersion == 9 ? 54 : 6},
   };
   for (const auto& [name, code] : cases) {
     PlotConfig s;

@@ -3,6 +3,8 @@
 // control under a cell of a screen; the cells of its mnemonic letters.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "golden.h"
 #include "ui_fixture.h"
 
@@ -48,7 +50,7 @@ TEST_F(UiTest, TextScreenOfADialogInThreeScripts) {
 // A click on a cell of the screen lands on the control drawn there, counted
 // with the caption line and the frame; hidden controls are not there, a
 // disabled one is (the click refuses it later). The close box takes the
-// last three cells of the caption line inside the frame (the dialog is 50
+// last three cells of the caption line inside the frame (the dialog is 55
 // cells wide), and only while the dialog has its system menu.
 TEST_F(UiTest, ControlAtCellOfTheScreen) {
   struct Case {
@@ -59,22 +61,22 @@ TEST_F(UiTest, ControlAtCellOfTheScreen) {
   };
   const Case cases[] = {
       {13, 1, 101},   // the combo box's first cell
-      {32, 1, 101},   // and its last
-      {33, 1, 112},   // the static beside it
-      {14, 3, 102},   // a check box, over the combo box's list
+      {31, 1, 101},   // and its last drawn one
+      {40, 1, 112},   // the static beside it
+      {13, 3, 102},   // a check box, over the combo box's list
       {2, 5, 104},    // a radio button
       {33, 5, 117},   // disabled
-      {42, 5, 0},     // hidden
+      {45, 5, 0},     // hidden
       {6, 17, 116},   // a push button
-      {42, 10, 113},  // a group box
-      {46, 3, 0},     // nothing there
+      {43, 10, 113},  // a group box
+      {50, 3, 0},     // nothing there
       {13, 0, 0},     // the caption line
       {0, 3, 0},      // the frame
-      {48, 0, 0, true},  // the close box's first cell
-      {50, 0, 0, true},  // and its last
-      {47, 0, 0},        // the caption line's fill before it
-      {51, 0, 0},        // the frame's corner after it
-      {48, 1, 0},        // below it
+      {53, 0, 0, true},  // the close box's first cell
+      {55, 0, 0, true},  // and its last
+      {52, 0, 0},        // the caption line's fill before it
+      {56, 0, 0},        // the frame's corner after it
+      {53, 1, 0},        // below it
   };
   struct Hit {
     int id;
@@ -91,10 +93,10 @@ TEST_F(UiTest, ControlAtCellOfTheScreen) {
         const int id = hit.control != nullptr ? GetDlgCtrlID(hit.control) : 0;
         hits.push_back({id, hit.tab, hit.closeBox});
       }
-      caption = zvwin::RenderTextScreen(h).substr(0, 53);
+      caption = zvwin::RenderTextScreen(h).substr(0, 58);
       SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) & ~LONG_PTR{WS_SYSMENU});
-      closeWithoutMenu = zvwin::ControlAtCell(h, 48, 0).closeBox;
-      caption += zvwin::RenderTextScreen(h).substr(0, 53);
+      closeWithoutMenu = zvwin::ControlAtCell(h, 53, 0).closeBox;
+      caption += zvwin::RenderTextScreen(h).substr(0, 58);
       EndDialog(h, IDOK);
     }
     return FALSE;
@@ -108,8 +110,46 @@ TEST_F(UiTest, ControlAtCellOfTheScreen) {
   }
   EXPECT_FALSE(closeWithoutMenu);
   EXPECT_EQ(caption,
-            "+= Test ========================================[X]+\n"
-            "+= Test ===========================================+\n");
+            "+= Test =============================================[X]+\n"
+            "+= Test ================================================+\n");
+}
+
+// What keeps a text from being read is named: content from outside wider
+// than a control may grow (a list entry of 60 characters), and a control
+// moved over another's text; labels longer than their controls are not
+// faults, the columns widen for them.
+TEST_F(UiTest, TextScreenFaultsNameTheControlsNotShownWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> change;
+    std::vector<int> faults;
+  };
+  const Case cases[] = {
+      {"as made", [](HWND) {}, {}},
+      {"a long label", [](HWND h) { SetDlgItemTextW(h, 100, u"A label far longer than its forty units:"); }, {}},
+      {"a long entry",
+       [](HWND h) {
+         const std::u16string entry(60, u'e');
+         SendDlgItemMessageW(h, 101, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+         SendDlgItemMessageW(h, 101, CB_SETCURSEL, 0, 0);
+       },
+       {101}},
+      {"a button over a label", [](HWND h) { MoveWindow(GetDlgItem(h, 116), 8, 8, 40, 28, FALSE); }, {100}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> faults;
+    handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) {
+        c.change(h);
+        ShowWindow(h, SW_SHOW);
+        for (HWND f : zvwin::TextScreenFaults(h)) faults.push_back(GetDlgCtrlID(f));
+        EndDialog(h, IDOK);
+      }
+      return FALSE;
+    };
+    EXPECT_EQ(runTestDialog(), IDOK);
+    EXPECT_EQ(faults, c.faults) << c.name;
+  }
 }
 
 // The character a text screen shows from cell (row, column) on.
@@ -124,9 +164,10 @@ std::string characterAt(const std::string& screen, int row, int column) {
   return {};
 }
 
-// The mnemonic cells of the test dialog, with a label cut before its letter
-// ("Name of th|e &Zone:"), one made two rows tall with "&&" before its
-// letter (wrapped to "R&D and" and "Lab"), the sunken one given a letter and
+// The mnemonic cells of the test dialog, with a label longer than its control
+// ("Name of the &Zone:", the columns widen for it), one made two rows tall
+// with "&&" before its letter (room enough for one line once the columns
+// widen), the sunken one given a letter and
 // a "C&ancel" whose letter "&Auto" has taken before it; and of the dialog in
 // three scripts, where wide characters take two columns each. The disabled
 // "&Off", the hidden "&Hidden" and "C&ancel" mark nothing, nor do the combo
@@ -139,16 +180,17 @@ TEST_F(UiTest, MnemonicCellsOfTheScreen) {
     std::string_view letter;
   };
   const Case cases[] = {
-      {kTestDialog, 2, 33, "L"},    // "R&&D and &Lab"
+      {kTestDialog, 1, 14, "Z"},    // "Name of the &Zone:"
+      {kTestDialog, 1, 51, "L"},    // "R&&D and &Lab"
       {kTestDialog, 3, 6, "A"},     // "[ ] &Auto"
-      {kTestDialog, 3, 22, "P"},    // "[ ] &Plain"
-      {kTestDialog, 3, 35, "u"},    // "|s&unk  |"
+      {kTestDialog, 3, 32, "P"},    // "[ ] &Plain"
+      {kTestDialog, 3, 45, "u"},    // "[s&unk  ]"
       {kTestDialog, 5, 12, "1"},    // "( ) Radio &1"
-      {kTestDialog, 5, 28, "2"},
+      {kTestDialog, 5, 38, "2"},
       {kTestDialog, 6, 11, "3"},
-      {kTestDialog, 6, 27, "4"},
-      {kTestDialog, 10, 35, "Q"},   // the owner-drawn "[ &Q ]"
-      {kTestDialog, 10, 44, "G"},   // "+-&Group-+"
+      {kTestDialog, 6, 37, "4"},
+      {kTestDialog, 10, 45, "Q"},   // the owner-drawn "[ &Q ]"
+      {kTestDialog, 10, 55, "G"},   // "+-&Group-+"
       {kTestDialog, 17, 8, "D"},    // "[ &Do ]"
       {kScreenDialog, 1, 13, "T"},  // "用紙の種類(&T) :"
       {kScreenDialog, 3, 12, "K"},  // "용지 종류(&K) :"

@@ -47,8 +47,8 @@ inline constexpr ZvDialogTemplate kTestTemplate{kTestDialog, 0x409, DS_MODALFRAM
                                                 u"Test", kTestItems};
 static_assert(zvwin::TemplateFault(kTestTemplate) == nullptr);
 
-// Labels in Japanese, Korean and Russian, with a wide character cut at a
-// control's edge.
+// Labels in Japanese, Korean and Russian, one of wide characters longer than
+// its control (the screen's columns widen for it).
 inline constexpr ZvDialogItem kScreenItems[] = {
     {-1, u"STATIC", kShown, 4, 4, 60, 8, u"用紙の種類(&T) :"},
     {201, u"COMBOBOX", kShown | CBS_DROPDOWNLIST | WS_TABSTOP, 68, 4, 80, 40, u""},

@@ -95,6 +95,8 @@ TEST_F(UiTest, UserChoiceInAComboNotifiesAndBadEntriesFail) {
   EXPECT_EQ(runTestDialog(), -1);
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(user.Failure(), "step 2 (select 101 entry 3): control 101 has no entry 3");
+  // The refused step is taken but not done.
+  EXPECT_EQ(user.StepsDone(), 1u);
 }
 
 TEST_F(UiTest, CheckAndRadioButtonsToggleOnlyWhenAutomatic) {
@@ -204,6 +206,172 @@ TEST_F(UiTest, TreeTellsCaretChangesFromCodeAndUser) {
   ScriptedUser user({step::SelectTree(109, u"first")});
   EXPECT_EQ(runTestDialog(), IDOK) << user.Failure();
   EXPECT_THAT(changes, ElementsAre("0:0>1 sel=1", "1:1>0 sel=1"));
+}
+
+std::u16string itemText(HWND tree, UINT which) {
+  const LRESULT item = SendMessageW(tree, TVM_GETNEXTITEM, which, 0);
+  char16_t text[32] = {};
+  TVITEMW it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = reinterpret_cast<HTREEITEM>(item);
+  it.pszText = text;
+  it.cchTextMax = 32;
+  if (SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it)) == FALSE) return u"-";
+  return text;
+}
+
+// Root items "i0", "i1", ... carrying their numbers.
+void insertItems(HWND tree, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::u16string text = u"i" + zvwin::FromUtf8(std::to_string(i));
+    insert(tree, TVI_ROOT, text.c_str(), i);
+  }
+}
+
+// Fourteen items in a tree six rows high: the keys move the selection and
+// the tree scrolls so that the selection stays in view (and on the screen).
+TEST_F(UiTest, TreeKeysKeepTheSelectionInView) {
+  struct Case {
+    std::vector<std::u16string> keys;
+    const char16_t* selected;
+    const char16_t* top;
+  };
+  const Case cases[] = {
+      {{u"Down", u"Down", u"Down", u"Down", u"Down"}, u"i5", u"i0"},
+      {{u"Down", u"Down", u"Down", u"Down", u"Down", u"Down"}, u"i6", u"i1"},
+      {{u"Up"}, u"i0", u"i0"},
+      {{u"End"}, u"i13", u"i8"},
+      {{u"End", u"Up", u"Up", u"Up", u"Up", u"Up", u"Up"}, u"i7", u"i7"},
+      {{u"End", u"Home"}, u"i0", u"i0"},
+      {{u"PageDown"}, u"i5", u"i0"},
+      {{u"PageDown", u"PageDown"}, u"i10", u"i5"},
+      {{u"PageDown", u"PageDown", u"PageDown", u"PageDown"}, u"i13", u"i8"},
+      {{u"End", u"PageUp"}, u"i8", u"i8"},
+      {{u"End", u"PageUp", u"PageUp"}, u"i3", u"i3"},
+      {{u"End", u"PageUp", u"PageUp", u"PageUp"}, u"i0", u"i0"},
+  };
+  for (const Case& c : cases) {
+    std::u16string selected, top;
+    std::string screen;
+    handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      const HWND tree = GetDlgItem(h, 109);
+      if (m == WM_INITDIALOG) insertItems(tree, 14);
+      if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+        selected = itemText(tree, TVGN_CARET);
+        top = itemText(tree, TVGN_FIRSTVISIBLE);
+        screen = zvwin::RenderTextScreen(h);
+        EndDialog(h, IDOK);
+      }
+      return FALSE;
+    };
+    std::vector<zvwin::ScriptStep> steps = {step::SelectTree(109, u"i0")};
+    for (const std::u16string& k : c.keys) steps.push_back(step::Keys(k));
+    steps.push_back(step::Keys(u"Enter"));
+    ScriptedUser user(steps);
+    const std::string name = zvwin::ToUtf8(c.keys.back()) + " x" + std::to_string(c.keys.size());
+    EXPECT_EQ(runTestDialog(), IDOK) << name << " " << user.Failure();
+    EXPECT_EQ(zvwin::ToUtf8(selected), zvwin::ToUtf8(c.selected)) << name;
+    EXPECT_EQ(zvwin::ToUtf8(top), zvwin::ToUtf8(c.top)) << name;
+    EXPECT_THAT(screen, HasSubstr("[" + zvwin::ToUtf8(c.selected) + "]")) << name;
+  }
+}
+
+// A click on a tree row selects what the row shows, wherever the tree is
+// scrolled; a row below the last item selects nothing.
+TEST_F(UiTest, TreeClickLandsOnTheItemShownInTheRow) {
+  std::u16string selected;
+  handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    const HWND tree = GetDlgItem(h, 109);
+    if (m == WM_INITDIALOG) insertItems(tree, 14);
+    if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+      selected = itemText(tree, TVGN_CARET);
+      EndDialog(h, IDOK);
+    }
+    return FALSE;
+  };
+  struct Clicker : zvwin::InputDriver {
+    int turn = 0;
+    std::vector<std::u16string> answers;
+    bool Idle(HWND) override {
+      switch (turn++) {
+        case 0: answers.push_back(zvwin::UserAction::SelectTreeItem(109, u"i0")); return true;
+        case 1: answers.push_back(zvwin::UserAction::Keys(u"End")); return true;
+        case 2: answers.push_back(zvwin::UserAction::ClickTreeRow(109, 6)); return true;
+        case 3: answers.push_back(zvwin::UserAction::ClickTreeRow(109, 2)); return true;
+        case 4: answers.push_back(zvwin::UserAction::Keys(u"Enter")); return true;
+        default: return false;
+      }
+    }
+  } clicker;
+  zvwin::SetInputDriver(&clicker);
+  EXPECT_EQ(runTestDialog(), IDOK);
+  EXPECT_THAT(clicker.answers, ElementsAre(u"", u"", u"control 109 shows no item in row 6", u"", u""));
+  // End scrolled i8 to the top: its third row is i10.
+  EXPECT_EQ(zvwin::ToUtf8(selected), "i10");
+}
+
+// Radio groups as a dialog's keyboard moves through them: the arrows move
+// the focus within the group, wrapping, and click the button they land on
+// (its handler decides the check: 104 and 105 are not automatic); Tab and
+// Shift+Tab enter a group at its checked button and leave it whole.
+TEST_F(UiTest, RadioGroupsByKeyboard) {
+  struct Case {
+    const char* name;
+    int checked;  // checked at the start, 0: none
+    int focus;
+    std::vector<std::u16string> keys;
+    bool handlerChecks;
+    int focusAfter;
+    std::vector<int> clicks;
+    std::vector<int> checkedAfter;
+  };
+  const Case cases[] = {
+      {"down", 104, 104, {u"Down"}, true, 105, {105}, {105}},
+      {"down wraps", 105, 105, {u"Down"}, true, 104, {104}, {104}},
+      {"up wraps", 104, 104, {u"Up"}, true, 105, {105}, {105}},
+      {"right then left", 104, 104, {u"Right", u"Left"}, true, 104, {105, 104}, {104}},
+      {"arrows never check", 104, 104, {u"Down"}, false, 105, {105}, {104}},
+      {"automatic group", 106, 106, {u"Down"}, true, 107, {107}, {107}},
+      {"tab enters at the checked", 105, 103, {u"Tab"}, true, 105, {}, {105}},
+      {"shift+tab enters at the checked", 105, 106, {u"Shift+Tab"}, true, 105, {}, {105}},
+      {"tab leaves the group", 105, 105, {u"Tab"}, true, 106, {}, {105}},
+      {"shift+tab leaves the group", 105, 105, {u"Shift+Tab"}, true, 103, {}, {105}},
+      {"none checked: the first", 0, 103, {u"Tab"}, true, 104, {}, {}},
+  };
+  for (const Case& c : cases) {
+    int focusAfter = 0;
+    std::vector<int> clicks;
+    std::vector<int> checked;
+    handler() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) {
+        if (c.checked != 0) CheckDlgButton(h, c.checked, BST_CHECKED);
+        SetFocus(GetDlgItem(h, c.focus));
+      }
+      if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && LOWORD(w) >= 104 && LOWORD(w) <= 107) {
+        clicks.push_back(LOWORD(w));
+        if (c.handlerChecks && LOWORD(w) <= 105) {
+          CheckDlgButton(h, 104, LOWORD(w) == 104 ? BST_CHECKED : BST_UNCHECKED);
+          CheckDlgButton(h, 105, LOWORD(w) == 105 ? BST_CHECKED : BST_UNCHECKED);
+        }
+      }
+      if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+        focusAfter = GetDlgCtrlID(GetFocus());
+        for (int id = 104; id <= 107; ++id) {
+          if (IsDlgButtonChecked(h, id) == BST_CHECKED) checked.push_back(id);
+        }
+        EndDialog(h, IDOK);
+      }
+      return FALSE;
+    };
+    std::vector<zvwin::ScriptStep> steps;
+    for (const std::u16string& k : c.keys) steps.push_back(step::Keys(k));
+    steps.push_back(step::Keys(u"Enter"));
+    ScriptedUser user(steps);
+    EXPECT_EQ(runTestDialog(), IDOK) << c.name << " " << user.Failure();
+    EXPECT_EQ(focusAfter, c.focusAfter) << c.name;
+    EXPECT_EQ(clicks, c.clicks) << c.name;
+    EXPECT_EQ(checked, c.checkedAfter) << c.name;
+  }
 }
 
 // Window texts, a drop-down list's shown entry, class names and tree item
@@ -466,6 +634,7 @@ TEST_F(UiTest, StepsOnControlsThatCannotBeReachedFailClearly) {
     ScriptedUser user({c.step});
     EXPECT_EQ(runTestDialog(), -1);
     EXPECT_EQ(user.Failure(), c.failure);
+    EXPECT_EQ(user.StepsDone(), 0u) << c.failure;
   }
   ScriptedUser idle({});
   EXPECT_EQ(runTestDialog(), -1);

@@ -6,11 +6,15 @@
 # stores nothing; a terminal too small for the sheet is one line, status 2.
 #
 # usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY TAB_COLUMN
-# QUALITY_KEY and OUTPUT_KEY are the Alt+letters of the quality list and the
-# output-method button in the build's language (as UTF-8); TAB_COLUMN is a
-# terminal column on the second tab's label. ZV_UPDATE_GOLDEN=1
+#                         DETAIL_KEY DIALOG_CLOSE SHEET_CLOSE
+# QUALITY_KEY, OUTPUT_KEY and DETAIL_KEY are the Alt+letters of the quality
+# list, the output-method button and the paper-detail button in the build's
+# language (as UTF-8); TAB_COLUMN is a terminal column on the second tab's
+# label, DIALOG_CLOSE one on the output-method dialog's close box (in row
+# 11) and SHEET_CLOSE one on the sheet's (in row 1). ZV_UPDATE_GOLDEN=1
 # rewrites the golden screens.
-zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6 tab=$7
+zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6 tab=$7 detail=$8 dialogclose=$9
+sheetclose=${10}
 socket="zvtest-$$"
 fail() {
   echo "FAILED: $*"
@@ -81,13 +85,31 @@ keys "M-$output"
 check_screen dialog
 keys Escape
 check_screen back
-# Again, gone with a click on its close box: the dialog, 67 cells wide in
-# every build, stands at the sheet's left edge from row 11, its "[X]" in
-# columns 64 to 66.
+# Again, gone with a click on its close box: the dialog stands in the middle
+# of the sheet from row 11.
 keys "M-$output"
 check_screen dialog
-click 65 11
+click "$dialogclose" 11
 check_screen back
+# The paper tree by the keys: the selection moves and the tree scrolls to
+# keep it in view; a click lands on the item shown in the row (the tree's
+# first row is the terminal's fourth, the dialog at the sheet's corner).
+keys "M-$detail"
+keys Up
+keys Up
+keys Up
+keys Up
+check_screen tree_up
+keys PageDown
+check_screen tree_page
+click 8 4
+check_screen tree_click
+keys Escape
+# Box saving by the arrows, taken with Enter.
+keys "M-$output"
+keys Down
+check_screen box
+keys Enter
 # The second tab clicked with the mouse, then back and there again with the
 # keys.
 click "$tab" 2
@@ -105,15 +127,15 @@ grep -qx 'stored in my.cfg' out.txt || fail "nothing was stored"
 quality=$(sed -n 's/^  PrintQuality: [0-9-]* -> \([0-9-]*\)$/\1/p' out.txt)
 [ -n "$quality" ] || fail "the quality did not change"
 grep -qx "    int PrintQuality = $quality" my.cfg || fail "my.cfg lacks the quality $quality"
+grep -qx "    int BoxMode = 2" my.cfg || fail "my.cfg lacks box saving"
 grep -qw -- -icanon stty.txt && fail "the terminal was left in raw mode"
 
-# The sheet's own close box (the sheet is 63 cells wide, its "[X]" in
-# columns 60 to 62 of the first row) is Esc: the sheet answers false and,
-# nothing changed, nothing is stored.
+# The sheet's own close box (at the right end of its first row) is Esc:
+# the sheet answers false and, nothing changed, nothing is stored.
 cp my.cfg before.cfg
 start 100 50
 await '+='
-click 61 1
+click "$sheetclose" 1
 await ""
 grep -qx 'exit=0' out.txt || fail "the close box did not end configure with status 0"
 grep -qx 'answer false' out.txt || fail "the sheet's close box did not answer false"

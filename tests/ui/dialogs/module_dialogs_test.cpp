@@ -27,43 +27,42 @@ struct DialogFacts {
   const char16_t* root;
   std::vector<std::u16string> categories;  // rows 0..8
   const char16_t* dataName;
-  bool screens;
 };
 
 const DialogFacts kBuilds[] = {
     {"zvplot_ja10", u"用紙の種類",
      {u"普通紙", u"コート紙", u"フォト用紙/プルーフ", u"アート紙", u"クロス", u"フィルム/CAD専用",
       u"POPボード", u"その他", u"スペシャル"},
-     u"(現在の図面名)", true},
+     u"(現在の図面名)"},
     {"zvplot_de10", u"Medientyp",
      {u"Normalpapier", u"Beschichtetes Papier", u"Fotopapier/Prüfdruckpapier", u"Kunstdruckpapier",
       u"Cloth", u"Film/CAD-Papier", u"POP-Karton", u"Weitere", u"Spezial"},
-     u"(Name Aktuelle Zeichnung)", true},
+     u"(Name Aktuelle Zeichnung)"},
     {"zvplot_zh10", u"介质类型",
      {u"普通纸", u"覆膜纸", u"照相纸／校正", u"美术纸", u"布(横幅)", u"胶片／CAD专用", u"POP模板",
       u"其它", u"特殊"},
-     u"(现在的图形名称)", false},
+     u"(现在的图形名称)"},
     {"zvplot_it10", u"Tipo carta",
      {u"Carta comune", u"Carta patinata", u"Carta fotografica/Carta per bozza", u"Carta belle arti",
       u"Tessuto", u"Pellicola/Carta CAD", u"Cartellone di POP", u"Altro", u"Special"},
-     u"(Nome disegno corrente)", false},
+     u"(Nome disegno corrente)"},
     {"zvplot_es10", u"Tipo papel",
      {u"Papel normal", u"Papel revestido", u"Papel fotográfico/Papel prueba",
       u"Papel para bellas artes", u"Paño", u"Película/Papel CAD", u"Tarjeta de POP", u"Otros",
       u"Especial"},
-     u"(Nomb del dibujo actual)", false},
+     u"(Nomb del dibujo actual)"},
     {"zvplot_ko9", u"용지 종류",
      {u"일반 용지", u"코트 용지", u"포토 용지/교정 용지", u"아트지", u"직물 배너", u"필름/CAD 전용",
       u"POP 보드", u"기타", u"특수"},
-     u"(현재의 도면 이름)", false},
+     u"(현재의 도면 이름)"},
     {"zvplot_fr9", u"Type papier",
      {u"Papier ordinaire", u"Papier couché", u"Papier photo/Papier épreuve", u"Papier beaux-arts",
       u"Tissu", u"Film/Papier pour CAO", u"Affiche PV", u"Autre", u"Spécial"},
-     u"(Nom du dessin actuel)", false},
+     u"(Nom du dessin actuel)"},
     {"zvplot_ru9", u"Тип носителя",
      {u"Plain Paper", u"Coated Paper", u"Photo Paper/Proofing Paper", u"Art Paper", u"Cloth",
       u"Film/CAD Paper", u"POP Board", u"Специальный", u"Special"},
-     u"(Текущее имя чертежи)", true},
+     u"(Текущее имя чертежи)"},
 };
 
 std::u16string TextOf(HWND window) {
@@ -129,6 +128,24 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
           }
           EXPECT_EQ(shown.front(), b.categories[0]);
           detail = zvwin::RenderTextScreen(top);
+          EXPECT_TRUE(zvwin::TextScreenFaults(top).empty()) << detail;
+        },
+        // The arrows move the selection through the tree and it stays in
+        // view: Home, then Down past the last row shown, End, PageUp.
+        [&](HWND top) {
+          const HWND tree = GetDlgItem(top, 1080);
+          SetFocus(tree);
+          for (const char16_t* key : {u"Home", u"Down", u"Down", u"Down", u"Down", u"Down", u"Down",
+                                      u"Down", u"Down", u"Down", u"Down", u"Down", u"Down", u"Down",
+                                      u"Down", u"End", u"PageUp"}) {
+            EXPECT_EQ(zvwin::UserAction::Keys(key), u"");
+          }
+        },
+        [&](HWND top) {
+          const HWND tree = GetDlgItem(top, 1080);
+          const std::u16string selected = ItemText(tree, Next(tree, TVGN_CARET, nullptr));
+          EXPECT_NE(zvwin::RenderTextScreen(top).find(zvwin::ToUtf8(u"[" + selected + u"]")), std::string::npos)
+              << zvwin::ToUtf8(selected) << "\n" << zvwin::RenderTextScreen(top);
         },
         Click(IDCANCEL),
         Click(137),
@@ -136,7 +153,33 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
           ASSERT_EQ(zvwin::DialogTemplateId(top), 148);
           EXPECT_EQ(TextOf(GetDlgItem(top, 1081)), b.dataName);
           output = zvwin::RenderTextScreen(top);
+          EXPECT_TRUE(zvwin::TextScreenFaults(top).empty()) << output;
+          // Box saving by the arrows: the click reaches the dialog, which
+          // checks the button and enables the box's controls.
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1075);
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Down"), u"");
         },
+        [&](HWND top) {
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077);
+          EXPECT_EQ(IsDlgButtonChecked(top, 1077), BST_CHECKED);
+          EXPECT_EQ(IsDlgButtonChecked(top, 1075), BST_UNCHECKED);
+          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(top, 1006)));
+          // Shown whole with the box's controls enabled, too.
+          EXPECT_TRUE(zvwin::TextScreenFaults(top).empty()) << zvwin::RenderTextScreen(top);
+          // Tab leaves the group; Shift+Tab comes back at the checked button.
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Tab"), u"");
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Shift+Tab"), u"");
+        },
+        [&](HWND top) {
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077);
+          // The group box's letter enters the group at its checked button.
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Tab"), u"");
+          const std::u16string group = TextOf(GetDlgItem(top, -1));
+          const std::size_t amp = group.find(u'&');
+          ASSERT_NE(amp, std::u16string::npos) << zvwin::ToUtf8(group);
+          EXPECT_EQ(zvwin::UserAction::Keys(u"Alt+" + group.substr(amp + 1, 1)), u"");
+        },
+        [&](HWND) { EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077); },
         Click(IDCANCEL),
         // Colour (CAD) opens the colour compatibility.
         [](HWND) { EXPECT_EQ(zvwin::UserAction::Select(143, 1), u""); },
@@ -144,6 +187,7 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
         [&](HWND top) {
           ASSERT_EQ(zvwin::DialogTemplateId(top), 149);
           profile = zvwin::RenderTextScreen(top);
+          EXPECT_TRUE(zvwin::TextScreenFaults(top).empty()) << profile;
         },
         Click(IDCANCEL),
         Click(2001),
@@ -151,12 +195,10 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     EXPECT_TRUE(user.Finished());
     EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 0u);
-    if (b.screens) {
-      const std::string dir = std::string(ZV_GOLDEN_DIR) + "/";
-      EXPECT_EQ(detail, uitest::golden(dir + "paper_detail_" + b.id + ".txt", detail));
-      EXPECT_EQ(output, uitest::golden(dir + "output_method_" + b.id + ".txt", output));
-      EXPECT_EQ(profile, uitest::golden(dir + "colour_compat_" + b.id + ".txt", profile));
-    }
+    const std::string dir = std::string(ZV_GOLDEN_DIR) + "/";
+    EXPECT_EQ(detail, uitest::golden(dir + "paper_detail_" + b.id + ".txt", detail));
+    EXPECT_EQ(output, uitest::golden(dir + "output_method_" + b.id + ".txt", output));
+    EXPECT_EQ(profile, uitest::golden(dir + "colour_compat_" + b.id + ".txt", profile));
     def.reset();
   }
   zvwin::SetPrinterDriverDirectory(u"");

@@ -14,6 +14,7 @@
 // which each user (driver, settings pages) keeps its own copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,6 +43,32 @@ enum class QualitySet : int { A = 0, B = 1 };
 // Row of the fallback media table with this media id (the database's
 // unsigned 16-bit id); -1 when none.
 [[nodiscard]] int FallbackMediaRowOfId(std::uint32_t mediaId);
+
+// Rules the plug-in, the driver and the settings pages agree on -------------
+
+// The media database format this driver reads, as the database's info gives
+// it (four bytes, the NUL included).
+inline constexpr char kMediaDbFormat[4] = {'3', '.', '0', '\0'};
+[[nodiscard]] constexpr bool IsMediaDbFormat(const char (&version)[4]) {
+  for (std::size_t i = 0; i < sizeof kMediaDbFormat; ++i)
+    if (version[i] != kMediaDbFormat[i]) return false;
+  return true;
+}
+
+// The device row a Device_ID setting names; -1 (no model, no database)
+// outside the table.
+[[nodiscard]] constexpr int DeviceRowOf(long long deviceId) {
+  return deviceId >= 0 && deviceId < kDeviceRows ? static_cast<int>(deviceId) : -1;
+}
+
+// A media's quality flags with this bit take their levels from set B.
+inline constexpr std::uint32_t kQualityFlagSetB = 0x100;
+[[nodiscard]] constexpr QualitySet QualitySetOf(std::uint32_t qualityFlags) {
+  return (qualityFlags & kQualityFlagSetB) != 0 ? QualitySet::B : QualitySet::A;
+}
+
+// A print mode's flags with this bit offer economy printing.
+inline constexpr std::uint16_t kPrintModeEconomy = 0x100;
 
 // Texts and per-build numbers ---------------------------------------------
 
@@ -101,12 +128,12 @@ class QualityWorkingSet {
   // The pair of a row of a quality set; (0, 0) outside the set.
   [[nodiscard]] QualityPair setPair(QualitySet set, int row) const;
   // False, and nothing written, outside the set.
-  bool setSetPair(QualitySet set, int row, QualityPair pair);
+  [[nodiscard]] bool setSetPair(QualitySet set, int row, QualityPair pair);
 
   // The offered-quality list (`qualityPairs`), one pair per entry of the
   // quality list; (0, 0) outside it.
   [[nodiscard]] QualityPair offered(int index) const;
-  bool setOffered(int index, QualityPair pair);
+  [[nodiscard]] bool setOffered(int index, QualityPair pair);
 
   friend bool operator==(const QualityWorkingSet&, const QualityWorkingSet&) = default;
 

@@ -132,9 +132,12 @@ struct UserAction {
   [[nodiscard]] ZVWIN_API static std::u16string Select(int id, int index);
   // A tree item by its text (the first one in display order with that text).
   [[nodiscard]] ZVWIN_API static std::u16string SelectTreeItem(int id, std::u16string_view text);
+  // A click on the tree item shown at `row` of the tree (0: the first one in
+  // view), as the mouse does: the item the user sees there is selected.
+  [[nodiscard]] ZVWIN_API static std::u16string ClickTreeRow(int id, int row);
   [[nodiscard]] ZVWIN_API static std::u16string Slide(int id, int position);
   // Keys as "Tab", "Shift+Tab", "Enter", "Esc", "Space", "Up", "Down",
-  // "Left", "Right", "Ctrl+Tab", "Alt+S", "Alt+ж" (letters of the Russian
+  // "Left", "Right", "Home", "End", "PageUp", "PageDown", "Ctrl+Tab", "Alt+S", "Alt+ж" (letters of the Russian
   // layout type through their keys, e.g. "ж" is VK_OEM_1), "F1".
   [[nodiscard]] ZVWIN_API static std::u16string Keys(std::u16string_view chord);
   [[nodiscard]] ZVWIN_API static std::u16string CloseBox();
@@ -204,11 +207,13 @@ class ZVWIN_API ScriptedUser : public InputDriver {
   // "step 3 (click 1037): control 1037 is disabled"; empty while all went well.
   [[nodiscard]] const std::string& Failure() const { return m_failure; }
   [[nodiscard]] bool Finished() const { return m_next >= m_steps.size(); }
-  [[nodiscard]] std::size_t StepsDone() const { return m_next; }
+  // The steps taken and done; a refused step is not one of them.
+  [[nodiscard]] std::size_t StepsDone() const { return m_refused != 0 ? m_refused - 1 : m_next; }
 
  private:
   std::vector<ScriptStep> m_steps;
   std::size_t m_next = 0;
+  std::size_t m_refused = 0;  // the 1-based number of the step refused, 0 for none
   std::string m_failure;
   InputDriver* m_previous = nullptr;
 };
@@ -223,20 +228,25 @@ struct Surface {
 };
 [[nodiscard]] ZVWIN_API Surface WindowSurface(HWND window);
 
-// The text screen of a window (normally TopModalWindow()): one cell per 4 x 8
-// dialog units, UTF-8 lines ending in "\n"; the caption line "= caption ==="
-// ends in the close box "[X]" (upper case, unlike a check box) when the
-// window has a caption with a system menu (dialogs and sheets, not pages),
-// then the client area in a frame. Marks: "[ text ]" push button,
-// "[x]"/"[ ]" check box, "(o)"/"( )" radio button, "[text  v]" combo box,
-// "|--o--|" track bar, "[text ]" edit, "|text|" sunken static, "----" etched
-// line, "#134" icon, group boxes as frames; a disabled control's text is
-// wrapped in "~", the focused control is preceded by ">"; tree items are
-// indented two cells per level with "-"/"+" for expanded/collapsed nodes,
-// "*" before a bold one, "[text]" for the selected one, "{text}" where the
-// parent's custom draw answered another background, "<text>" for a
-// drop-highlighted one. East Asian wide and fullwidth characters take two
-// cells (our own table); text that does not fit is cut at the control's edge.
+// The text screen of a window (normally TopModalWindow()): a row per 8
+// dialog units, a column per 4 dialog units stretched at the right edge of
+// every control (shown or hidden, and on a sheet every page's) whose text
+// needs more cells, so that each text fits whole with a cell to spare for
+// the focus mark of the control after it; UTF-8 lines ending in "\n". The
+// caption line "= caption ===" ends in the close box "[X]" (upper case,
+// unlike a check box) when the window has a caption with a system menu
+// (dialogs and sheets, not pages), then the client area in a frame. Marks:
+// "[ text ]" push button, "[x]"/"[ ]" check box, "(o)"/"( )" radio button,
+// "[text  v]" combo box, "|--o--|" track bar, "[text ]" edit and sunken
+// static, "----" etched line, "#134" icon, group boxes as frames; a disabled
+// control's text is wrapped in "~", the focused control is preceded by ">";
+// tree items are indented two cells per level with "-"/"+" for
+// expanded/collapsed nodes, "*" before a bold one, "[text]" for the selected
+// one, "{text}" where the parent's custom draw answered another background,
+// "<text>" for a drop-highlighted one. East Asian wide and fullwidth
+// characters take two cells (our own table). Content from outside (list
+// entries, an edit's text, tree items) widens a control up to 48 cells;
+// beyond that it is cut at the control's edge.
 [[nodiscard]] ZVWIN_API std::string RenderTextScreen(HWND window);
 // A cell of a text screen: row and column 0-based, the caption line and the
 // frame counted.
@@ -263,7 +273,12 @@ struct ScreenHit {
   HWND control = nullptr;
   int tab = -1;
   bool closeBox = false;
+  int treeRow = -1;  // in a tree: the row from its first shown item (0 on)
 };
+// The controls (and the window itself, for its caption) whose text its text
+// screen does not show whole: cut at an edge, or written over by another
+// control. Empty when every text can be read.
+[[nodiscard]] ZVWIN_API std::vector<HWND> TextScreenFaults(HWND window);
 [[nodiscard]] ZVWIN_API ScreenHit ControlAtCell(HWND window, int column, int row);
 // Display width of one character in cells (0, 1 or 2).
 [[nodiscard]] ZVWIN_API int CellWidth(char32_t c);

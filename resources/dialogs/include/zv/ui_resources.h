@@ -1,10 +1,12 @@
 #pragma once
 // Ids and contents of the plug-in module's own dialogs and bitmaps (the
-// language resource library carries only the string table).
+// language resource library carries only the string table); the controls'
+// ids are in zv/control_ids.h.
 
 #include <windows.h>
 
 #include "zv/build.h"
+#include "zv/control_ids.h"
 #include "zvwin/ui.h"
 
 namespace zv::res {
@@ -16,8 +18,6 @@ inline constexpr int kOutputMethodTemplate = 148;  // the basic page's output me
 inline constexpr int kColourCompatTemplate = 149;  // its colour compatibility dialog
 inline constexpr int kPaperDetailTemplate = 152;   // its paper detail dialog
 
-inline constexpr int kSupportInfoButton = 136;
-inline constexpr int kManualButton = 137;
 inline constexpr int kSupportInfoBitmap = 146;
 inline constexpr int kManualBitmap = 147;
 inline constexpr int kSupportBitmapWidth = 49;

@@ -80,7 +80,7 @@ class LoadedMediaDb {
 // Marks, in both quality sets of the pages' own pairs, the rows that the
 // paper ClipID offers at the configured resolution (the last matching entry
 // of each set's own order wins). 1, or 0 when a print mode cannot be read.
-int CheckQualityLevels(CWnd& page, void* image);
+[[nodiscard]] int CheckQualityLevels(CWnd& page, void* image);
 
 // A narrow text of the build's tables (its ANSI code page) as a control
 // shows it; empty when it does not convert.
@@ -100,11 +100,11 @@ void FillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t r
 // table).
 [[nodiscard]] std::u16string DriverMissingText();
 
-int FillPaperTypeList(CWnd& page, const std::u16string& errorText);
-int FillPriorityList(CWnd& page, const std::u16string& errorText);
-int FillQualityList(CWnd& page, const std::u16string& errorText);
-int FillColorModeList(CWnd& page, const std::u16string& errorText);
-int UpdateEconomyCheck(CWnd& page, const std::u16string& errorText);
+[[nodiscard]] int FillPaperTypeList(CWnd& page, const std::u16string& errorText);
+[[nodiscard]] int FillPriorityList(CWnd& page, const std::u16string& errorText);
+[[nodiscard]] int FillQualityList(CWnd& page, const std::u16string& errorText);
+[[nodiscard]] int FillColorModeList(CWnd& page, const std::u16string& errorText);
+[[nodiscard]] int UpdateEconomyCheck(CWnd& page, const std::u16string& errorText);
 void UpdateCompatButton(CWnd& page);
 
 }  // namespace zv::ui

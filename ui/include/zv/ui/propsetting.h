@@ -63,11 +63,11 @@ class CPropSetting : public CPropertyPage {
   // handler must stop.
   // Quality: the paper's default, or the stored one when the list met it again.
   enum class QualityRule { Default, KeepFound };
-  bool qualityStep(QualityRule rule);
+  [[nodiscard]] bool qualityStep(QualityRule rule);
   // Colour mode: entry `wanted`, or with kFoundOrFirst the stored mode when
   // the list met it again, else entry 0.
   static constexpr std::int32_t kFoundOrFirst = -1;
-  bool colourModeStep(std::int32_t wanted);
+  [[nodiscard]] bool colourModeStep(std::int32_t wanted);
   // The first refresh also sets a locked slider to the middle.
   void refresh(bool initial = false);
   void colourMatchControls();

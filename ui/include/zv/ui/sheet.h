@@ -82,5 +82,5 @@ class CCustomsheet : public CPropertySheet {
   void addPages();
   // UpdateData, then the write-back; false (nothing written) when the
   // exchange failed.
-  bool writeBack();
+  [[nodiscard]] bool writeBack();
 };
