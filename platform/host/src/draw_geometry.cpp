@@ -402,21 +402,35 @@ void sweep(const Region& shape, std::span<const Region* const> clips, const Piec
 }
 
 void splitPolyline(std::span<const Pt> line, std::span<const Region* const> clips,
-                   std::vector<std::vector<Pt>>& out) {
+                   const PolylineSink& sink) {
+  if (clips.size() > 30) return;  // as the sweep: no drawing has so many
   std::vector<Pt> run;
   auto flush = [&] {
-    if (run.size() >= 2) out.push_back(std::move(run));
+    if (run.size() >= 2) sink(run);
     run.clear();
   };
-  std::vector<double> ts;
+  // A crossing of the segment with a clip edge: where along the segment,
+  // the clip's bit, and whether it lies well inside the edge (a clean
+  // crossing flips that clip's side; one at or near an edge's end, where
+  // two edges meet, is settled by a test of the next stretch instead).
+  struct Crossing {
+    double t;
+    std::uint32_t bit;
+    bool clean;
+  };
+  constexpr double kEnd = 1e-9;
+  const std::uint32_t all = (1u << clips.size()) - 1u;
+  std::vector<Crossing> crossings;
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     const Pt a = line[i];
     const Pt b = line[i + 1];
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
-    ts.assign({0.0, 1.0});
-    for (const Region* r : clips) {
-      for (const Contour& c : *r) {
+    crossings.clear();
+    bool along = false;  // the segment runs along a clip edge somewhere
+    for (std::size_t r = 0; r < clips.size(); ++r) {
+      const std::uint32_t bit = 1u << r;
+      for (const Contour& c : *clips[r]) {
         const std::size_t n = c.size();
         if (n < 3) continue;
         for (std::size_t j = 0; j < n; ++j) {
@@ -425,24 +439,52 @@ void splitPolyline(std::span<const Pt> line, std::span<const Region* const> clip
           const double ex = q.x - p.x;
           const double ey = q.y - p.y;
           const double den = dx * ey - dy * ex;
-          if (den == 0.0) continue;
+          if (den == 0.0) {
+            along = along || (p.x - a.x) * dy - (p.y - a.y) * dx == 0.0;
+            continue;
+          }
           const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
           const double u = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
-          if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0) ts.push_back(t);
+          if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0)
+            crossings.push_back({t, bit, u > kEnd && u < 1.0 - kEnd});
         }
       }
     }
-    std::sort(ts.begin(), ts.end());
-    for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
-      if (ts[k + 1] <= ts[k]) continue;
-      const double tm = (ts[k] + ts[k + 1]) / 2.0;
-      const Pt from{a.x + dx * ts[k], a.y + dy * ts[k]};
-      const Pt to{a.x + dx * ts[k + 1], a.y + dy * ts[k + 1]};
-      if (insideAll(clips, Pt{a.x + dx * tm, a.y + dy * tm})) {
-        if (run.empty()) run.push_back(from);
-        run.push_back(to);
-      } else {
-        flush();
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& l, const Crossing& r) { return l.t < r.t; });
+    auto pointAt = [&](double t) { return Pt{a.x + dx * t, a.y + dy * t}; };
+    // The clips each stretch lies inside, as bits: tested at the first
+    // stretch and after any crossing that is not clean, flipped otherwise.
+    std::uint32_t inside = 0;
+    bool known = false;
+    double from = 0.0;
+    std::size_t k = 0;
+    while (true) {
+      const double to = k < crossings.size() ? crossings[k].t : 1.0;
+      if (to > from) {
+        if (!known || along) {
+          inside = 0;
+          const Pt mid = pointAt((from + to) / 2.0);
+          for (std::size_t r = 0; r < clips.size(); ++r)
+            if (insideRegion(*clips[r], mid)) inside |= 1u << r;
+          known = true;
+        }
+        if (inside == all) {
+          if (run.empty()) run.push_back(pointAt(from));
+          run.push_back(pointAt(to));
+        } else {
+          flush();
+        }
+        from = to;
+      }
+      if (k == crossings.size()) break;
+      // Every crossing at this point along the segment.
+      for (; k < crossings.size() && crossings[k].t == to; ++k) {
+        if (crossings[k].clean) {
+          inside ^= crossings[k].bit;
+        } else {
+          known = false;
+        }
       }
     }
   }

@@ -61,10 +61,13 @@ template <class Point>
 void sweep(const Region& shape, std::span<const Region* const> clips, const PieceSink& sink);
 
 // Cuts the polyline at every crossing with an edge of the clips and keeps
-// the stretches whose midpoints lie inside every clip; each run of kept
-// stretches is one output polyline.
+// the stretches that lie inside every clip; each run of kept stretches is
+// one polyline handed to `sink`. A segment costs one pass over the clips'
+// edges: its first stretch is tested, the others follow from the edges
+// crossed (tested again only after a crossing at an edge's end).
+using PolylineSink = std::function<void(std::span<const Pt>)>;
 void splitPolyline(std::span<const Pt> line, std::span<const Region* const> clips,
-                   std::vector<std::vector<Pt>>& out);
+                   const PolylineSink& sink);
 
 // Dashes a polyline: `pattern` alternates dash and gap lengths (units, the
 // first a dash). With `adaptive` the pattern is stretched so that the line

@@ -338,9 +338,8 @@ void decomposeLine(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
   if (clips.nothing_inside) return;
   if (style.width <= 1) {
     auto piece = htdraw::pieceRendition(rendition, {.color = color});
-    std::vector<std::vector<Pt>> parts;
-    htdraw::splitPolyline(line, clips.list, parts);
-    for (const auto& p : parts) sendPolyline(renderer, &piece, p);
+    htdraw::splitPolyline(line, clips.list,
+                          [&](std::span<const Pt> part) { sendPolyline(renderer, &piece, part); });
     return;
   }
   auto piece = htdraw::pieceRendition(rendition,

@@ -344,6 +344,54 @@ TEST_F(RoutinesTest, ClippedThinLineKeepsTheInsidePiecesWithTheirPattern) {
   EXPECT_FALSE(g_pieces[0].clipped);
 }
 
+TEST_F(RoutinesTest, ClippedThinLinesKeepWhatLiesInsideTheClip) {
+  // Random polylines under random self-crossing clips of integer points, so
+  // that lines pass through clip corners and along clip edges too: a point
+  // of a line away from every clip edge is drawn exactly when the clip
+  // holds it (even-odd).
+  std::uint64_t state = 777;
+  auto below = [&state](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return int((state >> 33) % std::uint64_t(n));
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    g_pieces.clear();
+    std::vector<HT_Point> contour;
+    for (int i = 0; i < 30; ++i) contour.push_back({float(below(50) * 20), float(below(50) * 20), 0});
+    HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);
+    ASSERT_TRUE(clip->add_contour(contour));
+    rendition.modify().clip = clip;
+    std::vector<HT_DCI_Point> line;
+    for (int i = 0; i < 20; ++i) line.push_back({below(50) * 20, below(50) * 20, 0});
+    HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, int(line.size()), line.data());
+    auto distance = [](double x, double y, double ax, double ay, double bx, double by) {
+      const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;
+      const double t = len2 == 0 ? 0 : std::clamp(((x - ax) * ex + (y - ay) * ey) / len2, 0.0, 1.0);
+      return std::hypot(x - (ax + t * ex), y - (ay + t * ey));
+    };
+    int checked = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      for (int step = 1; step < 200; ++step) {
+        const double f = step / 200.0;
+        const double x = line[i].x + (line[i + 1].x - line[i].x) * f;
+        const double y = line[i].y + (line[i + 1].y - line[i].y) * f;
+        bool nearEdge = false;
+        for (std::size_t j = 0, k = contour.size() - 1; j < contour.size(); k = j++)
+          nearEdge |= distance(x, y, contour[k].x, contour[k].y, contour[j].x, contour[j].y) < 2;
+        if (nearEdge) continue;
+        bool drawn = false;
+        for (const Piece& p : g_pieces)
+          for (std::size_t j = 0; j + 1 < p.x.size() && !drawn; ++j)
+            drawn = distance(x, y, p.x[j], p.y[j], p.x[j + 1], p.y[j + 1]) < 0.75;
+        ++checked;
+        ASSERT_EQ(drawn, clip->point_inside({float(x), float(y), 0})) << x << "," << y;
+      }
+    }
+    EXPECT_GT(checked, 1000);
+  }
+}
+
 TEST_F(RoutinesTest, ClippedWideLineIsOutlinedAndFilledInItsColour) {
   rendition.modify().clip = Box(0, 0, 1000, 1000);
   rendition.modify().line_width = 20;
