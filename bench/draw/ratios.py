@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs the raster benchmarks of bench_draw three times and prints each
 target as a ratio of CPU times to its reference measured in the same run
-(min and median over the runs), with the compressed sizes beside deflate's.
+(min and median over the runs), with the compressed sizes beside deflate's,
+and the targets of the path against memcpy: cad rows (most repeat) 1.5,
+cadall rows (every row changes) 8, photo and noise rows 30.
 
   bench/draw/ratios.py build/out/bench_draw [runs]
 
@@ -34,6 +36,12 @@ for w in WIDTHS:
             # Speed: deflate's time over the encoders' (higher is better).
             RATIOS.append((f"deflate-1 {label} / encoders {KINDS[k]} {w} (speed-up)",
                            f"BM_Deflate1/{k}/{w}/{per_row}", f"BM_Encoders/{k}/{w}"))
+# Targets: the whole raster path against a memcpy of the same rows, at
+# most this many times its time.
+TARGETS = [(f"path {label} {KINDS[k]} {w} / memcpy", f"BM_RasterPath/{k}/{w}/{colour}",
+            f"BM_Memcpy/{k}/{w}", limit)
+           for w in WIDTHS for k, limit in ((0, 1.5), (1, 8.0), (2, 30.0), (3, 30.0))
+           for colour, label in ((1, "colour"), (0, "mono"))]
 SIZES = [(f"encoders / deflate-1 {label} {KINDS[k]} {w} (size)", f"BM_Encoders/{k}/{w}",
           f"BM_Deflate1/{k}/{w}/{per_row}")
          for w in WIDTHS for k in (0, 1, 2, 3) for per_row, label in ((1, "each row"), (0, "one stream"))]
@@ -66,6 +74,13 @@ def main():
         ratios = [t[measured] / t[ref] for t, _ in results if measured in t and ref in t]
         if ratios:
             print(f"{name}: min {min(ratios):.3f}  median {statistics.median(ratios):.3f}")
+    print("targets (min of the runs):")
+    for name, measured, ref, limit in TARGETS:
+        ratios = [t[measured] / t[ref] for t, _ in results if measured in t and ref in t]
+        if ratios:
+            verdict = "met" if min(ratios) <= limit else "NOT met"
+            print(f"  {name} <= {limit}: min {min(ratios):.2f}  median "
+                  f"{statistics.median(ratios):.2f}  {verdict}")
     _, size = results[0]
     for name, ours, theirs in SIZES:
         if ours in size and theirs in size and size[theirs] > 0:
