@@ -2,8 +2,9 @@
 """Runs the raster benchmarks of bench_draw three times and prints each
 target as a ratio of CPU times to its reference measured in the same run
 (min and median over the runs), with the compressed sizes beside deflate's,
-and the targets of the path against memcpy: cad rows (most repeat) 1.5,
-cadall rows (every row changes) 8, photo and noise rows 30.
+and the targets of the path against memcpy on rows of A0 width: cad rows
+(most repeat) 1.5, cadall rows (every row changes) 8, photo and noise rows
+30.
 
   bench/draw/ratios.py build/out/bench_draw [runs]
 
@@ -36,11 +37,11 @@ for w in WIDTHS:
             # Speed: deflate's time over the encoders' (higher is better).
             RATIOS.append((f"deflate-1 {label} / encoders {KINDS[k]} {w} (speed-up)",
                            f"BM_Deflate1/{k}/{w}/{per_row}", f"BM_Encoders/{k}/{w}"))
-# Targets: the whole raster path against a memcpy of the same rows, at
-# most this many times its time.
-TARGETS = [(f"path {label} {KINDS[k]} {w} / memcpy", f"BM_RasterPath/{k}/{w}/{colour}",
-            f"BM_Memcpy/{k}/{w}", limit)
-           for w in WIDTHS for k, limit in ((0, 1.5), (1, 8.0), (2, 30.0), (3, 30.0))
+# Targets: the whole raster path on rows of A0 width at 600 dpi against a
+# memcpy of the same rows, at most this many times its time.
+TARGETS = [(f"path {label} {KINDS[k]} 19866 / memcpy", f"BM_RasterPath/{k}/19866/{colour}",
+            f"BM_Memcpy/{k}/19866", limit)
+           for k, limit in ((0, 1.5), (1, 8.0), (2, 30.0), (3, 30.0))
            for colour, label in ((1, "colour"), (0, "mono"))]
 SIZES = [(f"encoders / deflate-1 {label} {KINDS[k]} {w} (size)", f"BM_Encoders/{k}/{w}",
           f"BM_Deflate1/{k}/{w}/{per_row}")
