@@ -122,6 +122,20 @@ struct SpotTables {
   AxisSpot axis[3][256];
 };
 
+// The spot of level x along axis a, from the object's tables.
+template <bool Prec14>
+[[gnu::always_inline]] inline AxisSpot spotOfLevel(const Csc1Tables& t, const uint32_t* stride, int a,
+                                                   uint32_t x) noexcept {
+  const uint32_t c = t.index(a)[x];
+  uint32_t lower;
+  if constexpr (Prec14) {
+    lower = t.axis14(a)[c];
+  } else {
+    lower = t.axis8(a)[c];
+  }
+  return AxisSpot{(x - lower) * static_cast<uint32_t>(t.step(a)[c]), c * stride[a]};
+}
+
 // Node values of one corner in lanes wide enough for the weighted sum of
 // four corners (weights summing to the full step): 8-bit nodes in three
 // 16-bit lanes of one word (channel 0, channel 2, channel 1), so that a
@@ -146,6 +160,79 @@ template <bool Prec14>
   }
 }
 
+// Where a lattice's nodes lie: their base, the byte steps along the three
+// axes, and the step to the cell's far corner.
+struct LatticeNodes {
+  const uint8_t* nodes;
+  uint32_t stride[3];
+  uint32_t offD;
+};
+
+template <bool Prec14>
+[[nodiscard]] LatticeNodes latticeNodes(const HbcCsc1* obj, const Csc1Tables& t) noexcept {
+  constexpr uint32_t kNodeBytes = Prec14 ? 8 : 4;
+  const uint32_t n = obj->n;
+  LatticeNodes l{Prec14 ? reinterpret_cast<const uint8_t*>(t.nodes14()) : t.nodes8(),
+                 {n * n * kNodeBytes, n * kNodeBytes, kNodeBytes},
+                 0};
+  l.offD = l.stride[0] + l.stride[1] + l.stride[2];
+  return l;
+}
+
+// The interpolated internal values of the cell point the three spots name.
+template <bool Prec14>
+[[gnu::always_inline]] inline void interpolate(const LatticeNodes& lattice, AxisSpot s0, AxisSpot s1,
+                                               AxisSpot s2, uint32_t& r0, uint32_t& r1,
+                                               uint32_t& r2) noexcept {
+  constexpr unsigned kFractionShift = Prec14 ? 12 : 9;
+  constexpr unsigned kResultShift = Prec14 ? 10 : 7;
+  constexpr uint32_t kFull = Prec14 ? 1024 : 128;
+  constexpr unsigned kOuterHigh = Prec14 ? 32 : 16;  // lane of channel 2
+  constexpr uint64_t kLaneMask = Prec14 ? 0xFFFFFFFFu : 0xFFFFu;
+  const uint32_t* stride = lattice.stride;
+  const uint32_t offD = lattice.offD;
+  const uint8_t* nodes = lattice.nodes;
+  const uint32_t p0 = s0.product, p1 = s1.product, p2 = s2.product;
+  // The tetrahedron's path steps first along the axis of the largest
+  // product (ties to the lower axis) and last along that of the smallest
+  // (ties to the higher axis), which is what the unsigned comparisons of
+  // the case table choose: B lies one step from A along the first axis,
+  // C one step short of D along the last. The fractions in path order are
+  // the largest, the middle and the smallest one, as the fraction (the
+  // product shifted) never falls where the product rises. Each choice is
+  // one select, so that unrelated neighbours cost no mispredicted branch.
+  const bool up1 = p1 > p0;
+  const uint32_t max01 = up1 ? p1 : p0;
+  const uint32_t first01 = up1 ? stride[1] : stride[0];
+  const bool up2 = p2 > max01;
+  const uint32_t pMax = up2 ? p2 : max01;
+  const uint32_t firstStep = up2 ? stride[2] : first01;
+  const bool down1 = p1 < p2;
+  const uint32_t min21 = down1 ? p1 : p2;
+  const uint32_t last21 = down1 ? stride[1] : stride[2];
+  const bool down0 = p0 < min21;
+  const uint32_t pMin = down0 ? p0 : min21;
+  const uint32_t lastStep = down0 ? stride[0] : last21;
+  const uint32_t fa = pMax >> kFractionShift;
+  const uint32_t fc = pMin >> kFractionShift;
+  // The middle product is one of the three, so its fraction is exact.
+  const uint32_t fb = (p0 + p1 + p2 - pMax - pMin) >> kFractionShift;
+  const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
+  const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
+  const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
+  const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + firstStep);
+  const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + (offD - lastStep));
+  const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
+  const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
+  r0 = static_cast<uint32_t>(outer & kLaneMask) >> kResultShift;
+  r2 = static_cast<uint32_t>((outer >> kOuterHigh) & kLaneMask) >> kResultShift;
+  if constexpr (Prec14) {
+    r1 = (cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD) >> kResultShift;
+  } else {
+    r1 = static_cast<uint32_t>((outer >> 32) & kLaneMask) >> kResultShift;
+  }
+}
+
 template <uint32_t Type, bool In16, bool Prec14, bool Out16, bool Tabled>
 uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t first,
                      uint32_t count, uint8_t* out, const SpotTables* spots,
@@ -155,32 +242,14 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
   constexpr size_t kInPixel = L.samples * (In16 ? 2 : 1);
   constexpr size_t kOutPixel = L.samples * (Out16 ? 2 : 1);
   constexpr uint32_t kMax = Prec14 ? 16383 : 255;
-  constexpr unsigned kFractionShift = Prec14 ? 12 : 9;
-  constexpr unsigned kResultShift = Prec14 ? 10 : 7;
-  constexpr uint32_t kFull = Prec14 ? 1024 : 128;
-  constexpr size_t kNodeBytes = Prec14 ? 8 : 4;
-  constexpr unsigned kOuterHigh = Prec14 ? 32 : 16;  // lane of channel 2
-  constexpr uint64_t kLaneMask = Prec14 ? 0xFFFFFFFFu : 0xFFFFu;
 
   const Csc1Tables t = csc1Tables(obj);
-  const uint8_t* nodes = Prec14 ? reinterpret_cast<const uint8_t*>(t.nodes14()) : t.nodes8();
-  const uint32_t n = obj->n;
-  const uint32_t stride[3] = {n * n * uint32_t{kNodeBytes}, n * uint32_t{kNodeBytes},
-                              uint32_t{kNodeBytes}};
-  const uint32_t offD = stride[0] + stride[1] + stride[2];
+  const LatticeNodes lattice = latticeNodes<Prec14>(obj, t);
+  const uint32_t* stride = lattice.stride;
 
   // Spot of a level without the per-run tables (16-bit input, short runs).
-  const uint8_t* idx[3] = {t.index(0), t.index(1), t.index(2)};
-  const int32_t* steps[3] = {t.step(0), t.step(1), t.step(2)};
   auto spotOf = [&](int a, uint32_t x) __attribute__((always_inline)) {
-    const uint32_t c = idx[a][x];
-    uint32_t lower;
-    if constexpr (Prec14) {
-      lower = t.axis14(a)[c];
-    } else {
-      lower = t.axis8(a)[c];
-    }
-    return AxisSpot{(x - lower) * static_cast<uint32_t>(steps[a][c]), c * stride[a]};
+    return spotOfLevel<Prec14>(t, stride, a, x);
   };
 
   uint64_t lastKey = ~uint64_t{0};  // no first pixel matches
@@ -281,46 +350,8 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
       s2 = spotOf(2, x2);
     }
     lastKey = key;
-    const uint32_t p0 = s0.product, p1 = s1.product, p2 = s2.product;
-    // The tetrahedron's path steps first along the axis of the largest
-    // product (ties to the lower axis) and last along that of the smallest
-    // (ties to the higher axis), which is what the unsigned comparisons of
-    // the case table choose: B lies one step from A along the first axis,
-    // C one step short of D along the last. The fractions in path order are
-    // the largest, the middle and the smallest one, as the fraction (the
-    // product shifted) never falls where the product rises. Each choice is
-    // one select, so that unrelated neighbours cost no mispredicted branch.
-    const bool up1 = p1 > p0;
-    const uint32_t max01 = up1 ? p1 : p0;
-    const uint32_t first01 = up1 ? stride[1] : stride[0];
-    const bool up2 = p2 > max01;
-    const uint32_t pMax = up2 ? p2 : max01;
-    const uint32_t firstStep = up2 ? stride[2] : first01;
-    const bool down1 = p1 < p2;
-    const uint32_t min21 = down1 ? p1 : p2;
-    const uint32_t last21 = down1 ? stride[1] : stride[2];
-    const bool down0 = p0 < min21;
-    const uint32_t pMin = down0 ? p0 : min21;
-    const uint32_t lastStep = down0 ? stride[0] : last21;
-    const uint32_t fa = pMax >> kFractionShift;
-    const uint32_t fc = pMin >> kFractionShift;
-    // The middle product is one of the three, so its fraction is exact.
-    const uint32_t fb = (p0 + p1 + p2 - pMax - pMin) >> kFractionShift;
-    const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
-    const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
-    const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
-    const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + firstStep);
-    const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + (offD - lastStep));
-    const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
-    const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
-    const auto r0 = static_cast<uint32_t>(outer & kLaneMask) >> kResultShift;
-    const auto r2 = static_cast<uint32_t>((outer >> kOuterHigh) & kLaneMask) >> kResultShift;
-    uint32_t r1;
-    if constexpr (Prec14) {
-      r1 = (cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD) >> kResultShift;
-    } else {
-      r1 = static_cast<uint32_t>((outer >> 32) & kLaneMask) >> kResultShift;
-    }
+    uint32_t r0, r1, r2;
+    interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
     o0 = toOutput<Prec14, Out16>(r0);
     o1 = toOutput<Prec14, Out16>(r1);
     o2 = toOutput<Prec14, Out16>(r2);
@@ -341,19 +372,11 @@ constexpr uint32_t kDirectMisses = 128;
 template <bool Prec14>
 void fillSpotTables(const HbcCsc1* obj, SpotTables& spots) noexcept {
   const Csc1Tables t = csc1Tables(obj);
-  constexpr uint32_t kNodeBytes = Prec14 ? 8 : 4;
-  const uint32_t n = obj->n;
-  const uint32_t stride[3] = {n * n * kNodeBytes, n * kNodeBytes, kNodeBytes};
-  for (int a = 0; a < 3; ++a) {
-    const uint8_t* idx = t.index(a);
-    const int32_t* step = t.step(a);
-    for (uint32_t b = 0; b < 256; ++b) {
-      const uint32_t x = Prec14 ? (b << 6) | (b >> 2) : b;
-      const uint32_t c = idx[x];
-      const uint32_t lower = Prec14 ? t.axis14(a)[c] : t.axis8(a)[c];
-      spots.axis[a][b] = {(x - lower) * static_cast<uint32_t>(step[c]), c * stride[a]};
-    }
-  }
+  const LatticeNodes lattice = latticeNodes<Prec14>(obj, t);
+  for (int a = 0; a < 3; ++a)
+    for (uint32_t b = 0; b < 256; ++b)
+      spots.axis[a][b] =
+          spotOfLevel<Prec14>(t, lattice.stride, a, Prec14 ? (b << 6) | (b >> 2) : b);
 }
 
 template <uint32_t Type, bool In16, bool Prec14, bool Out16>
@@ -407,20 +430,11 @@ int widthCombination(uint32_t flags) noexcept {
 template <bool Prec14, bool Pre, int Steps>
 void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeline,
              BufferAdapt adapt, const uint8_t* in, uint32_t count, uint8_t* out) noexcept {
-  constexpr unsigned kFractionShift = Prec14 ? 12 : 9;
-  constexpr unsigned kResultShift = Prec14 ? 10 : 7;
-  constexpr uint32_t kFull = Prec14 ? 1024 : 128;
-  constexpr size_t kNodeBytes = Prec14 ? 8 : 4;
-  constexpr unsigned kOuterHigh = Prec14 ? 32 : 16;
-  constexpr uint64_t kLaneMask = Prec14 ? 0xFFFFFFFFu : 0xFFFFu;
   constexpr uint32_t kFlags = Prec14 ? HBC_PREC14 : 0u;
 
   const Csc1Tables t = csc1Tables(obj);
-  const uint8_t* nodes = Prec14 ? reinterpret_cast<const uint8_t*>(t.nodes14()) : t.nodes8();
-  const uint32_t n = obj->n;
-  const uint32_t stride[3] = {n * n * uint32_t{kNodeBytes}, n * uint32_t{kNodeBytes},
-                              uint32_t{kNodeBytes}};
-  const uint32_t offD = stride[0] + stride[1] + stride[2];
+  const LatticeNodes lattice = latticeNodes<Prec14>(obj, t);
+  const uint32_t* stride = lattice.stride;
   const uint32_t white[3] = {whiteOf(obj, 0, kFlags), whiteOf(obj, 1, kFlags), whiteOf(obj, 2, kFlags)};
   const Pipeline pl = pipeline;  // local: stores through the output could alias it
   const uint8_t* lut = pass.lut;
@@ -428,18 +442,8 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
 
   // The spots of a level: looked up directly until a row has needed the
   // interpolation kDirectMisses times, then from tables of every level.
-  const uint8_t* idx[3] = {t.index(0), t.index(1), t.index(2)};
-  const int32_t* steps[3] = {t.step(0), t.step(1), t.step(2)};
   auto spotOf = [&](int a, uint32_t b) __attribute__((always_inline)) {
-    const uint32_t x = Prec14 ? (b << 6) | (b >> 2) : b;
-    const uint32_t c = idx[a][x];
-    uint32_t lower;
-    if constexpr (Prec14) {
-      lower = t.axis14(a)[c];
-    } else {
-      lower = t.axis8(a)[c];
-    }
-    return AxisSpot{(x - lower) * static_cast<uint32_t>(steps[a][c]), c * stride[a]};
+    return spotOfLevel<Prec14>(t, stride, a, Prec14 ? (b << 6) | (b >> 2) : b);
   };
   SpotTables spots;
   bool tabled = false;
@@ -479,38 +483,8 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
           tabled = true;
         }
       }
-      // The fast lattice run's interpolation (see latticeFast).
-      const uint32_t p0 = s0.product, p1 = s1.product, p2 = s2.product;
-      const bool up1 = p1 > p0;
-      const uint32_t max01 = up1 ? p1 : p0;
-      const uint32_t first01 = up1 ? stride[1] : stride[0];
-      const bool up2 = p2 > max01;
-      const uint32_t pMax = up2 ? p2 : max01;
-      const uint32_t firstStep = up2 ? stride[2] : first01;
-      const bool down1 = p1 < p2;
-      const uint32_t min21 = down1 ? p1 : p2;
-      const uint32_t last21 = down1 ? stride[1] : stride[2];
-      const bool down0 = p0 < min21;
-      const uint32_t pMin = down0 ? p0 : min21;
-      const uint32_t lastStep = down0 ? stride[0] : last21;
-      const uint32_t fa = pMax >> kFractionShift;
-      const uint32_t fc = pMin >> kFractionShift;
-      const uint32_t fb = (p0 + p1 + p2 - pMax - pMin) >> kFractionShift;
-      const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
-      const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
-      const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
-      const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + firstStep);
-      const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + (offD - lastStep));
-      const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
-      const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
-      const auto r0 = static_cast<uint32_t>(outer & kLaneMask) >> kResultShift;
-      const auto r2 = static_cast<uint32_t>((outer >> kOuterHigh) & kLaneMask) >> kResultShift;
-      uint32_t r1;
-      if constexpr (Prec14) {
-        r1 = (cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD) >> kResultShift;
-      } else {
-        r1 = static_cast<uint32_t>((outer >> 32) & kLaneMask) >> kResultShift;
-      }
+      uint32_t r0, r1, r2;
+      interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
       px[0] = toOutput<Prec14, false>(r0);
       px[1] = toOutput<Prec14, false>(r1);
       px[2] = toOutput<Prec14, false>(r2);

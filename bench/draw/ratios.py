@@ -11,10 +11,12 @@ and the targets of the path against memcpy on rows of A0 width: cad rows
 Kinds: 0 cad (most rows equal the one before), 1 cadall (every row
 changes), 2 photo, 3 noise; widths 4096 and 19866 pixels.
 """
-import json
+import os
 import statistics
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from best_times import best_cpu_times  # noqa: E402
 
 KINDS = {0: "cad", 1: "cadall", 2: "photo", 3: "noise"}
 WIDTHS = (4096, 19866)
@@ -49,22 +51,9 @@ SIZES = [(f"encoders / deflate-1 {label} {KINDS[k]} {w} (size)", f"BM_Encoders/{
 
 
 def one_run(binary):
-    """One process: every benchmark three times in shuffled order, each taken
-    at its best (least disturbed) CPU time."""
-    out = subprocess.run([binary, "--benchmark_filter=^BM_(RasterPath|Memcpy|Conversion|Encoders|Deflate1)/",
-                          "--benchmark_format=json", "--benchmark_min_time=0.1",
-                          "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"],
-                         check=True, capture_output=True, text=True).stdout
-    best, size = {}, {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        name = b["run_name"]
-        # CPU time: on a shared machine it leaves out the time the process waits.
-        best[name] = min(best.get(name, b["cpu_time"]), b["cpu_time"])
-        if "bytes/pixel" in b:
-            size[name] = b["bytes/pixel"]
-    return best, size
+    """One process: every benchmark three times in shuffled order."""
+    return best_cpu_times(binary, "^BM_(RasterPath|Memcpy|Conversion|Encoders|Deflate1)/", 3,
+                          min_time=0.1, counter="bytes/pixel")
 
 
 def main():

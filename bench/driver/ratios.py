@@ -7,10 +7,12 @@ points.
 
   bench/driver/ratios.py build/out/bench_driver [runs]
 """
-import json
+import os
 import statistics
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from best_times import best_cpu_times  # noqa: E402
 
 # (name, measured, reference, target or None)
 RATIOS = [
@@ -22,18 +24,7 @@ RATIOS = [
 
 
 def one_run(binary):
-    """One process: every benchmark three times in shuffled order, each taken
-    at its best (least disturbed) CPU time."""
-    out = subprocess.run([binary, "--benchmark_filter=^BM_(MovePen|BufferedToChars|FormattedPa|StdioPa)",
-                          "--benchmark_format=json", "--benchmark_repetitions=3",
-                          "--benchmark_enable_random_interleaving=true"],
-                         check=True, capture_output=True, text=True).stdout
-    best = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        name = b["run_name"]
-        best[name] = min(best.get(name, b["cpu_time"]), b["cpu_time"])
+    best, _ = best_cpu_times(binary, "^BM_(MovePen|BufferedToChars|FormattedPa|StdioPa)", 3)
     return best
 
 
