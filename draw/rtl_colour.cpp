@@ -220,11 +220,39 @@ constexpr std::array<std::uint8_t, 256> kSameByte = [] {
   return t;
 }();
 
+// Monochrome output in one pass. Every pixel reaches the colour objects as
+// a grey (the grey rule comes first), and the objects work pixel by pixel,
+// so what they make of a row is a function of one byte: the 256 greys go
+// through them once, and each pixel takes its grey's answer.
+StageFailures monoByGrey(const RowColour& c, const std::uint8_t* in, std::size_t count,
+                         std::uint8_t* out, RowScratch& scratch) {
+  std::uint8_t* table = sized(scratch.greys, 3 * 256);
+  for (int v = 0; v < 256; ++v) table[3 * v] = table[3 * v + 1] = table[3 * v + 2] = static_cast<std::uint8_t>(v);
+  const StageFailures f = monoRow<false>(c.stages, table, 256, scratch);
+  const std::uint8_t* lut = c.gammaOn ? c.gammaLut : nullptr;
+  for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+    std::uint8_t r = in[2], g = in[1], b = in[0];
+    if (lut != nullptr) {
+      r = lut[r];
+      g = lut[g];
+      b = lut[b];
+    }
+    const std::uint8_t v = allEqual(r, g, b) ? r : GreyOf(r, g, b);
+    std::memcpy(out, table + 3 * v, 3);
+  }
+  return f;
+}
+
 template <bool Plain>
 StageFailures rgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
                     std::uint8_t* out, RowScratch& scratch) {
   StageFailures f;
   if constexpr (!Plain) {
+    if (!c.colourOutput && c.process && count > 0) {
+      f = monoByGrey(c, in, count, out, scratch);
+      if (c.keyWhite) keepWhiteKey(in, 4, count, out);
+      return f;
+    }
     // Colour output through a lattice converter: the row in one pass, each
     // pixel from its four bytes to the three the encoder takes.
     if (c.colourOutput && c.process && c.stages.csc1 != nullptr &&

@@ -26,22 +26,24 @@ RATIOS = []
 for w in WIDTHS:
     for k in (0, 1, 2, 3):
         for colour, label in ((1, "colour"), (0, "mono")):
-            RATIOS.append((f"path {label} {KINDS[k]} {w} / memcpy",
-                           f"BM_RasterPath/{k}/{w}/{colour}", f"BM_Memcpy/{k}/{w}"))
+            for job, objects in ((0, "8-bit objects"), (1, "job's objects")):
+                RATIOS.append((f"path {label} {KINDS[k]} {w} / memcpy, {objects}",
+                               f"BM_RasterPath/{k}/{w}/{colour}/{job}", f"BM_Memcpy/{k}/{w}"))
     for k in (2, 3):
         RATIOS.append((f"path colour {KINDS[k]} {w} / conversion alone",
-                       f"BM_RasterPath/{k}/{w}/1", f"BM_Conversion/{k}/{w}"))
+                       f"BM_RasterPath/{k}/{w}/1/0", f"BM_Conversion/{k}/{w}"))
     for k in (0, 1, 2, 3):
         RATIOS.append((f"path mono {KINDS[k]} {w} / path colour",
-                       f"BM_RasterPath/{k}/{w}/0", f"BM_RasterPath/{k}/{w}/1"))
+                       f"BM_RasterPath/{k}/{w}/0/1", f"BM_RasterPath/{k}/{w}/1/1"))
     for k in (0, 1, 2, 3):
         for per_row, label in ((1, "each row"), (0, "one stream")):
             # Speed: deflate's time over the encoders' (higher is better).
             RATIOS.append((f"deflate-1 {label} / encoders {KINDS[k]} {w} (speed-up)",
                            f"BM_Deflate1/{k}/{w}/{per_row}", f"BM_Encoders/{k}/{w}"))
-# Targets: the whole raster path on rows of A0 width at 600 dpi against a
-# memcpy of the same rows, at most this many times its time.
-TARGETS = [(f"path {label} {KINDS[k]} 19866 / memcpy", f"BM_RasterPath/{k}/19866/{colour}",
+# Targets: the whole raster path on rows of A0 width at 600 dpi, with the
+# job's objects, against a memcpy of the same rows, at most this many times
+# its time.
+TARGETS = [(f"path {label} {KINDS[k]} 19866 / memcpy", f"BM_RasterPath/{k}/19866/{colour}/1",
             f"BM_Memcpy/{k}/19866", limit)
            for k, limit in ((0, 1.5), (1, 8.0), (2, 30.0), (3, 30.0))
            for colour, label in ((1, "colour"), (0, "mono"))]

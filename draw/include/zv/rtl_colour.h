@@ -7,8 +7,9 @@
 //
 // Each transform has a fast form and a plain form that calls the library
 // pixel by pixel, stage by stage, as the rows were first processed; the two
-// give the same bytes for every input. The fast RGB32 form of colour output
-// takes a row through every stage in one pass (hbc_csc1_row_pass); other
+// give the same bytes for every input. The fast RGB32 form takes a row
+// through every stage in one pass: colour output through hbc_csc1_row_pass,
+// monochrome output through the objects' answers for the 256 greys; other
 // rows go to the library once per row per stage.
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,7 @@ struct RowScratch {
   std::vector<std::uint8_t> wideOut;   // its output before narrowing, or a one-sample output
   std::vector<std::uint8_t> heads;     // one pixel of each stretch of equal pixels
   std::vector<std::uint32_t> runs;     // the length of each stretch
+  std::vector<std::uint8_t> greys;     // the colour objects' answer for each grey
 };
 
 // A row of `count` pixels of four bytes (blue, green, red, a fourth byte
