@@ -459,6 +459,26 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       op[0] = last[0];
       op[1] = last[1];
       op[2] = last[2];
+      // A run of one colour (paper, the lines of drawings) goes on four
+      // pixels at a time while the next four equal this one.
+      constexpr uint64_t kColourBytes = 0x00FFFFFF00FFFFFFull;
+      const uint64_t pattern = key | (uint64_t{key} << 32);
+      uint8_t quad[12];
+      bool quadReady = false;
+      while (count - i > 4) {
+        uint64_t head, tail;
+        std::memcpy(&head, ip + 4, 8);
+        std::memcpy(&tail, ip + 12, 8);
+        if ((head & kColourBytes) != pattern || (tail & kColourBytes) != pattern) break;
+        if (!quadReady) {
+          for (int k = 0; k < 4; ++k) std::memcpy(quad + 3 * k, last, 3);
+          quadReady = true;
+        }
+        std::memcpy(op + 3, quad, 12);
+        i += 4;
+        ip += 16;
+        op += 12;
+      }
       continue;
     }
     lastKey = key;

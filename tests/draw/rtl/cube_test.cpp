@@ -1,8 +1,10 @@
-// The row transforms' fast form (the library called once a row) against the
-// plain one (once a pixel) over every 8-bit colour, as rows of 4096 pixels
-// (and a sixteenth of them again in stretches of four equal pixels):
-// gamma 1 and 2.2, colour and monochrome output, with a 17-point converter,
-// both preprocessors and the white key of a transparent block.
+// The row transforms' fast form (one pass, or the library called once a
+// row) against the plain one (once a pixel) over every 8-bit colour, as rows
+// of 4096 pixels (and a sixteenth of them again in stretches of four equal
+// pixels, a sixty-fourth in stretches of 37):
+// gamma 1 and 2.2, colour and monochrome output, with a 17-point converter
+// and both preprocessors (built for 8-bit samples and for 16-bit ones) and
+// the white key of a transparent block.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +132,8 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
     check(first, 1);
     if ((first / kRow) % 16 == 0)
       for (std::uint32_t part = 0; part < kRow; part += kRow / 4) check(first + part, 4);
+    // Long stretches too, as paper and lines make them.
+    if ((first / kRow) % 64 == 0) check(first, 37);
   }
 }
 
