@@ -3,9 +3,9 @@
 
 #include <array>
 #include <bit>
-#include <limits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "zv/colour/csc1_object.h"
 #include "zv/colour/hbc_csc1.h"
@@ -248,7 +248,8 @@ StageFailures rgb32(const RowColour& c, const std::uint8_t* in, std::size_t coun
                     std::uint8_t* out, RowScratch& scratch) {
   StageFailures f;
   if constexpr (!Plain) {
-    if (!c.colourOutput && c.process && count > 0) {
+    // Rows narrower than the greys go through the objects themselves.
+    if (!c.colourOutput && c.process && count >= 256) {
       f = monoByGrey(c, in, count, out, scratch);
       if (c.keyWhite) keepWhiteKey(in, 4, count, out);
       return f;
