@@ -60,8 +60,22 @@ A0_SOURCE = 33 * 2130 * 818 * 4
 MIB = 1 << 20
 
 
+def clear_outputs():
+    """Both sides start without the files of earlier runs: replacing a job
+    file or a spool of hundreds of MiB costs the next run the time its pages
+    take to go."""
+    for name in ("zv.prn", "gs.prn"):
+        if os.path.exists(f"{work}/{name}"):
+            os.remove(f"{work}/{name}")
+    for name in os.listdir(f"{work}/temp"):
+        path = f"{work}/temp/{name}"
+        if os.path.isfile(path):
+            os.remove(path)
+
+
 def timed(argv):
     """Wall seconds and peak RSS (bytes) of one process."""
+    clear_outputs()
     start = time.perf_counter()
     child = subprocess.Popen(pin + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(child.pid, 0)
