@@ -18,6 +18,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZV_CSC1_AVX2 1
+#endif
+
 #include "zv/colour/csc1_object.h"
 #include "zv/colour/preproc3_pixel.h"
 
@@ -419,6 +424,125 @@ int widthCombination(uint32_t flags) noexcept {
 }
 
 
+// ---- Eight pixels at a time --------------------------------------------------------
+
+#ifdef ZV_CSC1_AVX2
+
+// Spots of the three axes by the row's input byte (the byte table folded
+// in), products and offsets in separate tables so that eight pixels load
+// each with one gather. Axis 0 is red, the third byte of a blue, green,
+// red, x pixel.
+struct ByteSpots {
+  uint32_t product[3][256];
+  uint32_t offset[3][256];
+};
+
+void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) noexcept {
+  for (int a = 0; a < 3; ++a)
+    for (uint32_t b = 0; b < 256; ++b) {
+      const AxisSpot s = spots.axis[a][lut[b]];
+      out.product[a][b] = s.product;
+      out.offset[a][b] = s.offset;
+    }
+}
+
+[[nodiscard]] bool hasAvx2() noexcept {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+// The lattice of interpolate for eight blue, green, red, x pixels, each
+// channel as 8-bit output in one lane of r[k]: the same path choices (the
+// unsigned comparisons with the same ties), fractions and four weights,
+// each corner's channels weighted in a 32-bit lane, which holds the sum
+// exactly as the scalar form's lanes do.
+template <bool Prec14>
+__attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice,
+                                                      const ByteSpots& spots, const uint8_t* in,
+                                                      uint32_t (&r)[3][8]) noexcept {
+  constexpr int kFractionShift = Prec14 ? 12 : 9;
+  constexpr int kResultShift = Prec14 ? 10 : 7;
+  constexpr int kFull = Prec14 ? 1024 : 128;
+  const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i i0 = _mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask);
+  const __m256i i1 = _mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask);
+  const __m256i i2 = _mm256_and_si256(px, byteMask);
+  const int* product0 = reinterpret_cast<const int*>(spots.product[0]);
+  const int* product1 = reinterpret_cast<const int*>(spots.product[1]);
+  const int* product2 = reinterpret_cast<const int*>(spots.product[2]);
+  const int* offset0 = reinterpret_cast<const int*>(spots.offset[0]);
+  const int* offset1 = reinterpret_cast<const int*>(spots.offset[1]);
+  const int* offset2 = reinterpret_cast<const int*>(spots.offset[2]);
+  const __m256i p0 = _mm256_i32gather_epi32(product0, i0, 4);
+  const __m256i p1 = _mm256_i32gather_epi32(product1, i1, 4);
+  const __m256i p2 = _mm256_i32gather_epi32(product2, i2, 4);
+  const __m256i offset = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_i32gather_epi32(offset0, i0, 4), _mm256_i32gather_epi32(offset1, i1, 4)),
+      _mm256_i32gather_epi32(offset2, i2, 4));
+  // Unsigned comparisons as signed ones of the words with the top bit flipped.
+  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i q0 = _mm256_xor_si256(p0, sign), q1 = _mm256_xor_si256(p1, sign),
+                q2 = _mm256_xor_si256(p2, sign);
+  const __m256i s0 = _mm256_set1_epi32(static_cast<int>(lattice.stride[0]));
+  const __m256i s1 = _mm256_set1_epi32(static_cast<int>(lattice.stride[1]));
+  const __m256i s2 = _mm256_set1_epi32(static_cast<int>(lattice.stride[2]));
+  const __m256i up1 = _mm256_cmpgt_epi32(q1, q0);
+  const __m256i max01 = _mm256_max_epu32(p0, p1);
+  const __m256i first01 = _mm256_blendv_epi8(s0, s1, up1);
+  const __m256i up2 = _mm256_cmpgt_epi32(q2, _mm256_xor_si256(max01, sign));
+  const __m256i pMax = _mm256_max_epu32(p2, max01);
+  const __m256i firstStep = _mm256_blendv_epi8(first01, s2, up2);
+  const __m256i down1 = _mm256_cmpgt_epi32(q2, q1);
+  const __m256i min21 = _mm256_min_epu32(p1, p2);
+  const __m256i last21 = _mm256_blendv_epi8(s2, s1, down1);
+  const __m256i down0 = _mm256_cmpgt_epi32(_mm256_xor_si256(min21, sign), q0);
+  const __m256i pMin = _mm256_min_epu32(p0, min21);
+  const __m256i lastStep = _mm256_blendv_epi8(last21, s0, down0);
+  const __m256i fa = _mm256_srli_epi32(pMax, kFractionShift);
+  const __m256i fc = _mm256_srli_epi32(pMin, kFractionShift);
+  const __m256i middle =
+      _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(p0, p1), p2), pMax), pMin);
+  const __m256i fb = _mm256_srli_epi32(middle, kFractionShift);
+  const __m256i wA = _mm256_sub_epi32(_mm256_set1_epi32(kFull), fa);
+  const __m256i wB = _mm256_sub_epi32(fa, fb);
+  const __m256i wC = _mm256_sub_epi32(fb, fc);
+  const __m256i wD = fc;
+  const __m256i offD = _mm256_set1_epi32(static_cast<int>(lattice.offD));
+  const __m256i at[4] = {offset, _mm256_add_epi32(offset, firstStep),
+                         _mm256_add_epi32(offset, _mm256_sub_epi32(offD, lastStep)),
+                         _mm256_add_epi32(offset, offD)};
+  const __m256i w[4] = {wA, wB, wC, wD};
+  const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
+  __m256i sum[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (int k = 0; k < 4; ++k) {
+    __m256i c0, c1, c2;
+    if constexpr (Prec14) {
+      const __m256i low = _mm256_i32gather_epi32(nodes, at[k], 1);
+      const __m256i high = _mm256_i32gather_epi32(nodes + 1, at[k], 1);
+      const __m256i half = _mm256_set1_epi32(0xFFFF);
+      c0 = _mm256_and_si256(low, half);
+      c1 = _mm256_srli_epi32(low, 16);
+      c2 = _mm256_and_si256(high, half);
+    } else {
+      const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
+      c0 = _mm256_and_si256(node, byteMask);
+      c1 = _mm256_and_si256(_mm256_srli_epi32(node, 8), byteMask);
+      c2 = _mm256_and_si256(_mm256_srli_epi32(node, 16), byteMask);
+    }
+    sum[0] = _mm256_add_epi32(sum[0], _mm256_mullo_epi32(c0, w[k]));
+    sum[1] = _mm256_add_epi32(sum[1], _mm256_mullo_epi32(c1, w[k]));
+    sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
+  }
+  for (int k = 0; k < 3; ++k) {
+    __m256i v = _mm256_srli_epi32(sum[k], kResultShift);
+    if constexpr (Prec14) v = _mm256_srli_epi32(v, 6);
+    v = _mm256_and_si256(v, byteMask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r[k]), v);
+  }
+}
+#endif
+
 // ---- Row pass -------------------------------------------------------------------
 
 // One pass over a row of blue, green, red, x pixels: each byte through the
@@ -448,6 +572,15 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
   SpotTables spots;
   bool tabled = false;
   uint32_t misses = 0;
+#ifdef ZV_CSC1_AVX2
+  // Rows of many colours: once tabled, the lattice of eight pixels at a
+  // time from the first that needs it; the pixels of the block that repeat
+  // their neighbour or are white simply leave their lane unused.
+  const bool eight = hasAvx2();
+  ByteSpots byteSpots;
+  uint32_t block[3][8];
+  uint32_t blockStart = ~uint32_t{0};
+#endif
 
   uint32_t lastKey = ~uint32_t{0};  // no first pixel matches
   uint8_t last[3] = {};
@@ -489,25 +622,46 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       px[1] = white[1];
       px[2] = white[2];
     } else {
-      AxisSpot s0, s1, s2;
-      if (tabled) {
-        s0 = spots.axis[0][b0];
-        s1 = spots.axis[1][b1];
-        s2 = spots.axis[2][b2];
-      } else {
-        s0 = spotOf(0, b0);
-        s1 = spotOf(1, b1);
-        s2 = spotOf(2, b2);
-        if (++misses == kDirectMisses) {
-          fillSpotTables<Prec14>(obj, spots);
-          tabled = true;
+      bool done = false;
+#ifdef ZV_CSC1_AVX2
+      if (eight && tabled) {
+        if ((i < blockStart || i - blockStart >= 8) && count - i >= 8) {
+          interpolateEight<Prec14>(lattice, byteSpots, ip, block);
+          blockStart = i;
+        }
+        if (i >= blockStart && i - blockStart < 8) {
+          const uint32_t lane = i - blockStart;
+          px[0] = block[0][lane];
+          px[1] = block[1][lane];
+          px[2] = block[2][lane];
+          done = true;
         }
       }
-      uint32_t r0, r1, r2;
-      interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
-      px[0] = toOutput<Prec14, false>(r0);
-      px[1] = toOutput<Prec14, false>(r1);
-      px[2] = toOutput<Prec14, false>(r2);
+#endif
+      if (!done) {
+        AxisSpot s0, s1, s2;
+        if (tabled) {
+          s0 = spots.axis[0][b0];
+          s1 = spots.axis[1][b1];
+          s2 = spots.axis[2][b2];
+        } else {
+          s0 = spotOf(0, b0);
+          s1 = spotOf(1, b1);
+          s2 = spotOf(2, b2);
+          if (++misses == kDirectMisses) {
+            fillSpotTables<Prec14>(obj, spots);
+#ifdef ZV_CSC1_AVX2
+            if (eight) fillByteSpots(spots, lut, byteSpots);
+#endif
+            tabled = true;
+          }
+        }
+        uint32_t r0, r1, r2;
+        interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
+        px[0] = toOutput<Prec14, false>(r0);
+        px[1] = toOutput<Prec14, false>(r1);
+        px[2] = toOutput<Prec14, false>(r2);
+      }
     }
     if constexpr (Pre) {
       if constexpr (Steps < 0) {
