@@ -456,10 +456,22 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
 // unsigned comparisons with the same ties), fractions and four weights,
 // each corner's channels weighted in a 32-bit lane, which holds the sum
 // exactly as the scalar form's lanes do.
+// The preprocessor's pixel function of at most one table step, for eight
+// lattice results at a time: widening, mix, table, width change and
+// narrowing as the pixel form does them, in 32-bit lanes.
+struct EightPre {
+  bool on = false;
+  bool widenIn = false, mix = false, narrowOut = false;
+  int32_t diagonal = 0, offDiagonal = 0, mixMax = 0;
+  int shift = 0;
+  const uint16_t* table[3] = {};  // null: no table step
+  WidthChange width = WidthChange::None;
+};
+
 template <bool Prec14>
 __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice,
-                                                      const ByteSpots& spots, const uint8_t* in,
-                                                      uint32_t (&r)[3][8]) noexcept {
+                                                      const ByteSpots& spots, const EightPre& pre,
+                                                      const uint8_t* in, uint32_t (&r)[3][8]) noexcept {
   constexpr int kFractionShift = Prec14 ? 12 : 9;
   constexpr int kResultShift = Prec14 ? 10 : 7;
   constexpr int kFull = Prec14 ? 1024 : 128;
@@ -534,12 +546,49 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
     sum[1] = _mm256_add_epi32(sum[1], _mm256_mullo_epi32(c1, w[k]));
     sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
   }
+  __m256i v[3];
   for (int k = 0; k < 3; ++k) {
-    __m256i v = _mm256_srli_epi32(sum[k], kResultShift);
-    if constexpr (Prec14) v = _mm256_srli_epi32(v, 6);
-    v = _mm256_and_si256(v, byteMask);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r[k]), v);
+    v[k] = _mm256_srli_epi32(sum[k], kResultShift);
+    if constexpr (Prec14) v[k] = _mm256_srli_epi32(v[k], 6);
+    v[k] = _mm256_and_si256(v[k], byteMask);
   }
+  if (pre.on) {
+    const __m256i w257 = _mm256_set1_epi32(257);
+    if (pre.widenIn)
+      for (__m256i& x : v) x = _mm256_mullo_epi32(x, w257);
+    if (pre.mix) {
+      const __m256i d = _mm256_set1_epi32(pre.diagonal), o = _mm256_set1_epi32(pre.offDiagonal);
+      const __m128i shift = _mm_cvtsi32_si128(pre.shift);
+      const __m256i top = _mm256_set1_epi32(pre.mixMax), zero = _mm256_setzero_si256();
+      const __m256i od = _mm256_mullo_epi32(o, _mm256_add_epi32(_mm256_add_epi32(v[0], v[1]), v[2]));
+      __m256i mixed[3];
+      for (int k = 0; k < 3; ++k) {
+        // d x + o (others) = (d - o) x + o (all three), the same integer.
+        const __m256i sumK = _mm256_add_epi32(od, _mm256_mullo_epi32(_mm256_sub_epi32(d, o), v[k]));
+        mixed[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(sumK, shift), zero), top);
+      }
+      for (int k = 0; k < 3; ++k) v[k] = mixed[k];
+    }
+    if (pre.table[0] != nullptr) {
+      // Each entry read as the upper half of the word that ends with it,
+      // which starts inside the object before the table (its head or the
+      // table before), never past the table's end.
+      for (int k = 0; k < 3; ++k) {
+        const int* base = reinterpret_cast<const int*>(reinterpret_cast<const uint8_t*>(pre.table[k]) - 2);
+        v[k] = _mm256_srli_epi32(_mm256_i32gather_epi32(base, v[k], 2), 16);
+      }
+    }
+    for (__m256i& x : v) {
+      if (pre.width == WidthChange::Widen) {
+        x = _mm256_mullo_epi32(x, w257);
+      } else if (pre.width == WidthChange::Narrow) {
+        x = _mm256_srli_epi32(x, 8);
+      }
+      if (pre.narrowOut) x = _mm256_srli_epi32(x, 8);
+      x = _mm256_and_si256(x, byteMask);
+    }
+  }
+  for (int k = 0; k < 3; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(r[k]), v[k]);
 }
 #endif
 
@@ -577,6 +626,21 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
   // time from the first that needs it; the pixels of the block that repeat
   // their neighbour or are white simply leave their lane unused.
   const bool eight = hasAvx2();
+  // Pixel functions of at most one table run in the lanes too.
+  EightPre eightPre;
+  if constexpr (Pre && Steps >= 0) {
+    eightPre.on = true;
+    eightPre.widenIn = adapt.widen;
+    eightPre.narrowOut = adapt.narrow;
+    eightPre.mix = pl.mix;
+    eightPre.diagonal = pl.coeff.diagonal;
+    eightPre.offDiagonal = pl.coeff.offDiagonal;
+    eightPre.mixMax = pl.mixMax;
+    eightPre.shift = pl.shift;
+    if constexpr (Steps == 1)
+      for (int k = 0; k < 3; ++k) eightPre.table[k] = pl.t[0][k];
+    eightPre.width = pl.width;
+  }
   ByteSpots byteSpots;
   uint32_t block[3][8];
   uint32_t blockStart = ~uint32_t{0};
@@ -617,6 +681,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
     lastKey = key;
     const uint32_t b0 = lut[ip[2]], b1 = lut[ip[1]], b2 = lut[ip[0]];
     uint32_t px[3];
+    bool finished = false;  // px holds the pixel function's result already
     if ((b0 & b1 & b2) == 0xFF) {
       px[0] = white[0];
       px[1] = white[1];
@@ -626,7 +691,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
 #ifdef ZV_CSC1_AVX2
       if (eight && tabled) {
         if ((i < blockStart || i - blockStart >= 8) && count - i >= 8) {
-          interpolateEight<Prec14>(lattice, byteSpots, ip, block);
+          interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, block);
           blockStart = i;
         }
         if (i >= blockStart && i - blockStart < 8) {
@@ -635,6 +700,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
           px[1] = block[1][lane];
           px[2] = block[2][lane];
           done = true;
+          finished = eightPre.on;
         }
       }
 #endif
@@ -664,7 +730,9 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       }
     }
     if constexpr (Pre) {
-      if constexpr (Steps < 0) {
+      if (finished) {
+        // Done in the lanes.
+      } else if constexpr (Steps < 0) {
         computePixel(pl, adapt, px);
       } else {
         if (adapt.widen) {
@@ -694,6 +762,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
         }
       }
     }
+    (void)finished;
     last[0] = static_cast<uint8_t>(px[0]);
     last[1] = static_cast<uint8_t>(px[1]);
     last[2] = static_cast<uint8_t>(px[2]);

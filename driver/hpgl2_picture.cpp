@@ -202,6 +202,8 @@ int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
       m_output_failed = 1;
       return 0;
     }
+    // The spool of the job before was closed above, so the buffer is free.
+    zv::BufferSpoolStream(stream);
     zv::SetSpoolStream(stream);
 
     if (zv::createColorContexts(*this) == 0) {

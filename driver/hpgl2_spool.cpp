@@ -15,12 +15,19 @@ namespace zv {
 
 namespace {
 std::FILE* gSpoolStream = nullptr;
+constexpr std::size_t kSpoolBufferBytes = std::size_t{1} << 20;
 }  // namespace
 
 PageSetupValues PageSetup;
 
 std::FILE* SpoolStream() noexcept { return gSpoolStream; }
 void SetSpoolStream(std::FILE* stream) noexcept { gSpoolStream = stream; }
+
+void BufferSpoolStream(std::FILE* stream) noexcept {
+  // One buffer for the process: at most one spool stream is open at a time.
+  static char buffer[kSpoolBufferBytes];
+  if (stream) (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+}
 
 int spool_write_bytes(std::FILE* stream, const void* bytes, int length) {
   if (!stream || !bytes || length <= 0) return 0;
