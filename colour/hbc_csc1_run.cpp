@@ -437,12 +437,16 @@ struct ByteSpots {
   uint32_t offset[3][256];
 };
 
+// The top bit of an offset marks a byte the table makes 255 (offsets of
+// lattices stay far below it).
+constexpr uint32_t kFullLevel = 0x80000000u;
+
 void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) noexcept {
   for (int a = 0; a < 3; ++a)
     for (uint32_t b = 0; b < 256; ++b) {
       const AxisSpot s = spots.axis[a][lut[b]];
       out.product[a][b] = s.product;
-      out.offset[a][b] = s.offset;
+      out.offset[a][b] = s.offset | (lut[b] == 0xFF ? kFullLevel : 0u);
     }
 }
 
@@ -451,15 +455,18 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
   return has;
 }
 
-// The lattice of interpolate for eight blue, green, red, x pixels, each
-// channel as 8-bit output in one lane of r[k]: the same path choices (the
-// unsigned comparisons with the same ties), fractions and four weights,
-// each corner's channels weighted in a 32-bit lane, which holds the sum
-// exactly as the scalar form's lanes do.
+// The row pass of eight blue, green, red, x pixels, stored as 24 bytes of
+// red, green, blue: the byte table and the lattice of interpolate (the same
+// path choices by the unsigned comparisons with the same ties, fractions
+// and four weights, each corner's channels weighted in a 32-bit lane, which
+// holds the sum exactly as the scalar form's lanes do), white for white,
+// the pixel function and the white key.
 // The preprocessor's pixel function of at most one table step, for eight
 // lattice results at a time: widening, mix, table, width change and
 // narrowing as the pixel form does them, in 32-bit lanes.
 struct EightPre {
+  uint32_t white[3] = {};  // the lattice's white output
+  bool keyWhite = false;
   bool on = false;
   bool widenIn = false, mix = false, narrowOut = false;
   int32_t diagonal = 0, offDiagonal = 0, mixMax = 0;
@@ -471,7 +478,7 @@ struct EightPre {
 template <bool Prec14>
 __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice,
                                                       const ByteSpots& spots, const EightPre& pre,
-                                                      const uint8_t* in, uint32_t (&r)[3][8]) noexcept {
+                                                      const uint8_t* in, uint8_t* out) noexcept {
   constexpr int kFractionShift = Prec14 ? 12 : 9;
   constexpr int kResultShift = Prec14 ? 10 : 7;
   constexpr int kFull = Prec14 ? 1024 : 128;
@@ -489,9 +496,14 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   const __m256i p0 = _mm256_i32gather_epi32(product0, i0, 4);
   const __m256i p1 = _mm256_i32gather_epi32(product1, i1, 4);
   const __m256i p2 = _mm256_i32gather_epi32(product2, i2, 4);
-  const __m256i offset = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_i32gather_epi32(offset0, i0, 4), _mm256_i32gather_epi32(offset1, i1, 4)),
-      _mm256_i32gather_epi32(offset2, i2, 4));
+  const __m256i o0 = _mm256_i32gather_epi32(offset0, i0, 4);
+  const __m256i o1 = _mm256_i32gather_epi32(offset1, i1, 4);
+  const __m256i o2 = _mm256_i32gather_epi32(offset2, i2, 4);
+  const __m256i full = _mm256_set1_epi32(static_cast<int>(kFullLevel));
+  // Lanes of white (every byte 255 after the table): all ones.
+  const __m256i white =
+      _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(o0, o1), _mm256_and_si256(o2, full)), full);
+  const __m256i offset = _mm256_andnot_si256(full, _mm256_add_epi32(_mm256_add_epi32(o0, o1), o2));
   // Unsigned comparisons as signed ones of the words with the top bit flipped.
   const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   const __m256i q0 = _mm256_xor_si256(p0, sign), q1 = _mm256_xor_si256(p1, sign),
@@ -551,6 +563,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
     v[k] = _mm256_srli_epi32(sum[k], kResultShift);
     if constexpr (Prec14) v[k] = _mm256_srli_epi32(v[k], 6);
     v[k] = _mm256_and_si256(v[k], byteMask);
+    v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), white);
   }
   if (pre.on) {
     const __m256i w257 = _mm256_set1_epi32(257);
@@ -588,7 +601,27 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
       x = _mm256_and_si256(x, byteMask);
     }
   }
-  for (int k = 0; k < 3; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(r[k]), v[k]);
+  if (pre.keyWhite) {
+    // The key stays the key, and no other pixel becomes it.
+    const __m256i ff = byteMask;
+    const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFFFF)),
+                                           _mm256_set1_epi32(0xFFFFFF));
+    const __m256i allFull =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(v[0], v[1]), v[2]), ff);
+    v[2] = _mm256_blendv_epi8(v[2], _mm256_set1_epi32(0xFE), allFull);
+    for (__m256i& x : v) x = _mm256_blendv_epi8(x, ff, key);
+  }
+  // Red, green, blue bytes of each pixel, then four pixels' twelve bytes
+  // together in each half.
+  const __m256i rgb = _mm256_or_si256(
+      v[0], _mm256_or_si256(_mm256_slli_epi32(v[1], 8), _mm256_slli_epi32(v[2], 16)));
+  const __m256i packed = _mm256_shuffle_epi8(
+      rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                            8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  alignas(32) uint8_t bytes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
+  std::memcpy(out, bytes, 12);
+  std::memcpy(out + 12, bytes + 16, 12);
 }
 #endif
 
@@ -622,27 +655,33 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
   bool tabled = false;
   uint32_t misses = 0;
 #ifdef ZV_CSC1_AVX2
-  // Rows of many colours: once tabled, the lattice of eight pixels at a
-  // time from the first that needs it; the pixels of the block that repeat
-  // their neighbour or are white simply leave their lane unused.
+  // Rows of many colours, once tabled: pixel functions of at most one table
+  // run whole in lanes, eight pixels from the first that is no repeat; with
+  // longer pixel functions the lanes give the lattice of eight pixels, and
+  // the pixels of the block that repeat their neighbour or are white simply
+  // leave their lane unused.
+  constexpr bool kWhole = !Pre || Steps >= 0;
   const bool eight = hasAvx2();
-  // Pixel functions of at most one table run in the lanes too.
   EightPre eightPre;
-  if constexpr (Pre && Steps >= 0) {
-    eightPre.on = true;
-    eightPre.widenIn = adapt.widen;
-    eightPre.narrowOut = adapt.narrow;
-    eightPre.mix = pl.mix;
-    eightPre.diagonal = pl.coeff.diagonal;
-    eightPre.offDiagonal = pl.coeff.offDiagonal;
-    eightPre.mixMax = pl.mixMax;
-    eightPre.shift = pl.shift;
-    if constexpr (Steps == 1)
-      for (int k = 0; k < 3; ++k) eightPre.table[k] = pl.t[0][k];
-    eightPre.width = pl.width;
+  for (int k = 0; k < 3; ++k) eightPre.white[k] = white[k];
+  if constexpr (kWhole) {
+    eightPre.keyWhite = keyWhite;
+    if constexpr (Pre) {
+      eightPre.on = true;
+      eightPre.widenIn = adapt.widen;
+      eightPre.narrowOut = adapt.narrow;
+      eightPre.mix = pl.mix;
+      eightPre.diagonal = pl.coeff.diagonal;
+      eightPre.offDiagonal = pl.coeff.offDiagonal;
+      eightPre.mixMax = pl.mixMax;
+      eightPre.shift = pl.shift;
+      if constexpr (Steps == 1)
+        for (int k = 0; k < 3; ++k) eightPre.table[k] = pl.t[0][k];
+      eightPre.width = pl.width;
+    }
   }
   ByteSpots byteSpots;
-  uint32_t block[3][8];
+  uint8_t block[24];
   uint32_t blockStart = ~uint32_t{0};
 #endif
 
@@ -678,10 +717,21 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       }
       continue;
     }
+#ifdef ZV_CSC1_AVX2
+    if constexpr (kWhole) {
+      if (eight && tabled && count - i >= 8) {
+        interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
+        i += 7;
+        const uint8_t* lastIn = in + size_t{i} * 4;
+        lastKey = lastIn[0] | (uint32_t{lastIn[1]} << 8) | (uint32_t{lastIn[2]} << 16);
+        std::memcpy(last, out + size_t{i} * 3, 3);
+        continue;
+      }
+    }
+#endif
     lastKey = key;
     const uint32_t b0 = lut[ip[2]], b1 = lut[ip[1]], b2 = lut[ip[0]];
     uint32_t px[3];
-    bool finished = false;  // px holds the pixel function's result already
     if ((b0 & b1 & b2) == 0xFF) {
       px[0] = white[0];
       px[1] = white[1];
@@ -689,18 +739,17 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
     } else {
       bool done = false;
 #ifdef ZV_CSC1_AVX2
-      if (eight && tabled) {
+      if (!kWhole && eight && tabled) {
         if ((i < blockStart || i - blockStart >= 8) && count - i >= 8) {
           interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, block);
           blockStart = i;
         }
         if (i >= blockStart && i - blockStart < 8) {
-          const uint32_t lane = i - blockStart;
-          px[0] = block[0][lane];
-          px[1] = block[1][lane];
-          px[2] = block[2][lane];
+          const uint8_t* lane = block + 3 * (i - blockStart);
+          px[0] = lane[0];
+          px[1] = lane[1];
+          px[2] = lane[2];
           done = true;
-          finished = eightPre.on;
         }
       }
 #endif
@@ -730,9 +779,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       }
     }
     if constexpr (Pre) {
-      if (finished) {
-        // Done in the lanes.
-      } else if constexpr (Steps < 0) {
+      if constexpr (Steps < 0) {
         computePixel(pl, adapt, px);
       } else {
         if (adapt.widen) {
@@ -762,7 +809,6 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
         }
       }
     }
-    (void)finished;
     last[0] = static_cast<uint8_t>(px[0]);
     last[1] = static_cast<uint8_t>(px[1]);
     last[2] = static_cast<uint8_t>(px[2]);

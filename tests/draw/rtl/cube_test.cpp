@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +63,10 @@ Block converter(std::uint32_t flags) {
 struct Preproc3Settings {
   int saturation, contrast, brightness, temperature;
 };
-// Every step; the job's (a mix and one table); a mix alone.
+// Every step; the job's (a mix and one table); a mix alone. Any index past
+// these: no colour preprocessor.
 constexpr Preproc3Settings kPreproc3Settings[] = {{-15, 4, 5, 3}, {-15, 0, 5, 0}, {-15, 0, 0, 0}};
+constexpr std::size_t kNoPreproc3 = std::size(kPreproc3Settings);
 
 Block preproc3(std::uint32_t flags, const Preproc3Settings& p) {
   const std::uint32_t size = hbc_create_preproc3(nullptr, nullptr, p.saturation, p.contrast,
@@ -98,9 +101,9 @@ class WholeCube : public ::testing::TestWithParam<CubeCase> {};
 
 TEST_P(WholeCube, FastRowsEqualPlainRows) {
   const CubeCase c = GetParam();
-  Block csc1 = converter(c.csc1Flags), pre3 = preproc3(c.preprocFlags, kPreproc3Settings[c.settings]),
+  Block csc1 = converter(c.csc1Flags), pre3 = c.settings < kNoPreproc3 ? preproc3(c.preprocFlags, kPreproc3Settings[c.settings]) : nullptr,
         grey = greyPreproc(c.preprocFlags);
-  ASSERT_TRUE(csc1 && pre3 && grey);
+  ASSERT_TRUE(csc1 && (pre3 || c.settings == kNoPreproc3) && grey);
   std::uint8_t lut[256];
   rtl::BuildGammaTable(c.gamma, lut);
   rtl::RowColour colour;
@@ -180,15 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
              "Half" + std::to_string(info.param.half);
     });
 
-// Preprocessors of at most one table (the job's settings, a mix alone),
-// which the fast form runs on several pixels at a time.
+// Preprocessors of at most one table (the job's settings, a mix alone) and
+// none, which the fast form runs on several pixels at a time.
 INSTANTIATE_TEST_SUITE_P(
     FewSteps, WholeCube,
     ::testing::Values(CubeCase{1.0f, true, 0, HBC_OUT16, HBC_OUT16, 1},
                       CubeCase{1.0f, true, 1, HBC_OUT16, HBC_OUT16, 1},
                       CubeCase{2.2f, true, 0, 0, 0, 1}, CubeCase{2.2f, true, 1, 0, 0, 1},
                       CubeCase{1.0f, true, 0, HBC_PREC14, HBC_IN16, 2},
-                      CubeCase{1.0f, true, 1, HBC_PREC14, HBC_IN16, 2}),
+                      CubeCase{1.0f, true, 1, HBC_PREC14, HBC_IN16, 2},
+                      CubeCase{2.2f, true, 0, HBC_OUT16, 0, kNoPreproc3},
+                      CubeCase{2.2f, true, 1, HBC_OUT16, 0, kNoPreproc3}),
     [](const ::testing::TestParamInfo<CubeCase>& info) {
       return std::string(info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
              std::to_string(info.param.csc1Flags) + "Pre" + std::to_string(info.param.preprocFlags) +
