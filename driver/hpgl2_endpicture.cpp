@@ -424,9 +424,16 @@ int HPGL2_Driver::end_picture() {
   zv::FillJobAttrRecord(*record, in);
 
   // The wrapping closes the record; a half-written job file is no job.
-  if (zv::wrapJobWithAttributes(record.get(), zv::SpoolPath(folder), attrPath) != 0) {
+  if (const int rc = zv::wrapJobWithAttributes(record.get(), zv::SpoolPath(folder), attrPath);
+      rc != 0) {
     (void)_wremove(attrPath.c_str());
-    zv::ShowDebugBox(u"wrapJobWithAttributes() error");
+    // A job file the disk did not take is told as a spool the disk did not
+    // take; anything else is the library's failure.
+    if (rc == zv::kWrapWriteFailed) {
+      zv::ShowDriverErrorBox();
+    } else {
+      zv::ShowDebugBox(u"wrapJobWithAttributes() error");
+    }
     failJob(*this);
     finishJob(*this);
     return 0;

@@ -2,10 +2,14 @@
 // the spool file and everything of the job that precedes the drawing.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "hterrors.h"
 #include "zv/hpgl2.h"
@@ -78,17 +82,59 @@ std::u16string JobAttrPath(std::u16string_view tempFolder) {
   return std::u16string(tempFolder) + u"JTAX.dat";
 }
 
+namespace {
+
+std::chrono::milliseconds gLockPatience = kJobLockPatience;
+constexpr std::chrono::milliseconds kLockPoll{50};
+
+// The lock file as the job's other files: never through a link, a regular
+// file of this user with no other name, so that nothing planted under the
+// name in a shared folder makes the job create or lock another file.
+int openLockFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_nlink != 1) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+void SetJobLockPatience(std::chrono::milliseconds patience) { gLockPatience = patience; }
+
 bool AcquireJobLock(std::u16string_view tempFolder) {
   ReleaseJobLock();
   if (tempFolder.empty()) return false;
   const std::string path = zvwin::NativePath(std::u16string(tempFolder) + u"Vemo.lck");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = openLockFile(path);
   if (fd < 0) return false;
   // A lock of the open file itself: it goes with the descriptor, also when
   // the process ends without letting go, so a crashed job blocks nobody.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
+  // Another job of this user holding it is waited for: jobs of one user
+  // queue, each in turn writing the folder's files.
+  const auto until = std::chrono::steady_clock::now() + gLockPatience;
+  bool told = false;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      ::close(fd);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      std::fputs("zvplot: another job of this user holds the temporary folder; "
+                 "this job is given up\n", stderr);
+      ::close(fd);
+      return false;
+    }
+    if (!told) {
+      std::fputs("zvplot: waiting for another job of this user to finish\n", stderr);
+      told = true;
+    }
+    std::this_thread::sleep_for(kLockPoll);
   }
   gLockFd = fd;
   return true;
@@ -131,8 +177,9 @@ int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
     zv::Picture.jobName = zv::JobNameOf(info.document_name.str());
     zv::closeSpool();
 
-    // The job's files have fixed names in the temporary folder; another job
-    // of this user still writing them refuses this one.
+    // The job's files have fixed names in the temporary folder: this job
+    // waits for another job of this user still writing them, and is refused
+    // when that job does not end in time or the folder takes no lock.
     if (!zv::AcquireJobLock(zv::TemporaryFolder())) {
       zv::ShowDriverErrorBox();
       m_output_suppressed = 1;

@@ -70,7 +70,7 @@ int buildAndWrite(PacketBuilder build, const JobAttrRecordM2* record, std::FILE*
     errorLine(failure, rc);
     return rc == 0 ? 1 : rc;
   }
-  return writeAll(f, bytes.data(), size, path) ? 0 : 1;
+  return writeAll(f, bytes.data(), size, path) ? 0 : kWrapWriteFailed;
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
         errorLine("ERROR!: JTAXLib_GetData failed. code = %ld.\n", rc);
         return rc;
       }
-      if (!writeAll(attr.get(), packet.get(), length, attrPath)) return 1;
+      if (!writeAll(attr.get(), packet.get(), length, attrPath)) return kWrapWriteFailed;
     } while (rc == JTAX_MORE_DATA);
     if (last) break;
   }
@@ -158,7 +158,7 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
   // A write the stream still held back fails at its close.
   if (std::fclose(attr.release()) != 0) {
     errorLine("ERROR!: Can't write the file \"%s\".\n", attrPath);
-    return 1;
+    return kWrapWriteFailed;
   }
   return 0;
 }

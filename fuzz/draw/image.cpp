@@ -80,8 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int image = 0; image < 4 && in.more(); ++image) {
     const auto what = in.get<std::uint8_t>() % 5;
     if (what < 3) {
-      const HT_DCI_Point start{in.small() + 100, in.small() + 100, 0};
-      const HT_DCI_Point end{in.small() + 100, in.small() + 100, 0};
+      // Shifted in 64 bits: any 32-bit value the input gives stays defined
+      // (the sum wraps into the point's range).
+      auto shifted = [&in] { return static_cast<std::int32_t>(std::int64_t{in.small()} + 100); };
+      const std::int32_t x0 = shifted(), y0 = shifted(), x1 = shifted(), y1 = shifted();
+      const HT_DCI_Point start{x0, y0, 0};
+      const HT_DCI_Point end{x1, y1, 0};
       const int rowBytes = in.small();
       // The rows hold as many bytes as the height and row size claim, up
       // to a limit; a larger claim gets no rows at all.

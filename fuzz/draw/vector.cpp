@@ -68,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);
       const int contours = (flags >> 1) & 3;
       for (int c = 0; c < contours; ++c) {
-        std::vector<HT_Point> pts(3 + in.get<std::uint8_t>() % 8);
+        // Mostly a few points; with flag 64 up to 4,096 (the clips that
+        // once made the breakdown explode).
+        const std::size_t n = (flags & 64) ? 3 + in.get<std::uint16_t>() % 4094u
+                                           : 3 + in.get<std::uint8_t>() % 8u;
+        std::vector<HT_Point> pts(n);
         for (auto& p : pts) p = {in.fcoord(), in.fcoord(), 0};
         (void)clip->add_contour(pts);
       }

@@ -5,7 +5,10 @@
 #include <cstdlib>
 
 #ifndef ZV_WEBDOC_NO_EXPORT
-extern "C" __attribute__((visibility("default"))) int Web_ShowPage(const void* request) {
+// The plug-in's block type by name, so that the export has the type the
+// plug-in calls it through; only its 80 bytes are read here.
+struct WebPageRequest;
+extern "C" __attribute__((visibility("default"))) int Web_ShowPage(WebPageRequest* request) {
   const char* file = std::getenv("ZV_WEBDOC_RECORD");
   if (!file || !request) return 0;
   if (std::FILE* f = std::fopen(file, "ab")) {

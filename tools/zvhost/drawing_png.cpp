@@ -2,9 +2,11 @@
 // layouts of the host's image primitives.
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -29,7 +31,33 @@ void OnPngError(png_structp png, png_const_charp message) {
 // Warnings (unknown chunks, a questionable gamma) do not stop a picture.
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// What libpng may allocate at once: while it reads the chunks before the
+// pixels, no more than one chunk may take; for the pixels, a few rows of
+// the image. A larger request fails and libpng refuses the file, whatever
+// length a chunk declares or its compressed content unpacks to.
+struct PngMemory {
+  std::size_t largest = 0;
+};
+
+png_voidp OnPngMalloc(png_structp png, png_alloc_size_t size) {
+  const auto* memory = static_cast<const PngMemory*>(png_get_mem_ptr(png));
+  if (memory && size > memory->largest) return nullptr;
+  return std::malloc(size);
+}
+void OnPngFree(png_structp, png_voidp p) { std::free(p); }
+
 constexpr std::size_t kMaxPngChunkBytes = 8u << 20;
+// libpng's own state and decompression windows, beside a chunk or a row.
+constexpr std::size_t kPngWorkBytes = 1u << 20;
+// Ancillary chunks kept in memory at most (each within the size above).
+constexpr png_uint_32 kMaxPngChunks = 64;
+// Chunks whose content a drawing never uses: libpng passes over them
+// without reading them into memory, so that no declared length or
+// compressed text makes it allocate. The palette and transparency stay.
+constexpr png_byte kSkippedChunks[] = {
+    'z', 'T', 'X', 't', 't', 'E', 'X', 't', 'i', 'T', 'X', 't', 'i', 'C', 'C', 'P',
+    's', 'P', 'L', 'T', 'e', 'X', 'I', 'f', 'h', 'I', 'S', 'T', 'p', 'C', 'A', 'L',
+    's', 'C', 'A', 'L', 't', 'I', 'M', 'E', 'o', 'F', 'F', 's', 'p', 'H', 'Y', 's'};
 
 std::string ColourTypeText(int type, int depth) {
   switch (type) {
@@ -75,8 +103,9 @@ constexpr KindRule kKindRules[] = {
 [[nodiscard]] bool Decode(std::FILE* file, ImageKind kind, std::uint64_t& budget, Image& out,
                           std::vector<png_bytep>& rows, std::string& why) {
   PngMessage message;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+  PngMemory memory{kMaxPngChunkBytes + kPngWorkBytes};
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &message, OnPngError,
+                                             OnPngWarning, &memory, OnPngMalloc, OnPngFree);
   if (!png) {
     why = "cannot be decoded (no memory for libpng)";
     return false;
@@ -93,16 +122,24 @@ constexpr KindRule kKindRules[] = {
     return false;
   }
   // Bounds before anything is allocated: the sides (so that width times
-  // height cannot overflow) and what one ancillary chunk may take.
+  // height cannot overflow), what one ancillary chunk may take and how many
+  // are kept; the chunks a drawing does not use, and unknown ones, are
+  // passed over unread.
   png_set_user_limits(png, static_cast<png_uint_32>(kMaxImagePixels),
                       static_cast<png_uint_32>(kMaxImagePixels));
   png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(png, kMaxPngChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                              static_cast<int>(sizeof kSkippedChunks / 4));
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_init_io(png, file);
   png_read_info(png, info);
 
   png_uint_32 width = 0, height = 0;
   int depth = 0, type = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+  // The pixels come row by row: a row of 16-bit RGBA is 8 bytes a pixel.
+  memory.largest = std::max(kMaxPngChunkBytes, std::size_t{width} * 8) + kPngWorkBytes;
   const std::uint64_t pixels = std::uint64_t{width} * height;
   // The refusal goes straight into the caller's text: no string of this
   // frame may be alive when libpng jumps.

@@ -6,6 +6,8 @@
 //               [--out JOB] [--spool FILE] [--config FILE] [--set KEY=VALUE]... [DRAWING]
 //   zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--config FILE]
 //               [--script FILE]
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -41,7 +43,8 @@ int Usage() {
                "  plot       plot the drawing file DRAWING (format: tools/zvhost/drawing.h;\n"
                "             without one, an empty page in the configuration's defaults) and\n"
                "             write the job the port receives; exit 0 when a job was sent, 1\n"
-               "             when the plug-in refused or failed, 2 for bad input\n"
+               "             when the plug-in refused or failed, 2 for bad input, 3 when\n"
+               "             the job was cancelled (what was sent is written)\n"
                "  configure  run the plug-in's custom-properties sheet on the sample\n"
                "             configuration, in the terminal (keys: README) or with the\n"
                "             script FILE playing the user (steps: see\n"
@@ -54,8 +57,10 @@ int Usage() {
                "             else the user's private /tmp/zvplot-<uid>/)\n"
                "  --out      the job file the plotter port writes (default: the drawing's\n"
                "             name with the extension .prn, in the current folder); it is\n"
-               "             written only when the whole job was sent\n"
-               "  --spool    keep a copy of the spool file there\n"
+               "             written only when the whole job was sent, and only over a\n"
+               "             regular file that is not the drawing\n"
+               "  --spool    keep a copy of the spool file there (a regular file, not the\n"
+               "             drawing nor the job file)\n"
                "  --set      set a custom item that the capabilities declare, after the\n"
                "             drawing's own set lines\n"
                "  --config   a stored configuration (format: tools/zvhost/config_file.h):\n"
@@ -160,6 +165,45 @@ bool FolderExists(const char* option, const std::string& path, bool isFile) {
   return false;
 }
 
+// The job file and the spool copy replace what their names hold by a
+// rename: only a regular file of its own may be there, never a device, a
+// link, the drawing or the other output. False after one line naming it.
+bool OutputsUsable(const zvhost::PlotOptions& options) {
+  namespace fs = std::filesystem;
+  struct Output {
+    const char* option;
+    const std::string& path;
+  };
+  const Output outputs[] = {{"--out", options.out}, {"--spool", options.spool}};
+  auto same = [](const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && ca == cb;
+  };
+  for (const Output& o : outputs) {
+    if (o.path.empty()) continue;
+    struct stat st {};
+    if (::lstat(o.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      std::fprintf(stderr, "zvhost: %s \"%s\" is not a regular file: it stays as it is\n",
+                   o.option, o.path.c_str());
+      return false;
+    }
+    if (!options.drawing.empty() && same(o.path, options.drawing)) {
+      std::fprintf(stderr, "zvhost: %s \"%s\" is the drawing: it stays as it is\n", o.option,
+                   o.path.c_str());
+      return false;
+    }
+  }
+  if (!options.spool.empty() && same(options.spool, options.out)) {
+    std::fprintf(stderr, "zvhost: --spool \"%s\" is the job file --out \"%s\"\n",
+                 options.spool.c_str(), options.out.c_str());
+    return false;
+  }
+  return true;
+}
+
 int RunPlot(const std::vector<std::string>& args) {
   zvhost::PlotOptions options;
   std::string driverDir;
@@ -190,7 +234,7 @@ int RunPlot(const std::vector<std::string>& args) {
   // Before the plug-in runs: a job or spool file that could not be written
   // is a usage error, and no job starts for it.
   if (!FolderExists("--out", options.out, true) || !FolderExists("--spool", options.spool, true) ||
-      !FolderExists("--temp-dir", options.temp_dir, false))
+      !FolderExists("--temp-dir", options.temp_dir, false) || !OutputsUsable(options))
     return 2;
   ChooseDriverDirectory(driverDir);
   ChoosePlugin(options.plugin, options.drc);

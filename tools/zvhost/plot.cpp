@@ -38,6 +38,9 @@ namespace fs = std::filesystem;
 constexpr int kSent = 0;
 constexpr int kRefused = 1;
 constexpr int kBadInput = 2;
+// The user cancelled: the job file holds what the plug-in sent up to its
+// end of page and job.
+constexpr int kCancelled = 3;
 
 // The job lines and settings, checked against the capabilities, in the
 // order they apply: the drawing's, then the command line's.
@@ -229,6 +232,9 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   if (drawing.cancel_after) hostJob->cancel_at_query(drawing.cancel_after->value);
 
   const std::string temp = TemporaryFolder();
+  // Files a killed plot left pending beside the outputs go first.
+  RemoveDeadPendingFiles(options.out);
+  if (!options.spool.empty()) RemoveDeadPendingFiles(options.spool);
   PendingFile jobFile(options.out);
   std::optional<PendingFile> spoolCopy;
   if (!options.spool.empty()) spoolCopy.emplace(options.spool);
@@ -296,9 +302,12 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
                  options.out.c_str(), std::strerror(errno));
     return kRefused;
   }
-  std::printf("sent: %ld blocks, %ju bytes, to %s\n", port.blocks, port.bytes,
-              options.out.c_str());
-  return kSent;
+  // A cancelled job still reached the port whole (it ends its page and job),
+  // but it is not the drawing: the stage line and the status say so.
+  const bool cancelled = hostJob->cancelled();
+  std::printf("%s: %ld blocks, %ju bytes, to %s\n", cancelled ? "cancelled" : "sent",
+              port.blocks, port.bytes, options.out.c_str());
+  return cancelled ? kCancelled : kSent;
 }
 
 }  // namespace

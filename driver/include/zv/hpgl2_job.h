@@ -6,6 +6,7 @@
 // (and, through the job lock, per user's temporary folder).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,9 +60,14 @@ void ShowDebugBox(const char16_t* text);
 // ---- the job lock ------------------------------------------------------------------
 // The job's files have fixed names in the user's temporary folder; two host
 // processes of one user would write each other's files. The lock is held for
-// the job's life. False when another job holds it or the folder takes no
-// lock file.
+// the job's life. Another job holding it is waited for (said once on
+// standard error) for at most the patience below. False when that job does
+// not let go in time or the folder takes no lock file (a name that is a link,
+// not a regular file, or not this user's).
 [[nodiscard]] bool AcquireJobLock(std::u16string_view tempFolder);
+inline constexpr std::chrono::milliseconds kJobLockPatience = std::chrono::minutes(10);
+// How long a job waits for the lock (tests shorten it).
+void SetJobLockPatience(std::chrono::milliseconds patience);
 void ReleaseJobLock() noexcept;
 
 // ---- the record --------------------------------------------------------------------
@@ -107,10 +113,14 @@ void FillJobAttrRecord(JobAttrRecordM2& record, const RecordInputs& in);
 // ---- wrapping and streaming ------------------------------------------------------
 // The job-attribute file: header, the spool bytes in data packets (only the
 // last with its more-data flag clear, also for an empty spool or one of an
-// exact multiple of the read block), trailer. 0, or the library's code (1
-// for a file or memory failure) after one "ERROR!: " line on the standard
+// exact multiple of the read block), trailer. 0, or the library's code
+// (kWrapWriteFailed for a write the job file did not take, 1 for another
+// file or memory failure) after one "ERROR!: " line on the standard
 // error stream; its files and the record are closed on every way out.
 inline constexpr std::uint32_t kWrapReadBlock = 655340;
+// The job file took fewer bytes than written (a full disk): a failed write
+// of the job, as the spool's, not a failure of the library.
+inline constexpr int kWrapWriteFailed = -1;
 [[nodiscard]] int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath,
                                         std::u16string_view attrPath);
 

@@ -735,6 +735,8 @@ class HT_API HT_Job : public HT_Counted {
     m_queries = 0;
   }
   [[nodiscard]] bool aborted() const noexcept { return m_aborted; }
+  // True once a status query reported the cancel to the driver.
+  [[nodiscard]] bool cancelled() const noexcept { return m_cancelled; }
 
  private:
   bool m_cancelled = false;

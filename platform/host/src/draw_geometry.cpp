@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <utility>
 
 namespace htdraw {
 namespace {
@@ -13,12 +15,41 @@ namespace {
 struct Edge {
   double x0, y0, x1, y1;
   std::uint32_t set;
+  // Exact at both ends, so that an edge ending at a line and its neighbours
+  // starting there agree on the point.
   [[nodiscard]] double xAt(double y) const noexcept {
+    if (y == y0) return x0;
+    if (y == y1) return x1;
     return x0 + (y - y0) * (x1 - x0) / (y1 - y0);
   }
 };
 
-void addEdges(const Region& region, std::uint32_t set, std::vector<Edge>& edges) {
+struct Box {
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+};
+
+Box boxOf(const Region& region) {
+  Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const Contour& c : region) {
+    if (c.size() < 3) continue;
+    for (const Pt& p : c) {
+      b.x0 = std::min(b.x0, p.x);
+      b.y0 = std::min(b.y0, p.y);
+      b.x1 = std::max(b.x1, p.x);
+      b.y1 = std::max(b.y1, p.y);
+    }
+  }
+  return b;
+}
+
+// Edges of `region` that can matter inside `box`: those above or below it
+// cross none of its lines, and those wholly to its right change no parity
+// taken from the left. Those wholly to its left only flip the parity at
+// its left side while they pass (`left`): they never enter the sweep, so a
+// clip of many points costs the sweep only its edges near the shape.
+void addEdges(const Region& region, std::uint32_t set, const Box& box, std::vector<Edge>& edges,
+              std::vector<Edge>& left) {
   for (const Contour& c : region) {
     const std::size_t n = c.size();
     if (n < 3) continue;
@@ -27,82 +58,300 @@ void addEdges(const Region& region, std::uint32_t set, std::vector<Edge>& edges)
       Pt b = c[(i + 1) % n];
       if (a.y == b.y) continue;  // a horizontal edge crosses no sweep line
       if (a.y > b.y) std::swap(a, b);
-      edges.push_back(Edge{a.x, a.y, b.x, b.y, set});
+      if (b.y <= box.y0 || a.y >= box.y1 || std::min(a.x, b.x) > box.x1) continue;
+      (std::max(a.x, b.x) < box.x0 ? left : edges).push_back(Edge{a.x, a.y, b.x, b.y, set});
     }
   }
 }
 
-struct Active {
-  double xa, xb;  // at the slab's bottom and top
-  std::uint32_t set;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// The smallest value over positions, kept as a tree of minima so that a
+// change of one position costs log n.
+class MinTree {
+ public:
+  void reset(std::size_t n) {
+    m_size = 1;
+    while (m_size < n) m_size *= 2;
+    m_node.assign(2 * m_size, kNever);
+  }
+  void set(std::size_t i, double v) {
+    std::size_t k = i + m_size;
+    m_node[k] = v;
+    for (k /= 2; k >= 1; k /= 2) m_node[k] = std::min(m_node[2 * k], m_node[2 * k + 1]);
+  }
+  [[nodiscard]] double least() const { return m_node[1]; }
+  [[nodiscard]] std::size_t leastAt() const {
+    std::size_t k = 1;
+    while (k < m_size) k = m_node[2 * k] == m_node[k] ? 2 * k : 2 * k + 1;
+    return k - m_size;
+  }
+
+ private:
+  std::size_t m_size = 1;
+  std::vector<double> m_node;
 };
 
-// One slab between ya and yb whose edges do not cross (or that is too thin
-// to split further): walks the edges left to right and keeps the stretches
-// inside every set.
-void emitSlab(std::vector<Active>& act, double ya, double yb, std::uint32_t all,
-              std::vector<Trapezoid>& out) {
-  std::sort(act.begin(), act.end(), [](const Active& l, const Active& r) {
-    return l.xa + l.xb < r.xa + r.xb;
-  });
-  std::uint32_t parity = 0;
-  const Active* left = nullptr;
-  for (const Active& e : act) {
-    const bool was = parity == all;
-    parity ^= e.set;
-    const bool now = parity == all;
-    if (!was && now) {
-      left = &e;
-    } else if (was && !now && left) {
-      Trapezoid t;
-      auto put = [&t](Pt p) {
-        if (t.count > 0 && t.v[t.count - 1].x == p.x && t.v[t.count - 1].y == p.y) return;
-        t.v[t.count++] = p;
-      };
-      put({left->xa, ya});
-      put({e.xa, ya});
-      put({e.xb, yb});
-      if (left->xb != e.xb) put({left->xb, yb});
-      if (t.count >= 3) out.push_back(t);
-      left = nullptr;
-    }
-  }
-}
+// The sweep: edges in left-to-right order between horizontal event lines
+// (the ends of edges), the gaps between neighbours with the sets they lie
+// inside, and for each gap inside all of them the piece being built there:
+// a polygon monotone in y, its left and right chains growing upwards. A
+// piece goes on while its gap does: a neighbour crossing one of its edges
+// or an edge ending where another starts only adds a point to a chain; it
+// ends where its two edges cross, where it meets nothing above, or when it
+// holds as many points as the device takes in one polygon.
+// Crossings inside a band are found as neighbours out of order at the
+// band's top, earliest first; each swap mends one such pair, so a band ends
+// after as many swaps as its crossings.
+class Sweeper {
+ public:
+  Sweeper(std::vector<Edge> edges, std::vector<Edge> left, std::uint32_t all,
+          const PieceSink& sink)
+      : m_edges(std::move(edges)), m_left(std::move(left)), m_all(all), m_sink(sink) {}
 
-void slab(const std::vector<const Edge*>& edges, double ya, double yb, std::uint32_t all,
-          int depth, std::vector<Trapezoid>& out) {
-  std::vector<Active> act;
-  act.reserve(edges.size());
-  for (const Edge* e : edges) act.push_back(Active{e->xAt(ya), e->xAt(yb), e->set});
-  if (depth < 48 && yb - ya > 1e-7) {
-    // Edges that cross inside the slab: cut the slab at the crossings of
-    // neighbours in bottom order, then look again in each part.
-    std::sort(act.begin(), act.end(), [](const Active& l, const Active& r) {
-      return l.xa != r.xa ? l.xa < r.xa : l.xb < r.xb;
-    });
-    std::vector<double> cuts;
-    for (std::size_t i = 0; i + 1 < act.size(); ++i) {
-      const double da = act[i + 1].xa - act[i].xa;
-      const double db = act[i + 1].xb - act[i].xb;
-      if (db < -1e-9 && da - db > 0.0) {
-        const double y = ya + (yb - ya) * (da / (da - db));
-        if (y > ya && y < yb) cuts.push_back(y);
+  void run(double from, double to) {
+    std::sort(m_edges.begin(), m_edges.end(),
+              [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::vector<double> ys{from, to};
+    for (const std::vector<Edge>* list : {&m_edges, &m_left}) {
+      for (const Edge& e : *list) {
+        if (e.y0 > from && e.y0 < to) ys.push_back(e.y0);
+        if (e.y1 > from && e.y1 < to) ys.push_back(e.y1);
       }
     }
-    if (!cuts.empty()) {
-      std::sort(cuts.begin(), cuts.end());
-      cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-      double from = ya;
-      for (double c : cuts) {
-        slab(edges, from, c, all, depth + 1, out);
-        from = c;
+    // Where the edges on the left start and end passing, with their set.
+    std::vector<std::pair<double, std::uint32_t>> flips;
+    for (const Edge& e : m_left) {
+      flips.emplace_back(std::max(e.y0, from), e.set);
+      flips.emplace_back(e.y1, e.set);
+    }
+    std::sort(flips.begin(), flips.end());
+    std::size_t flipped = 0;
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const std::size_t n = m_edges.size();
+    m_xa.assign(n, 0.0);
+    m_xb.assign(n, 0.0);
+    std::size_t next = 0;
+    std::vector<std::uint32_t> incoming;
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+      const double y = ys[k];
+      // Edges that end here leave, those that start here (or below the
+      // first line) come in.
+      incoming.clear();
+      while (next < n && m_edges[next].y0 <= y) {
+        if (m_edges[next].y1 > y) incoming.push_back(static_cast<std::uint32_t>(next));
+        ++next;
       }
-      slab(edges, from, yb, all, depth + 1, out);
-      return;
+      while (flipped < flips.size() && flips[flipped].first <= y) m_base ^= flips[flipped++].second;
+      const bool last = k + 1 == ys.size();
+      if (last) incoming.clear();
+      regroup(y, incoming, last);
+      if (last) break;
+      band(y, ys[k + 1]);
     }
   }
-  emitSlab(act, ya, yb, all, out);
-}
+
+ private:
+  struct Piece {
+    std::uint32_t left = kNone, right = kNone;  // its current edges
+    std::vector<Pt> leftChain, rightChain;       // bottom to top
+  };
+
+  [[nodiscard]] bool inside(std::uint32_t parity) const { return parity == m_all; }
+  [[nodiscard]] Pt at(std::uint32_t edge, double y) const { return {m_edges[edge].xAt(y), y}; }
+
+  static void append(std::vector<Pt>& chain, Pt p) {
+    if (!chain.empty() && chain.back().x == p.x && chain.back().y == p.y) return;
+    chain.push_back(p);
+  }
+
+  std::uint32_t open(std::uint32_t left, std::uint32_t right, double y) {
+    std::uint32_t id;
+    if (!m_free.empty()) {
+      id = m_free.back();
+      m_free.pop_back();
+    } else {
+      id = static_cast<std::uint32_t>(m_pieces.size());
+      m_pieces.emplace_back();
+    }
+    Piece& p = m_pieces[id];
+    p.left = left;
+    p.right = right;
+    p.leftChain.assign(1, at(left, y));
+    p.rightChain.assign(1, at(right, y));
+    return id;
+  }
+
+  void close(std::uint32_t id, double y) {
+    Piece& p = m_pieces[id];
+    append(p.leftChain, at(p.left, y));
+    append(p.rightChain, at(p.right, y));
+    // Left bottom, the right chain upwards, the left chain downwards.
+    m_polygon.clear();
+    auto put = [this](Pt q) {
+      if (!m_polygon.empty() && m_polygon.back().x == q.x && m_polygon.back().y == q.y) return;
+      m_polygon.push_back(q);
+    };
+    put(p.leftChain.front());
+    for (const Pt& q : p.rightChain) put(q);
+    for (std::size_t i = p.leftChain.size(); i-- > 1;) put(p.leftChain[i]);
+    while (m_polygon.size() > 1 && m_polygon.back().x == m_polygon.front().x &&
+           m_polygon.back().y == m_polygon.front().y)
+      m_polygon.pop_back();
+    if (m_polygon.size() >= 3 && p.leftChain.back().y > p.leftChain.front().y) m_sink(m_polygon);
+    m_free.push_back(id);
+  }
+
+  // A piece that has grown to the device's size is ended here and a new one
+  // goes on from the same line.
+  std::uint32_t bounded(std::uint32_t id, double y) {
+    const Piece& p = m_pieces[id];
+    if (p.leftChain.size() + p.rightChain.size() < kMaxPiecePoints - 4) return id;
+    const std::uint32_t left = p.left, right = p.right;
+    close(id, y);
+    return open(left, right, y);
+  }
+
+  // A piece's side goes on along another edge from the line y: its chain
+  // takes where the old edge leaves the line and where the new one starts.
+  void moveSide(std::uint32_t id, bool left, std::uint32_t edge, double y) {
+    Piece& p = m_pieces[id];
+    std::uint32_t& side = left ? p.left : p.right;
+    std::vector<Pt>& chain = left ? p.leftChain : p.rightChain;
+    if (side == edge) return;
+    append(chain, at(side, y));
+    append(chain, at(edge, y));
+    side = edge;
+  }
+
+  void regroup(double y, const std::vector<std::uint32_t>& incoming, bool last) {
+    // The pieces below the line, left to right, with what they span on it.
+    struct Below {
+      std::uint32_t id;
+      double x0, x1;
+      bool taken;
+    };
+    std::vector<Below> below;
+    for (std::uint32_t id : m_piece) {
+      if (id != kNone)
+        below.push_back({id, at(m_pieces[id].left, y).x, at(m_pieces[id].right, y).x, false});
+    }
+    if (last) {
+      m_order.clear();
+    } else {
+      std::erase_if(m_order, [&](std::uint32_t e) { return m_edges[e].y1 <= y; });
+      for (std::uint32_t e : incoming) {
+        const double x = m_edges[e].xAt(y);
+        auto it = std::lower_bound(m_order.begin(), m_order.end(), x,
+                                   [&](std::uint32_t o, double v) { return m_edges[o].xAt(y) < v; });
+        m_order.insert(it, e);
+      }
+    }
+    const std::size_t gaps = m_order.empty() ? 0 : m_order.size() - 1;
+    m_parity.assign(gaps, 0);
+    m_piece.assign(gaps, kNone);
+    std::uint32_t parity = m_base;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < gaps; ++i) {
+      parity ^= m_edges[m_order[i]].set;
+      m_parity[i] = parity;
+      if (!inside(parity)) continue;
+      const std::uint32_t l = m_order[i];
+      const std::uint32_t r = m_order[i + 1];
+      const double x0 = at(l, y).x;
+      const double x1 = at(r, y).x;
+      // A piece below that meets this gap along a stretch of the line goes
+      // on here; both lists run left to right.
+      while (j < below.size() && below[j].x1 <= x0) ++j;
+      if (j < below.size() && std::min(below[j].x1, x1) > std::max(below[j].x0, x0)) {
+        const std::uint32_t id = below[j].id;
+        below[j].taken = true;
+        ++j;
+        moveSide(id, true, l, y);
+        moveSide(id, false, r, y);
+        m_piece[i] = bounded(id, y);
+      } else {
+        m_piece[i] = open(l, r, y);
+      }
+    }
+    for (const Below& b : below) {
+      if (!b.taken) close(b.id, y);
+    }
+  }
+
+  // Out of order at the band's top: by x there, then by x at the bottom,
+  // then by index, so that every pair has one order and the swaps end.
+  [[nodiscard]] bool outOfOrder(std::uint32_t l, std::uint32_t r) const {
+    if (m_xb[l] != m_xb[r]) return m_xb[l] > m_xb[r];
+    if (m_xa[l] != m_xa[r]) return m_xa[l] > m_xa[r];
+    return l > r;
+  }
+
+  [[nodiscard]] double crossing(std::size_t i, double ya, double yb) const {
+    const std::uint32_t l = m_order[i];
+    const std::uint32_t r = m_order[i + 1];
+    if (!outOfOrder(l, r)) return kNever;
+    const double da = m_xa[r] - m_xa[l];
+    const double db = m_xb[r] - m_xb[l];
+    double t = 0.0;
+    if (da > 0.0) t = da - db > 0.0 ? std::min(1.0, da / (da - db)) : 1.0;
+    return ya + (yb - ya) * t;
+  }
+
+  void band(double ya, double yb) {
+    const std::size_t m = m_order.size();
+    if (m < 2) return;
+    for (std::uint32_t e : m_order) {
+      m_xa[e] = m_edges[e].xAt(ya);
+      m_xb[e] = m_edges[e].xAt(yb);
+    }
+    m_tree.reset(m - 1);
+    for (std::size_t i = 0; i + 1 < m; ++i) m_tree.set(i, crossing(i, ya, yb));
+    double y = ya;
+    while (m_tree.least() != kNever) {
+      const std::size_t i = m_tree.leastAt();
+      y = std::clamp(m_tree.least(), y, yb);
+      const std::uint32_t a = m_order[i];
+      const std::uint32_t b = m_order[i + 1];
+      // The gap between the two closes where they cross; its neighbours
+      // trade one edge for the other there.
+      if (m_piece[i] != kNone) {
+        close(m_piece[i], y);
+        m_piece[i] = kNone;
+      }
+      std::swap(m_order[i], m_order[i + 1]);
+      if (i > 0 && m_piece[i - 1] != kNone) {
+        moveSide(m_piece[i - 1], false, b, y);
+        m_piece[i - 1] = bounded(m_piece[i - 1], y);
+      }
+      if (i + 2 < m && m_piece[i + 1] != kNone) {
+        moveSide(m_piece[i + 1], true, a, y);
+        m_piece[i + 1] = bounded(m_piece[i + 1], y);
+      }
+      m_parity[i] = (i > 0 ? m_parity[i - 1] : m_base) ^ m_edges[b].set;
+      if (inside(m_parity[i])) m_piece[i] = open(b, a, y);
+      if (i > 0) m_tree.set(i - 1, crossing(i - 1, ya, yb));
+      m_tree.set(i, crossing(i, ya, yb));
+      if (i + 2 < m) m_tree.set(i + 1, crossing(i + 1, ya, yb));
+    }
+  }
+
+  std::vector<Edge> m_edges;
+  std::vector<Edge> m_left;  // wholly left of the shape: parity only
+  std::uint32_t m_base = 0;  // the sets the left side of the sweep lies inside
+  std::uint32_t m_all;
+  const PieceSink& m_sink;
+  std::vector<std::uint32_t> m_order;   // edge indices, left to right
+  std::vector<std::uint32_t> m_parity;  // per gap: the sets it lies inside
+  std::vector<std::uint32_t> m_piece;   // per gap: its piece, or none
+  std::vector<Piece> m_pieces;          // open pieces and spare ones
+  std::vector<std::uint32_t> m_free;
+  std::vector<double> m_xa, m_xb;  // per edge: x at the band's bottom and top
+  std::vector<Pt> m_polygon;
+  MinTree m_tree;
+};
 
 }  // namespace
 
@@ -129,64 +378,59 @@ bool insideAll(std::span<const Region* const> regions, Pt p) noexcept {
   return true;
 }
 
-void sweep(const Region& shape, std::span<const Region* const> clips,
-           std::vector<Trapezoid>& out) {
+void sweep(const Region& shape, std::span<const Region* const> clips, const PieceSink& sink) {
   if (clips.size() > 30) return;
-  std::vector<Edge> edges;
-  addEdges(shape, 1u, edges);
+  const Box box = boxOf(shape);
+  if (!(box.y1 > box.y0)) return;
+  std::vector<Edge> edges, left;
+  addEdges(shape, 1u, box, edges, left);
   std::uint32_t all = 1u;
   for (std::size_t i = 0; i < clips.size(); ++i) {
     const std::uint32_t bit = 2u << i;
-    addEdges(*clips[i], bit, edges);
+    addEdges(*clips[i], bit, box, edges, left);
     all |= bit;
   }
-  for (const Edge& e : edges) {
-    if (!std::isfinite(e.x0) || !std::isfinite(e.x1) || !std::isfinite(e.y0) ||
-        !std::isfinite(e.y1))
-      return;
-  }
-  if (edges.empty()) return;
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-  std::vector<double> ys;
-  ys.reserve(edges.size() * 2);
-  for (const Edge& e : edges) {
-    ys.push_back(e.y0);
-    ys.push_back(e.y1);
-  }
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-
-  std::vector<const Edge*> active;
-  std::size_t next = 0;
-  for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
-    const double ya = ys[k];
-    const double yb = ys[k + 1];
-    std::erase_if(active, [ya](const Edge* e) { return e->y1 <= ya; });
-    while (next < edges.size() && edges[next].y0 <= ya) {
-      if (edges[next].y1 > ya) active.push_back(&edges[next]);
-      ++next;
+  for (const std::vector<Edge>* list : {&edges, &left}) {
+    for (const Edge& e : *list) {
+      if (!std::isfinite(e.x0) || !std::isfinite(e.x1) || !std::isfinite(e.y0) ||
+          !std::isfinite(e.y1))
+        return;
     }
-    if (active.size() < 2) continue;
-    slab(active, ya, yb, all, 0, out);
   }
+  if (edges.size() < 2) return;
+  Sweeper(std::move(edges), std::move(left), all, sink).run(box.y0, box.y1);
 }
 
 void splitPolyline(std::span<const Pt> line, std::span<const Region* const> clips,
-                   std::vector<std::vector<Pt>>& out) {
+                   const PolylineSink& sink) {
+  if (clips.size() > 30) return;  // as the sweep: no drawing has so many
   std::vector<Pt> run;
   auto flush = [&] {
-    if (run.size() >= 2) out.push_back(std::move(run));
+    if (run.size() >= 2) sink(run);
     run.clear();
   };
-  std::vector<double> ts;
+  // A crossing of the segment with a clip edge: where along the segment,
+  // the clip's bit, and whether it lies well inside the edge (a clean
+  // crossing flips that clip's side; one at or near an edge's end, where
+  // two edges meet, is settled by a test of the next stretch instead).
+  struct Crossing {
+    double t;
+    std::uint32_t bit;
+    bool clean;
+  };
+  constexpr double kEnd = 1e-9;
+  const std::uint32_t all = (1u << clips.size()) - 1u;
+  std::vector<Crossing> crossings;
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     const Pt a = line[i];
     const Pt b = line[i + 1];
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
-    ts.assign({0.0, 1.0});
-    for (const Region* r : clips) {
-      for (const Contour& c : *r) {
+    crossings.clear();
+    bool along = false;  // the segment runs along a clip edge somewhere
+    for (std::size_t r = 0; r < clips.size(); ++r) {
+      const std::uint32_t bit = 1u << r;
+      for (const Contour& c : *clips[r]) {
         const std::size_t n = c.size();
         if (n < 3) continue;
         for (std::size_t j = 0; j < n; ++j) {
@@ -195,24 +439,52 @@ void splitPolyline(std::span<const Pt> line, std::span<const Region* const> clip
           const double ex = q.x - p.x;
           const double ey = q.y - p.y;
           const double den = dx * ey - dy * ex;
-          if (den == 0.0) continue;
+          if (den == 0.0) {
+            along = along || (p.x - a.x) * dy - (p.y - a.y) * dx == 0.0;
+            continue;
+          }
           const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
           const double u = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
-          if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0) ts.push_back(t);
+          if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0)
+            crossings.push_back({t, bit, u > kEnd && u < 1.0 - kEnd});
         }
       }
     }
-    std::sort(ts.begin(), ts.end());
-    for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
-      if (ts[k + 1] <= ts[k]) continue;
-      const double tm = (ts[k] + ts[k + 1]) / 2.0;
-      const Pt from{a.x + dx * ts[k], a.y + dy * ts[k]};
-      const Pt to{a.x + dx * ts[k + 1], a.y + dy * ts[k + 1]};
-      if (insideAll(clips, Pt{a.x + dx * tm, a.y + dy * tm})) {
-        if (run.empty()) run.push_back(from);
-        run.push_back(to);
-      } else {
-        flush();
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& l, const Crossing& r) { return l.t < r.t; });
+    auto pointAt = [&](double t) { return Pt{a.x + dx * t, a.y + dy * t}; };
+    // The clips each stretch lies inside, as bits: tested at the first
+    // stretch and after any crossing that is not clean, flipped otherwise.
+    std::uint32_t inside = 0;
+    bool known = false;
+    double from = 0.0;
+    std::size_t k = 0;
+    while (true) {
+      const double to = k < crossings.size() ? crossings[k].t : 1.0;
+      if (to > from) {
+        if (!known || along) {
+          inside = 0;
+          const Pt mid = pointAt((from + to) / 2.0);
+          for (std::size_t r = 0; r < clips.size(); ++r)
+            if (insideRegion(*clips[r], mid)) inside |= 1u << r;
+          known = true;
+        }
+        if (inside == all) {
+          if (run.empty()) run.push_back(pointAt(from));
+          run.push_back(pointAt(to));
+        } else {
+          flush();
+        }
+        from = to;
+      }
+      if (k == crossings.size()) break;
+      // Every crossing at this point along the segment.
+      for (; k < crossings.size() && crossings[k].t == to; ++k) {
+        if (crossings[k].clean) {
+          inside ^= crossings[k].bit;
+        } else {
+          known = false;
+        }
       }
     }
   }
@@ -360,10 +632,13 @@ void flattenArc(Pt centre, double rx, double ry, double start, double end, doubl
   // radius r, and of an ellipse whose larger radius is r.
   double step = 2.0 * std::numbers::pi;
   if (r > tolerance) step = 2.0 * std::acos(1.0 - tolerance / r);
-  const double pieces = std::ceil(std::fabs(sweepAngle) / step);
+  // A radius so large that the step rounds to nothing over no sweep gives
+  // 0 / 0: one piece, as for any arc of no sweep.
+  double pieces = std::ceil(std::fabs(sweepAngle) / step);
+  if (!(pieces >= 1.0)) pieces = 1.0;
   // Enough pieces for any arc within a page's reach; larger ones are cut to
   // the page afterwards and only lose smoothness far off it.
-  const long n = static_cast<long>(std::clamp(pieces, 1.0, 2e5));
+  const long n = static_cast<long>(std::min(pieces, 2e5));
   const double cr = std::cos(rotation);
   const double sr = std::sin(rotation);
   auto at = [&](double t) {

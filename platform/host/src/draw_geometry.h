@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,11 +20,11 @@ using Contour = std::vector<Pt>;
 // Closed contours under the even-odd rule.
 using Region = std::vector<Contour>;
 
-// A piece of a sweep: 3 or 4 vertices in order.
-struct Trapezoid {
-  std::array<Pt, 4> v{};
-  int count = 0;
-};
+// A piece of a sweep: a polygon monotone in y, at most kMaxPiecePoints
+// vertices, counter-clockwise with y upwards. Pieces meet along their edges
+// and do not overlap.
+inline constexpr std::size_t kMaxPiecePoints = 512;
+using PieceSink = std::function<void(std::span<const Pt>)>;
 
 // True when `p` lies on the segment from `a` to `b` (within rounding).
 [[nodiscard]] bool onSegment(Pt p, Pt a, Pt b) noexcept;
@@ -54,15 +55,19 @@ template <class Point>
 [[nodiscard]] bool insideAll(std::span<const Region* const> regions, Pt p) noexcept;
 
 // The part of the even-odd polygon `shape` that lies inside every region of
-// `clips`, as trapezoids between horizontal lines.
-void sweep(const Region& shape, std::span<const Region* const> clips,
-           std::vector<Trapezoid>& out);
+// `clips`, handed to `sink` piece by piece as the sweep makes them: none is
+// kept once handed over. Time grows with (n + k) log n for n edges and k
+// crossings between them, memory with n.
+void sweep(const Region& shape, std::span<const Region* const> clips, const PieceSink& sink);
 
 // Cuts the polyline at every crossing with an edge of the clips and keeps
-// the stretches whose midpoints lie inside every clip; each run of kept
-// stretches is one output polyline.
+// the stretches that lie inside every clip; each run of kept stretches is
+// one polyline handed to `sink`. A segment costs one pass over the clips'
+// edges: its first stretch is tested, the others follow from the edges
+// crossed (tested again only after a crossing at an edge's end).
+using PolylineSink = std::function<void(std::span<const Pt>)>;
 void splitPolyline(std::span<const Pt> line, std::span<const Region* const> clips,
-                   std::vector<std::vector<Pt>>& out);
+                   const PolylineSink& sink);
 
 // Dashes a polyline: `pattern` alternates dash and gap lengths (units, the
 // first a dash). With `adaptive` the pattern is stretched so that the line

@@ -283,24 +283,21 @@ std::vector<HT_DCI_Point> toDci(std::span<const Pt> points) {
 // polygon action.
 void sendSwept(HT_Renderer_Data* renderer, const HT_Rendition* piece, const Region& shape,
                const Clips& clips, const HT_RGB32* color) {
-  std::vector<htdraw::Trapezoid> traps;
-  htdraw::sweep(shape, clips.list, traps);
-  for (const htdraw::Trapezoid& t : traps) {
-    HT_Point v[4];
-    for (int i = 0; i < t.count; ++i) {
-      v[i] = HT_Point{static_cast<float>(t.v[static_cast<std::size_t>(i)].x),
-                      static_cast<float>(t.v[static_cast<std::size_t>(i)].y), 0.0f};
-    }
+  std::vector<HT_Point> v;
+  htdraw::sweep(shape, clips.list, [&](std::span<const Pt> polygon) {
+    v.clear();
+    for (const Pt& p : polygon)
+      v.push_back(HT_Point{static_cast<float>(p.x), static_cast<float>(p.y), 0.0f});
     // Pieces thinner than the float coordinates can hold carry nothing.
     double area = 0.0;
-    for (int i = 0; i < t.count; ++i) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
       const HT_Point& a = v[i];
-      const HT_Point& b = v[(i + 1) % t.count];
+      const HT_Point& b = v[(i + 1) % v.size()];
       area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
     }
-    if (!(std::fabs(area) > 1e-6)) continue;
-    HD_Dispatch_DC_Polygon(renderer, piece, t.count, v, color);
-  }
+    if (!(std::fabs(area) > 1e-6)) return;
+    HD_Dispatch_DC_Polygon(renderer, piece, static_cast<int>(v.size()), v.data(), color);
+  });
 }
 
 void sendPolyline(HT_Renderer_Data* renderer, const HT_Rendition* piece,
@@ -341,9 +338,8 @@ void decomposeLine(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
   if (clips.nothing_inside) return;
   if (style.width <= 1) {
     auto piece = htdraw::pieceRendition(rendition, {.color = color});
-    std::vector<std::vector<Pt>> parts;
-    htdraw::splitPolyline(line, clips.list, parts);
-    for (const auto& p : parts) sendPolyline(renderer, &piece, p);
+    htdraw::splitPolyline(line, clips.list,
+                          [&](std::span<const Pt> part) { sendPolyline(renderer, &piece, part); });
     return;
   }
   auto piece = htdraw::pieceRendition(rendition,

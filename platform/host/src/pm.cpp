@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <unordered_map>
 
 #include "zvwin/control.h"
 #include "zvwin/crt.h"
@@ -71,16 +72,29 @@ struct PM_Node {
   int line = 0;
   std::vector<std::unique_ptr<PM_Node>> children;
   std::vector<PM_Property> properties;
+  // Children and properties by name (one name space): a node of many
+  // entries is read and looked up without walking its list for each one.
+  std::unordered_map<std::u16string, std::size_t> child_index;
+  std::unordered_map<std::u16string, std::size_t> property_index;
 
+  [[nodiscard]] bool has(const std::u16string& n) const {
+    return child_index.contains(n) || property_index.contains(n);
+  }
+  void add_child(std::unique_ptr<PM_Node> c) {
+    child_index.emplace(c->name, children.size());
+    children.push_back(std::move(c));
+  }
+  void add_property(PM_Property p) {
+    property_index.emplace(p.name, properties.size());
+    properties.push_back(std::move(p));
+  }
   const PM_Node* child(const std::u16string& n) const {
-    for (const auto& c : children)
-      if (c->name == n) return c.get();
-    return nullptr;
+    const auto it = child_index.find(n);
+    return it == child_index.end() ? nullptr : children[it->second].get();
   }
   const PM_Property* property(const std::u16string& n) const {
-    for (const auto& p : properties)
-      if (p.name == n) return &p;
-    return nullptr;
+    const auto it = property_index.find(n);
+    return it == property_index.end() ? nullptr : &properties[it->second];
   }
 };
 
@@ -134,10 +148,10 @@ class Parser {
         expect('{');
         end_of_line();
         PM_Node* parent = stack.back();
-        if (parent->child(node->name) || parent->property(node->name))
+        if (parent->has(node->name))
           error("duplicate name \"" + zvwin::ToUtf8(node->name) + "\"");
         if (static_cast<int>(stack.size()) > kMaxDepth) error("nodes nested deeper than 32");
-        parent->children.push_back(std::move(node));
+        parent->add_child(std::move(node));
         stack.push_back(parent->children.back().get());
       } else if (keyword == "}") {
         end_of_line();
@@ -166,9 +180,8 @@ class Parser {
         value(p);
         end_of_line();
         PM_Node* node = stack.back();
-        if (node->child(p.name) || node->property(p.name))
-          error("duplicate name \"" + zvwin::ToUtf8(p.name) + "\"");
-        node->properties.push_back(std::move(p));
+        if (node->has(p.name)) error("duplicate name \"" + zvwin::ToUtf8(p.name) + "\"");
+        node->add_property(std::move(p));
       }
     }
     if (!header) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "internal.h"
 #include "zvwin/control.h"
 #include "zvwin/module.h"
 
@@ -79,12 +80,14 @@ BOOL onAttach(HMODULE module) {
 void onDetach(HMODULE module) {
   MfcState& s = state();
   std::unique_ptr<AFX_MODULE_STATE> ms;
+  bool last = false;
   {
     std::lock_guard lock(s.mutex);
     auto it = s.modules.find(module);
     if (it == s.modules.end()) return;
     ms = std::move(it->second);
     s.modules.erase(it);
+    last = s.modules.empty();
   }
   if (CWinApp* app = ms->m_pCurrentWinApp) {
     {
@@ -95,6 +98,8 @@ void onDetach(HMODULE module) {
     s.detached[module] = app;
   }
   if (tCurrent == ms.get()) tCurrent = nullptr;
+  // The last module's windows are gone with it: the maps go too.
+  if (last) zvmfc::detail::releaseWindowMaps();
 }
 
 BOOL notify(HMODULE module, DWORD reason) {

@@ -2,6 +2,7 @@
 // buttons and combo boxes.
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "afxcmn.h"
@@ -13,14 +14,19 @@
 namespace {
 
 // Window objects by handle: the permanent ones (attached) and the temporary
-// ones FromHandle makes for windows nobody attached.
+// ones FromHandle makes for windows nobody attached. Made on first use and
+// never destroyed with the library's statics (window objects of the main
+// program may detach after them); freed when the last module goes.
+std::map<HWND, CWnd*>* gPermanent = nullptr;
+std::map<HWND, std::unique_ptr<CWnd>>* gTemporary = nullptr;
+
 std::map<HWND, CWnd*>& permanentMap() {
-  static auto* m = new std::map<HWND, CWnd*>;
-  return *m;
+  if (gPermanent == nullptr) gPermanent = new std::map<HWND, CWnd*>;
+  return *gPermanent;
 }
 std::map<HWND, std::unique_ptr<CWnd>>& temporaryMap() {
-  static auto* m = new std::map<HWND, std::unique_ptr<CWnd>>;
-  return *m;
+  if (gTemporary == nullptr) gTemporary = new std::map<HWND, std::unique_ptr<CWnd>>;
+  return *gTemporary;
 }
 
 // The message being handled, for Default().
@@ -528,3 +534,12 @@ int CComboBox::GetLBText(int index, LPWSTR buffer) const {
 int CComboBox::GetLBTextLen(int index) const {
   return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index)));
 }
+
+namespace zvmfc::detail {
+
+void releaseWindowMaps() noexcept {
+  delete std::exchange(gTemporary, nullptr);
+  delete std::exchange(gPermanent, nullptr);
+}
+
+}  // namespace zvmfc::detail

@@ -67,19 +67,24 @@ class RoutinesTest : public VectorTest {
   HT_Smart_Pointer<HT_Renderer_Data> renderer{new HT_Renderer_Data};
 };
 
-bool InTrapezoid(const Piece& p, double x, double y) {
-  // Convex, either orientation.
-  int sign = 0;
-  const std::size_t n = p.x.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = (i + 1) % n;
-    const double c = (p.x[j] - p.x[i]) * (y - p.y[i]) - (p.y[j] - p.y[i]) * (x - p.x[i]);
-    if (c == 0) continue;
-    const int s = c > 0 ? 1 : -1;
-    if (sign == 0) sign = s;
-    if (s != sign) return false;
+// Inside a piece (a simple polygon, either orientation), by the even-odd
+// rule written plainly.
+bool InPiece(const Piece& p, double x, double y) {
+  bool in = false;
+  for (std::size_t i = 0, j = p.x.size() - 1; i < p.x.size(); j = i++) {
+    if ((p.y[i] > y) != (p.y[j] > y) &&
+        x < p.x[i] + (y - p.y[i]) * (p.x[j] - p.x[i]) / (p.y[j] - p.y[i]))
+      in = !in;
   }
-  return true;
+  return in;
+}
+
+// Twice the signed area of a piece.
+double Area(const Piece& p) {
+  double a = 0;
+  for (std::size_t i = 0, j = p.x.size() - 1; i < p.x.size(); j = i++)
+    a += p.x[j] * p.y[i] - p.x[i] * p.y[j];
+  return a;
 }
 
 // Even-odd inside, written plainly for the check.
@@ -109,7 +114,7 @@ TEST_F(RoutinesTest, ClippedPolygonPiecesCoverPolygonAndClipOnAGrid) {
   ASSERT_FALSE(g_pieces.empty());
   for (const Piece& p : g_pieces) {
     EXPECT_EQ(p.action, 73);
-    EXPECT_TRUE(p.x.size() == 3 || p.x.size() == 4);
+    EXPECT_GE(p.x.size(), 3u);
     EXPECT_FALSE(p.clipped);
     EXPECT_EQ(p.pattern, 0);
   }
@@ -119,7 +124,7 @@ TEST_F(RoutinesTest, ClippedPolygonPiecesCoverPolygonAndClipOnAGrid) {
       const bool want = InPolygon(star, x, y) && clip->point_inside({float(x), float(y), 0}) &&
                         !(x > 400 && x < 600 && y > 400 && y < 600);
       const bool got = std::any_of(g_pieces.begin(), g_pieces.end(),
-                                   [&](const Piece& p) { return InTrapezoid(p, x, y); });
+                                   [&](const Piece& p) { return InPiece(p, x, y); });
       // Cells within a unit of an edge may go either way.
       bool boundary = false;
       for (double dx : {-1.0, 1.0})
@@ -146,8 +151,94 @@ TEST_F(RoutinesTest, UnclippedPolygonGoesBackWholeUpTo1024VerticesThenSwept) {
   EXPECT_EQ(g_pieces[0].pattern, 0);
   g_pieces.clear();
   HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 1025, p.data(), nullptr);
-  EXPECT_GT(g_pieces.size(), 100u);
-  for (const Piece& q : g_pieces) EXPECT_EQ(q.action, 73);
+  // Pieces the device takes whole (at most 512 points), filling the polygon
+  // and nothing more: their areas add up to its area.
+  EXPECT_GT(g_pieces.size(), 1u);
+  double pieces = 0;
+  for (const Piece& q : g_pieces) {
+    EXPECT_EQ(q.action, 73);
+    EXPECT_LE(q.x.size(), 512u);
+    EXPECT_GT(Area(q), 0);  // counter-clockwise
+    pieces += Area(q);
+  }
+  double whole = 0;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    whole += double(p[j].x) * p[i].y - double(p[i].x) * p[j].y;
+  EXPECT_NEAR(pieces, whole, whole * 1e-6);
+}
+
+TEST_F(RoutinesTest, SelfCrossingPolygonsAreCoveredOnceWhereEvenOddIsInside) {
+  // Random polygons past the device's point limit (1025 points) and small
+  // ones the host gets under a clip: every cell of a grid lies in one piece
+  // where the polygon and the clip hold it under the even-odd rule, in none
+  // elsewhere. The random clip reaches far left of the polygon, where its
+  // edges count for the parity only.
+  enum class Clip { None, Box, Random };
+  struct Case {
+    int points;
+    Clip clip;
+    double step;  // of the grid
+  } cases[] = {{1025, Clip::None, 24.7}, {12, Clip::Box, 4.3}, {60, Clip::Box, 4.3},
+               {40, Clip::Random, 4.3}};
+  std::uint64_t state = 12345;
+  auto below = [&state](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return int((state >> 33) % std::uint64_t(n));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    g_pieces.clear();
+    std::vector<HT_DCI_Point> poly;
+    for (int i = 0; i < c.points; ++i) poly.push_back({below(1000), below(1000), 0});
+    HT_Smart_Pointer<HT_Contour_Set_Data> clip;
+    if (c.clip == Clip::Box) clip = Box(0, 0, 4000, 4000);
+    if (c.clip == Clip::Random) {
+      clip = HT_Smart_Pointer<HT_Contour_Set_Data>(new HT_Contour_Set_Data);
+      std::vector<HT_Point> contour;
+      for (int i = 0; i < 80; ++i)
+        contour.push_back({float(below(4000) - 3000), float(below(1200) - 100), 0});
+      ASSERT_TRUE(clip->add_contour(contour));
+    }
+    rendition.modify().clip = clip;
+    HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, c.points, poly.data(), nullptr);
+    ASSERT_FALSE(g_pieces.empty());
+    // Cells away from every edge; the grid is offset so that no cell lies
+    // on an integer line.
+    struct Bounds {
+      double x0, y0, x1, y1;
+    };
+    std::vector<Bounds> bounds;
+    for (const Piece& p : g_pieces) {
+      bounds.push_back({*std::min_element(p.x.begin(), p.x.end()), *std::min_element(p.y.begin(), p.y.end()),
+                        *std::max_element(p.x.begin(), p.x.end()), *std::max_element(p.y.begin(), p.y.end())});
+    }
+    int checked = 0;
+    for (double y = 2.37; y < 1000; y += c.step) {
+      for (double x = 3.71; x < 1000; x += c.step) {
+        bool near = false;
+        for (std::size_t i = 0, j = poly.size() - 1; i < poly.size() && !near; j = i++) {
+          const double ex = poly[i].x - poly[j].x, ey = poly[i].y - poly[j].y;
+          const double len = std::hypot(ex, ey);
+          const double t = len == 0 ? 0 : std::clamp(((x - poly[j].x) * ex + (y - poly[j].y) * ey) / (len * len), 0.0, 1.0);
+          near = std::hypot(x - (poly[j].x + t * ex), y - (poly[j].y + t * ey)) < 0.05;
+        }
+        if (near) continue;
+        ++checked;
+        int covering = 0;
+        for (std::size_t k = 0; k < g_pieces.size(); ++k) {
+          const Bounds& b = bounds[k];
+          if (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1 && InPiece(g_pieces[k], x, y)) ++covering;
+        }
+        const bool inClip = !clip || clip->point_inside({float(x), float(y), 0});
+        if (clip && clip->point_inside({float(x + 0.05), float(y)}) !=
+                        clip->point_inside({float(x - 0.05), float(y)}))
+          continue;  // on a clip edge
+        ASSERT_EQ(covering, InPolygon(poly, x, y) && inClip ? 1 : 0) << x << "," << y;
+      }
+    }
+    EXPECT_GT(checked, 1000);
+    rendition.modify().clip = HT_Smart_Pointer<HT_Contour_Set_Data>();
+  }
 }
 
 TEST_F(RoutinesTest, FlattenedArcStaysOnTheEllipse) {
@@ -181,6 +272,22 @@ TEST_F(RoutinesTest, FlattenedArcStaysOnTheEllipse) {
   EXPECT_EQ(p.y.front(), std::lround(sy));
   EXPECT_EQ(p.x.back(), std::lround(ex));
   EXPECT_EQ(p.y.back(), std::lround(ey));
+}
+
+TEST_F(RoutinesTest, ArcsOfEnormousRadiusAndNoSweepDrawNothing) {
+  // The chord step rounds to nothing at these radii: with no sweep the
+  // number of chords would be 0 / 0. Such arcs lie far off every page.
+  const HT_DCI_Point c{2000, 2000, 0};
+  for (const double r : {4.6e15, 1e17, 1e300}) {
+    SCOPED_TRACE(r);
+    for (const bool clipped : {false, true}) {
+      if (clipped) rendition.modify().clip = Box(0, 0, 4000, 4000);
+      HD_Standard_Draw_DCI_Elliptical_Arc(renderer.get(), &rendition, &c, r, r, 1.0, 1.0, 0.0,
+                                          nullptr);
+      EXPECT_TRUE(g_pieces.empty());
+      EXPECT_TRUE(htctl::TakeDrawLoops().empty());
+    }
+  }
 }
 
 TEST_F(RoutinesTest, StrokeFillLinesUpOnMultiplesOfTheSpacing) {
@@ -237,6 +344,54 @@ TEST_F(RoutinesTest, ClippedThinLineKeepsTheInsidePiecesWithTheirPattern) {
   EXPECT_FALSE(g_pieces[0].clipped);
 }
 
+TEST_F(RoutinesTest, ClippedThinLinesKeepWhatLiesInsideTheClip) {
+  // Random polylines under random self-crossing clips of integer points, so
+  // that lines pass through clip corners and along clip edges too: a point
+  // of a line away from every clip edge is drawn exactly when the clip
+  // holds it (even-odd).
+  std::uint64_t state = 777;
+  auto below = [&state](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return int((state >> 33) % std::uint64_t(n));
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    g_pieces.clear();
+    std::vector<HT_Point> contour;
+    for (int i = 0; i < 30; ++i) contour.push_back({float(below(50) * 20), float(below(50) * 20), 0});
+    HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);
+    ASSERT_TRUE(clip->add_contour(contour));
+    rendition.modify().clip = clip;
+    std::vector<HT_DCI_Point> line;
+    for (int i = 0; i < 20; ++i) line.push_back({below(50) * 20, below(50) * 20, 0});
+    HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, int(line.size()), line.data());
+    auto distance = [](double x, double y, double ax, double ay, double bx, double by) {
+      const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;
+      const double t = len2 == 0 ? 0 : std::clamp(((x - ax) * ex + (y - ay) * ey) / len2, 0.0, 1.0);
+      return std::hypot(x - (ax + t * ex), y - (ay + t * ey));
+    };
+    int checked = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      for (int step = 1; step < 200; ++step) {
+        const double f = step / 200.0;
+        const double x = line[i].x + (line[i + 1].x - line[i].x) * f;
+        const double y = line[i].y + (line[i + 1].y - line[i].y) * f;
+        bool nearEdge = false;
+        for (std::size_t j = 0, k = contour.size() - 1; j < contour.size(); k = j++)
+          nearEdge |= distance(x, y, contour[k].x, contour[k].y, contour[j].x, contour[j].y) < 2;
+        if (nearEdge) continue;
+        bool drawn = false;
+        for (const Piece& p : g_pieces)
+          for (std::size_t j = 0; j + 1 < p.x.size() && !drawn; ++j)
+            drawn = distance(x, y, p.x[j], p.y[j], p.x[j + 1], p.y[j + 1]) < 0.75;
+        ++checked;
+        ASSERT_EQ(drawn, clip->point_inside({float(x), float(y), 0})) << x << "," << y;
+      }
+    }
+    EXPECT_GT(checked, 1000);
+  }
+}
+
 TEST_F(RoutinesTest, ClippedWideLineIsOutlinedAndFilledInItsColour) {
   rendition.modify().clip = Box(0, 0, 1000, 1000);
   rendition.modify().line_width = 20;
@@ -250,12 +405,12 @@ TEST_F(RoutinesTest, ClippedWideLineIsOutlinedAndFilledInItsColour) {
   }
   // The band covers the line and its 10 units either side, not beyond.
   auto covered = [&](double x, double y) {
-    return std::any_of(g_pieces.begin(), g_pieces.end(), [&](const Piece& p) { return InTrapezoid(p, x, y); });
+    return std::any_of(g_pieces.begin(), g_pieces.end(), [&](const Piece& p) { return InPiece(p, x, y); });
   };
   EXPECT_TRUE(covered(300, 108));
   EXPECT_TRUE(covered(492, 300));
   EXPECT_FALSE(covered(300, 115));
-  EXPECT_TRUE(covered(505, 95));  // the round join
+  EXPECT_TRUE(covered(504, 96));  // the bevel of the join
 }
 
 TEST_F(RoutinesTest, EmptyContourSetHasNothingInside) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "picture_fixture.h"
 #include "zv/build.h"
@@ -124,6 +125,7 @@ TEST_F(PictureTest, RefusedJobsShowOneBoxAndSendNothing) {
       {"hidden paper", [] {}, 0x700, std::u16string(invalid)},
       {"spool cannot be made", [&] { fs::create_directories(temp / "Vemo.dat"); }, 0x100,
        std::u16string(warning)},
+      // Another job that does not let go within the patience (here none).
       {"files locked by another job",
        [&] {
          lockFd = ::open((temp / "Vemo.lck").c_str(), O_RDWR | O_CREAT, 0600);
@@ -131,7 +133,26 @@ TEST_F(PictureTest, RefusedJobsShowOneBoxAndSendNothing) {
          ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
        },
        0x100, std::u16string(warning)},
+      // Names planted in a shared folder: the lock is never taken through them.
+      {"lock name is a link",
+       [&] {
+         std::ofstream(temp / "elsewhere") << "x";
+         fs::create_symlink(temp / "elsewhere", temp / "Vemo.lck");
+       },
+       0x100, std::u16string(warning)},
+      {"lock name is a dangling link",
+       [&] { fs::create_symlink(temp / "created-through-the-link", temp / "Vemo.lck"); }, 0x100,
+       std::u16string(warning)},
+      {"lock name is a second name of another file",
+       [&] {
+         std::ofstream(temp / "elsewhere") << "x";
+         fs::create_hard_link(temp / "elsewhere", temp / "Vemo.lck");
+       },
+       0x100, std::u16string(warning)},
+      {"lock name is a folder", [&] { fs::create_directories(temp / "Vemo.lck"); }, 0x100,
+       std::u16string(warning)},
   };
+  zv::SetJobLockPatience(std::chrono::milliseconds(0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(temp);
@@ -155,7 +176,31 @@ TEST_F(PictureTest, RefusedJobsShowOneBoxAndSendNothing) {
       ::close(lockFd);
       lockFd = -1;
     }
+    EXPECT_FALSE(fs::exists(temp / "created-through-the-link"));
   }
+  zv::SetJobLockPatience(zv::kJobLockPatience);
+}
+
+TEST_F(PictureTest, AJobWaitsForAnotherJobOfTheUserThenRuns) {
+  const std::string alone = Job();
+  (void)htctl::TakePortEvents();
+  const int other = ::open((temp / "Vemo.lck").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  // The other job ends a while after this one started.
+  std::thread ending([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(other);
+  });
+  ::testing::internal::CaptureStderr();
+  const std::string queued = Job();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ending.join();
+  EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
+  EXPECT_EQ(said, "zvplot: waiting for another job of this user to finish\n");
+  // The same job as alone (the record's time aside).
+  EXPECT_EQ(queued.size(), alone.size());
+  EXPECT_EQ(Tokens(queued), Tokens(alone));
 }
 
 TEST_F(PictureTest, AnUnusablePageIsRefusedAtTheStart) {
@@ -360,12 +405,31 @@ TEST_F(PictureTest, APortThatWritesShortOrReportsMoreAbortsTheJob) {
 }
 
 TEST_F(PictureTest, WrapFailuresShowTheBoxAndSendNothing) {
+  // A lone job's spool and job file: a disk that takes the one whole and
+  // not the other fails the wrapping half-way.
+  const std::size_t wrapped = Job().size();
+  const std::uintmax_t spooled = fs::file_size(temp / "Vemo.dat");
+  ASSERT_GT(wrapped, spooled);
+  const std::u16string warning(
+      zv::tables::ThisBuildTables().message(zv::tables::Message::WarningCaption));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   struct Case {
     const char* what;
     std::function<void()> between;
+    std::u16string caption;
   } cases[] = {
-      {"job file path is a folder", [&] { fs::create_directories(temp / "JTAX.dat"); }},
-      {"spool vanished", [&] { fs::remove(temp / "Vemo.dat"); }},
+      {"job file path is a folder", [&] { fs::create_directories(temp / "JTAX.dat"); }, u"Debug"},
+      {"spool vanished", [&] { fs::remove(temp / "Vemo.dat"); }, u"Debug"},
+      // A write failure, told as the spool's write failures are.
+      {"disk full while wrapping",
+       [&] {
+         rlimit full = saved;
+         full.rlim_cur = spooled + (wrapped - spooled) / 2;
+         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+       },
+       warning},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,14 +440,16 @@ TEST_F(PictureTest, WrapFailuresShowTheBoxAndSendNothing) {
     HT_Smart_Pointer<HT_Job> job(d->m_job.get());
     c.between();
     d->end_picture_all();
+    (void)::setrlimit(RLIMIT_FSIZE, &saved);
     const auto boxes = zvwin::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, u"Debug");
+    EXPECT_EQ(boxes[0].caption, c.caption);
     EXPECT_EQ(ReadFile(port), "");
     EXPECT_TRUE(job->aborted());
     EXPECT_EQ(d->m_output_failed, 1);
     EXPECT_FALSE(fs::is_regular_file(temp / "JTAX.dat"));
   }
+  std::signal(SIGXFSZ, previous);
 }
 
 TEST_F(PictureTest, TemporaryFolders) {

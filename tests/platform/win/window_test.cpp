@@ -716,7 +716,7 @@ TEST_F(UiTest, GetKeyboardStateSeesAltWhileTheLetterIsHandled) {
       BYTE keys[256];
       GetKeyboardState(keys);
       log().push_back(std::string("alt ") + ((keys[VK_MENU] & 0x80) ? "down" : "up") + " s " +
-                      ((keys['S'] & 0x80) ? "down" : "up"));
+                      ((keys[static_cast<unsigned char>('S')] & 0x80) ? "down" : "up"));
     }
     return FALSE;
   });

@@ -2,6 +2,7 @@
 // file is as it was and nothing is left beside it.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -90,6 +91,52 @@ TEST_F(PendingFileTest, AMissingFolderIsNamed) {
   const std::string why = zvhost::WriteFileWhole(target.string(), "new");
   EXPECT_NE(why.find("cannot create a file beside"), std::string::npos) << why;
   EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(PendingFileTest, APendingFileIsNamedAfterItsProcess) {
+  zvhost::PendingFile file((m_folder / "job.prn").string());
+  const std::string name = fs::path(file.path()).filename().string();
+  EXPECT_EQ(name.rfind(".job.prn.zvhost-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+  EXPECT_EQ(zvhost::PendingFileOwner(name), ::getpid());
+}
+
+TEST_F(PendingFileTest, FilesOfKilledPlotsGoAndNothingElse) {
+  // A process that is gone: a child that ended and was reaped.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    enum { File, Link, Folder } kind;
+    bool goes;
+  } cases[] = {
+      {".job.prn.zvhost-" + dead + "-a1B2c3", Case::File, true},
+      {".sp.dat.zvhost-" + dead + "-zzzzzz", Case::File, true},
+      {".job.prn.zvhost-" + live + "-a1B2c3", Case::File, false},  // still writing
+      {".job.prn.zvhost-" + dead + "-a1B2c", Case::File, false},   // not the pattern
+      {".job.prn.zvhost-" + dead + "-a1B2c!", Case::File, false},
+      {".job.prn.zvhost-x" + dead + "-a1B2c3", Case::File, false},
+      {"job.prn.zvhost-" + dead + "-a1B2c3", Case::File, false},
+      {".job.prn.zvhost-a1B2c3", Case::File, false},  // an older name without its process
+      {".ln.zvhost-" + dead + "-a1B2c3", Case::Link, false},
+      {".dir.zvhost-" + dead + "-a1B2c3", Case::Folder, false},
+  };
+  std::ofstream(m_folder / "kept") << "x";
+  for (const Case& c : cases) {
+    const fs::path p = m_folder / c.name;
+    if (c.kind == Case::File) std::ofstream(p) << "pending";
+    if (c.kind == Case::Link) fs::create_symlink(m_folder / "kept", p);
+    if (c.kind == Case::Folder) fs::create_directory(p);
+  }
+  zvhost::RemoveDeadPendingFiles((m_folder / "job.prn").string());
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(m_folder / c.name)), !c.goes) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(m_folder / "kept"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 # job.prn already holds an older job, and prints what it printed. Then:
 #   - its exit status must be STATUS, and every PATTERN (an extended regular
 #     expression) must match a line of its output;
-#   - with STATUS 0: job.prn is a new job; it unwraps from its job-attribute
+#   - with STATUS 0 (sent) or 3 (cancelled): job.prn is a new job; it unwraps from its job-attribute
 #     packets, its job stream reads well-formed and its token lines are the
 #     golden file GOLDEN unless that is "-" (ZV_UPDATE_GOLDEN=1 rewrites
 #     it; review the diff);
@@ -48,7 +48,7 @@ done || exit 1
 leftover=$(find "$scratch" -maxdepth 1 -name '.*.zvhost-*')
 [ -z "$leftover" ] || fail "half-written files left: $leftover"
 
-if [ "$status" != 0 ]; then
+if [ "$status" != 0 ] && [ "$status" != 3 ]; then
   [ "$(cat "$scratch/job.prn")" = "$old" ] || fail "the older job file was changed"
   [ ! -e "$scratch/spool.dat" ] || fail "a spool copy was made for a job not sent"
   echo "checks passed"

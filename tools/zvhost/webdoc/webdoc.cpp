@@ -5,20 +5,19 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The request block, as the plug-in hands it over.
-struct Request {
+// The request block, as the plug-in hands it over. The plug-in calls the
+// export through a pointer to int(WebPageRequest*): the definition has that
+// very type (the name at global scope, the pointer not const), so that the
+// call is through the function's own type.
+struct WebPageRequest {
   char modelName[64];
   std::int32_t pageKind;
   std::int32_t languageCode;
   void* ownerWindow;
 };
-static_assert(sizeof(Request) == 80);
+static_assert(sizeof(WebPageRequest) == 80);
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int Web_ShowPage(const Request* request) {
+extern "C" __attribute__((visibility("default"))) int Web_ShowPage(WebPageRequest* request) {
   if (!request) return 0;
   // The model name may lack its terminator: print at most the block's 64 bytes.
   const std::size_t length = strnlen(request->modelName, sizeof request->modelName);

@@ -1,0 +1,154 @@
+// Writes the fuzz targets' seed inputs: the drawings and files that once
+// made the code take minutes or gigabytes, in each target's input layout,
+// so that every run starts from them.
+//
+//   make_fuzz_seeds FOLDER   writes FOLDER/<target without fuzz_>/<seed>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+template <class T>
+void put(Bytes& out, T v) {  // little-endian, as the draw targets read
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
+}
+void putBig32(Bytes& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+bool write(const fs::path& path, const Bytes& bytes) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// fuzz_draw: the device set-up, then one primitive with no pattern or width.
+Bytes drawHeader() {
+  Bytes b;
+  put<std::uint8_t>(b, 0);  // plain commands
+  put<std::uint8_t>(b, 0);
+  put<std::uint8_t>(b, 1);  // 600 dpi
+  put<std::uint16_t>(b, 8000);
+  put<std::uint16_t>(b, 8000);
+  return b;
+}
+void primitiveStart(Bytes& b, std::uint8_t flags) {
+  put<std::int8_t>(b, 0);     // pattern
+  put<std::int16_t>(b, 0);    // width
+  put<std::uint8_t>(b, 0);    // caps and join
+  put<std::uint8_t>(b, 0);
+  put<std::uint8_t>(b, 0);
+  put<std::uint32_t>(b, 0);   // pattern scale 0.0f
+  put<std::uint8_t>(b, 0);    // not adaptive
+  put<std::uint8_t>(b, 0);    // fill kind
+  put<std::uint8_t>(b, 0);    // line colour
+  put<std::uint8_t>(b, 0);
+  put<std::uint8_t>(b, 0);
+  put<std::uint8_t>(b, flags);
+}
+struct Point {
+  int x, y;
+};
+// Integer points of the primitive (x, y near the page: tag 0, value + 1000),
+// then its kind (1: integer polygon).
+void primitiveEnd(Bytes& b, const std::vector<Point>& points) {
+  put<std::uint8_t>(b, 0);  // fill colour
+  put<std::uint8_t>(b, 0);
+  put<std::uint16_t>(b, static_cast<std::uint16_t>(points.size() + 2));
+  for (const Point& p : points) {
+    put<std::uint8_t>(b, 0);
+    put<std::uint16_t>(b, static_cast<std::uint16_t>(p.x + 1000));
+    put<std::uint8_t>(b, 0);
+    put<std::uint16_t>(b, static_cast<std::uint16_t>(p.y + 1000));
+  }
+  put<std::uint8_t>(b, 1);
+}
+
+// A random self-crossing polygon past the device's point limit.
+Bytes randomPolygon(int n, std::mt19937& random) {
+  std::uniform_int_distribution<int> page(0, 8000);
+  std::vector<Point> points;
+  for (int i = 0; i < n; ++i) points.push_back({page(random), page(random)});
+  Bytes b = drawHeader();
+  primitiveStart(b, 0);
+  primitiveEnd(b, points);
+  return b;
+}
+
+// A triangle under one clip contour of n random points (flag 64: a long
+// contour; float points tagged 0: value / 3 + 2000). The 4,096-point clip
+// stays with the bounds tests: under the fuzzer's instrumentation it takes
+// longer than a short run lasts.
+Bytes triangleUnderClip(int n, std::mt19937& random) {
+  std::uniform_int_distribution<int> near(-3000, 3000);
+  Bytes b = drawHeader();
+  primitiveStart(b, 1 | 2 | 64);
+  put<std::uint16_t>(b, static_cast<std::uint16_t>(n - 3));
+  for (int i = 0; i < n; ++i) {
+    put<std::uint8_t>(b, 0);
+    put<std::int16_t>(b, static_cast<std::int16_t>(near(random)));
+    put<std::uint8_t>(b, 0);
+    put<std::int16_t>(b, static_cast<std::int16_t>(near(random)));
+  }
+  primitiveEnd(b, {{0, 0}, {4000, 0}, {2000, 4000}});
+  return b;
+}
+
+// fuzz_drawing_png: a 1 x 1 RGB PNG whose next chunk declares 2 GiB and the
+// file ends there.
+Bytes pngDeclaring(const char* type) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto chunk = [&b](const char* name, const Bytes& data, std::uint32_t length) {
+    putBig32(b, length);
+    Bytes typed(name, name + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    b.insert(b.end(), typed.begin(), typed.end());
+    putBig32(b, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+  };
+  chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}, 13);
+  chunk(type, {'k', 0, 0}, 0x7FFFFFFFu);
+  return b;
+}
+
+// fuzz_drc_parse: n sibling nodes.
+Bytes manyNodes(int n) {
+  std::string text = "ZVDRC 1\n";
+  for (int i = 0; i < n; ++i) text += "node n" + std::to_string(i) + " {\n}\n";
+  return Bytes(text.begin(), text.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  const fs::path folder = argv[1];
+  std::mt19937 random(7);
+  const bool ok = write(folder / "draw" / "polygon_1025", randomPolygon(1025, random)) &&
+                  write(folder / "draw" / "triangle_under_clip_1024", triangleUnderClip(1024, random)) &&
+                  write(folder / "drawing_png" / "ztxt_declaring_2gib.png", pngDeclaring("zTXt")) &&
+                  write(folder / "drawing_png" / "itxt_declaring_2gib.png", pngDeclaring("iTXt")) &&
+                  write(folder / "drc_parse" / "nodes_40000.drc", manyNodes(40000));
+  if (!ok) {
+    std::fprintf(stderr, "make_fuzz_seeds: cannot write into %s\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
