@@ -2,6 +2,7 @@
 // the host's standard image routines.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -89,6 +90,34 @@ ClipSpans::Row ClipSpans::row(double y, std::int64_t first, int step, int column
   }
   return kMixed;
 }
+
+namespace {
+
+// Pixels held as blue, green, red, alpha, read leftward from `from` every
+// `step`, written as red, green, blue, alpha: a word each, its first and
+// third bytes traded.
+void turnDirectRow(const HT_RGB32* from, int step, int columns, std::uint8_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (step == 1) {
+      for (int k = 0; k < columns; ++k) {
+        std::uint32_t v;
+        std::memcpy(&v, from - k, 4);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(out + 4 * k, &v, 4);
+      }
+      return;
+    }
+  }
+  for (int k = 0; k < columns; ++k) {
+    const HT_RGB32 c = *(from - static_cast<std::ptrdiff_t>(k) * step);
+    out[4 * k] = c.r;
+    out[4 * k + 1] = c.g;
+    out[4 * k + 2] = c.b;
+    out[4 * k + 3] = c.a;
+  }
+}
+
+}  // namespace
 
 PixelImage::PixelImage(int width, int height, int format_code, std::vector<HT_RGB32> colours,
                        std::vector<std::uint8_t> indices, std::vector<HT_RGB32> palette)
@@ -189,15 +218,15 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
         clipped ? spans->row(static_cast<double>(m_origin_y) - y - 0.5, firstX, step, columns,
                              mask.data())
                 : ClipSpans::kInside;
-    if (request.format == 3 && inside == ClipSpans::kInside && m_indices.empty()) {
-      // Direct colour without a clip, the common case: only alpha 0 is
-      // transparent, and the alpha says so itself.
-      for (int k = 0; k < columns; ++k) {
-        const HT_RGB32 c = colours[m_width - 1 - (request.left + k * step)];
-        out[4 * k] = c.r;
-        out[4 * k + 1] = c.g;
-        out[4 * k + 2] = c.b;
-        out[4 * k + 3] = c.a;
+    if (request.format == 3 && m_indices.empty()) {
+      // Direct colour, the common case: only alpha 0 is transparent, and
+      // the alpha says so itself; outside the clip the alpha is 0.
+      turnDirectRow(colours + (m_width - 1 - request.left), step, columns, out);
+      if (inside == ClipSpans::kOutside) {
+        for (int k = 0; k < columns; ++k) out[4 * k + 3] = 0;
+      } else if (inside == ClipSpans::kMixed) {
+        for (int k = 0; k < columns; ++k)
+          if (!mask[static_cast<std::size_t>(k)]) out[4 * k + 3] = 0;
       }
       continue;
     }

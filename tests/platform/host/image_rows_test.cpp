@@ -125,8 +125,9 @@ TEST(ImageRows, ClipSpansAskedOutOfOrderStartTheSweepAgain) {
   EXPECT_EQ(spans.row(20.5, 9, 1, 10, mask.data()), htctl::ClipSpans::kOutside);
 }
 
-// The row source under a clip answers what the point test says pixel by
-// pixel: alpha 0 outside, the pixel's own colour inside.
+// The row source answers what the point test says pixel by pixel: alpha 0
+// outside the clip, the pixel's own colour (red, green, blue, alpha) inside
+// and without a clip.
 TEST(ImageRows, SharedImageUnderRandomClipsMatchesThePointTest) {
   std::mt19937 random(5);
   for (int trial = 0; trial < 40; ++trial) {
@@ -149,8 +150,12 @@ TEST(ImageRows, SharedImageUnderRandomClipsMatchesThePointTest) {
     ImageDescriptor request;
     request.left = 0;
     request.right = w;
-    request.clip_points = clip.data();
-    request.clip_count = count;
+    // Every third trial unclipped, and each with every, every second or
+    // every third column as a scaling device asks.
+    request.clip_points = trial % 3 == 2 ? nullptr : clip.data();
+    request.clip_count = trial % 3 == 2 ? 0 : count;
+    const int step = 1 + trial % 4 % 3;
+    request.scale = step;
     // Two bands, as a device asks them.
     const int split = h / 2;
     for (int band = 0; band < 2; ++band) {
@@ -162,10 +167,11 @@ TEST(ImageRows, SharedImageUnderRandomClipsMatchesThePointTest) {
       ASSERT_NE(answer, nullptr);
       for (int r = 0; r <= request.top - request.bottom; ++r) {
         const int y = h - 1 - (request.bottom + r);  // the row as held
-        for (int k = 0; k < w; ++k) {
-          const int x = w - 1 - k;
+        for (int k = 0; k < (w + step - 1) / step; ++k) {
+          const int x = w - 1 - k * step;
           const HT_RGB32& c = held[static_cast<std::size_t>(y * w + x)];
-          const bool in = htctl::InsideEvenOdd(clip.data(), count, ox + x + 0.5, oy - y - 0.5);
+          const bool in = !request.clip_points ||
+                          htctl::InsideEvenOdd(clip.data(), count, ox + x + 0.5, oy - y - 0.5);
           const std::uint8_t* p = answer->rows + r * answer->row_bytes + 4 * k;
           ASSERT_EQ(p[0], c.r);
           ASSERT_EQ(p[1], c.g);
