@@ -5,25 +5,12 @@ same run (min and median over the runs).
 
   bench/host/ratios.py build/out/bench_host [runs]
 """
-import json
+import os
 import statistics
-import subprocess
 import sys
 
-
-def one_run(binary):
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.2",
-                          "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"],
-                         check=True, capture_output=True, text=True).stdout
-    best, size = {}, {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        name = b["run_name"]
-        best[name] = min(best.get(name, b["cpu_time"]), b["cpu_time"])
-        if "bytes" in b:
-            size[name] = int(b["bytes"])
-    return best, size
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from best_times import best_cpu_times  # noqa: E402
 
 
 def main():
@@ -31,18 +18,18 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     ratios, times = {}, {}
     for _ in range(runs):
-        best, size = one_run(binary)
+        best, size = best_cpu_times(binary, "^BM_", 3, min_time=0.2, counter="bytes")
         for name, t in best.items():
-            if name.startswith("BM_Memcpy"):
-                continue
-            ref = best.get(f"BM_Memcpy/{size.get(name, 0)}")
-            if ref:
+            # Each step against the memcpy of as many bytes as it writes.
+            ref = best.get(f"BM_Memcpy/{int(size.get(name, 0))}")
+            if ref and not name.startswith("BM_Memcpy"):
                 ratios.setdefault(name, []).append(t / ref)
                 times.setdefault(name, []).append(t)
-    print(f"{'step':32} {'ms min':>8} {'/ memcpy min':>13} {'median':>8}")
+    print(f"{'step':24} {'ms min':>8} {'/ memcpy min':>13} {'median':>8}")
     for name in sorted(ratios):
         r = ratios[name]
-        print(f"{name:32} {min(times[name]):8.2f} {min(r):13.2f} {statistics.median(r):8.2f}")
+        print(f"{name:24} {min(times[name]):8.2f} {min(r):13.2f} {statistics.median(r):8.2f}")
 
 
-main()
+if __name__ == "__main__":
+    main()

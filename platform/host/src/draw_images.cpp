@@ -1,7 +1,6 @@
 // Shared images over pixels, with the row source this host gives them, and
 // the host's standard image routines.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -589,20 +588,16 @@ bool PlaceDirectImage(HT_Renderer_Data& device, HT_DCI_Point first, int width, i
 
 namespace {
 
-constexpr std::array<std::uint8_t, 256> kBitsTurned = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i) {
-    int r = 0;
-    for (int b = 0; b < 8; ++b)
-      if (i & (1 << b)) r |= 0x80 >> b;
-    t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
-  }
-  return t;
-}();
+// A byte's bits end for end: nibbles, pairs, then single bits traded.
+constexpr unsigned turnedBits(unsigned b) noexcept {
+  b = (b >> 4 | b << 4) & 0xFFu;
+  b = (b & 0xCCu) >> 2 | (b & 0x33u) << 2;
+  return (b & 0xAAu) >> 1 | (b & 0x55u) << 1;
+}
 
 // Pixels of one row turned end for end into `to` (which may not be
 // `from`): whole words or bytes; bits through reversed bytes, each turned
-// by the table and the row shifted left by the padding the turn put in
+// end for end and the row shifted left by the padding the turn put in
 // front. The bits past the width in the last byte are `to`'s own.
 void turnPixels(const std::uint8_t* from, std::uint8_t* to, std::size_t w, int bits) {
   switch (bits) {
@@ -618,8 +613,8 @@ void turnPixels(const std::uint8_t* from, std::uint8_t* to, std::size_t w, int b
       for (std::size_t i = 0; i < n; ++i) {
         // Byte i of the turned row: the pad bits shifted out of the turned
         // bytes n - 1 - i and n - 2 - i.
-        const unsigned hi = kBitsTurned[from[n - 1 - i]];
-        const unsigned lo = i + 1 < n ? kBitsTurned[from[n - 2 - i]] : 0u;
+        const unsigned hi = turnedBits(from[n - 1 - i]);
+        const unsigned lo = i + 1 < n ? turnedBits(from[n - 2 - i]) : 0u;
         to[i] = static_cast<std::uint8_t>(pad ? (hi << pad | lo >> (8 - pad)) : hi);
       }
       to[n - 1] = static_cast<std::uint8_t>((to[n - 1] & ~keep) | tail);

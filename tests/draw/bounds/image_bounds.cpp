@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds_device.h"
 #include "htctl_draw.h"
 #include "htctl_shared.h"
 #include "zenfa.h"
@@ -25,26 +26,8 @@ namespace {
 
 constexpr int kPage = 8000;
 
-class CountingDevice : public HPGL2_Driver {
- public:
-  int write_spool(const void*, int length) override {
-    if (length > 0) bytes += static_cast<std::uint64_t>(length);
-    return 0;
-  }
-  std::uint64_t bytes = 0;
-};
-
-// A fixed sequence, the same on every machine.
-class Lcg {
- public:
-  int below(int n) {
-    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<int>((m_state >> 33) % static_cast<std::uint64_t>(n));
-  }
-
- private:
-  std::uint64_t m_state = 0x1a9e;
-};
+using bounds::CountingDevice;
+using bounds::Lcg;
 
 int usage() {
   std::fprintf(stderr, "usage: zv_image_bounds clip N | wide\n");
@@ -91,7 +74,7 @@ int main(int argc, char** argv) {
     const HT_Point triangle[] = {{0, 0, 0}, {static_cast<float>(kPage), 0, 0}, {0, 4000, 0}};
     if (!clip->add_contour(triangle)) return 1;
   } else {
-    Lcg random;
+    Lcg random(0x1a9e);
     for (int c = 0; c < n; ++c) {
       const float x = static_cast<float>(at.x - w + random.below(w));
       const float y = static_cast<float>(at.y - h + random.below(h));
