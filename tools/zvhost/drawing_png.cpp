@@ -328,8 +328,9 @@ void PlaceImageInto(const Image& image, int width, int height, std::uint8_t* row
   }
 }
 
-PlacedImage PlaceImage(const Image& image) {
+PlacedImage PlaceImage(const Image& image, std::vector<std::uint8_t> storage) {
   PlacedImage out;
+  out.rows = std::move(storage);
   out.width = image.size.x;
   out.height = image.size.y;
   const std::size_t w = static_cast<std::size_t>(out.width);
@@ -344,9 +345,18 @@ PlacedImage PlaceImage(const Image& image) {
     out.pixels = image.pixels.data();
     return out;
   }
-  out.rows.assign(bytes, 0);
+  // The storage's earlier pixels are all written over, and its padding
+  // cleared.
+  out.rows.resize(bytes);
   out.pixels = out.rows.data();
+  if (image.width <= 0 || image.height <= 0) {
+    std::fill(out.rows.begin(), out.rows.end(), std::uint8_t{0});
+    return out;
+  }
   PlaceImageInto(image, out.width, out.height, out.rows.data(), out.row_bytes);
+  const std::size_t used = (w * bits + 7) / 8;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(out.height); ++y)
+    std::memset(out.rows.data() + y * out.row_bytes + used, 0, out.row_bytes - used);
   return out;
 }
 

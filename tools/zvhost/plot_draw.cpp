@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -108,8 +109,15 @@ F EnabledAction(HT_Renderer_Data* r, int number) {
 // A direct image through the action the colour system installed, else the
 // host's routine, handed over in the device's frame as this host hands
 // every direct image (htctl::PlaceDirectImage).
-void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
-  PlacedImage placed = PlaceImage(image);
+void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image,
+          std::vector<std::uint8_t>& storage) {
+  PlacedImage placed = PlaceImage(image, std::move(storage));
+  // The rows go back for the next picture however this one ends.
+  struct GiveBack {
+    std::vector<std::uint8_t>& to;
+    std::vector<std::uint8_t>& from;
+    ~GiveBack() { to = std::move(from); }
+  } giveBack{storage, placed.rows};
   HT_DCI_Point start, end;
   if (!htctl::PlaceDirectImage(*r, HT_DCI_Point{image.at.x, image.at.y, 0}, placed.width,
                                placed.height, start, end))
@@ -251,6 +259,7 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
   (void)htctl::TakeDrawLoops();
   HT_Renderer_Data* r = &device;
   HT_Rendition current(device);
+  std::vector<std::uint8_t> placedRows;  // one picture's storage for every direct image
   for (const DrawingItem& item : drawing.items) {
     if (const auto* rendition = std::get_if<Rendition>(&item.what)) {
       Apply(current, *rendition);
@@ -275,7 +284,7 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
       if (image->shared)
         DrawShared(r, current, *image);
       else
-        Draw(r, current, *image);
+        Draw(r, current, *image, placedRows);
       CurrentPlotCounts().image_rows += static_cast<std::uint64_t>(image->size.y);
     }
     if (!std::holds_alternative<Rendition>(item.what) && !std::holds_alternative<Clip>(item.what))
