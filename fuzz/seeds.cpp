@@ -118,7 +118,7 @@ Bytes hugePlacedImage() {
   // Device: RTL commands, no HP-GL/2 extras, not rotated, kinds 6 and 6 at
   // quality 20, colour output, colour system 1, bitonal format 0, an 8,000
   // dot window.
-  for (std::uint8_t v : {0x50, 0, 0, 6, 6, 20, 1, 1, 0}) put<std::uint8_t>(b, v);
+  for (int v : {0x50, 0, 0, 6, 6, 20, 1, 1, 0}) put<std::uint8_t>(b, static_cast<std::uint8_t>(v));
   put<std::uint16_t>(b, 7999);
   const auto small = [&b](int v) {  // tag below 230: the byte less 8
     put<std::uint8_t>(b, 0);
@@ -129,7 +129,7 @@ Bytes hugePlacedImage() {
     put<std::int32_t>(b, v);
   };
   put<std::uint8_t>(b, 3);  // a shared image through the integer action
-  for (std::uint8_t v : {0, 0, 0, 0}) put<std::uint8_t>(b, v);  // opaque two-colour source
+  for (int i = 0; i < 4; ++i) put<std::uint8_t>(b, 0);  // an opaque two-colour source
   for (int v : {0, 0, 64, 3}) small(v);                          // its rectangle
   any(1'840'000'000);       // width
   small(4);                 // height
