@@ -15,7 +15,9 @@ namespace zv {
 
 namespace {
 std::FILE* gSpoolStream = nullptr;
-constexpr std::size_t kSpoolBufferBytes = std::size_t{1} << 20;
+// Small writes (vector points, commands) reach the file 64 KiB at a time;
+// a buffer that stays in the cache between filling it and writing it out.
+constexpr std::size_t kSpoolBufferBytes = std::size_t{1} << 16;
 }  // namespace
 
 PageSetupValues PageSetup;

@@ -95,13 +95,13 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
     errorLine("ERROR!: JTAXLib_GetData failed. code = %ld.\n", rc);
     return rc == 0 ? 1 : rc;
   }
-  // Packets are made straight into one large block that goes to the file
-  // in one write when the next packet might not fit; the spool is read a
-  // piece ahead, so that a piece knows whether it is the last.
-  std::unique_ptr<std::uint8_t[]> packets(new (std::nothrow) std::uint8_t[kWrapWriteBlock]);
+  // Each packet goes to the file in one write as soon as it is made, while
+  // its bytes are still in the cache; the spool is read a piece ahead, so
+  // that a piece knows whether it is the last.
+  std::unique_ptr<std::uint8_t[]> packet(new (std::nothrow) std::uint8_t[packetSize]);
   std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[kWrapReadBlock]);
   std::unique_ptr<std::uint8_t[]> ahead(new (std::nothrow) std::uint8_t[kWrapReadBlock]);
-  if (!packets || !piece || !ahead || packetSize > kWrapWriteBlock) {
+  if (!packet || !piece || !ahead) {
     std::fputs("ERROR!: Memory not enough.\n", stderr);
     return 1;
   }
@@ -124,7 +124,6 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
     }
     return true;
   };
-  std::size_t held = 0;
 
   // The piece that ends the spool carries the last flag: a full piece is
   // followed by the next one read ahead, so a spool of an exact multiple of
@@ -142,23 +141,18 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
     const std::uint8_t* data = piece.get();
     auto unread = static_cast<std::uint32_t>(got);
     do {
-      if (kWrapWriteBlock - held < packetSize) {
-        if (!writeAll(attr.get(), packets.get(), held, attrPath)) return kWrapWriteFailed;
-        held = 0;
-      }
       std::uint32_t length = packetSize;
-      rc = JTAXLib_GetData(record, &data, &unread, packets.get() + held, &length, last ? 1 : 0);
+      rc = JTAXLib_GetData(record, &data, &unread, packet.get(), &length, last ? 1 : 0);
       if (rc != 0 && rc != JTAX_MORE_DATA) {
         errorLine("ERROR!: JTAXLib_GetData failed. code = %ld.\n", rc);
         return rc;
       }
-      held += length;
+      if (!writeAll(attr.get(), packet.get(), length, attrPath)) return kWrapWriteFailed;
     } while (rc == JTAX_MORE_DATA);
     if (last) break;
     piece.swap(ahead);
     got = next;
   }
-  if (!writeAll(attr.get(), packets.get(), held, attrPath)) return kWrapWriteFailed;
 
   if (const int trc = buildAndWrite(JTAXLib_CreateTrailer, record, attr.get(), attrPath,
                                     "ERROR!: JTAXLib_CreateTrailer failed. code = %ld.\n"))

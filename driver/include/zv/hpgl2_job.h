@@ -118,8 +118,6 @@ void FillJobAttrRecord(JobAttrRecordM2& record, const RecordInputs& in);
 // file or memory failure) after one "ERROR!: " line on the standard
 // error stream; its files and the record are closed on every way out.
 inline constexpr std::uint32_t kWrapReadBlock = 655340;
-// The data packets go to the job file in writes of up to this many bytes.
-inline constexpr std::uint32_t kWrapWriteBlock = 1u << 20;
 // The job file took fewer bytes than written (a full disk): a failed write
 // of the job, as the spool's, not a failure of the library.
 inline constexpr int kWrapWriteFailed = -1;

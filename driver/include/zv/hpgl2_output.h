@@ -24,7 +24,7 @@ namespace zv {
 [[nodiscard]] std::FILE* SpoolStream() noexcept;
 void SetSpoolStream(std::FILE* stream) noexcept;
 // Gives a newly opened spool stream the process's large stream buffer, so
-// that the job's many small writes reach the file a mebibyte at a time.
+// that the job's many small writes reach the file in few large ones.
 // Only for the one spool stream, opened after the one before was closed.
 void BufferSpoolStream(std::FILE* stream) noexcept;
 
