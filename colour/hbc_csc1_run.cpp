@@ -719,11 +719,36 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
     }
 #ifdef ZV_CSC1_AVX2
     if constexpr (kWhole) {
-      if (eight && tabled && count - i >= 8) {
-        interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
-        i += 7;
-        const uint8_t* lastIn = in + size_t{i} * 4;
-        lastKey = lastIn[0] | (uint32_t{lastIn[1]} << 8) | (uint32_t{lastIn[2]} << 16);
+      if (eight && tabled) {
+        // The next eight colours, each the start of a stretch of equal
+        // pixels (scaled pictures repeat each pixel): eight pixels in a row
+        // go straight through the lanes, others are gathered first and
+        // their results spread over their stretches.
+        uint8_t gathered[32];
+        uint32_t start[9];
+        uint32_t colours = 0, j = i, prev = lastKey;
+        for (; j < count && colours < 8; ++j) {
+          const uint8_t* q = in + size_t{j} * 4;
+          const uint32_t k = q[0] | (uint32_t{q[1]} << 8) | (uint32_t{q[2]} << 16);
+          if (k == prev) continue;
+          std::memcpy(gathered + 4 * colours, q, 4);
+          start[colours++] = j;
+          prev = k;
+        }
+        start[colours] = j;
+        if (colours == 8 && j - i == 8) {
+          interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
+        } else {
+          // Lanes past the row's end repeat its first colour.
+          for (uint32_t c = colours; c < 8; ++c) std::memcpy(gathered + 4 * c, gathered, 4);
+          uint8_t results[24];
+          interpolateEight<Prec14>(lattice, byteSpots, eightPre, gathered, results);
+          for (uint32_t c = 0; c < colours; ++c)
+            for (uint32_t p = start[c]; p < start[c + 1]; ++p)
+              std::memcpy(out + size_t{p} * 3, results + 3 * c, 3);
+        }
+        i = j - 1;
+        lastKey = prev;
         std::memcpy(last, out + size_t{i} * 3, 3);
         continue;
       }
