@@ -726,14 +726,21 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
         // their results spread over their stretches.
         uint8_t gathered[32];
         uint32_t start[9];
-        uint32_t colours = 0, j = i, prev = lastKey;
-        for (; j < count && colours < 8; ++j) {
+        // A stretch of four ends the gathering: the rest of it goes on
+        // through the runs of one colour above, four pixels at a time.
+        uint32_t colours = 0, j = i, prev = lastKey, stretch = 0;
+        while (j < count && colours < 8) {
           const uint8_t* q = in + size_t{j} * 4;
           const uint32_t k = q[0] | (uint32_t{q[1]} << 8) | (uint32_t{q[2]} << 16);
-          if (k == prev) continue;
+          ++j;
+          if (k == prev) {
+            if (++stretch == 4) break;
+            continue;
+          }
           std::memcpy(gathered + 4 * colours, q, 4);
-          start[colours++] = j;
+          start[colours++] = j - 1;
           prev = k;
+          stretch = 1;
         }
         start[colours] = j;
         if (colours == 8 && j - i == 8) {
