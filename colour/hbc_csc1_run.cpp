@@ -681,6 +681,8 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
     }
   }
   ByteSpots byteSpots;
+  constexpr uint32_t kScalarAfterFewColours = 64;
+  uint32_t scalarUntil = 0;
   uint8_t block[24];
   uint32_t blockStart = ~uint32_t{0};
 #endif
@@ -719,7 +721,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
     }
 #ifdef ZV_CSC1_AVX2
     if constexpr (kWhole) {
-      if (eight && tabled) {
+      if (eight && tabled && i >= scalarUntil) {
         // The next eight colours, each the start of a stretch of equal
         // pixels (scaled pictures repeat each pixel): eight pixels in a row
         // go straight through the lanes, others are gathered first and
@@ -743,6 +745,9 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
           stretch = 1;
         }
         start[colours] = j;
+        // Few colours between long stretches (lines on paper) cost the
+        // lanes more than the pixel form: the next pixels go by pixel.
+        if (colours < 4) scalarUntil = j + kScalarAfterFewColours;
         if (colours == 8 && j - i == 8) {
           interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
         } else {
