@@ -40,20 +40,3 @@ function(zv_add_tests target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZV_OUT_DIR=${ZV_OUT_DIR}")
 endfunction()
-
-# zv_add_subdirectories([FIRST name...]): add every subfolder of the current
-# folder that has a CMakeLists.txt, the FIRST ones before the rest (in the
-# given order) because the others build on them.
-function(zv_add_subdirectories)
-  cmake_parse_arguments(ARG "" "" "FIRST" ${ARGN})
-  foreach(name IN LISTS ARG_FIRST)
-    add_subdirectory(${name})
-  endforeach()
-  file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(d IN LISTS _dirs)
-    get_filename_component(name ${d} NAME)
-    if(IS_DIRECTORY ${d} AND EXISTS ${d}/CMakeLists.txt AND NOT name IN_LIST ARG_FIRST)
-      add_subdirectory(${d})
-    endif()
-  endforeach()
-endfunction()
