@@ -152,7 +152,7 @@ inline SheetRun RunSheet(HT_Plotter_Definition& def, std::vector<zvwin::ScriptSt
   SheetRun run;
   zvwin::ScriptedUser user(std::move(steps));
   CWnd parent;
-  run.result = zv::ui::RunCustomSheet(def, parent, u"Custom");
+  run.result = zv::ui::runCustomSheet(def, parent, u"Custom");
   run.failure = user.Failure();
   run.finished = user.Finished();
   return run;
@@ -169,7 +169,7 @@ class UiTest : public ::testing::Test {
     driver.InstallSample();
   }
   void TearDown() override {
-    zv::ui::g_settings = {};
+    zv::ui::gSettings = {};
     zvwin::SetMainModuleFileName(u"");
     zvwin::ResetWindowsForTests();
     htctl::ResetForTests();
