@@ -211,8 +211,8 @@ void HPGL2_Draw_DC_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* rendi
   auto* ints = static_cast<HT_DCI_Point*>(block);
   bool fits = true;
   for (std::size_t i = 0; i < pts.size() && fits; ++i) {
-    fits = zv::RoundToDeviceInt(pts[i].x, ints[i].x) && zv::RoundToDeviceInt(pts[i].y, ints[i].y) &&
-           zv::RoundToDeviceInt(pts[i].z, ints[i].z);
+    fits = zv::roundToDeviceInt(pts[i].x, ints[i].x) && zv::roundToDeviceInt(pts[i].y, ints[i].y) &&
+           zv::roundToDeviceInt(pts[i].z, ints[i].z);
   }
   if (fits) {
     HPGL2_Draw_DCI_Polygon(renderer, rendition, count, ints, color);
@@ -331,7 +331,7 @@ void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data* renderer, const HT_Renditio
   const int axis = zv::MirrorAxis(*d);
   int cx = 0;
   int r = 0;
-  if (!zv::MirrorX(axis, centre->x, cx) || !zv::RoundToDeviceInt(radius_x, r)) return;
+  if (!zv::MirrorX(axis, centre->x, cx) || !zv::roundToDeviceInt(radius_x, r)) return;
   if (r == 0) {
     HPGL2_Draw_Dot(renderer, rendition, centre, color);
     return;
@@ -351,7 +351,7 @@ void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data* renderer, const HT_Renditio
     const double py = static_cast<double>(centre->y) +
                       static_cast<double>(std::sin(af)) * radius_x;
     int rx = 0;
-    return zv::RoundToDeviceInt(px, rx) && zv::RoundToDeviceInt(py, y) && zv::MirrorX(axis, rx, x);
+    return zv::roundToDeviceInt(px, rx) && zv::roundToDeviceInt(py, y) && zv::MirrorX(axis, rx, x);
   };
   int sx = 0, sy = 0, ex = 0, ey = 0;
   if (!pointAt(a, sx, sy) || !pointAt(b, ex, ey)) return;

@@ -233,7 +233,7 @@ void runShared(SharedFrame& f, Path path) {
           HT_RGB32 c = entryColour(palette, i);
           if (monochrome) {
             std::uint8_t rgb[3] = {c.r, c.g, c.b};
-            zv::ApplyGreyRule(rgb);
+            zv::applyGreyRule(rgb);
             c = HT_RGB32{rgb[2], rgb[1], rgb[0], c.a};
           }
           table[i] = c;
@@ -353,9 +353,9 @@ void runShared(SharedFrame& f, Path path) {
         HT_RGB32 c = table[i];
         if (monochrome) {
           std::uint8_t rgb[3] = {c.r, c.g, c.b};
-          zv::ApplyGreyRule(rgb);
+          zv::applyGreyRule(rgb);
           if (!d.m_output_failed && !d.m_output_suppressed) {
-            zv::TransformPenColour(false, rgb);
+            zv::transformPenColour(false, rgb);
           }
           c = HT_RGB32{rgb[2], rgb[1], rgb[0], 255};
         }

@@ -34,7 +34,7 @@ HT_RGB32 DevicePenColour(const HPGL2_Driver& d, HT_RGB32 c) noexcept {
 void TransformDevicePen(const HPGL2_Driver& d, std::uint8_t rgb[3]) {
   // Once the job sends nothing more, its colours need no work.
   if (d.m_output_failed || d.m_output_suppressed) return;
-  TransformPenColour(d.m_color_output != 0, rgb);
+  transformPenColour(d.m_color_output != 0, rgb);
 }
 
 int ExactPaletteEntry(const HT_Palette& palette, HT_RGB32 c) noexcept {
@@ -145,7 +145,7 @@ int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
   set_palette_entry(palette, p, c);
   cache.redefined(palette, p, c);
   std::uint8_t rgb[3] = {c.r, c.g, c.b};
-  if (d.m_color_output == 0) ApplyGreyRule(rgb);
+  if (d.m_color_output == 0) applyGreyRule(rgb);
   d.end_encoded_polyline();
   TransformDevicePen(d, rgb);
   d.emit_pen_color(p, rgb[0], rgb[1], rgb[2]);
@@ -230,7 +230,7 @@ int CurrentPhysicalPen(const HPGL2_Driver& d) {
       d.plotter_definition() ? d.plotter_definition()->get_plotter_configuration() : nullptr;
   const HT_Pen_Configuration* pens = config ? config->get_phys_pen_configuration() : nullptr;
   const HT_Physical_Pen* current = pens ? pens->current_pen() : nullptr;
-  const long number = current ? PenNumberOfName(current->name.text()) : 0;
+  const long number = current ? penNumberOfName(current->name.text()) : 0;
   return number < 1 ? 1 : static_cast<int>(number);
 }
 
@@ -247,7 +247,7 @@ void HPGL2_Driver::download_pen_palette() {
   // near-black 1,1,1 as black, then the job's colour processing.
   auto send = [&](int pen, HT_RGB32 c) {
     std::uint8_t rgb[3] = {c.r, c.g, c.b};
-    if (mono) zv::ApplyGreyRule(rgb);
+    if (mono) zv::applyGreyRule(rgb);
     if (rgb[0] == 1 && rgb[1] == 1 && rgb[2] == 1) rgb[0] = rgb[1] = rgb[2] = 0;
     zv::TransformDevicePen(*this, rgb);
     emit_pen_color(pen, rgb[0], rgb[1], rgb[2]);

@@ -27,8 +27,8 @@ using zv::rtl::RtlFrag;
 
 namespace {
 
-const char16_t* hp(Frag f) { return zv::hpgl2::Fragment(f).data(); }
-const char16_t* rtl(RtlFrag f) { return zv::rtl::Fragment(f).data(); }
+const char16_t* hp(Frag f) { return zv::hpgl2::fragmentText(f).data(); }
+const char16_t* rtl(RtlFrag f) { return zv::rtl::fragmentText(f).data(); }
 
 std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -57,8 +57,8 @@ bool sameColour(const zv::rtl::RowColour& a, const zv::rtl::RowColour& b) {
 
 // The "Debug" boxes of a row whose colour stages failed; the row still goes.
 void reportFailures(const zv::rtl::StageFailures& f) {
-  if (f.converter) zv::ShowDebugBox(u"hbc2_xform_csc1 error");
-  if (f.preprocessor) zv::ShowDebugBox(u"hbc_xform_preproc3 error");
+  if (f.converter) zv::showDebugBox(u"hbc2_xform_csc1 error");
+  if (f.preprocessor) zv::showDebugBox(u"hbc_xform_preproc3 error");
 }
 
 // The six bytes of a short configure-image-data: colour space RGB, pixel
@@ -103,14 +103,14 @@ void HPGL2_Driver::free_row_buffers() {
 void HPGL2_Driver::begin_raster_image(int x, int y, std::uint8_t transparent) {
   move_pen(x, y, 1);
   end_encoded_polyline();
-  zv::SpoolCommandF(*this, u"%s0", hp(Frag::MC));
+  zv::spoolCommandF(*this, u"%s0", hp(Frag::MC));
   m_cmd_state.merge_control = 0;
   if (m_hpgl2_cmds & zv::kHpglMergeControl) {
     if (transparent == 1 && m_cmd_state.transparency == 0) {
-      zv::SpoolCommandF(*this, u"%s1", hp(Frag::TR));
+      zv::spoolCommandF(*this, u"%s1", hp(Frag::TR));
       m_cmd_state.transparency = 1;
     } else if (transparent != 1 && m_cmd_state.transparency == 1) {
-      zv::SpoolCommandF(*this, u"%s0", hp(Frag::TR));
+      zv::spoolCommandF(*this, u"%s0", hp(Frag::TR));
       m_cmd_state.transparency = 0;
     }
   }
@@ -118,7 +118,7 @@ void HPGL2_Driver::begin_raster_image(int x, int y, std::uint8_t transparent) {
 
 void HPGL2_Driver::end_raster_image() {
   if (m_raster_block_open)
-    zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::EndRaster));
+    zv::spoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::EndRaster));
   end_raster_graphics();
   leave_raster_mode();
   m_last_x = 0;
@@ -138,20 +138,20 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
   m_raster_bits = 0;
   if (width <= 0 || height <= 0) return;
   const char16_t* esc = hp(Frag::Esc);
-  zv::SpoolCommandF(*this, u"%s%s", esc, hp(m_rtl_cmds & zv::kRtlEnter3A ? Frag::Rtl3A : Frag::Rtl1A));
-  if (m_rtl_cmds & zv::kRtlPalettePushPop) zv::SpoolCommandF(*this, u"%s%s", esc, rtl(RtlFrag::PushPalette));
+  zv::spoolCommandF(*this, u"%s%s", esc, hp(m_rtl_cmds & zv::kRtlEnter3A ? Frag::Rtl3A : Frag::Rtl1A));
+  if (m_rtl_cmds & zv::kRtlPalettePushPop) zv::spoolCommandF(*this, u"%s%s", esc, rtl(RtlFrag::PushPalette));
   if (m_rtl_cmds & zv::kRtlSourceTransparency)
-    zv::SpoolCommandF(*this, u"%s%s%s", esc, hp(Frag::StarV),
+    zv::spoolCommandF(*this, u"%s%s%s", esc, hp(Frag::StarV),
                       rtl(source_transparent == 1 ? RtlFrag::N0 : RtlFrag::N1));
   m_raster_key_white = (m_rtl_cmds & zv::kRtlSourceTransparency) && source_transparent == 1 ? 1 : 0;
   if (!m_old_hpgl2)
-    zv::SpoolCommandF(*this, u"%s%s", esc,
+    zv::spoolCommandF(*this, u"%s%s", esc,
                       rtl(negative_motion == 1 ? RtlFrag::NegativeMotionOn : RtlFrag::NegativeMotionOff));
-  zv::SpoolCommandF(*this, u"%s%s%d%s", esc, rtl(RtlFrag::StarT), m_x_res, rtl(RtlFrag::R));
-  zv::SpoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarR), width, rtl(RtlFrag::LowerS),
+  zv::spoolCommandF(*this, u"%s%s%d%s", esc, rtl(RtlFrag::StarT), m_x_res, rtl(RtlFrag::R));
+  zv::spoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarR), width, rtl(RtlFrag::LowerS),
                     height, rtl(RtlFrag::T));
   if (m_rtl_cmds & zv::kRtlScaling)
-    zv::SpoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarT), dest_width,
+    zv::spoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarT), dest_width,
                       rtl(RtlFrag::LowerH), dest_height, rtl(RtlFrag::V));
 
   if (m_old_hpgl2 && encoding != 0) {
@@ -162,7 +162,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
     for (int i = 0; i < HT_Palette::kEntries; ++i) {
       const HT_Palette_Entry* e = palette ? &palette->entry(i) : nullptr;
       m_raster_ink[i] = e && e->count != 0 &&
-                                zv::GreyOf(e->color.r, e->color.g, e->color.b) <
+                                zv::greyOf(e->color.r, e->color.g, e->color.b) <
                                     zv::rtl::kDefaultFormatInkBelow
                             ? 1
                             : 0;
@@ -172,11 +172,11 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
     const int system = current_options().color_system();
     const int r = color ? color[0] : 0, g = color ? color[1] : 0, b = color ? color[2] : 0;
     auto configure = [&](const Cid& cid) {
-      zv::SpoolCommandF(*this, u"%s%s", esc, hp(Frag::ConfigureImageData));
+      zv::spoolCommandF(*this, u"%s%s", esc, hp(Frag::ConfigureImageData));
       (void)write_spool(cid.data(), static_cast<int>(cid.size()));
     };
     auto assignIndex1 = [&](int red, int green, int blue) {
-      zv::SpoolCommandF(*this, u"%s%s%d%s%d%s%d%s%s%s", esc, hp(Frag::StarV), red,
+      zv::spoolCommandF(*this, u"%s%s%d%s%d%s%d%s%s%s", esc, hp(Frag::StarV), red,
                         rtl(RtlFrag::LowerA), green, rtl(RtlFrag::LowerB), blue,
                         rtl(RtlFrag::LowerC), hp(Frag::One), rtl(RtlFrag::I));
     };
@@ -212,7 +212,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
   }
 
   setup_raster_color();
-  zv::SpoolCommandF(*this, u"%s%s%s", esc, rtl(RtlFrag::StarR),
+  zv::spoolCommandF(*this, u"%s%s%s", esc, rtl(RtlFrag::StarR),
                     rtl((m_rtl_cmds & zv::kRtlScaling) || scaled == 1 ? RtlFrag::StartScaled
                                                                  : RtlFrag::StartAtCursor));
   m_raster_block_open = 1;
@@ -222,7 +222,7 @@ void HPGL2_Driver::download_raster_palette(const HT_Palette& palette) {
   for (int i = 0; i < HT_Palette::kEntries; ++i) {
     const HT_Palette_Entry& e = palette.entry(i);
     if (e.count == 0) continue;
-    zv::SpoolCommandF(*this, u"%s%s%d%s%d%s%d%s%d%s", hp(Frag::Esc), hp(Frag::StarV), e.color.r,
+    zv::spoolCommandF(*this, u"%s%s%d%s%d%s%d%s%d%s", hp(Frag::Esc), hp(Frag::StarV), e.color.r,
                       rtl(RtlFrag::LowerA), e.color.g, rtl(RtlFrag::LowerB), e.color.b,
                       rtl(RtlFrag::LowerC), i, rtl(RtlFrag::I));
   }
@@ -231,7 +231,7 @@ void HPGL2_Driver::download_raster_palette(const HT_Palette& palette) {
 void HPGL2_Driver::setup_raster_color() {
   if (!(m_rtl_cmds & zv::kRtlRenderAlgorithm) || m_raster_color_ready) return;
   int algorithm = 0;
-  if (const HT_ResColorMem* entry = zv::ConfiguredColourEntry(m_plotter_def)) {
+  if (const HT_ResColorMem* entry = zv::configuredColourEntry(m_plotter_def)) {
     if (!entry->kind_fixed) {
       switch (entry->kind) {
         case 2: algorithm = 11; break;
@@ -244,7 +244,7 @@ void HPGL2_Driver::setup_raster_color() {
     algorithm = 13;
   }
   if (algorithm != 0)
-    zv::SpoolCommandF(*this, u"%s%s%d%s", hp(Frag::Esc), rtl(RtlFrag::StarT), algorithm,
+    zv::spoolCommandF(*this, u"%s%s%d%s", hp(Frag::Esc), rtl(RtlFrag::StarT), algorithm,
                       rtl(RtlFrag::J));
   m_raster_color_ready = 1;
 }
@@ -255,8 +255,8 @@ void HPGL2_Driver::end_raster_graphics() {
   if (!m_raster_block_open) return;
   m_raster_block_open = 0;
   if (m_rtl_cmds & zv::kRtlPalettePushPop)
-    zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::PopPalette));
-  zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), hp(Frag::EnterHpgl2));
+    zv::spoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::PopPalette));
+  zv::spoolCommandF(*this, u"%s%s", hp(Frag::Esc), hp(Frag::EnterHpgl2));
 }
 
 void HPGL2_Driver::leave_raster_mode() {
@@ -276,7 +276,7 @@ void HPGL2_Driver::send_raster_row(std::span<const std::uint8_t> bytes, int meth
   const char16_t* esc = hp(Frag::Esc);
   const int n = bytes.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX
                                                                    : static_cast<int>(bytes.size());
-  zv::SpoolCommandF(*this, u"%s%s%s%s%s%d%s", esc, rtl(RtlFrag::StarB),
+  zv::spoolCommandF(*this, u"%s%s%s%s%s%d%s", esc, rtl(RtlFrag::StarB),
                     rtl(zv::rtl::MethodFragment(method)), esc, rtl(RtlFrag::StarB), n,
                     rtl(RtlFrag::RowData));
   if (n > 0) (void)write_spool(bytes.data(), n);

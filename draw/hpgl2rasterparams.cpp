@@ -182,8 +182,8 @@ void HPGL2_Driver::prepare_image_descriptor(const HT_Shared_Image& image, HT_RGB
       for (const HT_Point& pt : clip->contour(i)) {
         int x = 0, y = 0;
         // A point that does not fit an int is far off any page.
-        if (!zv::RoundToDeviceInt(pt.x, x)) x = pt.x < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
-        if (!zv::RoundToDeviceInt(pt.y, y)) y = pt.y < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
+        if (!zv::roundToDeviceInt(pt.x, x)) x = pt.x < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
+        if (!zv::roundToDeviceInt(pt.y, y)) y = pt.y < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
         pairs[2 * k] = x;
         pairs[2 * k + 1] = y;
         ++k;

@@ -28,7 +28,7 @@ void ReduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::s
   if (!pixels || !bits) return;
   packBits(count, bits, [&](std::size_t i) {
     const std::uint8_t* p = pixels + i * stride;
-    const unsigned grey = bgr ? GreyOf(p[2], p[1], p[0]) : GreyOf(p[0], p[1], p[2]);
+    const unsigned grey = bgr ? greyOf(p[2], p[1], p[0]) : greyOf(p[0], p[1], p[2]);
     return grey < kDefaultFormatInkBelow;
   });
 }

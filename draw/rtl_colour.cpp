@@ -54,7 +54,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
     const std::uint8_t* lut = c.gammaLut;
     for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
       std::uint8_t r = lut[in[2]], g = lut[in[1]], b = lut[in[0]];
-      if (!allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
+      if (!allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
       out[0] = r;
       out[1] = g;
       out[2] = b;
@@ -63,7 +63,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
   }
   for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
     std::uint8_t r = in[2], g = in[1], b = in[0];
-    if (!allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
+    if (!allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
     out[0] = r;
     out[1] = g;
     out[2] = b;
@@ -233,7 +233,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
     if (mono) {
       for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = in + 3 * i;
-        if (!allEqual(p[0], p[1], p[2])) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GreyOf(p[0], p[1], p[2]);
+        if (!allEqual(p[0], p[1], p[2])) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = greyOf(p[0], p[1], p[2]);
       }
     }
   } else {
@@ -241,7 +241,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
     if (mono) {
       for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = out + 3 * i;
-        if (!allEqual(p[0], p[1], p[2])) p[0] = p[1] = p[2] = GreyOf(p[0], p[1], p[2]);
+        if (!allEqual(p[0], p[1], p[2])) p[0] = p[1] = p[2] = greyOf(p[0], p[1], p[2]);
       }
     }
     if (c.process && count > 0) {

@@ -78,7 +78,7 @@ void RgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8
                      std::span<const std::uint8_t> b, std::span<std::uint8_t> gray) noexcept {
   std::size_t n = gray.size();
   for (const std::size_t size : {r.size(), g.size(), b.size()}) n = size < n ? size : n;
-  for (std::size_t i = 0; i < n; ++i) gray[i] = GreyOf(r[i], g[i], b[i]);
+  for (std::size_t i = 0; i < n; ++i) gray[i] = greyOf(r[i], g[i], b[i]);
 }
 
 void BuildDitherMasks(std::span<const int, 256> matrix,
@@ -119,7 +119,7 @@ void DitherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool col
         const std::size_t x = w * 16 + k;
         if (x >= pixels) break;
         const std::uint8_t* p = row.data() + 3 * x;
-        const std::uint8_t value = color ? p[c] : GreyOf(p[0], p[1], p[2]);
+        const std::uint8_t value = color ? p[c] : greyOf(p[0], p[1], p[2]);
         const unsigned mask = masks[maskRow + curve[value]];
         bits |= mask & (1u << (15 - k));
       }

@@ -41,7 +41,7 @@ void fillStandardPalette(HT_Palette& palette, HT_Color_Cube& cube, HT_Gray_Ramp&
 
 namespace zv {
 
-long PenNumberOfName(const char16_t* name) noexcept {
+long penNumberOfName(const char16_t* name) noexcept {
   return name ? wcstol(name, nullptr, 10) : 0;
 }
 
@@ -113,7 +113,7 @@ void HPGL2_Driver::setup_color_system() {
         for (; pen->has_data; ++pen) {
           // Only pens 1 to 255 have a palette entry; any other name is no
           // pen of the palette.
-          const long number = zv::PenNumberOfName(pen->name.text());
+          const long number = zv::penNumberOfName(pen->name.text());
           if (number >= 1 && number < HT_Palette::kEntries)
             zv::set_palette_entry(*local, static_cast<int>(number), pen->color);
         }

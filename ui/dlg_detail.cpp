@@ -113,7 +113,7 @@ BOOL CDlgDetailSetting::OnInitDialog() {
   g_current_node = 0;
   const std::int32_t paperKind = gSettings[SettingKey::Paper_Kind];
   g_chosen_paper = paperKind;
-  const zv::tables::Tables texts = zv::tables::ThisBuildTables();
+  const zv::tables::Tables texts = zv::tables::thisBuildTables();
   for (std::size_t category = 0; category < kCategoryCount; ++category) {
     HTREEITEM categoryNode = nullptr;
     for (const zv::ui::MediaListEntry& paper : zv::ui::MediaList) {

@@ -56,8 +56,8 @@ std::u16string wideOfBuildText(std::string_view narrow) {
 
 void fillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row) {
   combo.ResetContent();
-  const tables::Tables texts = tables::ThisBuildTables();
-  const int rows = tables::OptionRowCount(table);
+  const tables::Tables texts = tables::thisBuildTables();
+  const int rows = tables::optionRowCount(table);
   for (int r = 0; r < rows; ++r) combo.AddString(wideOfBuildText(texts.optionText(table, r)).c_str());
   combo.SetCurSel(row >= 0 && row < rows ? row : -1);
 }
@@ -86,7 +86,7 @@ void resetCombo(CComboBox* combo) {
 // The common failure: the message owned by the page, the sheet ended with 2.
 int databaseFailure(CWnd& page, const std::u16string& errorText) {
   const std::u16string_view caption =
-      tables::ThisBuildTables().message(tables::Message::WarningCaption);
+      tables::thisBuildTables().message(tables::Message::WarningCaption);
   const std::u16string captionText(caption);
   page.MessageBox(errorText.c_str(), captionText.c_str(), MB_ICONERROR);
   gListsFailed = true;
@@ -140,8 +140,8 @@ bool LoadedMediaDb::load(std::int32_t deviceId) {
   std::array<char16_t, kDriverDirectoryChars> wideDir{};
   std::array<char, kDriverDirectoryChars> narrowDir{};
   if (!get_printer_driver_directory(wideDir, narrowDir)) return false;
-  const int row = tables::DeviceRowOf(deviceId);
-  const std::u16string_view fileName = tables::MediaDbFileName(row);
+  const int row = tables::deviceRowOf(deviceId);
+  const std::u16string_view fileName = tables::mediaDbFileName(row);
   if (fileName.empty()) return false;
   const std::u16string path = std::u16string(wideDir.data()) + std::u16string(fileName);
   if (!fileExists(path)) return false;
@@ -174,9 +174,9 @@ int CheckQualityLevels(CWnd&, void* image) {
 }
 
 std::u16string driverMissingText() {
-  const int row = tables::DeviceRowOf(gSettings[SettingKey::Device_ID]);
-  const std::u16string model(tables::DeviceModelName(row));
-  const std::u16string format(tables::ThisBuildTables().message(tables::Message::DriverNotInstalled));
+  const int row = tables::deviceRowOf(gSettings[SettingKey::Device_ID]);
+  const std::u16string model(tables::deviceModelName(row));
+  const std::u16string format(tables::thisBuildTables().message(tables::Message::DriverNotInstalled));
   return zvwin::FormatW(format.c_str(), model.c_str());
 }
 
@@ -185,21 +185,21 @@ int FillPaperTypeList(CWnd& page, const std::u16string& errorText) {
   if (!db.load(gSettings[SettingKey::Device_ID])) return databaseFailure(page, errorText);
   Clip3DbInfo info{};
   if (clip3GetDbInfo(db.image(), &info) == 0 ||
-      !tables::IsMediaDbFormat(info.formatVersion))
+      !tables::isMediaDbFormat(info.formatVersion))
     return databaseFailure(page, errorText);
 
   const int n = clip3CountMedia(db.image());
   MediaList.clear();
   CComboBox* combo = comboOf(page, kPaperCombo);
   resetCombo(combo);
-  const tables::Tables texts = tables::ThisBuildTables();
+  const tables::Tables texts = tables::thisBuildTables();
   const char* language = ThisBuild().mediaNameLanguage;
   for (int j = 1; j <= n; ++j) {
     std::uint16_t id = 0;
     if (clip3GetMediaId(db.image(), j, &id) == 0) return 0;
     std::uint16_t type = 0, mediaClass = 0;
     if (clip3GetMediaType(db.image(), id, &type, &mediaClass) == 0) return 0;
-    const int category = tables::MediaCategoryOfType(type);
+    const int category = tables::mediaCategoryOfType(type);
     const std::uint16_t support = clip3GetSupportMask(db.image(), id, 1);
 
     // The database fills the whole field when the name does: it is cut there.
@@ -238,7 +238,7 @@ int FillPriorityList(CWnd& page, const std::u16string& errorText) {
   gSettings.lineArtOffered = 0;
   priorityCount = 0;
   priorityKinds = 0;
-  const tables::Tables texts = tables::ThisBuildTables();
+  const tables::Tables texts = tables::thisBuildTables();
   const std::int32_t stored = gSettings[SettingKey::PriorityPicture];
   const std::int32_t optMode = gSettings[SettingKey::ClipOptMode];
   int last = -1;
@@ -283,7 +283,7 @@ int FillQualityList(CWnd& page, const std::u16string& errorText) {
   CComboBox* combo = comboOf(page, kQualityCombo);
   resetCombo(combo);
 
-  const QualitySet inUse = tables::QualitySetOf(flags);
+  const QualitySet inUse = tables::qualitySetOf(flags);
   bool anyRow = false;
   for (const QualitySet set : {QualitySet::A, QualitySet::B})
     for (int row = 0; row < tables::kQualityRows; ++row)
@@ -299,7 +299,7 @@ int FillQualityList(CWnd& page, const std::u16string& errorText) {
   }
 
   gSettings[SettingKey::PrintQuaDefault] = 0;
-  const tables::Tables texts = tables::ThisBuildTables();
+  const tables::Tables texts = tables::thisBuildTables();
   int last = -1;
   for (int row = 0; row < tables::kQualityRows; ++row) {
     const QualityPair pair = gUiQuality.setPair(inUse, row);
@@ -356,7 +356,7 @@ int FillColorModeList(CWnd& page, const std::u16string& errorText) {
   static constexpr Offer kMono[] = {{0x2, 2, 1}, {0x10, 3, 0}};
   const bool colour = gSettings.colorCapability > 0;
   const std::int32_t selected = colour ? gSettings[SettingKey::SelectedColor] : gSettings[SettingKey::SelectedMono];
-  const tables::Tables texts = tables::ThisBuildTables();
+  const tables::Tables texts = tables::thisBuildTables();
   int last = -1;
   for (const Offer& offer : colour ? std::span<const Offer>(kColour) : std::span<const Offer>(kMono)) {
     if ((flags & offer.flag) == 0) continue;

@@ -45,13 +45,13 @@ void loadSettings(HT_Plotter_Definition* definition) {
 
   for (std::size_t slot = 0; slot < kLoadOrder.size(); ++slot) {
     const SettingKey key = kLoadOrder[slot];
-    const char16_t* name = SettingName(key);
+    const char16_t* name = settingName(key);
     HT_Custom_Config_Item* item = custom ? custom->get_item_list().find(name) : nullptr;
     s.keptItems[slot].reset(item);
     // A declared key takes its item's value; a declared key without a usable
     // item, like an undeclared one, starts from the pages' own default.
     std::int32_t value = 0;
-    const bool fromItem = FindItem(declared, name) != nullptr && LongOf(item, value);
+    const bool fromItem = findItem(declared, name) != nullptr && longOf(item, value);
     s[key] = fromItem ? value : uiDefault(key);
 
     // A stored cartridge value that differs from the configuration's colour

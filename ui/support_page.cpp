@@ -71,7 +71,7 @@ BOOL CPropSupport::OnInitDialog() {
 
   // A model outside the table has no name; the request then carries an empty
   // one.
-  const zv::NarrowCopy model(zv::tables::DeviceModelName(zv::ui::gSettings[zv::SettingKey::Device_ID]),
+  const zv::NarrowCopy model(zv::tables::deviceModelName(zv::ui::gSettings[zv::SettingKey::Device_ID]),
                              build.modelNameCodePage);
   std::memset(g_web_request.modelName, 0, sizeof g_web_request.modelName);
   std::memcpy(g_web_request.modelName, model.c_str(),

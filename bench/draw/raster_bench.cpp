@@ -147,7 +147,7 @@ void BM_RasterPath(benchmark::State& state) {
   zv::g_preproc3_context = o.pre3.get();
   zv::g_preproc_context = o.grey.get();
   zvbench::TmpfsSpool spool("zv_bench_raster");
-  zv::SetSpoolStream(spool.file());
+  zv::setSpoolStream(spool.file());
   HT_Smart_Pointer<HPGL2_Driver> device(new HPGL2_Driver);
   device->m_rtl_cmds = 0x10;
   device->m_color_output = colour ? 1 : 0;
@@ -168,7 +168,7 @@ void BM_RasterPath(benchmark::State& state) {
     device->end_raster_graphics();
     bytes = spool.written();
   }
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   zv::g_csc1_context = nullptr;
   zv::g_preproc3_context = nullptr;
   zv::g_preproc_context = nullptr;

@@ -59,9 +59,9 @@ struct Device {
     d->m_pe7 = seven;
     d->m_emulation = 1;
     d->current_options().set_window_size({65536, 65536});
-    zv::SetSpoolStream(file);
+    zv::setSpoolStream(file);
   }
-  ~Device() { zv::SetSpoolStream(nullptr); }
+  ~Device() { zv::setSpoolStream(nullptr); }
   HT_Smart_Pointer<HPGL2_Driver> d;
 };
 

@@ -52,7 +52,7 @@ TEST_F(LoaderTest, UndeclaredKeysTakeTheirOwnDefaults) {
       {SettingKey::BrightCAD, 2},     {SettingKey::BrightMono, 2},   {SettingKey::BrightBkink, 2},
       {SettingKey::ColorMatch, 0},    {SettingKey::PrintQuality, 0}, {SettingKey::ClipRes, 0},
       {SettingKey::Device_ID, 0}};
-  for (const auto& [key, value] : expected) EXPECT_EQ(gSettings[key], value) << zvwin::ToUtf8(zv::SettingName(key));
+  for (const auto& [key, value] : expected) EXPECT_EQ(gSettings[key], value) << zvwin::ToUtf8(zv::settingName(key));
   for (SettingKey key : zv::ui::kLoadOrder) EXPECT_NE(gSettings.keptItem(key), nullptr);
 }
 

@@ -51,7 +51,7 @@ TEST_F(SheetTest, EndingsAndWhatTheyWrite) {
       long expected = c.written ? 9 : 3;
       if (key == SettingKey::Device_ID) expected = 0;            // never written
       if (key == SettingKey::CartrigeOpt && c.written) expected = 4;  // the capability
-      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::settingName(key));
     }
   }
 }
@@ -98,7 +98,7 @@ TEST_F(SheetTest, AFailedExchangeOnTheWayOutWritesNothing) {
 TEST_F(SheetTest, EachKeyInTurnFailingToBeHandedOver) {
   for (std::size_t n = 0; n < zv::ui::kSheetWriteOrder.size(); ++n) {
     const SettingKey failing = zv::ui::kSheetWriteOrder[n];
-    SCOPED_TRACE(zvwin::ToUtf8(zv::SettingName(failing)));
+    SCOPED_TRACE(zvwin::ToUtf8(zv::settingName(failing)));
     auto def = uitest::MakeDefinition(uitest::AllKeys(3));
     CDlgCustomSettings loader(def, nullptr);
     for (SettingKey key : zv::ui::kLoadOrder) gSettings[key] = 9;
@@ -108,7 +108,7 @@ TEST_F(SheetTest, EachKeyInTurnFailingToBeHandedOver) {
     htctl::FailAllocation(0);
     for (SettingKey key : zv::ui::kSheetWriteOrder) {
       const long expected = key == failing ? 3 : key == SettingKey::CartrigeOpt ? 4 : 9;
-      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::settingName(key));
     }
     EXPECT_EQ(ItemValue(*def, SettingKey::Device_ID), 0);
   }

@@ -92,8 +92,8 @@ inline HT_Smart_Pointer<HT_Plotter_Definition> MakeDefinition(const Config& c) {
 inline Config AllKeys(long value) {
   Config c;
   for (zv::SettingKey key : zv::ui::kLoadOrder) {
-    c.declared.emplace_back(zv::SettingName(key));
-    c.items.push_back({zv::SettingName(key), key == zv::SettingKey::Device_ID ? 0 : value});
+    c.declared.emplace_back(zv::settingName(key));
+    c.items.push_back({zv::settingName(key), key == zv::SettingKey::Device_ID ? 0 : value});
   }
   return c;
 }
@@ -135,7 +135,7 @@ class DriverFolder {
 // item or its data is not a long.
 inline std::optional<long> ItemValue(const HT_Plotter_Definition& def, zv::SettingKey key) {
   const auto* item = def.get_plotter_configuration()->get_custom_configuration()->get_item_list().find(
-      zv::SettingName(key));
+      zv::settingName(key));
   const auto* data = item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
   if (!data) return std::nullopt;
   return data->get_value();

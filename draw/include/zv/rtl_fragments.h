@@ -58,7 +58,7 @@ inline constexpr std::array<const char16_t*, kRtlFragmentCount> RtlFragmentTable
     u"H",  u"V",  u"h",  u"v",    u"1A",   u"3A",   u"W",    u"1M",   u"2M", u"3M",
     u"6M", u"7M", u"8M", u"0M",   u"W",    u"*rC",  u"J",    u"R"};
 
-[[nodiscard]] constexpr std::u16string_view Fragment(RtlFrag f) noexcept {
+[[nodiscard]] constexpr std::u16string_view fragmentText(RtlFrag f) noexcept {
   return RtlFragmentTable[static_cast<std::size_t>(f)];
 }
 

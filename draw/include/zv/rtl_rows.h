@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "zv/hpgl2_colour.h"  // GreyOf
+#include "zv/hpgl2_colour.h"  // greyOf
 
 namespace zv::rtl {
 
@@ -91,7 +91,7 @@ struct RowEncoding {
 // `position` moves past the entries answered.
 [[nodiscard]] int NextRunLength(std::span<const int> runs, int& position) noexcept;
 
-// GreyOf for the pixels all four planes hold.
+// greyOf for the pixels all four planes hold.
 void RgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8_t> g,
                      std::span<const std::uint8_t> b, std::span<std::uint8_t> gray) noexcept;
 
@@ -113,7 +113,7 @@ void DitherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool col
 
 // Rows for a block left in the printer's default format, one bit a pixel
 // (0 paper, 1 black ink), most significant bit first: a pixel is ink when
-// its grey (GreyOf) is below kDefaultFormatInkBelow. `bits` takes
+// its grey (greyOf) is below kDefaultFormatInkBelow. `bits` takes
 // (pixels + 7) / 8 bytes and may be the input's own buffer (each byte is
 // written after the pixels it holds were read).
 inline constexpr unsigned kDefaultFormatInkBelow = 128;

@@ -51,7 +51,7 @@ namespace zv {
 // trunc(v + 0.5), a negative one trunc(v - 0.499999). False, with `out`
 // untouched, for a value that is not finite or whose rounding does not fit
 // an int.
-[[nodiscard]] bool RoundToDeviceInt(double v, int& out) noexcept;
+[[nodiscard]] bool roundToDeviceInt(double v, int& out) noexcept;
 
 // What the printer's language allows, from its custom items: bits of
 // Optional_HPGL2_Cmds_Supported (m_hpgl2_cmds) ...

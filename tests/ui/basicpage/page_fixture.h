@@ -109,8 +109,8 @@ inline uitest::Config Stored(std::vector<std::pair<SettingKey, long>> values, in
     if (key == SettingKey::CartrigeOpt) value = colour;  // no colour-mode correction
     for (const auto& [k, v] : values)
       if (k == key) value = v;
-    c.declared.emplace_back(zv::SettingName(key));
-    c.items.push_back({zv::SettingName(key), value});
+    c.declared.emplace_back(zv::settingName(key));
+    c.items.push_back({zv::settingName(key), value});
   }
   return c;
 }
