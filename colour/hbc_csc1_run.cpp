@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "zv/colour/csc1_object.h"
+#include "zv/colour/preproc3_pixel.h"
 
 namespace zv::colour {
 namespace {
@@ -76,15 +77,33 @@ struct RunShape {
   size_t inPixel, outPixel;
 };
 
-RunShape runShape(const HbcCsc1* obj, size_t outSamplesPerPixel) noexcept {
+// `flags` are the sample widths the run's buffers have: the object's own,
+// or those of 8-bit buffers (see eightBitFlags).
+RunShape runShape(const HbcCsc1* obj, size_t outSamplesPerPixel, uint32_t flags) noexcept {
   RunShape s{};
   s.layout = kPixelLayouts[obj->pixelType];
-  s.in16 = (obj->flags & HBC_IN16) != 0;
-  s.prec14 = (obj->flags & HBC_PREC14) != 0;
-  s.out16 = (obj->flags & HBC_OUT16) != 0;
+  s.in16 = (flags & HBC_IN16) != 0;
+  s.prec14 = (flags & HBC_PREC14) != 0;
+  s.out16 = (flags & HBC_OUT16) != 0;
   s.inPixel = s.layout.samples * (s.in16 ? 2u : 1u);
   s.outPixel = outSamplesPerPixel * (s.out16 ? 2u : 1u);
   return s;
+}
+
+// 8-bit buffers for an object built for 16-bit samples: a level read from
+// a widened sample (x 257, then >> 2) is the 14-bit level the run reads
+// from the byte itself ((b << 6) | (b >> 2)), and a 16-bit result narrowed
+// (>> 8) is the byte the run stores from the same 14-bit value (>> 6). So
+// the run over bytes, at the object's precision, gives what widening,
+// running and narrowing give.
+[[nodiscard]] uint32_t eightBitFlags(uint32_t flags) noexcept {
+  return flags & ~(HBC_IN16 | HBC_OUT16);
+}
+
+// The object's white output in the width the run stores.
+[[nodiscard]] uint32_t whiteOf(const HbcCsc1* obj, int k, uint32_t flags) noexcept {
+  const bool narrowed = (obj->flags & HBC_OUT16) != 0 && (flags & HBC_OUT16) == 0;
+  return narrowed ? uint32_t{obj->white[k]} >> 8 : obj->white[k];
 }
 
 // ---- Fast lattice run --------------------------------------------------------
@@ -102,6 +121,20 @@ struct AxisSpot {
 struct SpotTables {
   AxisSpot axis[3][256];
 };
+
+// The spot of level x along axis a, from the object's tables.
+template <bool Prec14>
+[[gnu::always_inline]] inline AxisSpot spotOfLevel(const Csc1Tables& t, const uint32_t* stride, int a,
+                                                   uint32_t x) noexcept {
+  const uint32_t c = t.index(a)[x];
+  uint32_t lower;
+  if constexpr (Prec14) {
+    lower = t.axis14(a)[c];
+  } else {
+    lower = t.axis8(a)[c];
+  }
+  return AxisSpot{(x - lower) * static_cast<uint32_t>(t.step(a)[c]), c * stride[a]};
+}
 
 // Node values of one corner in lanes wide enough for the weighted sum of
 // four corners (weights summing to the full step): 8-bit nodes in three
@@ -127,47 +160,104 @@ template <bool Prec14>
   }
 }
 
+// Where a lattice's nodes lie: their base, the byte steps along the three
+// axes, and the step to the cell's far corner.
+struct LatticeNodes {
+  const uint8_t* nodes;
+  uint32_t stride[3];
+  uint32_t offD;
+};
+
+template <bool Prec14>
+[[nodiscard]] LatticeNodes latticeNodes(const HbcCsc1* obj, const Csc1Tables& t) noexcept {
+  constexpr uint32_t kNodeBytes = Prec14 ? 8 : 4;
+  const uint32_t n = obj->n;
+  LatticeNodes l{Prec14 ? reinterpret_cast<const uint8_t*>(t.nodes14()) : t.nodes8(),
+                 {n * n * kNodeBytes, n * kNodeBytes, kNodeBytes},
+                 0};
+  l.offD = l.stride[0] + l.stride[1] + l.stride[2];
+  return l;
+}
+
+// The interpolated internal values of the cell point the three spots name.
+template <bool Prec14>
+[[gnu::always_inline]] inline void interpolate(const LatticeNodes& lattice, AxisSpot s0, AxisSpot s1,
+                                               AxisSpot s2, uint32_t& r0, uint32_t& r1,
+                                               uint32_t& r2) noexcept {
+  constexpr unsigned kFractionShift = Prec14 ? 12 : 9;
+  constexpr unsigned kResultShift = Prec14 ? 10 : 7;
+  constexpr uint32_t kFull = Prec14 ? 1024 : 128;
+  constexpr unsigned kOuterHigh = Prec14 ? 32 : 16;  // lane of channel 2
+  constexpr uint64_t kLaneMask = Prec14 ? 0xFFFFFFFFu : 0xFFFFu;
+  const uint32_t* stride = lattice.stride;
+  const uint32_t offD = lattice.offD;
+  const uint8_t* nodes = lattice.nodes;
+  const uint32_t p0 = s0.product, p1 = s1.product, p2 = s2.product;
+  // The tetrahedron's path steps first along the axis of the largest
+  // product (ties to the lower axis) and last along that of the smallest
+  // (ties to the higher axis), which is what the unsigned comparisons of
+  // the case table choose: B lies one step from A along the first axis,
+  // C one step short of D along the last. The fractions in path order are
+  // the largest, the middle and the smallest one, as the fraction (the
+  // product shifted) never falls where the product rises. Each choice is
+  // one select, so that unrelated neighbours cost no mispredicted branch.
+  const bool up1 = p1 > p0;
+  const uint32_t max01 = up1 ? p1 : p0;
+  const uint32_t first01 = up1 ? stride[1] : stride[0];
+  const bool up2 = p2 > max01;
+  const uint32_t pMax = up2 ? p2 : max01;
+  const uint32_t firstStep = up2 ? stride[2] : first01;
+  const bool down1 = p1 < p2;
+  const uint32_t min21 = down1 ? p1 : p2;
+  const uint32_t last21 = down1 ? stride[1] : stride[2];
+  const bool down0 = p0 < min21;
+  const uint32_t pMin = down0 ? p0 : min21;
+  const uint32_t lastStep = down0 ? stride[0] : last21;
+  const uint32_t fa = pMax >> kFractionShift;
+  const uint32_t fc = pMin >> kFractionShift;
+  // The middle product is one of the three, so its fraction is exact.
+  const uint32_t fb = (p0 + p1 + p2 - pMax - pMin) >> kFractionShift;
+  const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
+  const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
+  const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
+  const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + firstStep);
+  const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + (offD - lastStep));
+  const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
+  const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
+  r0 = static_cast<uint32_t>(outer & kLaneMask) >> kResultShift;
+  r2 = static_cast<uint32_t>((outer >> kOuterHigh) & kLaneMask) >> kResultShift;
+  if constexpr (Prec14) {
+    r1 = (cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD) >> kResultShift;
+  } else {
+    r1 = static_cast<uint32_t>((outer >> 32) & kLaneMask) >> kResultShift;
+  }
+}
+
 template <uint32_t Type, bool In16, bool Prec14, bool Out16, bool Tabled>
 uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t first,
                      uint32_t count, uint8_t* out, const SpotTables* spots,
                      uint32_t missBudget) noexcept {
+  constexpr uint32_t kFlags = (In16 ? HBC_IN16 : 0u) | (Out16 ? HBC_OUT16 : 0u) | (Prec14 ? HBC_PREC14 : 0u);
   constexpr PixelLayout L = kPixelLayouts[Type];
   constexpr size_t kInPixel = L.samples * (In16 ? 2 : 1);
   constexpr size_t kOutPixel = L.samples * (Out16 ? 2 : 1);
   constexpr uint32_t kMax = Prec14 ? 16383 : 255;
-  constexpr unsigned kFractionShift = Prec14 ? 12 : 9;
-  constexpr unsigned kResultShift = Prec14 ? 10 : 7;
-  constexpr uint32_t kFull = Prec14 ? 1024 : 128;
-  constexpr size_t kNodeBytes = Prec14 ? 8 : 4;
-  constexpr unsigned kOuterHigh = Prec14 ? 32 : 16;  // lane of channel 2
-  constexpr uint64_t kLaneMask = Prec14 ? 0xFFFFFFFFu : 0xFFFFu;
 
   const Csc1Tables t = csc1Tables(obj);
-  const uint8_t* nodes = Prec14 ? reinterpret_cast<const uint8_t*>(t.nodes14()) : t.nodes8();
-  const uint32_t n = obj->n;
-  const uint32_t stride[3] = {n * n * uint32_t{kNodeBytes}, n * uint32_t{kNodeBytes},
-                              uint32_t{kNodeBytes}};
-  const uint32_t offD = stride[0] + stride[1] + stride[2];
+  const LatticeNodes lattice = latticeNodes<Prec14>(obj, t);
+  const uint32_t* stride = lattice.stride;
 
   // Spot of a level without the per-run tables (16-bit input, short runs).
-  const uint8_t* idx[3] = {t.index(0), t.index(1), t.index(2)};
-  const int32_t* steps[3] = {t.step(0), t.step(1), t.step(2)};
   auto spotOf = [&](int a, uint32_t x) __attribute__((always_inline)) {
-    const uint32_t c = idx[a][x];
-    uint32_t lower;
-    if constexpr (Prec14) {
-      lower = t.axis14(a)[c];
-    } else {
-      lower = t.axis8(a)[c];
-    }
-    return AxisSpot{(x - lower) * static_cast<uint32_t>(steps[a][c]), c * stride[a]};
+    return spotOfLevel<Prec14>(t, stride, a, x);
   };
 
   uint64_t lastKey = ~uint64_t{0};  // no first pixel matches
   uint32_t o0 = 0, o1 = 0, o2 = 0;  // last results, in the output width
   // Copied once: a store through the byte output could otherwise alias the
   // object and force a reload for every pixel.
-  const uint32_t white0 = obj->white[0], white1 = obj->white[1], white2 = obj->white[2];
+  const uint32_t white0 = whiteOf(obj, 0, kFlags), white1 = whiteOf(obj, 1, kFlags),
+                 white2 = whiteOf(obj, 2, kFlags);
 
   // Plotted rows are mostly paper: with 8-bit samples, three a pixel, and
   // no mask, four white pixels in a row are answered with two loads and two
@@ -260,46 +350,8 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
       s2 = spotOf(2, x2);
     }
     lastKey = key;
-    const uint32_t p0 = s0.product, p1 = s1.product, p2 = s2.product;
-    // The tetrahedron's path steps first along the axis of the largest
-    // product (ties to the lower axis) and last along that of the smallest
-    // (ties to the higher axis), which is what the unsigned comparisons of
-    // the case table choose: B lies one step from A along the first axis,
-    // C one step short of D along the last. The fractions in path order are
-    // the largest, the middle and the smallest one, as the fraction (the
-    // product shifted) never falls where the product rises. Each choice is
-    // one select, so that unrelated neighbours cost no mispredicted branch.
-    const bool up1 = p1 > p0;
-    const uint32_t max01 = up1 ? p1 : p0;
-    const uint32_t first01 = up1 ? stride[1] : stride[0];
-    const bool up2 = p2 > max01;
-    const uint32_t pMax = up2 ? p2 : max01;
-    const uint32_t firstStep = up2 ? stride[2] : first01;
-    const bool down1 = p1 < p2;
-    const uint32_t min21 = down1 ? p1 : p2;
-    const uint32_t last21 = down1 ? stride[1] : stride[2];
-    const bool down0 = p0 < min21;
-    const uint32_t pMin = down0 ? p0 : min21;
-    const uint32_t lastStep = down0 ? stride[0] : last21;
-    const uint32_t fa = pMax >> kFractionShift;
-    const uint32_t fc = pMin >> kFractionShift;
-    // The middle product is one of the three, so its fraction is exact.
-    const uint32_t fb = (p0 + p1 + p2 - pMax - pMin) >> kFractionShift;
-    const uint32_t wA = kFull - fa, wB = fa - fb, wC = fb - fc, wD = fc;
-    const uint8_t* a = nodes + (size_t{s0.offset} + s1.offset + s2.offset);
-    const CornerLanes<Prec14> cA = cornerLanes<Prec14>(a);
-    const CornerLanes<Prec14> cB = cornerLanes<Prec14>(a + firstStep);
-    const CornerLanes<Prec14> cC = cornerLanes<Prec14>(a + (offD - lastStep));
-    const CornerLanes<Prec14> cD = cornerLanes<Prec14>(a + offD);
-    const uint64_t outer = cA.outer * wA + cB.outer * wB + cC.outer * wC + cD.outer * wD;
-    const auto r0 = static_cast<uint32_t>(outer & kLaneMask) >> kResultShift;
-    const auto r2 = static_cast<uint32_t>((outer >> kOuterHigh) & kLaneMask) >> kResultShift;
-    uint32_t r1;
-    if constexpr (Prec14) {
-      r1 = (cA.middle * wA + cB.middle * wB + cC.middle * wC + cD.middle * wD) >> kResultShift;
-    } else {
-      r1 = static_cast<uint32_t>((outer >> 32) & kLaneMask) >> kResultShift;
-    }
+    uint32_t r0, r1, r2;
+    interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
     o0 = toOutput<Prec14, Out16>(r0);
     o1 = toOutput<Prec14, Out16>(r1);
     o2 = toOutput<Prec14, Out16>(r2);
@@ -320,19 +372,11 @@ constexpr uint32_t kDirectMisses = 128;
 template <bool Prec14>
 void fillSpotTables(const HbcCsc1* obj, SpotTables& spots) noexcept {
   const Csc1Tables t = csc1Tables(obj);
-  constexpr uint32_t kNodeBytes = Prec14 ? 8 : 4;
-  const uint32_t n = obj->n;
-  const uint32_t stride[3] = {n * n * kNodeBytes, n * kNodeBytes, kNodeBytes};
-  for (int a = 0; a < 3; ++a) {
-    const uint8_t* idx = t.index(a);
-    const int32_t* step = t.step(a);
-    for (uint32_t b = 0; b < 256; ++b) {
-      const uint32_t x = Prec14 ? (b << 6) | (b >> 2) : b;
-      const uint32_t c = idx[x];
-      const uint32_t lower = Prec14 ? t.axis14(a)[c] : t.axis8(a)[c];
-      spots.axis[a][b] = {(x - lower) * static_cast<uint32_t>(step[c]), c * stride[a]};
-    }
-  }
+  const LatticeNodes lattice = latticeNodes<Prec14>(obj, t);
+  for (int a = 0; a < 3; ++a)
+    for (uint32_t b = 0; b < 256; ++b)
+      spots.axis[a][b] =
+          spotOfLevel<Prec14>(t, lattice.stride, a, Prec14 ? (b << 6) | (b >> 2) : b);
 }
 
 template <uint32_t Type, bool In16, bool Prec14, bool Out16>
@@ -374,24 +418,183 @@ int widthCombination(uint32_t flags) noexcept {
   return out16 ? 2 : 1;
 }
 
-}  // namespace
 
-void hbc_csc1_run_fast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
-                       uint8_t* out) noexcept {
+// ---- Row pass -------------------------------------------------------------------
+
+// One pass over a row of blue, green, red, x pixels: each byte through the
+// table, the lattice at the object's precision with 8-bit samples, the
+// preprocessor's pixel function and the white key, stored as red, green,
+// blue. A pixel equal to the one before repeats its output. Steps is the
+// preprocessor's table count when it is 0 or 1 (-1: any), so that the
+// common shapes keep the pixel in registers.
+template <bool Prec14, bool Pre, int Steps>
+void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeline,
+             BufferAdapt adapt, const uint8_t* in, uint32_t count, uint8_t* out) noexcept {
+  constexpr uint32_t kFlags = Prec14 ? HBC_PREC14 : 0u;
+
+  const Csc1Tables t = csc1Tables(obj);
+  const LatticeNodes lattice = latticeNodes<Prec14>(obj, t);
+  const uint32_t* stride = lattice.stride;
+  const uint32_t white[3] = {whiteOf(obj, 0, kFlags), whiteOf(obj, 1, kFlags), whiteOf(obj, 2, kFlags)};
+  const Pipeline pl = pipeline;  // local: stores through the output could alias it
+  const uint8_t* lut = pass.lut;
+  const bool keyWhite = pass.keyWhite;
+
+  // The spots of a level: looked up directly until a row has needed the
+  // interpolation kDirectMisses times, then from tables of every level.
+  auto spotOf = [&](int a, uint32_t b) __attribute__((always_inline)) {
+    return spotOfLevel<Prec14>(t, stride, a, Prec14 ? (b << 6) | (b >> 2) : b);
+  };
+  SpotTables spots;
+  bool tabled = false;
+  uint32_t misses = 0;
+
+  uint32_t lastKey = ~uint32_t{0};  // no first pixel matches
+  uint8_t last[3] = {};
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* ip = in + size_t{i} * 4;
+    uint8_t* op = out + size_t{i} * 3;
+    const uint32_t key = ip[0] | (uint32_t{ip[1]} << 8) | (uint32_t{ip[2]} << 16);
+    if (key == lastKey) {
+      op[0] = last[0];
+      op[1] = last[1];
+      op[2] = last[2];
+      // A run of one colour (paper, the lines of drawings) goes on four
+      // pixels at a time while the next four equal this one.
+      constexpr uint64_t kColourBytes = 0x00FFFFFF00FFFFFFull;
+      const uint64_t pattern = key | (uint64_t{key} << 32);
+      uint8_t quad[12];
+      bool quadReady = false;
+      while (count - i > 4) {
+        uint64_t head, tail;
+        std::memcpy(&head, ip + 4, 8);
+        std::memcpy(&tail, ip + 12, 8);
+        if ((head & kColourBytes) != pattern || (tail & kColourBytes) != pattern) break;
+        if (!quadReady) {
+          for (int k = 0; k < 4; ++k) std::memcpy(quad + 3 * k, last, 3);
+          quadReady = true;
+        }
+        std::memcpy(op + 3, quad, 12);
+        i += 4;
+        ip += 16;
+        op += 12;
+      }
+      continue;
+    }
+    lastKey = key;
+    const uint32_t b0 = lut[ip[2]], b1 = lut[ip[1]], b2 = lut[ip[0]];
+    uint32_t px[3];
+    if ((b0 & b1 & b2) == 0xFF) {
+      px[0] = white[0];
+      px[1] = white[1];
+      px[2] = white[2];
+    } else {
+      AxisSpot s0, s1, s2;
+      if (tabled) {
+        s0 = spots.axis[0][b0];
+        s1 = spots.axis[1][b1];
+        s2 = spots.axis[2][b2];
+      } else {
+        s0 = spotOf(0, b0);
+        s1 = spotOf(1, b1);
+        s2 = spotOf(2, b2);
+        if (++misses == kDirectMisses) {
+          fillSpotTables<Prec14>(obj, spots);
+          tabled = true;
+        }
+      }
+      uint32_t r0, r1, r2;
+      interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
+      px[0] = toOutput<Prec14, false>(r0);
+      px[1] = toOutput<Prec14, false>(r1);
+      px[2] = toOutput<Prec14, false>(r2);
+    }
+    if constexpr (Pre) {
+      if constexpr (Steps < 0) {
+        computePixel(pl, adapt, px);
+      } else {
+        if (adapt.widen) {
+          px[0] *= 257;
+          px[1] *= 257;
+          px[2] *= 257;
+        }
+        if (pl.mix) applyMix(pl.coeff, pl.shift, pl.mixMax, px[0], px[1], px[2]);
+        if constexpr (Steps == 1) {
+          px[0] = pl.t[0][0][px[0]];
+          px[1] = pl.t[0][1][px[1]];
+          px[2] = pl.t[0][2][px[2]];
+        }
+        if (pl.width == WidthChange::Widen) {
+          px[0] *= 257;
+          px[1] *= 257;
+          px[2] *= 257;
+        } else if (pl.width == WidthChange::Narrow) {
+          px[0] >>= 8;
+          px[1] >>= 8;
+          px[2] >>= 8;
+        }
+        if (adapt.narrow) {
+          px[0] >>= 8;
+          px[1] >>= 8;
+          px[2] >>= 8;
+        }
+      }
+    }
+    last[0] = static_cast<uint8_t>(px[0]);
+    last[1] = static_cast<uint8_t>(px[1]);
+    last[2] = static_cast<uint8_t>(px[2]);
+    if (keyWhite) {
+      // The key stays the key, and no other pixel becomes it.
+      if (key == 0xFFFFFF) {
+        last[0] = last[1] = last[2] = 0xFF;
+      } else if ((last[0] & last[1] & last[2]) == 0xFF) {
+        last[2] = 0xFE;
+      }
+    }
+    op[0] = last[0];
+    op[1] = last[1];
+    op[2] = last[2];
+  }
+}
+
+using RowPassFn = void (*)(const HbcCsc1*, const Csc1RowPass&, const Pipeline&, BufferAdapt,
+                           const uint8_t*, uint32_t, uint8_t*) noexcept;
+
+template <bool Prec14>
+RowPassFn rowPassFor(bool pre, int steps) noexcept {
+  if (!pre) return rowPass<Prec14, false, 0>;
+  if (steps == 0) return rowPass<Prec14, true, 0>;
+  if (steps == 1) return rowPass<Prec14, true, 1>;
+  return rowPass<Prec14, true, -1>;
+}
+
+void runFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count, uint8_t* out,
+             uint32_t flags) noexcept;
+void runReference(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                  uint8_t* out, uint32_t flags) noexcept;
+void runGray(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+             uint8_t* out, uint32_t flags) noexcept;
+void runThrough(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                uint8_t* out, uint32_t flags) noexcept;
+void runBlack(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+              uint8_t* out, uint32_t flags) noexcept;
+
+void runFast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count, uint8_t* out,
+             uint32_t flags) noexcept {
   if (!isValidPixelType(obj->pixelType)) return;
   if (obj->inRange == 0) {
-    hbc_csc1_run_reference(obj, in, mask, count, out);
+    runReference(obj, in, mask, count, out, flags);
     return;
   }
-  kFastRuns[obj->pixelType][widthCombination(obj->flags)](obj, in, mask, count, out);
+  kFastRuns[obj->pixelType][widthCombination(flags)](obj, in, mask, count, out);
 }
 
 // ---- Reference lattice run -------------------------------------------------
 
-void hbc_csc1_run_reference(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
-                            uint32_t count, uint8_t* out) noexcept {
+void runReference(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                  uint8_t* out, uint32_t flags) noexcept {
   if (!isValidPixelType(obj->pixelType)) return;
-  const RunShape s = runShape(obj, kPixelLayouts[obj->pixelType].samples);
+  const RunShape s = runShape(obj, kPixelLayouts[obj->pixelType].samples, flags);
   const Csc1Tables t = csc1Tables(obj);
   const uint32_t max = s.prec14 ? 16383 : 255;
   const unsigned fractionShift = s.prec14 ? 12 : 9;
@@ -412,7 +615,7 @@ void hbc_csc1_run_reference(const HbcCsc1* obj, const uint8_t* in, const uint8_t
       continue;
     }
     if (x[0] == max && x[1] == max && x[2] == max) {
-      for (int k = 0; k < 3; ++k) storeRaw(op, pos[k], obj->white[k], s.out16);
+      for (int k = 0; k < 3; ++k) storeRaw(op, pos[k], whiteOf(obj, k, flags), s.out16);
       continue;
     }
     uint32_t c[3], u[3], p[3];
@@ -474,10 +677,10 @@ void hbc_csc1_run_reference(const HbcCsc1* obj, const uint8_t* in, const uint8_t
 
 // ---- Typed runs ------------------------------------------------------------
 
-void hbc_csc1_run_gray(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
-                       uint8_t* out) noexcept {
+void runGray(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+             uint8_t* out, uint32_t flags) noexcept {
   if (!isValidPixelType(obj->pixelType)) return;
-  const RunShape s = runShape(obj, 1);
+  const RunShape s = runShape(obj, 1, flags);
   const bool invert = (obj->flags & HBC_INVERT) != 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* ip = in + size_t{i} * s.inPixel;
@@ -501,10 +704,10 @@ void hbc_csc1_run_gray(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mas
   }
 }
 
-void hbc_csc1_run_through(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
-                          uint32_t count, uint8_t* out) noexcept {
+void runThrough(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                uint8_t* out, uint32_t flags) noexcept {
   if (!isValidPixelType(obj->pixelType)) return;
-  const RunShape s = runShape(obj, kPixelLayouts[obj->pixelType].samples);
+  const RunShape s = runShape(obj, kPixelLayouts[obj->pixelType].samples, flags);
   const uint8_t pos[3] = {s.layout.r, s.layout.g, s.layout.b};
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* ip = in + size_t{i} * s.inPixel;
@@ -517,10 +720,10 @@ void hbc_csc1_run_through(const HbcCsc1* obj, const uint8_t* in, const uint8_t* 
   }
 }
 
-void hbc_csc1_run_black(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
-                        uint32_t count, uint8_t* out) noexcept {
+void runBlack(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+              uint8_t* out, uint32_t flags) noexcept {
   if (!isValidPixelType(obj->pixelType)) return;
-  const RunShape s = runShape(obj, 1);
+  const RunShape s = runShape(obj, 1, flags);
   const bool invert = (obj->flags & HBC_INVERT) != 0;
   const uint32_t max = s.prec14 ? 16383 : 255;
   for (uint32_t i = 0; i < count; ++i) {
@@ -538,29 +741,79 @@ void hbc_csc1_run_black(const HbcCsc1* obj, const uint8_t* in, const uint8_t* ma
   }
 }
 
-}  // namespace zv::colour
-
-int hbc2_xform_csc1(HbcCsc1* object, const void* input, const uint8_t* mask, uint32_t count,
-                    void* output) {
-  using namespace zv::colour;
-  if (object == nullptr || count == 0 || input == nullptr || output == nullptr) return 1;
-  const auto* in = static_cast<const uint8_t*>(input);
-  auto* out = static_cast<uint8_t*>(output);
+void runWith(HbcCsc1* object, const uint8_t* in, const uint8_t* mask, uint32_t count,
+             uint8_t* out, uint32_t flags) noexcept {
   switch (object->run) {
     case Csc1Run::Lattice:
-      hbc_csc1_run_fast(object, in, mask, count, out);
+      runFast(object, in, mask, count, out, flags);
       break;
     case Csc1Run::Gray:
-      hbc_csc1_run_gray(object, in, mask, count, out);
+      runGray(object, in, mask, count, out, flags);
       break;
     case Csc1Run::Through:
-      hbc_csc1_run_through(object, in, mask, count, out);
+      runThrough(object, in, mask, count, out, flags);
       break;
     case Csc1Run::Black:
-      hbc_csc1_run_black(object, in, mask, count, out);
+      runBlack(object, in, mask, count, out, flags);
       break;
     case Csc1Run::None:
       break;
   }
+}
+
+}  // namespace
+
+void hbc_csc1_run_fast(HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                       uint8_t* out) noexcept {
+  runFast(obj, in, mask, count, out, obj->flags);
+}
+void hbc_csc1_run_reference(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
+                            uint32_t count, uint8_t* out) noexcept {
+  runReference(obj, in, mask, count, out, obj->flags);
+}
+void hbc_csc1_run_gray(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask, uint32_t count,
+                       uint8_t* out) noexcept {
+  runGray(obj, in, mask, count, out, obj->flags);
+}
+void hbc_csc1_run_through(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
+                          uint32_t count, uint8_t* out) noexcept {
+  runThrough(obj, in, mask, count, out, obj->flags);
+}
+void hbc_csc1_run_black(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
+                        uint32_t count, uint8_t* out) noexcept {
+  runBlack(obj, in, mask, count, out, obj->flags);
+}
+
+bool hbc_csc1_row_pass(const HbcCsc1* obj, const Csc1RowPass& pass, const uint8_t* in,
+                       uint32_t count, uint8_t* out) noexcept {
+  if (obj == nullptr || pass.lut == nullptr || obj->run != Csc1Run::Lattice || obj->inRange == 0 ||
+      obj->pixelType != HBC_PIXEL_RGB || obj->channels != 3)
+    return false;
+  Pipeline pipeline;
+  BufferAdapt adapt{false, false};
+  if (pass.preproc3 != nullptr && !preproc3Pixel8(pass.preproc3, pipeline, adapt)) return false;
+  if (count == 0 || in == nullptr || out == nullptr) return true;
+  const bool pre = pass.preproc3 != nullptr;
+  const RowPassFn fn = (obj->flags & HBC_PREC14) != 0 ? rowPassFor<true>(pre, pipeline.steps)
+                                                      : rowPassFor<false>(pre, pipeline.steps);
+  fn(obj, pass, pipeline, adapt, in, count, out);
+  return true;
+}
+
+}  // namespace zv::colour
+
+int hbc2_xform_csc1(HbcCsc1* object, const void* input, const uint8_t* mask, uint32_t count,
+                    void* output) {
+  if (object == nullptr || count == 0 || input == nullptr || output == nullptr) return 1;
+  zv::colour::runWith(object, static_cast<const uint8_t*>(input), mask, count,
+                      static_cast<uint8_t*>(output), object->flags);
+  return 1;
+}
+
+int hbc2_xform_csc1_8bit(HbcCsc1* object, const uint8_t* input, const uint8_t* mask,
+                         uint32_t count, uint8_t* output) {
+  using namespace zv::colour;
+  if (object == nullptr || count == 0 || input == nullptr || output == nullptr) return 1;
+  runWith(object, input, mask, count, output, eightBitFlags(object->flags));
   return 1;
 }

@@ -11,6 +11,7 @@
 
 #include "zv/colour/curve_builder.h"
 #include "zv/colour/preproc3.h"
+#include "zv/colour/preproc3_pixel.h"
 #include "zv/colour/preproc_inspect.h"
 
 namespace zv::colour {
@@ -26,7 +27,6 @@ enum class PixelFn : uint8_t { WidthOnly, Chain, Combined };
 static_assert(static_cast<uint32_t>(PixelFn::WidthOnly) == HBC_PREPROC3_WIDTH_ONLY &&
               static_cast<uint32_t>(PixelFn::Chain) == HBC_PREPROC3_CHAIN &&
               static_cast<uint32_t>(PixelFn::Combined) == HBC_PREPROC3_COMBINED);
-enum class WidthChange : uint8_t { None, Widen, Narrow };
 
 // Table slots: stage 2 -> 0, 3 -> 1, 4 -> 2..4, 5 -> 5..7, 6 -> 8,
 // 7 -> 9..11, combined -> 12..14.
@@ -136,16 +136,6 @@ Plan makePlan(const HbcColorBalance* balance, const HbcUserCurves* curves, int s
 
 // ---- Runs --------------------------------------------------------------------
 
-struct Pipeline {
-  bool mix = false;
-  MixCoefficients coeff{};
-  int shift = 0;
-  int32_t mixMax = 0;
-  int steps = 0;
-  const uint16_t* t[7][3]{};
-  WidthChange width = WidthChange::None;
-};
-
 Pipeline pipelineOf(const Head& h, const uint8_t* base) noexcept {
   Pipeline p;
   auto table = [&](int slot) {
@@ -177,46 +167,6 @@ Pipeline pipelineOf(const Head& h, const uint8_t* base) noexcept {
       break;
   }
   return p;
-}
-
-[[gnu::always_inline]] inline void runPixel(const Pipeline& p, uint32_t& r, uint32_t& g, uint32_t& b) noexcept {
-  if (p.mix) applyMix(p.coeff, p.shift, p.mixMax, r, g, b);
-  for (int s = 0; s < p.steps; ++s) {
-    r = p.t[s][0][r];
-    g = p.t[s][1][g];
-    b = p.t[s][2][b];
-  }
-  if (p.width == WidthChange::Widen) {
-    r *= 257;
-    g *= 257;
-    b *= 257;
-  } else if (p.width == WidthChange::Narrow) {
-    r >>= 8;
-    g >>= 8;
-    b >>= 8;
-  }
-}
-
-// How a run's buffers relate to the object's levels: a run over 8-bit
-// buffers of an object built for 16-bit samples widens its input and
-// narrows its results.
-struct BufferAdapt {
-  bool widen;
-  bool narrow;
-};
-
-[[gnu::always_inline]] inline void computePixel(const Pipeline& p, BufferAdapt a, uint32_t px[3]) noexcept {
-  if (a.widen) {
-    px[0] *= 257;
-    px[1] *= 257;
-    px[2] *= 257;
-  }
-  runPixel(p, px[0], px[1], px[2]);
-  if (a.narrow) {
-    px[0] >>= 8;
-    px[1] >>= 8;
-    px[2] >>= 8;
-  }
 }
 
 using RunFn = void (*)(const Pipeline&, BufferAdapt, const uint8_t*, const uint8_t*, size_t,
@@ -559,6 +509,14 @@ std::span<const uint16_t> preproc3Table(const void* object, int stage, int chann
   const int slot = s.firstSlot + (s.tables == 3 ? channel : 0);
   const auto* base = static_cast<const uint8_t*>(object);
   return {reinterpret_cast<const uint16_t*>(base + h->tableOffset[slot]), h->tableEntries[slot]};
+}
+
+bool preproc3Pixel8(const void* object, Pipeline& pipeline, BufferAdapt& adapt) noexcept {
+  const Head* h = headOf(object);
+  if (h == nullptr || h->format != HBC_PIXEL_RGB) return false;
+  pipeline = pipelineOf(*h, static_cast<const uint8_t*>(object));
+  adapt = {(h->flags & HBC_IN16) != 0, (h->flags & HBC_OUT16) != 0};
+  return true;
 }
 
 int preproc3ReferenceRun(const void* object, const void* input, const uint8_t* mask,

@@ -1,11 +1,14 @@
 // Colour processing of RGB raster rows; see zv/rtl_colour.h.
 #include "zv/rtl_colour.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "zv/colour/csc1_object.h"
+#include "zv/colour/hbc_csc1.h"
 #include "zv/colour/preproc3.h"
 #include "zv/colour/preproc_grey.h"
 #include "zv/rtl_rows.h"
@@ -90,6 +93,7 @@ void keepWhiteKey(const std::uint8_t* in, std::size_t stride, std::size_t count,
 
 // Colour output: the converter, then the three-channel preprocessor, over
 // `count` pixels of `row` (processed in place through scratch.row).
+template <bool Plain>
 StageFailures colourRow(const ColourStages& s, std::uint8_t* row, std::size_t count,
                         RowScratch& scratch) {
   StageFailures f;
@@ -97,7 +101,8 @@ StageFailures colourRow(const ColourStages& s, std::uint8_t* row, std::size_t co
   if (s.csc1 == nullptr && s.preproc3 == nullptr) return f;
   std::uint8_t* tmp = sized(scratch.row, 3 * count);
   if (s.csc1 != nullptr) {
-    f.converter = ConvertRgbPixels(s.csc1, row, count, tmp, scratch) == 0;
+    f.converter = (Plain ? ConvertRgbPixelsPlain(s.csc1, row, count, tmp, scratch)
+                         : ConvertRgbPixels(s.csc1, row, count, tmp, scratch)) == 0;
   } else {
     std::memcpy(tmp, row, 3 * count);
   }
@@ -111,13 +116,15 @@ StageFailures colourRow(const ColourStages& s, std::uint8_t* row, std::size_t co
 
 // Monochrome output: the converter, its first byte of each pixel as the
 // grey in all three, then the grey preprocessor.
+template <bool Plain>
 StageFailures monoRow(const ColourStages& s, std::uint8_t* row, std::size_t count,
                       RowScratch& scratch) {
   StageFailures f;
   const auto n = static_cast<std::uint32_t>(count);
   std::uint8_t* tmp = sized(scratch.row, 3 * count);
   if (s.csc1 != nullptr) {
-    f.converter = ConvertRgbPixels(s.csc1, row, count, tmp, scratch) == 0;
+    f.converter = (Plain ? ConvertRgbPixelsPlain(s.csc1, row, count, tmp, scratch)
+                         : ConvertRgbPixels(s.csc1, row, count, tmp, scratch)) == 0;
   } else {
     std::memcpy(tmp, row, 3 * count);
   }
@@ -135,8 +142,8 @@ StageFailures pixelByPixel(const RowColour& c, std::uint8_t* row, std::size_t co
                            RowScratch& scratch) {
   StageFailures all;
   for (std::size_t i = 0; i < count; ++i) {
-    const StageFailures f = c.colourOutput ? colourRow(c.stages, row + 3 * i, 1, scratch)
-                                           : monoRow(c.stages, row + 3 * i, 1, scratch);
+    const StageFailures f = c.colourOutput ? colourRow<true>(c.stages, row + 3 * i, 1, scratch)
+                                           : monoRow<true>(c.stages, row + 3 * i, 1, scratch);
     all.converter = all.converter || f.converter;
     all.preprocessor = all.preprocessor || f.preprocessor;
   }
@@ -150,8 +157,8 @@ StageFailures pixelByPixel(const RowColour& c, std::uint8_t* row, std::size_t co
 StageFailures stretchesOnce(const RowColour& c, std::uint8_t* row, std::size_t count,
                             RowScratch& scratch) {
   auto whole = [&] {
-    return c.colourOutput ? colourRow(c.stages, row, count, scratch)
-                          : monoRow(c.stages, row, count, scratch);
+    return c.colourOutput ? colourRow<false>(c.stages, row, count, scratch)
+                          : monoRow<false>(c.stages, row, count, scratch);
   };
   // Worth it when the stretches average four pixels or more.
   const std::size_t most = count / 4;
@@ -189,8 +196,8 @@ StageFailures stretchesOnce(const RowColour& c, std::uint8_t* row, std::size_t c
     k = 3 * pixel + 3;
   }
   if (n > most) return whole();
-  const StageFailures f = c.colourOutput ? colourRow(c.stages, heads, n, scratch)
-                                         : monoRow(c.stages, heads, n, scratch);
+  const StageFailures f = c.colourOutput ? colourRow<false>(c.stages, heads, n, scratch)
+                                         : monoRow<false>(c.stages, heads, n, scratch);
   std::uint8_t* out = row;
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint8_t* h = heads + 3 * k;
@@ -206,10 +213,59 @@ StageFailures stretchesOnce(const RowColour& c, std::uint8_t* row, std::size_t c
   return f;
 }
 
+// The identity of the gamma step: a row without gamma takes the same pass.
+constexpr std::array<std::uint8_t, 256> kSameByte = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  return t;
+}();
+
+// Monochrome output in one pass. Every pixel reaches the colour objects as
+// a grey (the grey rule comes first), and the objects work pixel by pixel,
+// so what they make of a row is a function of one byte: the 256 greys go
+// through them once, and each pixel takes its grey's answer.
+StageFailures monoByGrey(const RowColour& c, const std::uint8_t* in, std::size_t count,
+                         std::uint8_t* out, RowScratch& scratch) {
+  std::uint8_t* table = sized(scratch.greys, 3 * 256);
+  for (int v = 0; v < 256; ++v) table[3 * v] = table[3 * v + 1] = table[3 * v + 2] = static_cast<std::uint8_t>(v);
+  const StageFailures f = monoRow<false>(c.stages, table, 256, scratch);
+  const std::uint8_t* lut = c.gammaOn ? c.gammaLut : nullptr;
+  for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+    std::uint8_t r = in[2], g = in[1], b = in[0];
+    if (lut != nullptr) {
+      r = lut[r];
+      g = lut[g];
+      b = lut[b];
+    }
+    const std::uint8_t v = allEqual(r, g, b) ? r : greyOf(r, g, b);
+    std::memcpy(out, table + 3 * v, 3);
+  }
+  return f;
+}
+
 template <bool Plain>
 StageFailures rgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
                     std::uint8_t* out, RowScratch& scratch) {
   StageFailures f;
+  if constexpr (!Plain) {
+    // Rows narrower than the greys go through the objects themselves.
+    if (!c.colourOutput && c.process && count >= 256) {
+      f = monoByGrey(c, in, count, out, scratch);
+      if (c.keyWhite) keepWhiteKey(in, 4, count, out);
+      return f;
+    }
+    // Colour output through a lattice converter: the row in one pass, each
+    // pixel from its four bytes to the three the encoder takes.
+    if (c.colourOutput && c.process && c.stages.csc1 != nullptr &&
+        count <= std::numeric_limits<std::uint32_t>::max()) {
+      zv::colour::Csc1RowPass pass;
+      pass.lut = c.gammaOn ? c.gammaLut : kSameByte.data();
+      pass.preproc3 = c.stages.preproc3;
+      pass.keyWhite = c.keyWhite;
+      if (zv::colour::hbc_csc1_row_pass(c.stages.csc1, pass, in, static_cast<std::uint32_t>(count), out))
+        return f;
+    }
+  }
   rgb32Prepare(c, in, count, out);
   if (c.process && count > 0) {
     if constexpr (Plain) {
@@ -260,6 +316,21 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
 
 int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count, std::uint8_t* out,
                      RowScratch& scratch) {
+  const std::size_t channels = csc1->channels;
+  if (csc1->pixelType != HBC_PIXEL_RGB || (channels != 1 && channels != 3)) {
+    std::memcpy(out, in, 3 * count);
+    return 1;
+  }
+  const auto n = static_cast<std::uint32_t>(count);
+  if (channels == 3) return hbc2_xform_csc1_8bit(csc1, in, nullptr, n, out);
+  std::uint8_t* grey = sized(scratch.wideOut, count);
+  const int rc = hbc2_xform_csc1_8bit(csc1, in, nullptr, n, grey);
+  for (std::size_t i = 0; i < count; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = grey[i];
+  return rc;
+}
+
+int ConvertRgbPixelsPlain(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
+                          std::uint8_t* out, RowScratch& scratch) {
   const std::size_t channels = csc1->channels;
   if (csc1->pixelType != HBC_PIXEL_RGB || (channels != 1 && channels != 3)) {
     std::memcpy(out, in, 3 * count);

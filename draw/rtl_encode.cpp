@@ -327,6 +327,92 @@ namespace {
   return differing + std::max(starts, (differing + 7) / 8);
 }
 
+// Bytes the delta encoding of the row takes with no stop, or n once they
+// reach n (n >= 1): each differing byte, a command byte for every eight
+// bytes of a stretch, and the offset's extension bytes before a stretch
+// that follows 31 or more equal bytes. Blocks of 64 bytes without such a
+// gap (the grain of photographs) are counted from their masks: the
+// commands are the stretches' first bytes and, eight bytes on, every byte
+// whose eight predecessors in the stretch are there too. Any other block
+// goes byte by byte. Nothing is written, so a row that ends raw is only
+// read.
+[[nodiscard]] std::size_t deltaCount(const std::uint8_t* r, const std::uint8_t* d,
+                                     std::size_t n) noexcept {
+  std::size_t total = 0;
+  std::size_t gap = 0;  // equal bytes since the last differing one (or the row's start)
+  std::size_t run = 0;  // bytes of the open stretch (0: the last byte was equal)
+  auto byteByByte = [&](std::uint64_t m, std::size_t bits) {
+    for (std::size_t k = 0; k < bits; ++k) {
+      if ((m >> k) & 1) {
+        if (run % 8 == 0) total += commandBytes(gap);
+        ++total;
+        ++run;
+        gap = 0;
+      } else {
+        run = 0;
+        ++gap;
+      }
+    }
+  };
+  // Bit p of the answer: bits p to p + len - 1 of x are all set (len >= 1).
+  auto runsOf = [](std::uint64_t x, int len) {
+    std::uint64_t have = x;
+    int got = 1;
+    while (got < len) {
+      const int step = std::min(got, len - got);
+      have &= have >> step;
+      got += step;
+    }
+    return have;
+  };
+  for (std::size_t base = 0; base < n; base += 64) {
+    if (base + 64 > n) {
+      std::uint64_t m = 0;
+      for (std::size_t k = base; k < n; ++k) m |= static_cast<std::uint64_t>(r[k] != d[k]) << (k - base);
+      byteByByte(m, n - base);
+      break;
+    }
+    const std::uint64_t m = differenceMask(r + base, d + base);
+    if (m == 0) {
+      run = 0;
+      gap += 64;
+      continue;
+    }
+    const int lead0 = std::countr_zero(m);
+    // The first stretch that starts in the block, if the first byte does
+    // not go on with the one carried in, has a one-byte offset; so has
+    // every later one when no gap of 31 lies inside.
+    const bool firstShort = (lead0 == 0 && run > 0) || gap + static_cast<std::size_t>(lead0) < 31;
+    if (firstShort && runsOf(~m, 31) == 0) {
+      std::uint64_t commands = m & ~((m << 1) | (run > 0 ? 1u : 0u));
+      if (run > 0) {
+        // The stretch carried in opens its next command where it has
+        // reached a multiple of eight.
+        const int next = static_cast<int>((8 - run % 8) % 8);
+        if (std::countr_one(m) > next) commands |= std::uint64_t{1} << next;
+      }
+      const std::uint64_t nine = runsOf(m, 9);
+      std::size_t count = 0;
+      for (std::uint64_t c = commands; c != 0; c = (c & nine) << 8)
+        count += static_cast<std::size_t>(std::popcount(c));
+      total += static_cast<std::size_t>(std::popcount(m)) + count;
+      const int top0 = std::countl_zero(m);
+      const int top1 = std::countl_one(m);
+      if (top0 > 0) {
+        run = 0;
+        gap = static_cast<std::size_t>(top0);
+      } else {
+        run = top1 == 64 ? run + 64 : static_cast<std::size_t>(top1);
+        gap = 0;
+      }
+    } else {
+      byteByByte(m, 64);
+    }
+    if (total >= n) return n;
+  }
+  return total < n ? total : n;
+}
+
 // The delta encoding of an n-byte row (n >= 1), written a stretch of
 // differing bytes at a time as the masks of 64 bytes show them: a command for
 // every eight bytes of a stretch, the offset's extension bytes before the
@@ -413,16 +499,29 @@ namespace {
 
 }  // namespace
 
+std::size_t DeltaRowLength(std::span<const std::uint8_t> row,
+                           std::span<const std::uint8_t> seed) noexcept {
+  if (row.empty() || seed.size() < row.size()) return row.size();
+  return deltaCount(row.data(), seed.data(), row.size());
+}
+
 RowEncoding ChooseRowEncoding(std::span<const std::uint8_t> row,
                               std::span<const std::uint8_t> seed,
                               std::span<std::uint8_t> out) noexcept {
   const int n = lengthOf(row.size());
   // Rows of noise and grain whose differing bytes with their commands
   // alone make the row's length end after one light pass.
-  if (row.size() > 0 && seed.size() >= row.size() && roomFor(row.size(), out.size()) &&
-      deltaLowerBound(row.data(), seed.data(), row.size()) < row.size()) {
-    const std::size_t delta = deltaByStretches(row.data(), seed.data(), row.size(), out.data());
-    if (delta < row.size()) return {kCodeDelta, lengthOf(delta)};
+  if (row.size() > 0 && seed.size() >= row.size() && roomFor(row.size(), out.size())) {
+    const std::size_t bound = deltaLowerBound(row.data(), seed.data(), row.size());
+    // Grain bound close to the row's length: counting the encoding, which
+    // writes nothing, shows the rows that would end raw before their
+    // stretches are written out one by one.
+    const bool doubtful = bound >= row.size() - row.size() / 8;
+    if (bound < row.size() &&
+        (!doubtful || deltaCount(row.data(), seed.data(), row.size()) < row.size())) {
+      const std::size_t delta = deltaByStretches(row.data(), seed.data(), row.size(), out.data());
+      if (delta < row.size()) return {kCodeDelta, lengthOf(delta)};
+    }
   }
   const int runs = EncodeRunLength(row, out);
   if (runs < n) return {kCodeRunLength, runs};

@@ -58,34 +58,37 @@ void HPGL2_Driver::move_pen(int x, int y, std::uint8_t pen_up) {
   zv::AsciiCommand prefix;
   if (m_hpgl2_cmds & zv::kHpglEncodedPolylines) {
     // Every point is its own absolute pair, so a polyline never depends on
-    // where the previous one ended.
-    std::array<char, 2 * zv::hpgl2::kPeNumberBytes> numbers{};
-    int count = 0;
-    if (m_pe_open == 0) {
-      if (emulation_enabled()) prefix.append((m_pe7 == 1 ? kPe7 : kPe).view());
-      m_pe_open = 1;
-    }
-    if (pen_up == 1) {
-      if (emulation_enabled()) prefix.append(kPenUpFlag.view());
+    // where the previous one ended. The point's bytes (command, flags and
+    // both numbers) are put together here and go to the spool in one write.
+    const bool emulating = emulation_enabled() != 0;
+    const bool open = m_pe_open == 0;
+    m_pe_open = 1;
+    const bool up = pen_up == 1;
+    if (up)
       m_pen_up = 1;
-    } else if (m_pen_up == 1) {
+    else if (m_pen_up == 1)
       m_pen_up = 0;
-    }
-    if (emulation_enabled()) {
-      prefix.append(kAbsoluteFlag.view());
-      const std::span<char> all(numbers);
-      if (m_pe7 == 1) {
-        count = encode_pe7_number(x, all);
-        count += encode_pe7_number(y, all.subspan(static_cast<std::size_t>(count)));
-      } else {
-        count = encode_pe8_number(x, all);
-        count += encode_pe8_number(y, all.subspan(static_cast<std::size_t>(count)));
-      }
-    }
     m_last_x = x;
     m_last_y = y;
-    zv::spoolAsciiCommand(*this, prefix.view());
-    (void)write_spool(numbers.data(), count);
+    if (!emulating) return;
+    constexpr std::size_t kCommandRoom = 8;  // PE or PE7, the pen-up and absolute flags
+    std::array<char, kCommandRoom + 2 * zv::hpgl2::kPeNumberBytes> point;
+    std::size_t n = 0;
+    auto put = [&](std::string_view text) {
+      std::copy(text.begin(), text.end(), point.begin() + static_cast<std::ptrdiff_t>(n));
+      n += text.size();
+    };
+    if (open) put((m_pe7 == 1 ? kPe7 : kPe).view());
+    if (up) put(kPenUpFlag.view());
+    put(kAbsoluteFlag.view());
+    auto number = [&](int value) {
+      const std::span<char, zv::hpgl2::kPeNumberBytes> at(point.data() + n, zv::hpgl2::kPeNumberBytes);
+      n += static_cast<std::size_t>(m_pe7 == 1 ? zv::hpgl2::encodePe7(value, at)
+                                               : zv::hpgl2::encodePe8(value, at));
+    };
+    number(x);
+    number(y);
+    (void)write_spool(point.data(), static_cast<int>(n));
     return;
   }
   if (pen_up == 1 && m_pen_up == 0) {

@@ -24,7 +24,10 @@ void setSpoolStream(std::FILE* stream) noexcept { gSpoolStream = stream; }
 
 int spool_write_bytes(std::FILE* stream, const void* bytes, int length) {
   if (!stream || !bytes || length <= 0) return 0;
-  return static_cast<int>(std::fwrite(bytes, static_cast<std::size_t>(length), 1, stream));
+  // The spool has one writer, the device of the job that holds the lock
+  // file: the stream's own lock would only add a lock and an unlock to
+  // every small write, and a vector point is one.
+  return static_cast<int>(fwrite_unlocked(bytes, static_cast<std::size_t>(length), 1, stream));
 }
 
 int spool_write_string(std::FILE* stream, const char* text) {

@@ -5,10 +5,12 @@ run each benchmark counts with the best of five shuffled repetitions.
 
   bench/colour/ratios.py build/out/bench_colour [runs]
 """
-import json
+import os
 import statistics
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from best_times import best_cpu_times  # noqa: E402
 
 # (name, measured benchmark, reference benchmarks: the better one counts)
 RATIOS = []
@@ -25,21 +27,10 @@ RATIOS.append(("csc2 container decode, word reader / bit-at-a-time reader",
 
 
 def one_run(binary):
-    """One process: every benchmark five times in shuffled order, each taken
-    at its best (least disturbed) CPU time."""
+    """One process: every benchmark five times in shuffled order."""
     names = {r[1] for r in RATIOS} | {x for r in RATIOS for x in r[2]}
     pattern = "|".join(sorted(n.replace("/", ".") for n in names))
-    out = subprocess.run([binary, f"--benchmark_filter=^({pattern})$", "--benchmark_format=json",
-                          "--benchmark_min_time=0.1", "--benchmark_repetitions=5",
-                          "--benchmark_enable_random_interleaving=true"],
-                         check=True, capture_output=True, text=True).stdout
-    best = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        name = b["run_name"]
-        # CPU time: on a shared machine it leaves out the time the process waits.
-        best[name] = min(best.get(name, b["cpu_time"]), b["cpu_time"])
+    best, _ = best_cpu_times(binary, f"^({pattern})$", 5, min_time=0.1)
     return best
 
 

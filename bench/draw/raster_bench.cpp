@@ -1,5 +1,6 @@
 // The raster path of an RGB32 image: transform_rgb32_row (a 17-point
-// converter and the preprocessor of the output) with the row compression and
+// converter and the preprocessor of the output, built for 8-bit samples or
+// for the 16-bit output the job's objects have) with the row compression and
 // the spool on tmpfs, beside a memcpy of the same rows and beside the colour
 // conversion alone; the two encoders with their choice, into memory, beside
 // zlib's deflate at level 1 (each row alone, and the image as one stream).
@@ -97,10 +98,12 @@ struct Free {
 };
 
 // The job's colour objects: a 17-point converter that mixes and bends the
-// channels, and both preprocessors.
+// channels, and both preprocessors, built with the given flags (0: 8-bit
+// samples throughout; the sample printer's 600 dpi colour entry asks for
+// 16-bit output of the converter and of the preprocessors).
 struct Objects {
   std::unique_ptr<void, Free> csc1, pre3, grey;
-  Objects() {
+  explicit Objects(std::uint32_t flags) {
     zv::colour::writers::Csc1Lattice t;
     t.n = 17;
     std::vector<std::uint16_t> axis;
@@ -114,20 +117,21 @@ struct Objects {
                              static_cast<std::uint16_t>((b * 2 + r + g) * 0xFFFF / 64)});
     Bytes table = zv::colour::writers::writeCsc1(t);
     const HbcBlob blob{static_cast<std::uint32_t>(table.size()), table.data()};
-    const int size = hbc2_create_csc1(&blob, 0, nullptr);
+    const int size = hbc2_create_csc1(&blob, flags, nullptr);
     csc1.reset(std::malloc(static_cast<std::size_t>(size)));
-    (void)hbc2_create_csc1(&blob, 0, static_cast<HbcCsc1*>(csc1.get()));
-    const std::uint32_t s3 = hbc_create_preproc3(nullptr, nullptr, -15, 0, 5, 0, 0, nullptr);
+    (void)hbc2_create_csc1(&blob, flags, static_cast<HbcCsc1*>(csc1.get()));
+    const std::uint32_t s3 = hbc_create_preproc3(nullptr, nullptr, -15, 0, 5, 0, flags, nullptr);
     pre3.reset(std::malloc(s3));
-    (void)hbc_create_preproc3(nullptr, nullptr, -15, 0, 5, 0, 0, pre3.get());
-    const std::uint32_t sg = hbc2_create_preproc(0, 0, 0, 0, 5, 0, 0, nullptr, 0, nullptr);
+    (void)hbc_create_preproc3(nullptr, nullptr, -15, 0, 5, 0, flags, pre3.get());
+    const std::uint32_t sg = hbc2_create_preproc(0, 0, 0, 0, 5, 0, 0, nullptr, flags, nullptr);
     grey.reset(std::malloc(sg));
-    (void)hbc2_create_preproc(0, 0, 0, 0, 5, 0, 0, nullptr, 0, grey.get());
+    (void)hbc2_create_preproc(0, 0, 0, 0, 5, 0, 0, nullptr, flags, grey.get());
   }
 };
-Objects& objects() {
-  static Objects o;
-  return o;
+// Objects of 8-bit samples (false) or of the job's 16-bit output (true).
+Objects& objects(bool job) {
+  static Objects eight(0), wide(HBC_OUT16);
+  return job ? wide : eight;
 }
 
 void pixels(benchmark::State& state, int w) {
@@ -137,12 +141,13 @@ void pixels(benchmark::State& state, int w) {
 
 // ---- the whole path and its references ------------------------------------------------
 
-// Args: kind, width, colour output (1) or monochrome (0).
+// Args: kind, width, colour output (1) or monochrome (0), objects of 8-bit
+// samples (0) or the job's (1).
 void BM_RasterPath(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1));
   const bool colour = state.range(2) != 0;
   const Bytes rows = makeRows(kind, w);
-  Objects& o = objects();
+  Objects& o = objects(state.range(3) != 0);
   zv::g_csc1_context = static_cast<HbcCsc1*>(o.csc1.get());
   zv::g_preproc3_context = o.pre3.get();
   zv::g_preproc_context = o.grey.get();
@@ -198,7 +203,7 @@ void BM_Memcpy(benchmark::State& state) {
 void BM_Conversion(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1));
   const Bytes rows = rgbRows(makeRows(kind, w));
-  Objects& o = objects();
+  Objects& o = objects(false);
   Bytes tmp(static_cast<std::size_t>(3 * w)), out(static_cast<std::size_t>(3 * w));
   for (auto _ : state) {
     for (int y = 0; y < kRows; ++y) {
@@ -286,7 +291,14 @@ void kindsAndWidths(benchmark::internal::Benchmark* b, bool third) {
     }
 }
 
-BENCHMARK(BM_RasterPath)->Apply([](auto* b) { kindsAndWidths(b, true); });
+void pathArgs(benchmark::internal::Benchmark* b) {
+  for (int kind : {kCad, kCadAll, kPhoto, kNoise})
+    for (int w : {4096, 19866})
+      for (int colour : {1, 0})
+        for (int job : {0, 1}) b->Args({kind, w, colour, job});
+}
+
+BENCHMARK(BM_RasterPath)->Apply(pathArgs);
 BENCHMARK(BM_Memcpy)->Apply([](auto* b) { kindsAndWidths(b, false); });
 BENCHMARK(BM_Conversion)->Apply([](auto* b) { kindsAndWidths(b, false); });
 BENCHMARK(BM_Encoders)->Apply([](auto* b) { kindsAndWidths(b, false); });

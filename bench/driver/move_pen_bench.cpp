@@ -2,8 +2,12 @@
 // the plain form, into a spool file on tmpfs; the reference writes the same
 // points as "PA%d,%d" with our formatter and one fwrite each, and the same
 // text through stdio's own formatting, the floor the plain form aims at.
+// The floor of the encoded forms: the same points as decimal "x,y;" texts
+// made with std::to_chars into a buffer of 64 KiB that goes to the file in
+// one fwrite whenever it fills (bench/driver/ratios.py gives the ratios).
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -75,6 +79,34 @@ void BM_StdioPa(benchmark::State& state) {
   report(state, bytes);
 }
 
+void BM_BufferedToChars(benchmark::State& state) {
+  const std::vector<Point>& p = points();
+  zvbench::TmpfsSpool spool("zv_bench_spool");
+  std::vector<char> buffer(64 * 1024);
+  constexpr std::size_t kLongestPoint = 2 * 11 + 2;  // two ints, a comma and a semicolon
+  long bytes = 0;
+  for (auto _ : state) {
+    spool.rewind();
+    std::size_t used = 0;
+    for (const Point& pt : p) {
+      if (buffer.size() - used < kLongestPoint) {
+        std::fwrite(buffer.data(), used, 1, spool.file());
+        used = 0;
+      }
+      char* at = buffer.data() + used;
+      char* const end = buffer.data() + buffer.size();
+      at = std::to_chars(at, end, pt.x).ptr;
+      *at++ = ',';
+      at = std::to_chars(at, end, pt.y).ptr;
+      *at++ = ';';
+      used = static_cast<std::size_t>(at - buffer.data());
+    }
+    std::fwrite(buffer.data(), used, 1, spool.file());
+    bytes = spool.written();
+  }
+  report(state, bytes);
+}
+
 void movePen(benchmark::State& state, int commands, std::uint8_t seven) {
   const std::vector<Point>& p = points();
   zvbench::TmpfsSpool spool("zv_bench_spool");
@@ -101,6 +133,7 @@ void BM_MovePenPlain(benchmark::State& state) { movePen(state, 0, 0); }
 
 BENCHMARK(BM_FormattedPa)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdioPa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferedToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePenPe8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePenPe7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePenPlain)->Unit(benchmark::kMillisecond);

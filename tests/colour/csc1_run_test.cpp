@@ -517,3 +517,63 @@ TEST(Csc1Run, TypedTablesMaskAndWriteOneSampleForAnyPixelType) {
   const uint8_t mask[1] = {0x40};
   EXPECT_EQ(run(thrh.get(), in, 2, 8, mask), (Bytes{1, 2, 3, 0xAB, 0, 0, 0, 0xAB}));
 }
+
+namespace {
+
+// The run over 8-bit buffers against what it stands for: each sample
+// widened (x 257), the object's own run, each output sample narrowed
+// (>> 8), over the whole 8-bit cube, for lattices (spanning the input and
+// not) and the typed tables, at every width the object may be built for.
+struct EightBitCase {
+  const char* name;
+  bool typed;
+  const char* type;  // typed table
+  bool uneven;       // lattice whose axes do not span the input
+  uint32_t flags;
+};
+
+class Csc1EightBit : public ::testing::TestWithParam<EightBitCase> {};
+
+TEST_P(Csc1EightBit, EqualsWideningRunningAndNarrowing) {
+  const EightBitCase c = GetParam();
+  Object obj = c.typed ? build(w::writeCsc1Typed(c.type), c.flags) : randomTable(9, c.flags, c.uneven, 77);
+  ASSERT_TRUE(obj);
+  const uint32_t flags = hbc2_get_csc1_flags(obj.get());
+  const bool in16 = (flags & HBC_IN16) != 0, out16 = (flags & HBC_OUT16) != 0;
+  const size_t channels = obj->channels;
+  size_t mismatches = 0;
+  forEachCubeRow(HBC_PIXEL_RGB, [&](const Bytes& row) {
+    if (mismatches > 3) return;
+    const uint32_t count = 4096;
+    Bytes wide(row.size() * 2);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const auto v = static_cast<uint16_t>(row[i] * 257);
+      std::memcpy(wide.data() + 2 * i, &v, 2);
+    }
+    const Bytes raw = run(obj.get(), in16 ? wide : row, count, count * channels * (out16 ? 2 : 1));
+    Bytes want(count * channels);
+    for (size_t i = 0; i < want.size(); ++i)
+      want[i] = out16 ? static_cast<uint8_t>(sample16(raw, i) >> 8) : raw[i];
+    Bytes got(count * channels, 0xAB);
+    EXPECT_EQ(hbc2_xform_csc1_8bit(obj.get(), row.data(), nullptr, count, got.data()), 1);
+    if (got != want) ++mismatches;
+    EXPECT_EQ(got, want) << c.name << ", row from " << int{row[0]} << "," << int{row[1]};
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WidthsAndKinds, Csc1EightBit,
+    ::testing::Values(EightBitCase{"lattice, 8-bit", false, "", false, 0},
+                      EightBitCase{"lattice, 14-bit precision", false, "", false, HBC_PREC14},
+                      EightBitCase{"lattice, 16-bit in", false, "", false, HBC_IN16},
+                      EightBitCase{"lattice, 16-bit out", false, "", false, HBC_OUT16},
+                      EightBitCase{"lattice, 16-bit in and out", false, "", false, HBC_IN16 | HBC_OUT16},
+                      EightBitCase{"uneven lattice, 16-bit out", false, "", true, HBC_OUT16},
+                      EightBitCase{"uneven lattice, 16-bit in", false, "", true, HBC_IN16},
+                      EightBitCase{"gray, 16-bit in and out", true, "gray", false, HBC_IN16 | HBC_OUT16},
+                      EightBitCase{"gray inverted, 16-bit out", true, "gray", false, HBC_OUT16 | HBC_INVERT},
+                      EightBitCase{"thrh, 16-bit in", true, "thrh", false, HBC_IN16},
+                      EightBitCase{"blck, 16-bit out", true, "blck", false, HBC_OUT16}),
+    [](const ::testing::TestParamInfo<EightBitCase>& info) { return std::to_string(info.index); });
+
+}  // namespace

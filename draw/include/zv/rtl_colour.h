@@ -5,9 +5,12 @@
 // The device's row transforms run these over their work row; tests and
 // benchmarks run them over their own buffers.
 //
-// Each transform has a fast form (the library called once per row per
-// stage) and a plain form that calls the library pixel by pixel as the rows
-// were first processed; the two give the same bytes for every input.
+// Each transform has a fast form and a plain form that calls the library
+// pixel by pixel, stage by stage, as the rows were first processed; the two
+// give the same bytes for every input. The fast RGB32 form takes a row
+// through every stage in one pass: colour output through hbc_csc1_row_pass,
+// monochrome output through the objects' answers for the 256 greys; other
+// rows go to the library once per row per stage.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,10 +46,11 @@ struct StageFailures {
 // a row allocates nothing once the first of its width has passed.
 struct RowScratch {
   std::vector<std::uint8_t> row;       // the converter's output row
-  std::vector<std::uint8_t> wideIn;    // 16-bit samples for a converter that takes them
-  std::vector<std::uint8_t> wideOut;   // its output before narrowing
+  std::vector<std::uint8_t> wideIn;    // 16-bit samples for a converter that takes them (plain form)
+  std::vector<std::uint8_t> wideOut;   // its output before narrowing, or a one-sample output
   std::vector<std::uint8_t> heads;     // one pixel of each stretch of equal pixels
   std::vector<std::uint32_t> runs;     // the length of each stretch
+  std::vector<std::uint8_t> greys;     // the colour objects' answer for each grey
 };
 
 // A row of `count` pixels of four bytes (blue, green, red, a fourth byte
@@ -66,13 +70,17 @@ StageFailures TransformRgb24Plain(const RowColour& c, const std::uint8_t* in, st
                                   std::uint8_t* out, RowScratch& scratch);
 
 // Pixels of 8-bit red, green, blue through the converter, whatever sample
-// widths and output count its flags and table chose: 8-bit samples are
-// widened (x 257) on the way in and narrowed (>> 8) on the way out, and a
-// converter of one output sample gives it in all three. `in` and `out` may
-// not overlap. The library's answer (0 a failure); 1 and `out` a copy of
-// `in` for a converter laid out for another pixel type, which is not ours.
+// widths and output count its flags and table chose: what widening 8-bit
+// samples (x 257) on the way in and narrowing (>> 8) on the way out give,
+// and a converter of one output sample gives it in all three. `in` and
+// `out` may not overlap. The library's answer (0 a failure); 1 and `out` a
+// copy of `in` for a converter laid out for another pixel type, which is
+// not ours. The fast form runs the converter over the bytes themselves; the
+// plain form widens, converts and narrows in buffers of their own.
 [[nodiscard]] int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
                                    std::uint8_t* out, RowScratch& scratch);
+[[nodiscard]] int ConvertRgbPixelsPlain(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
+                                        std::uint8_t* out, RowScratch& scratch);
 
 // The device's gamma table: identity for a gamma of 1 or less (or no
 // number), else trunc(255 (i / 255)^(1 / gamma) + 0.5) clamped to 0..255.

@@ -56,6 +56,13 @@ inline constexpr int kCodeDelta = 4;
                                       std::span<const std::uint8_t> seed,
                                       std::span<std::uint8_t> out) noexcept;
 
+// The length method 3 reaches for the row against `seed` (at least
+// row.size() bytes), counted without writing: the encoder's answer when it
+// is below the row's length, else the row's length. The choice asks it
+// first for rows whose grain leaves the delta encoding in doubt.
+[[nodiscard]] std::size_t DeltaRowLength(std::span<const std::uint8_t> row,
+                                         std::span<const std::uint8_t> seed) noexcept;
+
 // The encoding a row goes out with: delta first, then run length, each only
 // when strictly shorter than the row, else the row itself.
 struct RowEncoding {

@@ -1,8 +1,10 @@
-// The row transforms' fast form (the library called once a row) against the
-// plain one (once a pixel) over every 8-bit colour, as rows of 4096 pixels
-// (and a sixteenth of them again in stretches of four equal pixels):
-// gamma 1 and 2.2, colour and monochrome output, with a 17-point converter,
-// both preprocessors and the white key of a transparent block.
+// The row transforms' fast form (one pass, or the library called once a
+// row) against the plain one (once a pixel) over every 8-bit colour, as rows
+// of 4096 pixels (and a sixteenth of them again in stretches of four equal
+// pixels, a sixty-fourth in stretches of 37):
+// gamma 1 and 2.2, colour and monochrome output, with a 17-point converter
+// and both preprocessors (built for 8-bit samples and for 16-bit ones) and
+// the white key of a transparent block.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +31,7 @@ using Block = std::unique_ptr<void, Free>;
 
 // A 17-point converter that mixes the channels and bends them, so that
 // every cell of the lattice interpolates something different.
-Block converter() {
+Block converter(std::uint32_t flags) {
   w::Csc1Lattice t;
   t.n = 17;
   t.encoding = 0;
@@ -48,39 +50,44 @@ Block converter() {
       }
   Bytes table = w::writeCsc1(t);
   const HbcBlob blob{static_cast<std::uint32_t>(table.size()), table.data()};
-  const int size = hbc2_create_csc1(&blob, 0, nullptr);
+  const int size = hbc2_create_csc1(&blob, flags, nullptr);
   if (size <= 0) return nullptr;
   Block b(std::malloc(static_cast<std::size_t>(size)));
-  if (hbc2_create_csc1(&blob, 0, static_cast<HbcCsc1*>(b.get())) <= 0) return nullptr;
+  if (hbc2_create_csc1(&blob, flags, static_cast<HbcCsc1*>(b.get())) <= 0) return nullptr;
   return b;
 }
 
-Block preproc3() {
-  const std::uint32_t size = hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, 0, nullptr);
+Block preproc3(std::uint32_t flags) {
+  const std::uint32_t size = hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, flags, nullptr);
   Block b(size ? std::malloc(size) : nullptr);
-  if (!b || hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, 0, b.get()) == 0) return nullptr;
+  if (!b || hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, flags, b.get()) == 0) return nullptr;
   return b;
 }
 
-Block greyPreproc() {
-  const std::uint32_t size = hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, 0, nullptr);
+Block greyPreproc(std::uint32_t flags) {
+  const std::uint32_t size = hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, flags, nullptr);
   Block b(size ? std::malloc(size) : nullptr);
-  if (!b || hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, 0, b.get()) == 0) return nullptr;
+  if (!b || hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, flags, b.get()) == 0) return nullptr;
   return b;
 }
 
 // Each half of the cube is a test of its own, so that they run side by side.
+// The objects' flags choose their sample widths and precision: the rows
+// hand them 8-bit samples whatever they were built for.
 struct CubeCase {
   float gamma;
   bool colour;
   std::uint32_t half;
+  std::uint32_t csc1Flags = 0;
+  std::uint32_t preprocFlags = 0;
 };
 
 class WholeCube : public ::testing::TestWithParam<CubeCase> {};
 
 TEST_P(WholeCube, FastRowsEqualPlainRows) {
   const CubeCase c = GetParam();
-  Block csc1 = converter(), pre3 = preproc3(), grey = greyPreproc();
+  Block csc1 = converter(c.csc1Flags), pre3 = preproc3(c.preprocFlags),
+        grey = greyPreproc(c.preprocFlags);
   ASSERT_TRUE(csc1 && pre3 && grey);
   std::uint8_t lut[256];
   rtl::BuildGammaTable(c.gamma, lut);
@@ -125,6 +132,8 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
     check(first, 1);
     if ((first / kRow) % 16 == 0)
       for (std::uint32_t part = 0; part < kRow; part += kRow / 4) check(first + part, 4);
+    // Long stretches too, as paper and lines make them.
+    if ((first / kRow) % 64 == 0) check(first, 37);
   }
 }
 
@@ -138,5 +147,25 @@ INSTANTIATE_TEST_SUITE_P(GammaAndOutput, WholeCube,
                                   (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Half" +
                                   std::to_string(info.param.half);
                          });
+
+// Converters of 14-bit precision with 8- and 16-bit samples each way, and
+// preprocessors built for 16-bit samples or with folded tables.
+INSTANTIATE_TEST_SUITE_P(
+    SampleWidths, WholeCube,
+    ::testing::Values(CubeCase{1.0f, true, 0, HBC_PREC14, 0}, CubeCase{1.0f, true, 1, HBC_PREC14, 0},
+                      CubeCase{1.0f, true, 0, HBC_OUT16, HBC_IN16},
+                      CubeCase{1.0f, true, 1, HBC_OUT16, HBC_IN16},
+                      CubeCase{2.2f, true, 0, HBC_IN16 | HBC_OUT16, HBC_FOLD},
+                      CubeCase{2.2f, true, 1, HBC_IN16 | HBC_OUT16, HBC_FOLD},
+                      CubeCase{1.0f, true, 0, HBC_IN16, HBC_OUT16},
+                      CubeCase{1.0f, true, 1, HBC_IN16, HBC_OUT16},
+                      CubeCase{1.0f, false, 0, HBC_OUT16, HBC_IN16},
+                      CubeCase{1.0f, false, 1, HBC_OUT16, HBC_IN16 | HBC_PREC14}),
+    [](const ::testing::TestParamInfo<CubeCase>& info) {
+      return std::string(info.param.colour ? "Colour" : "Mono") +
+             (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
+             std::to_string(info.param.csc1Flags) + "Pre" + std::to_string(info.param.preprocFlags) +
+             "Half" + std::to_string(info.param.half);
+    });
 
 }  // namespace

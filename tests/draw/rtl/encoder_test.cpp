@@ -88,6 +88,14 @@ void checkPair(const RowPair& p, const std::string& what) {
     EXPECT_LE(d, ni + 2) << what;
   }
 
+  // The count without writing: the encoder's length below the row's, else
+  // the row's length.
+  const std::size_t counted = rtl::DeltaRowLength(p.row, p.seed);
+  if (n > 0) {
+    const int plainDelta = rtl::EncodeDeltaRowPlain(p.row, p.seed, plain);
+    ASSERT_EQ(counted, plainDelta < ni ? static_cast<std::size_t>(plainDelta) : n) << what;
+  }
+
   const int r = rtl::EncodeRunLength(p.row, fast);
   ASSERT_EQ(r, rtl::EncodeRunLengthPlain(p.row, plain)) << what;
   if (r < ni) {
@@ -132,6 +140,35 @@ TEST(RtlEncoders, RandomRowsRoundTrip) {
     const std::size_t n = i % 10 == 0 ? 4000 + static_cast<std::size_t>(shortLength(rng)) * 7
                                       : static_cast<std::size_t>(shortLength(rng));
     checkPair(randomPair(rng, n), "case " + std::to_string(i) + ", " + std::to_string(n) + " bytes");
+  }
+}
+
+TEST(RtlEncoders, GrainRowsAroundTheirLength) {
+  // Rows of photographs against the row before: most bytes differ, in short
+  // stretches, so the delta encoding lands close to the row's length on
+  // either side of it; some rows also get a long stretch or a long gap.
+  std::mt19937 rng(20261213);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t n = 64 * static_cast<std::size_t>(1 + i % 40) + static_cast<std::size_t>(i % 7);
+    RowPair p{Bytes(n), Bytes(n)};
+    for (auto& b : p.seed) b = static_cast<std::uint8_t>(byte(rng));
+    p.row = p.seed;
+    // Equal bytes between one in 3 and one in 12.
+    std::bernoulli_distribution equal(1.0 / (3 + i % 10));
+    for (auto& b : p.row)
+      if (!equal(rng)) b = static_cast<std::uint8_t>(b + 1 + byte(rng) % 255);
+    if (i % 5 == 1) {
+      const std::size_t at = static_cast<std::size_t>(byte(rng)) * n / 256;
+      for (std::size_t k = at; k < n && k < at + 9 + static_cast<std::size_t>(i % 20); ++k)
+        p.row[k] = static_cast<std::uint8_t>(p.seed[k] ^ 0x5A);
+    }
+    if (i % 5 == 2) {
+      const std::size_t at = static_cast<std::size_t>(byte(rng)) * n / 256;
+      for (std::size_t k = at; k < n && k < at + 28 + static_cast<std::size_t>(i % 300); ++k)
+        p.row[k] = p.seed[k];
+    }
+    checkPair(p, "grain case " + std::to_string(i) + ", " + std::to_string(n) + " bytes");
   }
 }
 

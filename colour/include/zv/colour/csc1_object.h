@@ -21,6 +21,24 @@ inline constexpr size_t kCsc1TableAlign = 32;
 
 enum class Csc1Run : uint32_t { None = 0, Lattice, Gray, Through, Black };
 
+// A row of pixels of blue, green, red and a fourth byte that is not read,
+// taken in one pass to 8-bit red, green, blue: each byte through `lut`
+// (256 entries), the converter over 8-bit samples (as hbc2_xform_csc1_8bit),
+// then the three-channel preprocessor's pixel function over 8-bit samples
+// (as hbc_xform_preproc3_8bit; none when null), then, with keyWhite, the
+// white key of a transparent block (an input of 255, 255, 255 gives
+// 255, 255, 255, any other pixel that would become it ends in 254 blue).
+struct Csc1RowPass {
+  const uint8_t* lut = nullptr;
+  const void* preproc3 = nullptr;
+  bool keyWhite = false;
+};
+// False, writing nothing, for objects the pass does not take: a converter
+// other than a lattice of RGB pixels whose axes span the input, or a block
+// that is no built preprocessor. Callers then run the steps one by one.
+[[nodiscard]] bool hbc_csc1_row_pass(const HbcCsc1* obj, const Csc1RowPass& pass,
+                                     const uint8_t* in, uint32_t count, uint8_t* out) noexcept;
+
 }  // namespace zv::colour
 
 struct HbcCsc1 {

@@ -27,6 +27,12 @@ struct HbcCsc1;
 int hbc2_xform_csc1(HbcCsc1* object, const void* input, const uint8_t* mask, uint32_t count,
                     void* output);
 
+// The same over buffers of 8-bit samples whatever widths the object was
+// built for: what widening each input sample (x 257), converting and
+// narrowing each output sample (>> 8) give, without the wide buffers.
+int hbc2_xform_csc1_8bit(HbcCsc1* object, const uint8_t* input, const uint8_t* mask,
+                         uint32_t count, uint8_t* output);
+
 // Stores the pixel type (HBC_PIXEL_RGB .. HBC_PIXEL_XRGB) used by the runs.
 // 1 when stored, 0 for a type above 3 (the object keeps its type).
 [[nodiscard]] int hbc2_set_csc1_format(HbcCsc1* object, uint32_t pixelType);
