@@ -95,8 +95,8 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                 const void* rows, Direct kind, int format) {
   HPGL2_Driver* d = deviceOf(renderer);
   if (!d || !start || !end || !rows || row_bytes <= 0) return;
-  if (zv::FarOffPage(start->x) || zv::FarOffPage(start->y) || zv::FarOffPage(end->x) ||
-      zv::FarOffPage(end->y))
+  if (zv::farOffPage(start->x) || zv::farOffPage(start->y) || zv::farOffPage(end->x) ||
+      zv::farOffPage(end->y))
     return;
   const std::int64_t w = std::llabs(std::int64_t{start->x} - end->x) + 1;
   const std::int64_t h = std::int64_t{start->y} - end->y + 1;
@@ -140,18 +140,18 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
       case Direct::Bitonal: {
         const std::size_t n = static_cast<std::size_t>(need);
         std::memcpy(work, row, n);
-        zv::MirrorBitonalRow({work, n}, width, format);
+        zv::mirrorBitonalRow({work, n}, width, format);
         d->send_bitonal_row({work, n});
         break;
       }
       case Direct::Index8:
         std::memcpy(work, row, static_cast<std::size_t>(w));
-        (void)zv::ReverseBytes({work, static_cast<std::size_t>(w)});
+        (void)zv::reverseBytes({work, static_cast<std::size_t>(w)});
         d->send_index8_row({work, static_cast<std::size_t>(w)});
         break;
       case Direct::Rgb32:
         std::memcpy(block.get(), row, static_cast<std::size_t>(4 * w));
-        (void)zv::ReverseInts({block.get(), static_cast<std::size_t>(4 * w)});
+        (void)zv::reverseInts({block.get(), static_cast<std::size_t>(4 * w)});
         d->transform_rgb32_row({block.get(), static_cast<std::size_t>(4 * w)}, width);
         break;
     }
@@ -337,7 +337,7 @@ void runShared(SharedFrame& f, Path path) {
     if (!src.color_flag) {
       for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 3; ++j) request.transform[i][j] = src.transform[i][j];
-      zv::SnapTransformScale(request);
+      zv::snapTransformScale(request);
     }
     if (p.pen_pair && bandIndex > 0) request.pen_pair = 0;
 
@@ -493,13 +493,13 @@ void placeSharedImage(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
   HPGL2_Driver* d = deviceOf(renderer);
   if (!d || !rendition || !image) return;
   int sx = 0;
-  if (zv::FarOffPage(x) || zv::FarOffPage(y) || !zv::MirrorX(zv::MirrorAxis(*d), x, sx) ||
-      zv::FarOffPage(sx))
+  if (zv::farOffPage(x) || zv::farOffPage(y) || !zv::mirrorX(zv::mirrorAxis(*d), x, sx) ||
+      zv::farOffPage(sx))
     return;
   const int sy = static_cast<int>(y);
   const std::int64_t ex = std::int64_t{sx} - image->width + 1;
   const std::int64_t ey = y - image->height + 1;
-  if (zv::FarOffPage(ex) || zv::FarOffPage(ey)) return;
+  if (zv::farOffPage(ex) || zv::farOffPage(ey)) return;
   if (d->supports_raster()) {
     if (image->format == 8 && image->source)
       drawSharedImage(*d, *rendition, sx, sy, static_cast<int>(ex), static_cast<int>(ey), *image);
@@ -514,12 +514,12 @@ void placeSharedImage(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
 
 namespace zv {
 
-int ReverseBytes(std::span<std::uint8_t> row) noexcept {
+int reverseBytes(std::span<std::uint8_t> row) noexcept {
   std::reverse(row.begin(), row.end());
   return static_cast<int>(row.size() / 2);
 }
 
-int ReverseInts(std::span<std::uint8_t> row) noexcept {
+int reverseInts(std::span<std::uint8_t> row) noexcept {
   const std::size_t n = row.size() / 4;
   std::uint8_t* p = row.data();
   // Whole words a pixel: a row of an A0 image is some twenty thousand.
@@ -534,7 +534,7 @@ int ReverseInts(std::span<std::uint8_t> row) noexcept {
   return static_cast<int>(n / 2);
 }
 
-void MirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexcept {
+void mirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexcept {
   if (width <= 0) return;
   const std::size_t n = std::min(row.size(), (static_cast<std::size_t>(width) + 7) / 8);
   if (n == 0) return;
@@ -542,7 +542,7 @@ void MirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexce
   // Reversed bytes of a row whose first pixel is the low bit read, high bit
   // first, as the mirrored row; a high-bit-first row also needs its bits
   // turned within each byte.
-  (void)ReverseBytes(bytes);
+  (void)reverseBytes(bytes);
   const bool lsb = HT_Bitonal_Format::lsb_first(format);
   const bool invert = HT_Bitonal_Format::one_is_paper(format);
   for (std::uint8_t& b : bytes) {
@@ -562,7 +562,7 @@ void MirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexce
   if (tail) bytes[n - 1] &= static_cast<std::uint8_t>(0xFF << (8 - tail));
 }
 
-void SnapTransformScale(ImageDescriptor& r) noexcept {
+void snapTransformScale(ImageDescriptor& r) noexcept {
   auto& t = r.transform;
   const bool kept = std::fabs(t[0][1]) < 1e-5 && std::fabs(t[1][0]) < 1e-5;
   const bool swapped = !kept && std::fabs(t[0][0]) < 1e-5 && std::fabs(t[1][1]) < 1e-5;

@@ -265,7 +265,7 @@ void HPGL2_Driver::leave_raster_mode() {
 }
 
 void HPGL2_Driver::build_gamma_table() {
-  zv::rtl::BuildGammaTable(static_cast<double>(m_gamma), m_gamma_lut);
+  zv::rtl::buildGammaTable(static_cast<double>(m_gamma), m_gamma_lut);
 }
 
 // ---- rows -------------------------------------------------------------------------------
@@ -277,7 +277,7 @@ void HPGL2_Driver::send_raster_row(std::span<const std::uint8_t> bytes, int meth
   const int n = bytes.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX
                                                                    : static_cast<int>(bytes.size());
   zv::spoolCommandF(*this, u"%s%s%s%s%s%d%s", esc, rtl(RtlFrag::StarB),
-                    rtl(zv::rtl::MethodFragment(method)), esc, rtl(RtlFrag::StarB), n,
+                    rtl(zv::rtl::methodFragment(method)), esc, rtl(RtlFrag::StarB), n,
                     rtl(RtlFrag::RowData));
   if (n > 0) (void)write_spool(bytes.data(), n);
 }
@@ -297,7 +297,7 @@ void HPGL2_Driver::compress_and_send_row(std::span<const std::uint8_t> row) {
     return;
   }
   const std::size_t n = row.size();
-  const zv::rtl::RowEncoding e = zv::rtl::ChooseRowEncoding(
+  const zv::rtl::RowEncoding e = zv::rtl::chooseRowEncoding(
       row, std::span<const std::uint8_t>(seed, room + zv::rtl::kCompressedSlack),
       std::span<std::uint8_t>(compressed, room + zv::rtl::kCompressedSlack));
   if (e.code == zv::rtl::kCodeUnencoded)
@@ -317,7 +317,7 @@ void HPGL2_Driver::send_index8_row(std::span<const std::uint8_t> bytes) {
     std::uint8_t* work = m_row_buffers[0].get();
     const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(m_row_bytes));
     if (!work || !bytes.data() || n == 0) return;
-    zv::rtl::ReduceIndexRowToBits(bytes.data(), n, m_raster_ink, work);
+    zv::rtl::reduceIndexRowToBits(bytes.data(), n, m_raster_ink, work);
     compress_and_send_row(std::span<const std::uint8_t>(work, (n + 7) / 8));
     return;
   }
@@ -351,7 +351,7 @@ void HPGL2_Driver::transform_rgb32_row(std::span<const std::uint8_t> pixels, int
   n = std::min(n, static_cast<std::size_t>(m_row_bytes) / 3);
   if (n == 0) return;
   if (m_raster_bits) {
-    zv::rtl::ReduceColourRowToBits(pixels.data(), n, 4, true, work);
+    zv::rtl::reduceColourRowToBits(pixels.data(), n, 4, true, work);
     compress_and_send_row(std::span<const std::uint8_t>(work, (n + 7) / 8));
     return;
   }
@@ -365,7 +365,7 @@ void HPGL2_Driver::transform_rgb32_row(std::span<const std::uint8_t> pixels, int
     send_raster_row({}, zv::rtl::kCodeDelta);
     return;
   }
-  reportFailures(zv::rtl::TransformRgb32(colour, input.data(), n, work, gScratch));
+  reportFailures(zv::rtl::transformRgb32(colour, input.data(), n, work, gScratch));
   compress_and_send_row(std::span<const std::uint8_t>(work, 3 * n));
   gMemo.owner = this;
   gMemo.count = n;
@@ -379,11 +379,11 @@ void HPGL2_Driver::transform_rgb24_row(std::span<const std::uint8_t> bytes, int 
   std::size_t n = std::min(static_cast<std::size_t>(count), bytes.size());
   n = std::min(n, static_cast<std::size_t>(m_row_bytes));
   if (m_raster_bits) {
-    zv::rtl::ReduceColourRowToBits(bytes.data(), n / 3, 3, false, work);
+    zv::rtl::reduceColourRowToBits(bytes.data(), n / 3, 3, false, work);
     compress_and_send_row(std::span<const std::uint8_t>(work, (n / 3 + 7) / 8));
     return;
   }
-  reportFailures(zv::rtl::TransformRgb24(rowColourOf(*this), bytes.data(), n, work, gScratch));
+  reportFailures(zv::rtl::transformRgb24(rowColourOf(*this), bytes.data(), n, work, gScratch));
   compress_and_send_row(std::span<const std::uint8_t>(work, n));
 }
 
@@ -411,35 +411,35 @@ int HPGL2_Driver::count_used_pens() {
 
 void HPGL2_Driver::build_dither_masks(std::span<const int, 256> matrix,
                                       std::span<std::uint16_t, 16 * 256> masks) {
-  zv::rtl::BuildDitherMasks(matrix, masks);
+  zv::rtl::buildDitherMasks(matrix, masks);
 }
 
 void HPGL2_Driver::rgb_row_to_gray(std::span<const std::uint8_t> r,
                                    std::span<const std::uint8_t> g,
                                    std::span<const std::uint8_t> b, std::span<std::uint8_t> gray) {
-  zv::rtl::RgbPlanesToGray(r, g, b, gray);
+  zv::rtl::rgbPlanesToGray(r, g, b, gray);
 }
 
 int HPGL2_Driver::next_run_length(std::span<const int> runs, int& position) {
-  return zv::rtl::NextRunLength(runs, position);
+  return zv::rtl::nextRunLength(runs, position);
 }
 
 void HPGL2_Driver::dither_row_to_planes(std::span<const std::uint8_t> row, int row_index,
                                         bool color, std::span<const std::uint8_t, 256> curve,
                                         std::span<const std::uint16_t, 16 * 256> masks,
                                         std::span<std::uint8_t> planes[3]) {
-  zv::rtl::DitherRowToPlanes(row, row_index, color, curve, masks, planes);
+  zv::rtl::ditherRowToPlanes(row, row_index, color, curve, masks, planes);
 }
 
 int HPGL2_Driver::pack_bits_row(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) {
-  return zv::rtl::PackBitsRow(row, out);
+  return zv::rtl::packBitsRow(row, out);
 }
 
 int HPGL2_Driver::encode_run_length(std::span<const std::uint8_t> row) {
   std::uint8_t* out = m_row_buffers[1].get();
   const std::size_t room = m_row_bytes > 0 ? static_cast<std::size_t>(m_row_bytes) : 0;
   if (!out) return static_cast<int>(std::min<std::size_t>(row.size(), INT32_MAX));
-  return zv::rtl::EncodeRunLength(row, {out, room + zv::rtl::kCompressedSlack});
+  return zv::rtl::encodeRunLength(row, {out, room + zv::rtl::kCompressedSlack});
 }
 
 int HPGL2_Driver::encode_delta_row(std::span<const std::uint8_t> row) {
@@ -447,6 +447,6 @@ int HPGL2_Driver::encode_delta_row(std::span<const std::uint8_t> row) {
   const std::uint8_t* seed = m_row_buffers[2].get();
   const std::size_t room = m_row_bytes > 0 ? static_cast<std::size_t>(m_row_bytes) : 0;
   if (!out || !seed) return static_cast<int>(std::min<std::size_t>(row.size(), INT32_MAX));
-  return zv::rtl::EncodeDeltaRow(row, {seed, room + zv::rtl::kCompressedSlack},
+  return zv::rtl::encodeDeltaRow(row, {seed, room + zv::rtl::kCompressedSlack},
                                  {out, room + zv::rtl::kCompressedSlack});
 }

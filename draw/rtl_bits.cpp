@@ -23,7 +23,7 @@ void packBits(std::size_t count, std::uint8_t* bits, IsInk isInk) noexcept {
 
 }  // namespace
 
-void ReduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::size_t stride,
+void reduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::size_t stride,
                            bool bgr, std::uint8_t* bits) noexcept {
   if (!pixels || !bits) return;
   packBits(count, bits, [&](std::size_t i) {
@@ -33,7 +33,7 @@ void ReduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::s
   });
 }
 
-void ReduceIndexRowToBits(const std::uint8_t* indices, std::size_t count,
+void reduceIndexRowToBits(const std::uint8_t* indices, std::size_t count,
                           std::span<const std::uint8_t, 256> ink, std::uint8_t* bits) noexcept {
   if (!indices || !bits) return;
   packBits(count, bits, [&](std::size_t i) { return ink[indices[i]] != 0; });

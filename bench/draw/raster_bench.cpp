@@ -231,7 +231,7 @@ void BM_Encoders(benchmark::State& state) {
     total = 0;
     for (int y = 0; y < kRows; ++y) {
       const std::span<const std::uint8_t> row(rows.data() + n * static_cast<std::size_t>(y), n);
-      const zv::rtl::RowEncoding e = zv::rtl::ChooseRowEncoding(row, seed, out);
+      const zv::rtl::RowEncoding e = zv::rtl::chooseRowEncoding(row, seed, out);
       total += static_cast<std::size_t>(e.length);
       if (!e.repeatsSeed()) std::memcpy(seed.data(), row.data(), n);
       benchmark::DoNotOptimize(out.data());

@@ -64,7 +64,7 @@ inline constexpr std::array<const char16_t*, kRtlFragmentCount> RtlFragmentTable
 
 // The method text of a row: internal codes 2, 3, 4 are RTL methods 1, 2, 3;
 // 6, 7 and 8 go out as they are and every other code as "0M".
-[[nodiscard]] constexpr RtlFrag MethodFragment(int code) noexcept {
+[[nodiscard]] constexpr RtlFrag methodFragment(int code) noexcept {
   switch (code) {
     case 2: return RtlFrag::Method1;
     case 3: return RtlFrag::Method2;

@@ -90,7 +90,7 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
         grey = greyPreproc(c.preprocFlags);
   ASSERT_TRUE(csc1 && pre3 && grey);
   std::uint8_t lut[256];
-  rtl::BuildGammaTable(c.gamma, lut);
+  rtl::buildGammaTable(c.gamma, lut);
   rtl::RowColour colour;
   colour.stages = {static_cast<HbcCsc1*>(csc1.get()), grey.get(), pre3.get()};
   colour.gammaLut = lut;
@@ -118,12 +118,12 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
       in24[3 * i + 1] = g;
       in24[3 * i + 2] = b;
     }
-    (void)rtl::TransformRgb32(colour, in32.data(), kRow, fast.data(), scratchFast);
-    (void)rtl::TransformRgb32Plain(colour, in32.data(), kRow, plain.data(), scratchPlain);
+    (void)rtl::transformRgb32(colour, in32.data(), kRow, fast.data(), scratchFast);
+    (void)rtl::transformRgb32Plain(colour, in32.data(), kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
     EXPECT_EQ(fast, plain) << "RGB32 rows from colour " << first << ", stretches of " << repeat;
-    (void)rtl::TransformRgb24(colour, in24.data(), 3 * kRow, fast.data(), scratchFast);
-    (void)rtl::TransformRgb24Plain(colour, in24.data(), 3 * kRow, plain.data(), scratchPlain);
+    (void)rtl::transformRgb24(colour, in24.data(), 3 * kRow, fast.data(), scratchFast);
+    (void)rtl::transformRgb24Plain(colour, in24.data(), 3 * kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
     EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first << ", stretches of " << repeat;
   };
