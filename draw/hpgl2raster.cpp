@@ -154,7 +154,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
     zv::spoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarT), dest_width,
                       rtl(RtlFrag::LowerH), dest_height, rtl(RtlFrag::V));
 
-  if (m_old_hpgl2 && encoding != 0) {
+  if (m_old_hpgl2 && encoding != zv::kEncodingTwoColour) {
     // The block keeps the default format, one bit a pixel of black ink:
     // its rows are reduced to that, an entry of the palette printing ink
     // when its colour is dark.
@@ -183,16 +183,16 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
     if (system == 2) {
       configure(kCidTwoColour);
     } else if (system == 1) {
-      if (encoding == 0) {
+      if (encoding == zv::kEncodingTwoColour) {
         configure(kCidTwoColour);
         assignIndex1(m_gamma_lut[clampByte(r)], m_gamma_lut[clampByte(g)], m_gamma_lut[clampByte(b)]);
-      } else if (encoding == 1 || encoding == 2) {
+      } else if (encoding == zv::kEncodingIndexed || encoding == zv::kEncodingIndexedToo) {
         configure(kCidIndexed);
         if (palette) download_raster_palette(*palette);
       } else {
         configure(kCidDirect);
       }
-    } else if (encoding == 0) {
+    } else if (encoding == zv::kEncodingTwoColour) {
       configure(kCidTwoColour);
       const HT_Palette* own = renderer_options().palette();
       const HT_RGB32 wanted{clampByte(b), clampByte(g), clampByte(r), 255};
@@ -201,7 +201,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
         const HT_RGB32 c = own->entry(index).color;
         assignIndex1(c.r, c.g, c.b);
       }
-    } else if (encoding == 3 || encoding == 8) {
+    } else if (encoding == zv::kEncodingRgb || encoding == zv::kEncodingRgbRows) {
       // Indexed images sent as RGB rows (and direct colour): the block
       // must declare the three bytes a pixel its rows carry.
       configure(kCidDirect);
