@@ -435,12 +435,12 @@ class HT_API HT_Renderer_Data : public HT_Counted {
 
   // Sets one entry {device, function, data, enabled}; a null function is set
   // disabled. False for a number outside the table.
-  bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function action, void* data);
+  bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function function, void* data);
   // The same for entry N, with a function of that entry's own type: the
   // table keeps it under the common type until the renderer calls it.
   template <int N>
-  bool set_action(HT_Renderer_Data* device, HT_Action_Of<N> action, void* data) {
-    return set_action(N, device, reinterpret_cast<HT_Action_Function>(action), data);
+  bool set_action(HT_Renderer_Data* device, HT_Action_Of<N> function, void* data) {
+    return set_action(N, device, reinterpret_cast<HT_Action_Function>(function), data);
   }
   [[nodiscard]] const HT_Action_Entry* action(int number) const noexcept;
 

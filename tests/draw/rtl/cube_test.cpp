@@ -142,10 +142,10 @@ INSTANTIATE_TEST_SUITE_P(GammaAndOutput, WholeCube,
                                            CubeCase{2.2f, true, 0}, CubeCase{2.2f, true, 1},
                                            CubeCase{1.0f, false, 0}, CubeCase{1.0f, false, 1},
                                            CubeCase{2.2f, false, 0}, CubeCase{2.2f, false, 1}),
-                         [](const ::testing::TestParamInfo<CubeCase>& info) {
-                           return std::string(info.param.colour ? "Colour" : "Mono") +
-                                  (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Half" +
-                                  std::to_string(info.param.half);
+                         [](const ::testing::TestParamInfo<CubeCase>& testCase) {
+                           return std::string(testCase.param.colour ? "Colour" : "Mono") +
+                                  (testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Half" +
+                                  std::to_string(testCase.param.half);
                          });
 
 // Converters of 14-bit precision with 8- and 16-bit samples each way, and
@@ -161,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CubeCase{1.0f, true, 1, HBC_IN16, HBC_OUT16},
                       CubeCase{1.0f, false, 0, HBC_OUT16, HBC_IN16},
                       CubeCase{1.0f, false, 1, HBC_OUT16, HBC_IN16 | HBC_PREC14}),
-    [](const ::testing::TestParamInfo<CubeCase>& info) {
-      return std::string(info.param.colour ? "Colour" : "Mono") +
-             (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
-             std::to_string(info.param.csc1Flags) + "Pre" + std::to_string(info.param.preprocFlags) +
-             "Half" + std::to_string(info.param.half);
+    [](const ::testing::TestParamInfo<CubeCase>& testCase) {
+      return std::string(testCase.param.colour ? "Colour" : "Mono") +
+             (testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
+             std::to_string(testCase.param.csc1Flags) + "Pre" + std::to_string(testCase.param.preprocFlags) +
+             "Half" + std::to_string(testCase.param.half);
     });
 
 }  // namespace

@@ -206,8 +206,8 @@ TEST_F(PictureTest, AJobWaitsForAnotherJobOfTheUserThenRuns) {
 TEST_F(PictureTest, AnUnusablePageIsRefusedAtTheStart) {
   HT_Smart_Pointer<HPGL2_Driver> d = NewDriver();
   HT_Smart_Pointer<HT_Plotter_Definition> def =
-      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& def) {
-        def.get_plotter_configuration()->get_media_configuration()->set_printable_area(200, 10, 5,
+      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& plot) {
+        plot.get_plotter_configuration()->get_media_configuration()->set_printable_area(200, 10, 5,
                                                                                        290);
       });
   d->set_plotter_definition(def.get());

@@ -350,13 +350,13 @@ TEST_F(PictureTest, ACustomSizeGoesOutInWholeMillimetres) {
   // A size no row of the paper-size table names, 420.7 by 594.2 mm.
   HT_Smart_Pointer<HPGL2_Driver> d = NewDriver();
   HT_Smart_Pointer<HT_Plotter_Definition> def =
-      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& def) {
+      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& plot) {
         HT_Media_Size size;
         size.name = HT_String(u"ZV_Banner");
         size.width_mm = 420.7f;
         size.height_mm = 594.2f;
-        def.get_plotter_capabilities()->get_media_capabilities()->add_media(size);
-        def.get_plotter_configuration()->get_media_configuration()->set_size_name(
+        plot.get_plotter_capabilities()->get_media_capabilities()->add_media(size);
+        plot.get_plotter_configuration()->get_media_configuration()->set_size_name(
             HT_String(u"ZV_Banner"));
       });
   d->set_plotter_definition(def.get());
