@@ -28,6 +28,8 @@ namespace {
 constexpr std::int64_t kBandBudget = 5'120'000;
 constexpr std::int64_t kTransparentRgbBudget = 512'000;
 constexpr std::int64_t kTransparentBandRows = 32'000;
+// Columns of one sent row: 2^22 is some 4,400 inches at 960 dots an inch.
+constexpr std::int64_t kMaxSentColumns = std::int64_t{1} << 22;
 
 constexpr HT_RGB32 kWhite{255, 255, 255, 255};
 constexpr HT_RGB32 kNearWhite{254, 255, 255, 255};
@@ -100,7 +102,7 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
     return;
   const std::int64_t w = std::llabs(std::int64_t{start->x} - end->x) + 1;
   const std::int64_t h = std::int64_t{start->y} - end->y + 1;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || w > kMaxSentColumns) return;
   const std::int64_t need = kind == Direct::Bitonal ? (w + 7) / 8 : kind == Direct::Index8 ? w : 4 * w;
   if (row_bytes < need) return;
   if (!d->supports_raster()) return;
@@ -113,10 +115,12 @@ void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
   HostBlock block;
   if (kind == Direct::Rgb32) {
     block.reset(static_cast<std::uint8_t*>(
-        HD_AllocateMemory(static_cast<std::size_t>(row_bytes / 4) * 4, nullptr)));
+        HD_AllocateMemory(static_cast<std::size_t>(need), nullptr)));
     if (!block) return;
   }
-  if (d->allocate_row_buffers(row_bytes) != 0) return;
+  // Sized from the row sent, not the caller's row size, which may carry
+  // any padding.
+  if (d->allocate_row_buffers(static_cast<int>(need)) != 0) return;
   RowBuffers release{*d};
 
   // A block grows from the pen toward larger x' and y (see the page
@@ -257,12 +261,27 @@ void runShared(SharedFrame& f, Path path) {
   std::unique_ptr<int[]> points(pointsRaw);
   if (path == Path::Rgb && f.transparent) request.scale = 1.0;
 
-  // Row buffers and the rows the paths build, before the block starts.
-  const std::int64_t w4 = f.w - f.w % 4 + 4;
-  std::int64_t bufferBytes = path == Path::Bitonal ? f.w
-                             : path == Path::Indexed ? (p.expand ? 3 * w4 : w4)
-                                                     : 3 * w4;
-  if (bufferBytes > INT32_MAX - 64) return;
+  // The delivered columns: every trunc(P)-th one when the source scales,
+  // all of them when it was asked not to; the block takes every step-th.
+  const std::int64_t requestColumns = std::int64_t{src.rect[2]} - src.rect[0];
+  const int sourceStep = request.scale > 1.0 ? static_cast<int>(request.scale) : 1;
+  const std::int64_t delivered =
+      requestColumns > 0 ? (requestColumns + sourceStep - 1) / sourceStep : 0;
+  const int pickStep = sourceStep == 1 ? f.step : 1;
+  const std::int64_t need = deliveredBytes(request, delivered);
+  const std::int64_t sendColumns = std::min<std::int64_t>(f.wr, (delivered + pickStep - 1) / pickStep);
+  // A row past this is wider than any paper at any resolution: the caller's
+  // sizes, not a picture.
+  if (sendColumns > kMaxSentColumns) return;
+
+  // Row buffers and the rows the paths build, before the block starts,
+  // sized from the columns sent: the placed width may be far wider than
+  // the source rectangle that is all the block ever carries.
+  const std::int64_t columns = std::max<std::int64_t>(sendColumns, 1);
+  const std::int64_t w4 = columns - columns % 4 + 4;
+  const std::int64_t bufferBytes = path == Path::Bitonal ? columns
+                                   : path == Path::Indexed ? (p.expand ? 3 * w4 : w4)
+                                                           : 3 * w4;
   // Colour system 2 blocks are always two-colour, and a printer without the
   // image-data configuration keeps one bit a pixel: two-bit rows of a
   // two-colour source go out as bits, ink set, so that the rows are what
@@ -272,8 +291,8 @@ void runShared(SharedFrame& f, Path path) {
   std::vector<std::uint8_t> expanded;
   try {
     if ((path == Path::Indexed && p.expand) || path == Path::Rgb)
-      expanded.resize(static_cast<std::size_t>(3 * f.wr));
-    if (packPens) expanded.resize(static_cast<std::size_t>((f.wr + 7) / 8));
+      expanded.resize(static_cast<std::size_t>(3 * columns));
+    if (packPens) expanded.resize(static_cast<std::size_t>((columns + 7) / 8));
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -305,16 +324,6 @@ void runShared(SharedFrame& f, Path path) {
   std::int64_t band = rowOut > 0 ? budget / rowOut : 1;
   if (f.transparent) band = std::min(band, kTransparentBandRows);
   band = std::max<std::int64_t>(band, 1);
-
-  // The delivered columns: every trunc(P)-th one when the source scales,
-  // all of them when it was asked not to; the block takes every step-th.
-  const std::int64_t requestColumns = std::int64_t{src.rect[2]} - src.rect[0];
-  const int sourceStep = request.scale > 1.0 ? static_cast<int>(request.scale) : 1;
-  const std::int64_t delivered =
-      requestColumns > 0 ? (requestColumns + sourceStep - 1) / sourceStep : 0;
-  const int pickStep = sourceStep == 1 ? f.step : 1;
-  const std::int64_t need = deliveredBytes(request, delivered);
-  const std::int64_t sendColumns = std::min<std::int64_t>(f.wr, (delivered + pickStep - 1) / pickStep);
 
   const std::int64_t R = rows;
   const std::int64_t first = src.rect[1];

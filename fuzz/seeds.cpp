@@ -109,6 +109,44 @@ Bytes triangleUnderClip(int n, std::mt19937& random) {
   return b;
 }
 
+// fuzz_image: a two-colour shared image placed 1,840,000,000 dots wide
+// (its start far right, at x' 10^9) whose source rectangle is 64 x 4
+// pixels, under a small clip: the device once sized three zero-filled row
+// buffers of 1.84 GB each from the placed width.
+Bytes hugePlacedImage() {
+  Bytes b;
+  // Device: RTL commands, no HP-GL/2 extras, not rotated, kinds 6 and 6 at
+  // quality 20, colour output, colour system 1, bitonal format 0, an 8,000
+  // dot window.
+  for (int v : {0x50, 0, 0, 6, 6, 20, 1, 1, 0}) put<std::uint8_t>(b, static_cast<std::uint8_t>(v));
+  put<std::uint16_t>(b, 7999);
+  const auto small = [&b](int v) {  // tag below 230: the byte less 8
+    put<std::uint8_t>(b, 0);
+    put<std::uint8_t>(b, static_cast<std::uint8_t>(v + 8));
+  };
+  const auto any = [&b](std::int32_t v) {  // tag 230: any int
+    put<std::uint8_t>(b, 230);
+    put<std::int32_t>(b, v);
+  };
+  put<std::uint8_t>(b, 3);  // a shared image through the integer action
+  for (int i = 0; i < 4; ++i) put<std::uint8_t>(b, 0);  // an opaque two-colour source
+  for (int v : {0, 0, 64, 3}) small(v);                          // its rectangle
+  any(1'840'000'000);       // width
+  small(4);                 // height
+  put<std::uint8_t>(b, 1);  // a shared image of format 8
+  put<std::uint8_t>(b, 1);  // under a clip triangle of 100 x 100
+  small(100);
+  small(100);
+  any(7999 - 1'000'000'000);  // placed with x' = 10^9, y = 50
+  small(50);
+  for (int band = 0; band < 4; ++band) {  // one row a band, each answered
+    put<std::uint8_t>(b, 4);
+    put<std::uint16_t>(b, 256);
+    put<std::uint8_t>(b, 0x80);
+  }
+  return b;
+}
+
 // fuzz_drawing_png: a 1 x 1 RGB PNG whose next chunk declares 2 GiB and the
 // file ends there.
 Bytes pngDeclaring(const char* type) {
@@ -143,6 +181,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(7);
   const bool ok = write(folder / "draw" / "polygon_1025", randomPolygon(1025, random)) &&
                   write(folder / "draw" / "triangle_under_clip_1024", triangleUnderClip(1024, random)) &&
+                  write(folder / "image" / "placed_1840000000_wide", hugePlacedImage()) &&
                   write(folder / "drawing_png" / "ztxt_declaring_2gib.png", pngDeclaring("zTXt")) &&
                   write(folder / "drawing_png" / "itxt_declaring_2gib.png", pngDeclaring("iTXt")) &&
                   write(folder / "drc_parse" / "nodes_40000.drc", manyNodes(40000));

@@ -273,14 +273,24 @@ struct DrawingError {
 
 // An image's pixels as the host draws them: scaled to its placed size
 // (nearest pixel), in the image's own layout, rows of 4-byte multiples as
-// the host keeps its image rows, first row first.
+// the host keeps its image rows, first row first. `pixels` are the image's
+// own decoded rows when it is drawn at its own size (valid while the image
+// is), else `rows`. `storage` becomes `rows`: a caller placing picture
+// after picture hands the last one's rows back, so that their pages are
+// not mapped and cleared again for each.
 struct PlacedImage {
   int width = 0, height = 0;
   int bits = 0;  // a pixel: 32, 8 or 1
   std::size_t row_bytes = 0;
+  const std::uint8_t* pixels = nullptr;
   std::vector<std::uint8_t> rows;
 };
-[[nodiscard]] PlacedImage PlaceImage(const Image& image);
+[[nodiscard]] PlacedImage PlaceImage(const Image& image, std::vector<std::uint8_t> storage = {});
+// The same pixels written into `rows` (height rows of `row_bytes`, each
+// holding width pixels of the image's layout), for a caller that keeps
+// the placed picture in a buffer of its own.
+void PlaceImageInto(const Image& image, int width, int height, std::uint8_t* rows,
+                    std::size_t row_bytes);
 
 // Number words as the drawing writes them, in "C" notation whatever the
 // process locale: an integer in decimal or 0x hex with an optional "-"

@@ -192,23 +192,31 @@ constexpr KindRule kKindRules[] = {
     why = "cannot be decoded (unexpected row layout)";
     return false;
   }
+  // Rows at the host's pitch (4-byte multiples): a picture drawn at its
+  // own size is then already the placed picture (PlaceImage).
+  const std::size_t pitch = (rowBytes + 3) / 4 * 4;
   try {
-    out.pixels.assign(rowBytes * height, 0);
+    out.pixels.assign(pitch * height, 0);
     rows.resize(height);
   } catch (const std::bad_alloc&) {
     png_destroy_read_struct(&png, &info, nullptr);
     why = "cannot be decoded (no memory for its pixels)";
     return false;
   }
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + rowBytes * y;
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + pitch * y;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
+  if (kind == ImageKind::Bitonal && width % 8 != 0) {
+    // The bits past the width are the file's; the placed picture's are 0.
+    const auto keep = static_cast<std::uint8_t>(0xFF00u >> (width % 8));
+    for (png_uint_32 y = 0; y < height; ++y) rows[y][rowBytes - 1] &= keep;
+  }
 
   out.kind = kind;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
-  out.row_bytes = rowBytes;
+  out.row_bytes = pitch;
   budget -= pixels;
   return true;
 }
@@ -247,8 +255,82 @@ bool ReadPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_
   return Decode(file.get(), kind, pixel_budget, out, rows, why);
 }
 
-PlacedImage PlaceImage(const Image& image) {
+namespace {
+
+// Steps through the source as the destination advances one at a time: the
+// source index of destination i is i * from / to (rounded down), kept as a
+// quotient and a remainder so that no step divides.
+class NearestStep {
+ public:
+  NearestStep(std::size_t from, std::size_t to) : m_to(to), m_whole(from / to), m_part(from % to) {}
+  [[nodiscard]] std::size_t at() const noexcept { return m_at; }
+  void next() noexcept {
+    m_at += m_whole;
+    m_rest += m_part;
+    if (m_rest >= m_to) {
+      m_rest -= m_to;
+      ++m_at;
+    }
+  }
+
+ private:
+  std::size_t m_to, m_whole, m_part;
+  std::size_t m_at = 0, m_rest = 0;
+};
+
+void placeRow(const Image& image, const std::uint8_t* from, std::uint8_t* to, std::size_t w) {
+  const std::size_t sw = static_cast<std::size_t>(image.width);
+  if (sw == w && image.kind != ImageKind::Bitonal) {
+    std::memcpy(to, from, image.kind == ImageKind::Rgb32 ? 4 * w : w);
+    return;
+  }
+  NearestStep sx(sw, w);
+  switch (image.kind) {
+    case ImageKind::Rgb32:
+      for (std::size_t x = 0; x < w; ++x, sx.next()) std::memcpy(to + 4 * x, from + 4 * sx.at(), 4);
+      break;
+    case ImageKind::Index8:
+      for (std::size_t x = 0; x < w; ++x, sx.next()) to[x] = from[sx.at()];
+      break;
+    case ImageKind::Bitonal:
+      // A byte of the placed row at a time, its bits gathered from the
+      // source's.
+      for (std::size_t x = 0; x < w; x += 8) {
+        unsigned byte = 0;
+        const std::size_t end = std::min<std::size_t>(8, w - x);
+        for (std::size_t b = 0; b < end; ++b, sx.next()) {
+          const std::size_t s = sx.at();
+          byte |= ((from[s >> 3] >> (7 - (s & 7))) & 1u) << (7 - b);
+        }
+        to[x >> 3] = static_cast<std::uint8_t>(byte);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+void PlaceImageInto(const Image& image, int width, int height, std::uint8_t* rows,
+                    std::size_t row_bytes) {
+  if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0 || !rows) return;
+  const std::size_t w = static_cast<std::size_t>(width);
+  NearestStep sy(static_cast<std::size_t>(image.height), static_cast<std::size_t>(height));
+  std::size_t last = SIZE_MAX;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y, sy.next()) {
+    std::uint8_t* to = rows + y * row_bytes;
+    if (sy.at() == last) {
+      // A row drawn taller than the source repeats the one above.
+      std::memcpy(to, to - row_bytes, row_bytes);
+      continue;
+    }
+    last = sy.at();
+    placeRow(image, image.pixels.data() + last * image.row_bytes, to, w);
+  }
+}
+
+PlacedImage PlaceImage(const Image& image, std::vector<std::uint8_t> storage) {
   PlacedImage out;
+  out.rows = std::move(storage);
   out.width = image.size.x;
   out.height = image.size.y;
   const std::size_t w = static_cast<std::size_t>(out.width);
@@ -256,24 +338,25 @@ PlacedImage PlaceImage(const Image& image) {
   const std::size_t bits = static_cast<std::size_t>(out.bits);
   // Rows of 4-byte multiples, as the host keeps its image rows.
   out.row_bytes = ((w * bits + 31) / 32) * 4;
-  out.rows.assign(out.row_bytes * static_cast<std::size_t>(out.height), 0);
-  if (image.width <= 0 || image.height <= 0) return out;
-  for (int y = 0; y < out.height; ++y) {
-    const std::size_t sy = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.height) /
-                           static_cast<std::size_t>(out.height);
-    const std::uint8_t* from = image.pixels.data() + sy * image.row_bytes;
-    std::uint8_t* to = out.rows.data() + static_cast<std::size_t>(y) * out.row_bytes;
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::size_t sx = x * static_cast<std::size_t>(image.width) / w;
-      switch (image.kind) {
-        case ImageKind::Rgb32: std::memcpy(to + 4 * x, from + 4 * sx, 4); break;
-        case ImageKind::Index8: to[x] = from[sx]; break;
-        case ImageKind::Bitonal:
-          if ((from[sx / 8] >> (7 - sx % 8)) & 1) to[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-          break;
-      }
-    }
+  const std::size_t bytes = out.row_bytes * static_cast<std::size_t>(out.height);
+  if (image.width == out.width && image.height == out.height && image.row_bytes == out.row_bytes &&
+      image.pixels.size() >= bytes) {
+    // Drawn at its own size: the decoded rows are the placed picture.
+    out.pixels = image.pixels.data();
+    return out;
   }
+  // The storage's earlier pixels are all written over, and its padding
+  // cleared.
+  out.rows.resize(bytes);
+  out.pixels = out.rows.data();
+  if (image.width <= 0 || image.height <= 0) {
+    std::fill(out.rows.begin(), out.rows.end(), std::uint8_t{0});
+    return out;
+  }
+  PlaceImageInto(image, out.width, out.height, out.rows.data(), out.row_bytes);
+  const std::size_t used = (w * bits + 7) / 8;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(out.height); ++y)
+    std::memset(out.rows.data() + y * out.row_bytes + used, 0, out.row_bytes - used);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -108,14 +109,21 @@ F EnabledAction(HT_Renderer_Data* r, int number) {
 // A direct image through the action the colour system installed, else the
 // host's routine, handed over in the device's frame as this host hands
 // every direct image (htctl::PlaceDirectImage).
-void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
-  PlacedImage placed = PlaceImage(image);
+void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image,
+          std::vector<std::uint8_t>& storage) {
+  PlacedImage placed = PlaceImage(image, std::move(storage));
+  // The rows go back for the next picture however this one ends.
+  struct GiveBack {
+    std::vector<std::uint8_t>& to;
+    std::vector<std::uint8_t>& from;
+    ~GiveBack() { to = std::move(from); }
+  } giveBack{storage, placed.rows};
   HT_DCI_Point start, end;
   if (!htctl::PlaceDirectImage(*r, HT_DCI_Point{image.at.x, image.at.y, 0}, placed.width,
                                placed.height, start, end))
     return;
   const int bytes = static_cast<int>(placed.row_bytes);
-  const void* rows = placed.rows.data();
+  const void* rows = placed.pixels;
   switch (image.kind) {
     case ImageKind::Rgb32:
       if (auto f = EnabledAction<ImageFn>(r, HT_ACTION_DCI_RGB32_IMAGE))
@@ -159,36 +167,42 @@ using SharedFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_P
 // source (drawn in the rendition's line colour), clipped by the rendition's
 // clip about its first pixel.
 void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
-  const PlacedImage placed = PlaceImage(image);
-  const std::size_t w = static_cast<std::size_t>(placed.width);
-  const std::size_t h = static_cast<std::size_t>(placed.height);
+  const int width = image.size.x, height = image.size.y;
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t h = static_cast<std::size_t>(height);
   std::vector<HT_RGB32> colours(w * h), palette;
   std::vector<std::uint8_t> indices;
   int sourceFormat = 3;
   const HT_RGB32 ink = rendition.line_color();
-  if (image.kind == ImageKind::Index8) {
-    sourceFormat = 1;
-    for (const Rgb& c : image.palette) palette.push_back(Host(c));
-  } else if (image.kind == ImageKind::Bitonal) {
-    sourceFormat = 0;
-    palette = {Host(Rgb{255, 255, 255}), HT_RGB32{ink.b, ink.g, ink.r, 255}};
-  }
-  if (image.kind != ImageKind::Rgb32) indices.resize(w * h);
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* row = placed.rows.data() + y * placed.row_bytes;
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::size_t at = y * w + x;
-      switch (image.kind) {
-        case ImageKind::Rgb32: std::memcpy(&colours[at], row + 4 * x, 4); break;
-        case ImageKind::Index8: indices[at] = row[x]; break;
+  // The source holds its own pixels: they are placed straight into them,
+  // with no placed picture between.
+  switch (image.kind) {
+    case ImageKind::Rgb32:
+      PlaceImageInto(image, width, height, reinterpret_cast<std::uint8_t*>(colours.data()), 4 * w);
+      break;
+    case ImageKind::Index8:
+      sourceFormat = 1;
+      for (const Rgb& c : image.palette) palette.push_back(Host(c));
+      indices.resize(w * h);
+      PlaceImageInto(image, width, height, indices.data(), w);
+      break;
+    case ImageKind::Bitonal: {
+      sourceFormat = 0;
+      palette = {Host(Rgb{255, 255, 255}), HT_RGB32{ink.b, ink.g, ink.r, 255}};
+      indices.resize(w * h);
+      const PlacedImage placed = PlaceImage(image);
+      for (std::size_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = placed.pixels + y * placed.row_bytes;
         // A set bit is white in the PNG: paper, entry 0.
-        case ImageKind::Bitonal: indices[at] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0 : 1; break;
+        for (std::size_t x = 0; x < w; ++x)
+          indices[y * w + x] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0 : 1;
       }
-      if (!indices.empty())
-        colours[at] = indices[at] < palette.size() ? palette[indices[at]] : Host(Rgb{});
+      break;
     }
   }
-  htctl::PixelImage pixels(placed.width, placed.height, sourceFormat, std::move(colours),
+  for (std::size_t at = 0; at < indices.size(); ++at)
+    colours[at] = indices[at] < palette.size() ? palette[indices[at]] : Host(Rgb{});
+  htctl::PixelImage pixels(width, height, sourceFormat, std::move(colours),
                            std::move(indices), std::move(palette));
   pixels.image().format = image.format_code;
   pixels.source().transparent = image.transparent ? 1 : 0;
@@ -245,6 +259,7 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
   (void)htctl::TakeDrawLoops();
   HT_Renderer_Data* r = &device;
   HT_Rendition current(device);
+  std::vector<std::uint8_t> placedRows;  // one picture's storage for every direct image
   for (const DrawingItem& item : drawing.items) {
     if (const auto* rendition = std::get_if<Rendition>(&item.what)) {
       Apply(current, *rendition);
@@ -269,7 +284,7 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
       if (image->shared)
         DrawShared(r, current, *image);
       else
-        Draw(r, current, *image);
+        Draw(r, current, *image, placedRows);
       CurrentPlotCounts().image_rows += static_cast<std::uint64_t>(image->size.y);
     }
     if (!std::holds_alternative<Rendition>(item.what) && !std::holds_alternative<Clip>(item.what))

@@ -34,6 +34,40 @@ inline constexpr int kPenPairCubeEntries = 216;
 [[nodiscard]] HT_API HT_RGB32 PenPairCubeColour(int index) noexcept;
 [[nodiscard]] HT_API int PenPairCubeIndex(HT_RGB32 colour) noexcept;
 
+// Even-odd test of the point (x, y) against `count` (x, y) pairs taken as
+// one closed ring, a point on no side's left outside: the plain reference
+// of ClipSpans.
+[[nodiscard]] HT_API bool InsideEvenOdd(const int* pairs, int count, double x, double y) noexcept;
+
+// The same clip answered a row at a time: the sides crossing each row are
+// found by a sweep over the sides sorted by their lower end, so a row
+// costs the sides that cross it, not every point of the clip. A pixel is
+// inside exactly where InsideEvenOdd says so at its centre.
+class HT_API ClipSpans {
+ public:
+  // Rows between heights `low` and `high` (host units) will be asked.
+  ClipSpans(const int* pairs, int count, double low, double high);
+
+  enum Row { kOutside = 0, kInside = 1, kMixed = 2 };
+  // The row at height y (asked in increasing y), `columns` pixels whose
+  // centres lie at x = first + 0.5, first - step + 0.5, ...: kInside or
+  // kOutside when all of them are, else kMixed with mask[k] 1 for each
+  // pixel inside (mask is written only then).
+  Row row(double y, std::int64_t first, int step, int columns, std::uint8_t* mask);
+
+ private:
+  struct Side {
+    int xi, yi, xj, yj;  // as the ring gives them, so that crossings match
+    int low, high;
+  };
+  std::vector<Side> m_sides;       // by lower end
+  std::vector<std::size_t> m_active;
+  std::size_t m_next = 0;
+  double m_last_y = 0;
+  bool m_started = false;
+  std::vector<std::int64_t> m_edges;  // per row: first column not left of a crossing
+};
+
 class HT_API PixelImage {
  public:
   // What the row source does at one band (counted from 0 over the image's
@@ -67,7 +101,6 @@ class HT_API PixelImage {
   static HT_Image_Answer* rowSource(ImageDescriptor* request, void* user, void** extra);
   static void release(HT_Image_Answer* answer, void* user, void** extra);
   HT_Image_Answer* answer(ImageDescriptor& request);
-  [[nodiscard]] bool insideClip(const ImageDescriptor& request, int c, int r) const;
 
   int m_width, m_height;
   std::vector<HT_RGB32> m_colours;  // b, g, r, a as the framework stores them

@@ -1,9 +1,12 @@
 // Shared images over pixels, with the row source this host gives them, and
 // the host's standard image routines.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -16,11 +19,8 @@
 
 namespace htctl {
 
-namespace {
-
-// Even-odd test of a point against (x, y) pairs; a point on no side's left
-// counts as outside.
-bool insidePairs(const int* pairs, int count, double x, double y) {
+bool InsideEvenOdd(const int* pairs, int count, double x, double y) noexcept {
+  if (!pairs) return false;
   bool in = false;
   for (int i = 0, j = count - 1; i < count; j = i++) {
     const double xi = pairs[2 * i], yi = pairs[2 * i + 1];
@@ -28,6 +28,92 @@ bool insidePairs(const int* pairs, int count, double x, double y) {
     if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
   }
   return in;
+}
+
+ClipSpans::ClipSpans(const int* pairs, int count, double low, double high) {
+  if (!pairs || count < 1) return;
+  for (int i = 0, j = count - 1; i < count; j = i++) {
+    Side s{pairs[2 * i], pairs[2 * i + 1], pairs[2 * j], pairs[2 * j + 1], 0, 0};
+    s.low = std::min(s.yi, s.yj);
+    s.high = std::max(s.yi, s.yj);
+    // A flat side crosses no row; one wholly above or below the rows asked
+    // never enters the sweep.
+    if (s.low == s.high || s.high < low || s.low > high) continue;
+    m_sides.push_back(s);
+  }
+  std::sort(m_sides.begin(), m_sides.end(),
+            [](const Side& a, const Side& b) { return a.low < b.low; });
+}
+
+ClipSpans::Row ClipSpans::row(double y, std::int64_t first, int step, int columns,
+                              std::uint8_t* mask) {
+  if (columns <= 0) return kOutside;
+  if (m_started && y < m_last_y) {
+    // Asked out of order: sweep again from the bottom.
+    m_active.clear();
+    m_next = 0;
+  }
+  m_started = true;
+  m_last_y = y;
+  while (m_next < m_sides.size() && m_sides[m_next].low <= y) m_active.push_back(m_next++);
+  m_edges.clear();
+  std::size_t keep = 0;
+  for (std::size_t a : m_active) {
+    const Side& s = m_sides[a];
+    if (s.high < y) continue;  // passed for good
+    m_active[keep++] = a;
+    const double yi = s.yi, yj = s.yj, xi = s.xi, xj = s.xj;
+    if ((yi > y) == (yj > y)) continue;
+    // Written as the point test writes it, so that both round alike.
+    const double xc = (xj - xi) * (y - yi) / (yj - yi) + xi;
+    // The first column whose centre is not left of the crossing: columns
+    // before it count the crossing.
+    std::int64_t t = static_cast<std::int64_t>(std::floor(xc));
+    while (static_cast<double>(t) + 0.5 < xc) ++t;
+    while (static_cast<double>(t - 1) + 0.5 >= xc) --t;
+    m_edges.push_back(t);
+  }
+  m_active.resize(keep);
+  // Columns run right to left: walk the crossings from the right.
+  std::sort(m_edges.begin(), m_edges.end(), std::greater<>());
+  const std::int64_t last = first - std::int64_t{step} * (columns - 1);
+  std::size_t e = 0;
+  while (e < m_edges.size() && m_edges[e] > first) ++e;
+  std::size_t f = e;
+  while (f < m_edges.size() && m_edges[f] > last) ++f;
+  if (e == f) return e % 2 ? kInside : kOutside;
+  std::int64_t x = first;
+  for (int k = 0; k < columns; ++k, x -= step) {
+    while (e < m_edges.size() && m_edges[e] > x) ++e;
+    mask[k] = static_cast<std::uint8_t>(e % 2);
+  }
+  return kMixed;
+}
+
+namespace {
+
+// Pixels held as blue, green, red, alpha, read leftward from `from` every
+// `step`, written as red, green, blue, alpha: a word each, its first and
+// third bytes traded.
+void turnDirectRow(const HT_RGB32* from, int step, int columns, std::uint8_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (step == 1) {
+      for (int k = 0; k < columns; ++k) {
+        std::uint32_t v;
+        std::memcpy(&v, from - k, 4);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(out + 4 * k, &v, 4);
+      }
+      return;
+    }
+  }
+  for (int k = 0; k < columns; ++k) {
+    const HT_RGB32 c = *(from - static_cast<std::ptrdiff_t>(k) * step);
+    out[4 * k] = c.r;
+    out[4 * k + 1] = c.g;
+    out[4 * k + 2] = c.b;
+    out[4 * k + 3] = c.a;
+  }
 }
 
 }  // namespace
@@ -70,12 +156,6 @@ void PixelImage::release(HT_Image_Answer* answer, void* user, void**) {
   ++self->released;
 }
 
-bool PixelImage::insideClip(const ImageDescriptor& request, int c, int r) const {
-  if (!request.clip_points || request.clip_count < 3) return true;
-  return insidePairs(request.clip_points, request.clip_count, m_origin_x + c + 0.5,
-                     m_origin_y - r - 0.5);
-}
-
 HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
   requests.push_back(request);
   const int band = m_band++;
@@ -116,20 +196,36 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
 
   // The rectangle is in the device's frame: its first row is the picture's
   // last, and each row runs from the picture's right edge (see the header).
+  // Under a clip, each row is tested against the clip's sides crossing
+  // it; pixel (c, r) as held has its centre at (origin x + c + 0.5,
+  // origin y - r - 0.5). Rows go upward in the host's frame.
   const bool clipped = request.clip_points && request.clip_count >= 3;
+  std::vector<std::uint8_t> mask;
+  std::optional<ClipSpans> spans;
+  if (clipped) {
+    mask.resize(static_cast<std::size_t>(columns));
+    spans.emplace(request.clip_points, request.clip_count,
+                  static_cast<double>(m_origin_y) - (m_height - 1 - request.bottom) - 1.0,
+                  static_cast<double>(m_origin_y) - (m_height - 1 - request.top) + 1.0);
+  }
+  const std::int64_t firstX = std::int64_t{m_origin_x} + (m_width - 1 - request.left);
   for (int r = 0; r < rows; ++r) {
     std::uint8_t* out = m_rows.data() + static_cast<std::size_t>(r) * stride;
     const int y = m_height - 1 - (request.bottom + r);
     const HT_RGB32* colours = m_colours.data() + static_cast<std::size_t>(y) * m_width;
-    if (request.format == 3 && !clipped && m_indices.empty()) {
-      // Direct colour without a clip, the common case: only alpha 0 is
-      // transparent, and the alpha says so itself.
-      for (int k = 0; k < columns; ++k) {
-        const HT_RGB32 c = colours[m_width - 1 - (request.left + k * step)];
-        out[4 * k] = c.r;
-        out[4 * k + 1] = c.g;
-        out[4 * k + 2] = c.b;
-        out[4 * k + 3] = c.a;
+    const ClipSpans::Row inside =
+        clipped ? spans->row(static_cast<double>(m_origin_y) - y - 0.5, firstX, step, columns,
+                             mask.data())
+                : ClipSpans::kInside;
+    if (request.format == 3 && m_indices.empty()) {
+      // Direct colour, the common case: only alpha 0 is transparent, and
+      // the alpha says so itself; outside the clip the alpha is 0.
+      turnDirectRow(colours + (m_width - 1 - request.left), step, columns, out);
+      if (inside == ClipSpans::kOutside) {
+        for (int k = 0; k < columns; ++k) out[4 * k + 3] = 0;
+      } else if (inside == ClipSpans::kMixed) {
+        for (int k = 0; k < columns; ++k)
+          if (!mask[static_cast<std::size_t>(k)]) out[4 * k + 3] = 0;
       }
       continue;
     }
@@ -138,7 +234,9 @@ HT_Image_Answer* PixelImage::answer(ImageDescriptor& request) {
       const std::size_t at = static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x);
       const HT_RGB32 c = colours[x];
       const int index = m_indices.empty() ? -1 : m_indices[at];
-      const bool clear = c.a == 0 || (clipped && !insideClip(request, x, y)) ||
+      const bool outOfClip =
+          inside == ClipSpans::kOutside || (inside == ClipSpans::kMixed && !mask[k]);
+      const bool clear = c.a == 0 || outOfClip ||
                          (index == 0 && m_source.transparent);
       const bool ink = index >= 0 ? index != 0 : !(c.r == 255 && c.g == 255 && c.b == 255);
       switch (request.format) {
@@ -488,34 +586,69 @@ bool PlaceDirectImage(HT_Renderer_Data& device, HT_DCI_Point first, int width, i
   return true;
 }
 
+namespace {
+
+// A byte's bits end for end: nibbles, pairs, then single bits traded.
+constexpr unsigned turnedBits(unsigned b) noexcept {
+  b = (b >> 4 | b << 4) & 0xFFu;
+  b = (b & 0xCCu) >> 2 | (b & 0x33u) << 2;
+  return (b & 0xAAu) >> 1 | (b & 0x55u) << 1;
+}
+
+// Pixels of one row turned end for end into `to` (which may not be
+// `from`): whole words or bytes; bits through reversed bytes, each turned
+// end for end and the row shifted left by the padding the turn put in
+// front. The bits past the width in the last byte are `to`'s own.
+void turnPixels(const std::uint8_t* from, std::uint8_t* to, std::size_t w, int bits) {
+  switch (bits) {
+    case 32:
+      for (std::size_t a = 0, b = w - 1; a < w; ++a, --b) std::memcpy(to + 4 * a, from + 4 * b, 4);
+      break;
+    case 8: std::reverse_copy(from, from + w, to); break;
+    default: {
+      const std::size_t n = (w + 7) / 8;
+      const unsigned pad = static_cast<unsigned>(8 * n - w);
+      const std::uint8_t keep = static_cast<std::uint8_t>(pad ? (1u << pad) - 1 : 0);
+      const std::uint8_t tail = to[n - 1] & keep;
+      for (std::size_t i = 0; i < n; ++i) {
+        // Byte i of the turned row: the pad bits shifted out of the turned
+        // bytes n - 1 - i and n - 2 - i.
+        const unsigned hi = turnedBits(from[n - 1 - i]);
+        const unsigned lo = i + 1 < n ? turnedBits(from[n - 2 - i]) : 0u;
+        to[i] = static_cast<std::uint8_t>(pad ? (hi << pad | lo >> (8 - pad)) : hi);
+      }
+      to[n - 1] = static_cast<std::uint8_t>((to[n - 1] & ~keep) | tail);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 bool TurnRowsHalf(void* rows, int row_bytes, int width, int height, int bits) {
   if (!rows || width <= 0 || height <= 0 || row_bytes <= 0 || (bits != 1 && bits != 8 && bits != 32))
     return false;
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t stride = static_cast<std::size_t>(row_bytes);
-  if ((w * static_cast<std::size_t>(bits) + 7) / 8 > stride) return false;
+  const std::size_t used = (w * static_cast<std::size_t>(bits) + 7) / 8;
+  if (used > stride) return false;
   auto* base = static_cast<std::uint8_t*>(rows);
   const std::size_t h = static_cast<std::size_t>(height);
-  for (std::size_t y = 0; y < h / 2; ++y)
-    std::swap_ranges(base + y * stride, base + (y + 1) * stride, base + (h - 1 - y) * stride);
-  for (std::size_t y = 0; y < h; ++y) {
-    std::uint8_t* row = base + y * stride;
-    switch (bits) {
-      case 32:
-        for (std::size_t a = 0, b = w - 1; a < b; ++a, --b) std::swap_ranges(row + 4 * a, row + 4 * a + 4, row + 4 * b);
-        break;
-      case 8: std::reverse(row, row + w); break;
-      default:
-        for (std::size_t a = 0, b = w - 1; a < b; ++a, --b) {
-          const std::uint8_t ma = static_cast<std::uint8_t>(0x80 >> (a % 8));
-          const std::uint8_t mb = static_cast<std::uint8_t>(0x80 >> (b % 8));
-          const bool va = (row[a / 8] & ma) != 0, vb = (row[b / 8] & mb) != 0;
-          if (va == vb) continue;
-          row[a / 8] ^= ma;
-          row[b / 8] ^= mb;
-        }
-        break;
+  // Row y and row h - 1 - y trade places, each turned on the way through
+  // one row of scratch; the padding past the pixels travels with its row.
+  std::vector<std::uint8_t> scratch(stride);
+  for (std::size_t y = 0; y < (h + 1) / 2; ++y) {
+    std::uint8_t* top = base + y * stride;
+    std::uint8_t* bottom = base + (h - 1 - y) * stride;
+    std::memcpy(scratch.data(), top, stride);
+    if (top != bottom) {
+      std::memcpy(top + used, bottom + used, stride - used);
+      if (bits == 1) top[used - 1] = bottom[used - 1];  // its padding bits
+      turnPixels(bottom, top, w, bits);
+      std::memcpy(bottom + used, scratch.data() + used, stride - used);
+      if (bits == 1) bottom[used - 1] = scratch[used - 1];
     }
+    turnPixels(scratch.data(), bottom, w, bits);
   }
   return true;
 }

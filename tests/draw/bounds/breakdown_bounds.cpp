@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds_device.h"
 #include "htctl_draw.h"
 #include "zenfa.h"
 #include "zv/hpgl2.h"
@@ -24,26 +25,8 @@ namespace {
 
 constexpr int kPage = 8000;  // about 13 inches at 600 units an inch
 
-class CountingDevice : public HPGL2_Driver {
- public:
-  int write_spool(const void*, int length) override {
-    if (length > 0) bytes += static_cast<std::uint64_t>(length);
-    return 0;
-  }
-  std::uint64_t bytes = 0;
-};
-
-// A fixed sequence, the same on every machine.
-class Lcg {
- public:
-  int below(int n) {
-    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<int>((m_state >> 33) % static_cast<std::uint64_t>(n));
-  }
-
- private:
-  std::uint64_t m_state = 0x5eed;
-};
+using bounds::CountingDevice;
+using bounds::Lcg;
 
 }  // namespace
 
@@ -67,7 +50,7 @@ int main(int argc, char** argv) {
   htctl::ResetDrawing();
   htctl::SetDrawMode(htctl::DrawMode::Decomposing);
   HT_Rendition r(*device);
-  Lcg random;
+  Lcg random(0x5eed);
   if (kind == "polygon") {
     std::vector<HT_DCI_Point> p(static_cast<std::size_t>(n));
     for (HT_DCI_Point& q : p) q = {random.below(kPage), random.below(kPage), 0};

@@ -354,8 +354,9 @@ TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
   const zvhost::Image& pal = OnlyImage(d);
   EXPECT_EQ(pal.kind, zvhost::ImageKind::Index8);
   EXPECT_EQ(pal.width, 5);
-  EXPECT_EQ(pal.row_bytes, 5u);
-  EXPECT_EQ(pal.pixels, (std::vector<std::uint8_t>{0, 1, 2, 3, 0, 3, 2, 1, 0, 3}));
+  // Rows at the host's pitch of 4-byte multiples, the padding 0.
+  EXPECT_EQ(pal.row_bytes, 8u);
+  EXPECT_EQ(pal.pixels, (std::vector<std::uint8_t>{0, 1, 2, 3, 0, 0, 0, 0, 3, 2, 1, 0, 3, 0, 0, 0}));
   EXPECT_EQ(pal.palette,
             (std::vector<zvhost::Rgb>{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {200, 210, 220}}));
 
@@ -364,8 +365,9 @@ TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
   EXPECT_EQ(bw.kind, zvhost::ImageKind::Bitonal);
   EXPECT_EQ(bw.width, 10);
   EXPECT_EQ(bw.height, 2);
-  EXPECT_EQ(bw.row_bytes, 2u);
-  EXPECT_EQ(bw.pixels, (std::vector<std::uint8_t>{0b10100000, 0b11000000, 0b01011111, 0b01000000}));
+  EXPECT_EQ(bw.row_bytes, 4u);
+  EXPECT_EQ(bw.pixels, (std::vector<std::uint8_t>{0b10100000, 0b11000000, 0, 0,  //
+                                                  0b01011111, 0b01000000, 0, 0}));
 }
 
 TEST(DrawingReader, FilesAndImagePathsFromTheDrawingsFolder) {

@@ -44,7 +44,7 @@ rtldec::Rgb Colour(const zvhost::Rgb& c) { return {c.r, c.g, c.b}; }
 rtldec::Rgb Expected(const Expectation& e, const zvhost::PlacedImage& placed, std::size_t y,
                      std::size_t x) {
   const zvhost::Image& image = *e.image;
-  const std::uint8_t* row = placed.rows.data() + y * placed.row_bytes;
+  const std::uint8_t* row = placed.pixels + y * placed.row_bytes;
   if (image.shared && !InsideClip(e.clip, image.at.x + static_cast<double>(x) + 0.5,
                                    image.at.y - static_cast<double>(y) - 0.5))
     return kWhite;
