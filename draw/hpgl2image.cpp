@@ -75,7 +75,7 @@ using HostBlock = std::unique_ptr<std::uint8_t[], HostBlockFree>;
 // dynamic one, with entry 0 white.
 HT_Palette indexedPalette(HPGL2_Driver& d) {
   HT_Palette palette;
-  const HT_Palette* own = d.current_options().color_system() == 0
+  const HT_Palette* own = d.current_options().color_system() == HT_COLOR_SYSTEM_INDEXED
                               ? d.renderer_options().palette()
                               : d.m_palette.get();
   if (own) palette = *own;
@@ -334,7 +334,7 @@ class SharedRowWriter {
         // two-bit rows of a two-colour source go out as bits, ink set, so
         // that the rows are what the block declares.
         m_packPens(plan.path == Path::Bitonal && request.format == HT_ROWS_INDICES &&
-                   (device.current_options().color_system() == 2 || device.m_old_hpgl2)) {}
+                   (device.current_options().color_system() == HT_COLOR_SYSTEM_BITONAL || device.m_old_hpgl2)) {}
 
   // The row buffers and the rows the paths build; false when they cannot
   // be had.
@@ -628,9 +628,9 @@ void drawSharedImage(HPGL2_Driver& d, const HT_Rendition& rendition, int sx, int
   const int system = d.current_options().color_system();
   const bool twoColour = src.format == HT_SOURCE_TWO_COLOUR ||
                          (isPaletteSource(src.format) && src.palette_size == 2 && src.transparent);
-  if (system == 2 || twoColour)
+  if (system == HT_COLOR_SYSTEM_BITONAL || twoColour)
     sendSharedImageBitonal(frame);
-  else if (system == 1 && params.encoding == zv::kEncodingRgb)
+  else if (system == HT_COLOR_SYSTEM_RGB && params.encoding == zv::kEncodingRgb)
     sendSharedImageRgb(frame);
   else
     sendSharedImageIndexed(frame);

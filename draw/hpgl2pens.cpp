@@ -171,11 +171,11 @@ void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition& rendition) {
     m_cmd_state.pen = pen;
   };
   const int system = m_virtual_pens ? 0 : current_options().color_system();
-  if (system == 1) {
+  if (system == HT_COLOR_SYSTEM_RGB) {
     int pen = map_line_color_to_pen(rendition);
     if (pen == 0) pen = 1;
     selectIfChanged(pen, penToSelect(pen));
-  } else if (system == 2) {
+  } else if (system == HT_COLOR_SYSTEM_BITONAL) {
     // One pen for everything: selected once after each cache reset.
     if (m_cmd_state.pen < 1) {
       end_encoded_polyline();
@@ -191,7 +191,7 @@ void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition& rendition) {
 
 int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition& rendition) {
   const int system = current_options().color_system();
-  if (system == 1) {
+  if (system == HT_COLOR_SYSTEM_RGB) {
     const HT_RGB32 c = zv::devicePenColour(*this, rendition.line_color());
     if (m_palette) return zv::paletteColourToPen(*this, c, 1);
     if (packed(c) != m_cmd_state.line_color) {
@@ -201,7 +201,7 @@ int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition& rendition) {
     }
     return 1;
   }
-  if (system == 2) {
+  if (system == HT_COLOR_SYSTEM_BITONAL) {
     if (m_raster_device) return 1;
     return zv::currentPhysicalPen(*this);
   }
@@ -210,7 +210,7 @@ int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition& rendition) {
 
 int HPGL2_Driver::map_fill_color_to_pen(const HT_Rendition& rendition) {
   const int system = current_options().color_system();
-  if (system == 1) {
+  if (system == HT_COLOR_SYSTEM_RGB) {
     const HT_RGB32 c = zv::devicePenColour(*this, rendition.fill_color());
     if (m_palette) return zv::paletteColourToPen(*this, c, 0);
     if (packed(c) != m_cmd_state.fill_color) {
@@ -219,7 +219,7 @@ int HPGL2_Driver::map_fill_color_to_pen(const HT_Rendition& rendition) {
     }
     return 2;
   }
-  if (system == 2) return 0;
+  if (system == HT_COLOR_SYSTEM_BITONAL) return 0;
   return rendition.fill_pen();
 }
 
@@ -239,7 +239,7 @@ int currentPhysicalPen(const HPGL2_Driver& d) {
 void HPGL2_Driver::download_pen_palette() {
   if (m_virtual_pens) return;
   const int system = current_options().color_system();
-  if (system == 2 || (system == 1 && !m_palette)) return;
+  if (system == HT_COLOR_SYSTEM_BITONAL || (system == HT_COLOR_SYSTEM_RGB && !m_palette)) return;
 
   emit_pen_count_and_range(HT_Palette::kEntries);
   const bool mono = m_color_output == 0;
@@ -253,7 +253,7 @@ void HPGL2_Driver::download_pen_palette() {
     emit_pen_color(pen, rgb[0], rgb[1], rgb[2]);
   };
 
-  if (system == 1) {
+  if (system == HT_COLOR_SYSTEM_RGB) {
     for (int i = 1; i < HT_Palette::kEntries; ++i) {
       const HT_Palette_Entry& e = m_palette->entry(i);
       send(i, e.count != 0 ? e.color : HT_RGB32{});

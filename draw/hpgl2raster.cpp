@@ -180,9 +180,9 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
                         rtl(RtlFrag::LowerA), green, rtl(RtlFrag::LowerB), blue,
                         rtl(RtlFrag::LowerC), hp(Frag::One), rtl(RtlFrag::I));
     };
-    if (system == 2) {
+    if (system == HT_COLOR_SYSTEM_BITONAL) {
       configure(kCidTwoColour);
-    } else if (system == 1) {
+    } else if (system == HT_COLOR_SYSTEM_RGB) {
       if (encoding == zv::kEncodingTwoColour) {
         configure(kCidTwoColour);
         assignIndex1(m_gamma_lut[clampByte(r)], m_gamma_lut[clampByte(g)], m_gamma_lut[clampByte(b)]);

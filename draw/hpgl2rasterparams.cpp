@@ -62,14 +62,14 @@ void HPGL2_Driver::choose_raster_parameters(int kind, const HT_Shared_Image& ima
   const HT_Image_Source* source = sourceOf(image);
   const int format = source ? source->format : HT_SOURCE_DIRECT;
   const int system = current_options().color_system();
-  if (format == HT_SOURCE_TWO_COLOUR || system == 2) {
+  if (format == HT_SOURCE_TWO_COLOUR || system == HT_COLOR_SYSTEM_BITONAL) {
     p.encoding = zv::kEncodingTwoColour;
     if (kind == 6) p.pen_pair = 1;
     return;
   }
   const bool palette = format == HT_SOURCE_PALETTE || format == HT_SOURCE_PALETTE_2;
   const bool twoColourTransparent = source && source->palette_size == 2 && source->transparent;
-  const EncodingChoice c = (system == 1 ? kSystem1 : kSystem0)[kind - 1][cls];
+  const EncodingChoice c = (system == HT_COLOR_SYSTEM_RGB ? kSystem1 : kSystem0)[kind - 1][cls];
   int encoding = c.encoding;
   const int indexedOrRgb = twoColourTransparent ? zv::kEncodingIndexed : zv::kEncodingRgb;
   if (encoding == kTwoColourOr3) encoding = indexedOrRgb;

@@ -246,7 +246,7 @@ int HPGL2_Driver::establish() {
   return 0;
 }
 
-bool HPGL2_Driver::uses_pen_index_colors() { return current_options().color_system() == 0; }
+bool HPGL2_Driver::uses_pen_index_colors() { return current_options().color_system() == HT_COLOR_SYSTEM_INDEXED; }
 
 // ---- banding ---------------------------------------------------------------------------------
 

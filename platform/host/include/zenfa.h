@@ -334,6 +334,12 @@ class HT_API HT_Option_Table {
 
 // ---- renderer ---------------------------------------------------------------------
 
+// Colour systems of the renderer options: colours as indices into the
+// palette, as RGB values, or two colours (ink and paper).
+inline constexpr int HT_COLOR_SYSTEM_INDEXED = 0;
+inline constexpr int HT_COLOR_SYSTEM_RGB = 1;
+inline constexpr int HT_COLOR_SYSTEM_BITONAL = 2;
+
 class HT_API HT_Renderer_Options {
  public:
   HT_Renderer_Options();
@@ -372,7 +378,7 @@ class HT_API HT_Renderer_Options {
   float m_pixel_aspect = 1.0f;
   HT_Int_XY m_window_origin{};
   HT_Int_XY m_window_size{};
-  int m_color_system = 2;
+  int m_color_system = HT_COLOR_SYSTEM_BITONAL;
   int m_bitonal_format = 0;
   float m_pattern_scale = 1.0f;
   HT_Smart_Pointer<HT_Palette> m_palette;
