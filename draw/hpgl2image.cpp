@@ -595,13 +595,13 @@ void sendSharedImageRgb(SharedFrame& frame) {
   sendSharedRows(frame, plan);
 }
 
-void drawSharedImage(HPGL2_Driver& d, const HT_Rendition& rendition, int sx, int sy, int ex,
+void drawSharedImage(HPGL2_Driver& device, const HT_Rendition& rendition, int sx, int sy, int ex,
                      int ey, const HT_Shared_Image& image) {
   HT_Image_Source& src = *image.source;
-  const int kind = src.color_flag ? d.m_rcm_values[1] : d.m_rcm_values[0];
+  const int kind = src.color_flag ? device.m_rcm_values[1] : device.m_rcm_values[0];
   if (kind == 0) return;
-  d.choose_raster_parameters(kind, image);
-  RasterParams& params = d.m_raster_params;
+  device.choose_raster_parameters(kind, image);
+  RasterParams& params = device.m_raster_params;
   if (src.color_flag) params.pen_pair = 0;
   const bool clipped = rendition.values().clip.get() != nullptr;
   if (clipped) {
@@ -614,7 +614,7 @@ void drawSharedImage(HPGL2_Driver& d, const HT_Rendition& rendition, int sx, int
   // value behind; below 1 it is no scale at all.
   const double scale = std::isfinite(params.scale) && params.scale >= 1.0 ? params.scale : 1.0;
 
-  SharedFrame frame{d, rendition, image, src, sx, sy};
+  SharedFrame frame{device, rendition, image, src, sx, sy};
   frame.width = std::int64_t{sx} - ex + 1;
   frame.height = std::int64_t{sy} - ey + 1;
   if (frame.width <= 0 || frame.height <= 0) return;
@@ -625,7 +625,7 @@ void drawSharedImage(HPGL2_Driver& d, const HT_Rendition& rendition, int sx, int
   frame.transparent = src.transparent || clipped;
   frame.clipped = clipped;
 
-  const int system = d.current_options().color_system();
+  const int system = device.current_options().color_system();
   const bool twoColour = src.format == HT_SOURCE_TWO_COLOUR ||
                          (isPaletteSource(src.format) && src.palette_size == 2 && src.transparent);
   if (system == HT_COLOR_SYSTEM_BITONAL || twoColour)
