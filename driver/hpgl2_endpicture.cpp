@@ -341,6 +341,40 @@ bool closeSpool() {
   return std::fclose(stream) == 0 && !hadError;
 }
 
+// What the job-attribute record is filled from: the page, the media's
+// tables, the job's name and the settings as the job used them.
+zv::RecordInputs recordInputsOf(const HPGL2_Driver& device, int mediaCount) {
+  const zv::DriverSettingsValues& s = zv::DriverSettings;
+  zv::RecordInputs in;
+  in.mediaSourceCode = zv::gPageSetup.MediaSourceCode;
+  in.mediaOptionFlag = zv::gPageSetup.MediaOptionFlag;
+  in.paperSizeCode = zv::gPageSetup.PaperSizeCode;
+  in.mediaWidthMm = zv::gPageSetup.MediaWidthMm;
+  in.mediaHeightMm = zv::gPageSetup.MediaHeightMm;
+  in.mediaType = zv::gMediaTables.mediaType == 0xFFFF ? -1 : zv::gMediaTables.mediaType;
+  in.mediaClass = zv::gMediaTables.mediaClass;
+  in.optMode = zv::gPicture.optMode;
+  in.databaseCode = zv::gMediaTables.databaseCode;
+  in.colourOutput = device.m_color_output;
+  in.mediaCount = mediaCount;
+  in.printMethod = s[zv::SettingKey::ClipPrintMethod];
+  in.printEco = s[zv::SettingKey::PrintEco];
+  in.selectedColor = s[zv::SettingKey::SelectedColor];
+  in.selectedMono = s[zv::SettingKey::SelectedMono];
+  in.profile = s[zv::SettingKey::Profile];
+  in.dryPage = s[zv::SettingKey::DryPage];
+  in.dryScan = s[zv::SettingKey::DryScan];
+  in.leadMargin = s[zv::SettingKey::SaftyLead];
+  in.cutSpeed = s[zv::SettingKey::CutSpeed];
+  in.boxMode = s[zv::SettingKey::BoxMode];
+  in.boxId = s[zv::SettingKey::BoxID];
+  in.savePrint = s[zv::SettingKey::SavePrint];
+  in.jobName = zv::gPicture.jobName;
+  in.owner = zv::userName();
+  in.computer = zv::computerName();
+  return in;
+}
+
 }  // namespace
 
 int HPGL2_Driver::end_picture() {
@@ -393,35 +427,7 @@ int HPGL2_Driver::end_picture() {
 
   const std::u16string& folder = zv::gMediaTables.tempFolder;
   const std::u16string attrPath = zv::jobAttrPath(folder);
-  const zv::DriverSettingsValues& s = zv::DriverSettings;
-  zv::RecordInputs in;
-  in.mediaSourceCode = zv::gPageSetup.MediaSourceCode;
-  in.mediaOptionFlag = zv::gPageSetup.MediaOptionFlag;
-  in.paperSizeCode = zv::gPageSetup.PaperSizeCode;
-  in.mediaWidthMm = zv::gPageSetup.MediaWidthMm;
-  in.mediaHeightMm = zv::gPageSetup.MediaHeightMm;
-  in.mediaType = zv::gMediaTables.mediaType == 0xFFFF ? -1 : zv::gMediaTables.mediaType;
-  in.mediaClass = zv::gMediaTables.mediaClass;
-  in.optMode = zv::gPicture.optMode;
-  in.databaseCode = zv::gMediaTables.databaseCode;
-  in.colourOutput = m_color_output;
-  in.mediaCount = mediaCount;
-  in.printMethod = s[zv::SettingKey::ClipPrintMethod];
-  in.printEco = s[zv::SettingKey::PrintEco];
-  in.selectedColor = s[zv::SettingKey::SelectedColor];
-  in.selectedMono = s[zv::SettingKey::SelectedMono];
-  in.profile = s[zv::SettingKey::Profile];
-  in.dryPage = s[zv::SettingKey::DryPage];
-  in.dryScan = s[zv::SettingKey::DryScan];
-  in.leadMargin = s[zv::SettingKey::SaftyLead];
-  in.cutSpeed = s[zv::SettingKey::CutSpeed];
-  in.boxMode = s[zv::SettingKey::BoxMode];
-  in.boxId = s[zv::SettingKey::BoxID];
-  in.savePrint = s[zv::SettingKey::SavePrint];
-  in.jobName = zv::gPicture.jobName;
-  in.owner = zv::userName();
-  in.computer = zv::computerName();
-  zv::fillJobAttrRecord(*record, in);
+  zv::fillJobAttrRecord(*record, recordInputsOf(*this, mediaCount));
 
   // The wrapping closes the record; a half-written job file is no job.
   if (const int rc = zv::wrapJobWithAttributes(record.get(), zv::spoolFilePath(folder), attrPath);
