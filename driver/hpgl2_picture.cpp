@@ -149,6 +149,77 @@ void releaseJobLock() noexcept {
 
 }  // namespace zv
 
+namespace {
+
+// The job's files: the lock on the temporary folder, the media's colour
+// tables, the spool and the colour objects. False when the job is refused
+// (its box shown, nothing sent).
+bool setUpJobFiles(HPGL2_Driver& device) {
+  // The job's files have fixed names in the temporary folder: this job
+  // waits for another job of this user still writing them, and is refused
+  // when that job does not end in time or the folder takes no lock.
+  if (!zv::acquireJobLock(zv::temporaryFolder())) {
+    zv::showDriverErrorBox();
+    device.m_output_suppressed = 1;
+    device.m_output_failed = 1;
+    return false;
+  }
+
+  if (zv::prepareMediaColorTables(device) == 0) {
+    device.m_output_suppressed = 1;
+    return false;
+  }
+
+  // Opened by its wide name: a temporary folder outside the build's code
+  // page still takes the spool. A folder that refuses it is a failed set-up.
+  const std::u16string spool = zv::spoolFilePath(zv::gMediaTables.tempFolder);
+  std::FILE* stream = zv::gMediaTables.tempFolder.empty() ? nullptr : _wfopen(spool.c_str(), u"wb");
+  if (!stream) {
+    zv::showDriverErrorBox();
+    device.m_output_suppressed = 1;
+    device.m_output_failed = 1;
+    return false;
+  }
+  zv::setSpoolStream(stream);
+
+  if (zv::createColorContexts(device) == 0) {
+    device.m_output_suppressed = 1;
+    device.m_output_failed = 1;
+    return false;
+  }
+
+  return true;
+}
+
+// The start of the job in the spool: its header, the page, the pens, and the
+// state the first vector starts from.
+void writeJobStart(HPGL2_Driver& device) {
+  device.read_media_source_code();
+  device.read_output_color_flags();
+  device.write_job_header();
+  device.write_plot_setup();
+  device.download_pen_palette();
+  // The two-colour block colour and the RGB row transforms read the table
+  // on every device: build it always (the identity at a gamma of 1).
+  device.build_gamma_table();
+  device.set_default_line_attributes();
+  device.emit_merge_control();
+
+  zv::spoolCommandF(device, u"%s1%s%s0,0", zv::hpgl2::fragmentText(zv::hpgl2::Frag::SP).data(),
+                    zv::hpgl2::fragmentText(zv::hpgl2::Frag::PU).data(), zv::hpgl2::fragmentText(zv::hpgl2::Frag::PA).data());
+
+  // The start text selected pen 1 whatever was selected before; from here
+  // the next pen and colour always go out.
+  device.m_pen_up = 1;
+  device.m_current_pen = -1;
+  device.m_force_move = 0;
+  device.m_cmd_state.pen = -1;
+  device.m_cmd_state.line_color = -1;
+  device.m_cmd_state.fill_color = -1;
+}
+
+}  // namespace
+
 int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
   m_cmd_state.reset();
   m_output_failed = 0;
@@ -177,61 +248,8 @@ int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
     zv::gPicture.jobName = zv::jobNameOf(info.document_name.str());
     zv::closeSpool();
 
-    // The job's files have fixed names in the temporary folder: this job
-    // waits for another job of this user still writing them, and is refused
-    // when that job does not end in time or the folder takes no lock.
-    if (!zv::acquireJobLock(zv::temporaryFolder())) {
-      zv::showDriverErrorBox();
-      m_output_suppressed = 1;
-      m_output_failed = 1;
-      return 0;
-    }
-
-    if (zv::prepareMediaColorTables(*this) == 0) {
-      m_output_suppressed = 1;
-      return 0;
-    }
-
-    // Opened by its wide name: a temporary folder outside the build's code
-    // page still takes the spool. A folder that refuses it is a failed set-up.
-    const std::u16string spool = zv::spoolFilePath(zv::gMediaTables.tempFolder);
-    std::FILE* stream = zv::gMediaTables.tempFolder.empty() ? nullptr : _wfopen(spool.c_str(), u"wb");
-    if (!stream) {
-      zv::showDriverErrorBox();
-      m_output_suppressed = 1;
-      m_output_failed = 1;
-      return 0;
-    }
-    zv::setSpoolStream(stream);
-
-    if (zv::createColorContexts(*this) == 0) {
-      m_output_suppressed = 1;
-      m_output_failed = 1;
-      return 0;
-    }
-
-    read_media_source_code();
-    read_output_color_flags();
-    write_job_header();
-    write_plot_setup();
-    download_pen_palette();
-    // The two-colour block colour and the RGB row transforms read the table
-    // on every device: build it always (the identity at a gamma of 1).
-    build_gamma_table();
-    set_default_line_attributes();
-    emit_merge_control();
-
-    zv::spoolCommandF(*this, u"%s1%s%s0,0", zv::hpgl2::fragmentText(zv::hpgl2::Frag::SP).data(),
-                      zv::hpgl2::fragmentText(zv::hpgl2::Frag::PU).data(), zv::hpgl2::fragmentText(zv::hpgl2::Frag::PA).data());
-
-    // The start text selected pen 1 whatever was selected before; from here
-    // the next pen and colour always go out.
-    m_pen_up = 1;
-    m_current_pen = -1;
-    m_force_move = 0;
-    m_cmd_state.pen = -1;
-    m_cmd_state.line_color = -1;
-    m_cmd_state.fill_color = -1;
+    if (!setUpJobFiles(*this)) return 0;
+    writeJobStart(*this);
     return 0;
   } catch (...) {
     m_output_suppressed = 1;
