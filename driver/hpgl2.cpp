@@ -238,9 +238,15 @@ int HPGL2_Driver::establish() {
       m_config_unusable = 1;
   }
 
-  const int mode = rcm ? rcm->get_entry().color_mode : 0;
-  current.set_color_system(mode == 1 || mode == 2 ? mode : 0);
-  current.set_bitonal_format(2);
+  // The entry's colour mode numbers the colour systems as the renderer does:
+  // 1 colour (RGB), 2 monochrome (bitonal); any other value draws indexed.
+  const int mode = rcm ? rcm->get_entry().color_mode : HT_COLOR_SYSTEM_INDEXED;
+  current.set_color_system(mode == HT_COLOR_SYSTEM_RGB || mode == HT_COLOR_SYSTEM_BITONAL
+                               ? mode
+                               : HT_COLOR_SYSTEM_INDEXED);
+  // Bitonal rows first pixel in the least significant bit, a 1 bit ink: a
+  // row's bytes reversed then mirror its pixels, which the image rows need.
+  current.set_bitonal_format(HT_Bitonal_Format::kLsbFirst);
   current.set_pattern_scale(static_cast<float>(m_x_res) / 2.0f);
   plotter_options().set_true_arcs(2);
   return 0;
