@@ -93,80 +93,83 @@ HT_RGB32 entryColour(const HT_Palette& palette, int index) {
 enum class Direct { Bitonal, Index8, Rgb32 };
 
 void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                const HT_DCI_Point* start, const HT_DCI_Point* end, int row_bytes,
-                const void* rows, Direct kind, int format) {
-  HPGL2_Driver* d = deviceOf(renderer);
-  if (!d || !start || !end || !rows || row_bytes <= 0) return;
+                const HT_DCI_Point* start, const HT_DCI_Point* end, int row_bytes, const void* rows,
+                Direct kind, int format) {
+  HPGL2_Driver* device = deviceOf(renderer);
+  if (!device || !start || !end || !rows || row_bytes <= 0) return;
   if (zv::farOffPage(start->x) || zv::farOffPage(start->y) || zv::farOffPage(end->x) ||
       zv::farOffPage(end->y))
     return;
-  const std::int64_t w = std::llabs(std::int64_t{start->x} - end->x) + 1;
-  const std::int64_t h = std::int64_t{start->y} - end->y + 1;
-  if (w <= 0 || h <= 0 || w > kMaxSentColumns) return;
-  const std::int64_t need = kind == Direct::Bitonal ? (w + 7) / 8 : kind == Direct::Index8 ? w : 4 * w;
+  const std::int64_t columns = std::llabs(std::int64_t{start->x} - end->x) + 1;
+  const std::int64_t lines = std::int64_t{start->y} - end->y + 1;
+  if (columns <= 0 || lines <= 0 || columns > kMaxSentColumns) return;
+  const std::int64_t need = kind == Direct::Bitonal  ? (columns + 7) / 8
+                            : kind == Direct::Index8 ? columns
+                                                     : 4 * columns;
   if (row_bytes < need) return;
-  if (!d->supports_raster()) return;
-  if (kind == Direct::Bitonal && d->current_options().bitonal_format() != format) {
+  if (!device->supports_raster()) return;
+  if (kind == Direct::Bitonal && device->current_options().bitonal_format() != format) {
     HD_Standard_Draw_DCI_Bitonal_Image(renderer, rendition, start, end, row_bytes, rows, format);
     return;
   }
 
-  const int width = static_cast<int>(w), height = static_cast<int>(h);
+  const int width = static_cast<int>(columns), height = static_cast<int>(lines);
   HostBlock block;
   if (kind == Direct::Rgb32) {
-    block.reset(static_cast<std::uint8_t*>(
-        HD_AllocateMemory(static_cast<std::size_t>(need), nullptr)));
+    block.reset(
+        static_cast<std::uint8_t*>(HD_AllocateMemory(static_cast<std::size_t>(need), nullptr)));
     if (!block) return;
   }
   // Sized from the row sent, not the caller's row size, which may carry
   // any padding.
-  if (d->allocate_row_buffers(static_cast<int>(need)) != 0) return;
-  RowBuffers release{*d};
+  if (device->allocate_row_buffers(static_cast<int>(need)) != 0) return;
+  RowBuffers release{*device};
 
   // A block grows from the pen toward larger x' and y (see the page
   // set-up's notes in CONTRIBUTING): it starts at the corner of the
   // smallest x' and y, and the rows below, last first and each reversed,
   // fill the image's rectangle from there.
-  d->begin_raster_image(static_cast<int>(std::min(start->x, end->x)), end->y, 0);
+  device->begin_raster_image(static_cast<int>(std::min(start->x, end->x)), end->y, 0);
   HT_Palette palette;
-  if (kind == Direct::Index8) palette = indexedPalette(*d);
+  if (kind == Direct::Index8) palette = indexedPalette(*device);
   const int encoding = kind == Direct::Bitonal  ? zv::kEncodingTwoColour
                        : kind == Direct::Index8 ? zv::kEncodingIndexed
                                                 : zv::kEncodingRgbRows;
   const int black[3] = {0, 0, 0};
-  d->begin_raster_graphics(width, height, decipoints(w, d->m_x_res), decipoints(h, d->m_y_res),
-                           encoding, black, 0, negativeMotion(*d), &palette, 0);
+  device->begin_raster_graphics(width, height, decipoints(columns, device->m_x_res),
+                                decipoints(lines, device->m_y_res), encoding, black, 0,
+                                negativeMotion(*device), &palette, 0);
 
   const auto* pixels = static_cast<const std::uint8_t*>(rows);
-  std::uint8_t* work = d->m_row_buffers[0].get();
+  std::uint8_t* work = device->m_row_buffers[0].get();
   bool cancelled = false;
-  for (std::int64_t y = h - 1; y >= 0 && !cancelled; --y) {
+  for (std::int64_t y = lines - 1; y >= 0 && !cancelled; --y) {
     const std::uint8_t* row = pixels + y * row_bytes;
     switch (kind) {
       case Direct::Bitonal: {
-        const std::size_t n = static_cast<std::size_t>(need);
-        std::memcpy(work, row, n);
-        zv::mirrorBitonalRow({work, n}, width, format);
-        d->send_bitonal_row({work, n});
+        const std::size_t bytes = static_cast<std::size_t>(need);
+        std::memcpy(work, row, bytes);
+        zv::mirrorBitonalRow({work, bytes}, width, format);
+        device->send_bitonal_row({work, bytes});
         break;
       }
       case Direct::Index8:
-        std::memcpy(work, row, static_cast<std::size_t>(w));
-        (void)zv::reverseBytes({work, static_cast<std::size_t>(w)});
-        d->send_index8_row({work, static_cast<std::size_t>(w)});
+        std::memcpy(work, row, static_cast<std::size_t>(columns));
+        (void)zv::reverseBytes({work, static_cast<std::size_t>(columns)});
+        device->send_index8_row({work, static_cast<std::size_t>(columns)});
         break;
       case Direct::Rgb32:
-        std::memcpy(block.get(), row, static_cast<std::size_t>(4 * w));
-        (void)zv::reverseInts({block.get(), static_cast<std::size_t>(4 * w)});
-        d->transform_rgb32_row({block.get(), static_cast<std::size_t>(4 * w)}, width);
+        std::memcpy(block.get(), row, static_cast<std::size_t>(4 * columns));
+        (void)zv::reverseInts({block.get(), static_cast<std::size_t>(4 * columns)});
+        device->transform_rgb32_row({block.get(), static_cast<std::size_t>(4 * columns)}, width);
         break;
     }
-    cancelled = d->is_job_cancelled();
+    cancelled = device->is_job_cancelled();
   }
   block.reset();
-  d->free_row_buffers();
-  d->end_raster_image();
-  if (cancelled) d->abort_job();
+  device->free_row_buffers();
+  device->end_raster_image();
+  if (cancelled) device->abort_job();
 }
 
 // ---- shared images -----------------------------------------------------------------
