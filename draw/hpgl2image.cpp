@@ -641,23 +641,24 @@ void drawSharedImage(HPGL2_Driver& device, const HT_Rendition& rendition, int sx
 
 void placeSharedImage(HT_Renderer_Data* renderer, const HT_Rendition* rendition, std::int64_t x,
                       std::int64_t y, const HT_DCI_Point& given, const HT_Shared_Image* image) {
-  HPGL2_Driver* d = deviceOf(renderer);
-  if (!d || !rendition || !image) return;
-  int sx = 0;
-  if (zv::farOffPage(x) || zv::farOffPage(y) || !zv::mirrorX(zv::mirrorAxis(*d), x, sx) ||
-      zv::farOffPage(sx))
+  HPGL2_Driver* device = deviceOf(renderer);
+  if (!device || !rendition || !image) return;
+  int startX = 0;
+  if (zv::farOffPage(x) || zv::farOffPage(y) || !zv::mirrorX(zv::mirrorAxis(*device), x, startX) ||
+      zv::farOffPage(startX))
     return;
-  const int sy = static_cast<int>(y);
-  const std::int64_t ex = std::int64_t{sx} - image->width + 1;
-  const std::int64_t ey = y - image->height + 1;
-  if (zv::farOffPage(ex) || zv::farOffPage(ey)) return;
-  if (d->supports_raster()) {
+  const int startY = static_cast<int>(y);
+  const std::int64_t endX = std::int64_t{startX} - image->width + 1;
+  const std::int64_t endY = y - image->height + 1;
+  if (zv::farOffPage(endX) || zv::farOffPage(endY)) return;
+  if (device->supports_raster()) {
     if (image->format == HT_SHARED_IMAGE_SOURCED && image->source)
-      drawSharedImage(*d, *rendition, sx, sy, static_cast<int>(ex), static_cast<int>(ey), *image);
+      drawSharedImage(*device, *rendition, startX, startY, static_cast<int>(endX),
+                      static_cast<int>(endY), *image);
     else if (image->format != HT_SHARED_IMAGE_SOURCED)
       HD_Standard_Draw_DCI_Image(renderer, rendition, &given, image);
-    d->m_cmd_state.pen = -1;
-    d->m_cmd_state.line_color = 0;
+    device->m_cmd_state.pen = -1;
+    device->m_cmd_state.line_color = 0;
   }
 }
 
