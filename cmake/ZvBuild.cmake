@@ -4,11 +4,21 @@
 set(ZV_BUILDS zvplot_ja10 zvplot_de10 zvplot_zh10 zvplot_it10 zvplot_es10
               zvplot_ko9 zvplot_fr9 zvplot_ru9)
 
-add_library(zv_warnings INTERFACE)
-target_compile_options(zv_warnings INTERFACE -Wall -Wextra)
+# Warnings of our own code. The tests, benchmarks and fuzz targets take
+# zv_test_warnings; the libraries and programs take zv_warnings, which adds
+# -Wconversion (a conversion that may change a value; signedness only as gcc
+# counts it in C++, so clang's sign conversions are left out): the tests
+# build their cases from literals and random numbers, where it would only
+# ask for casts.
+add_library(zv_test_warnings INTERFACE)
+target_compile_options(zv_test_warnings INTERFACE -Wall -Wextra -Wshadow)
 if(ZV_WERROR)
-  target_compile_options(zv_warnings INTERFACE -Werror)
+  target_compile_options(zv_test_warnings INTERFACE -Werror)
 endif()
+add_library(zv_warnings INTERFACE)
+target_link_libraries(zv_warnings INTERFACE zv_test_warnings)
+target_compile_options(zv_warnings INTERFACE -Wconversion
+                       $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
 
 if(ZV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
@@ -27,7 +37,7 @@ endif()
 function(zv_add_test_objects target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} OBJECT ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_warnings GTest::gmock GTest::gtest)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_test_warnings GTest::gmock GTest::gtest)
 endfunction()
 
 # zv_add_tests(<target> SOURCES ... LIBS ...): one GoogleTest binary,
@@ -35,25 +45,8 @@ endfunction()
 function(zv_add_tests target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_warnings
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_test_warnings
                         GTest::gmock GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZV_OUT_DIR=${ZV_OUT_DIR}")
-endfunction()
-
-# zv_add_subdirectories([FIRST name...]): add every subfolder of the current
-# folder that has a CMakeLists.txt, the FIRST ones before the rest (in the
-# given order) because the others build on them.
-function(zv_add_subdirectories)
-  cmake_parse_arguments(ARG "" "" "FIRST" ${ARGN})
-  foreach(name IN LISTS ARG_FIRST)
-    add_subdirectory(${name})
-  endforeach()
-  file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(d IN LISTS _dirs)
-    get_filename_component(name ${d} NAME)
-    if(IS_DIRECTORY ${d} AND EXISTS ${d}/CMakeLists.txt AND NOT name IN_LIST ARG_FIRST)
-      add_subdirectory(${d})
-    endif()
-  endforeach()
 endfunction()

@@ -190,8 +190,8 @@ void HPGL2_Driver::emit_merge_control() {
   const bool merge = rcm && rcm->merge_control();
   // Straight to the spool: the page's modes hold also without emulation.
   const std::uint8_t state = merge ? 0 : 1;
-  zv::SpoolCommandF(*this, u"%s%d%s%d", zv::hpgl2::Fragment(zv::hpgl2::Frag::MC).data(), state,
-                    zv::hpgl2::Fragment(zv::hpgl2::Frag::TR).data(), state);
+  zv::spoolCommandF(*this, u"%s%d%s%d", zv::hpgl2::fragmentText(zv::hpgl2::Frag::MC).data(), state,
+                    zv::hpgl2::fragmentText(zv::hpgl2::Frag::TR).data(), state);
   m_cmd_state.merge_control = state;
   m_cmd_state.transparency = state;
 }
@@ -211,7 +211,7 @@ void HPGL2_Driver::apply_physical_pen_widths() {
   if (!pen || !pen->has_data) return;
   emit_width_units(0);
   for (; pen->has_data; ++pen) {
-    const long number = zv::PenNumberOfName(pen->name.text());
+    const long number = zv::penNumberOfName(pen->name.text());
     if (number >= 1) emit_pen_width(static_cast<int>(number), pen->width / 10.0);
   }
 }

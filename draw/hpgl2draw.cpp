@@ -26,7 +26,7 @@ HPGL2_Driver* deviceOf(HT_Renderer_Data* renderer) {
 
 bool hasClip(const HT_Rendition& rendition) { return rendition.values().clip.get() != nullptr; }
 
-bool far(const HT_DCI_Point& p) { return zv::FarOffPage(p.x) || zv::FarOffPage(p.y); }
+bool far(const HT_DCI_Point& p) { return zv::farOffPage(p.x) || zv::farOffPage(p.y); }
 
 bool anyFar(std::span<const HT_DCI_Point> points) {
   return std::any_of(points.begin(), points.end(), [](const HT_DCI_Point& p) { return far(p); });
@@ -68,16 +68,16 @@ void strokeAttributes(HPGL2_Driver& d) {
 
 namespace zv {
 
-int MirrorAxis(HPGL2_Driver& device) { return device.current_options().window_extent().right; }
+int mirrorAxis(HPGL2_Driver& device) { return device.current_options().window_extent().right; }
 
-bool MirrorX(int axis, std::int64_t x, int& out) {
+bool mirrorX(int axis, std::int64_t x, int& out) {
   const std::int64_t m = static_cast<std::int64_t>(axis) - x;
   if (m < std::numeric_limits<int>::min() || m > std::numeric_limits<int>::max()) return false;
   out = static_cast<int>(m);
   return true;
 }
 
-void FillPolygonByStrokes(HPGL2_Driver& d, const HT_Rendition& rendition, int count,
+void fillPolygonByStrokes(HPGL2_Driver& d, const HT_Rendition& rendition, int count,
                           const HT_DCI_Point* points) {
   if (count < 3 || !points) return;
   std::int64_t minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
@@ -121,10 +121,10 @@ void HPGL2_Draw_DCI_Polyline(HT_Renderer_Data* renderer, const HT_Rendition* ren
   }
   HT_Rendition chosen;
   selectPen(*d, *rendition, nullptr, chosen);
-  const int axis = zv::MirrorAxis(*d);
+  const int axis = zv::mirrorAxis(*d);
   for (int i = 0; i < count; ++i) {
     int x = 0;
-    if (!zv::MirrorX(axis, pts[static_cast<std::size_t>(i)].x, x)) continue;
+    if (!zv::mirrorX(axis, pts[static_cast<std::size_t>(i)].x, x)) continue;
     d->move_pen(x, pts[static_cast<std::size_t>(i)].y, i == 0 ? 1 : 0);
     if (i > 0 && i % 10 == 0 && d->is_job_cancelled()) {
       d->abort_job();
@@ -160,14 +160,14 @@ void HPGL2_Draw_DCI_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* rend
   }
   HT_Rendition chosen;
   const HT_Rendition& pen = selectPen(*d, *rendition, color, chosen);
-  const int axis = zv::MirrorAxis(*d);
+  const int axis = zv::mirrorAxis(*d);
   int x0 = 0;
-  if (!zv::MirrorX(axis, pts[0].x, x0)) return;
+  if (!zv::mirrorX(axis, pts[0].x, x0)) return;
   if (!d->apply_fill_pattern(*rendition, HT_Int_XY{x0, pts[0].y})) {
     // The printer cannot fill it this way: strokes in the colour that chose
     // the pen fill it instead.
     strokeAttributes(*d);
-    zv::FillPolygonByStrokes(*d, pen, count, points);
+    zv::fillPolygonByStrokes(*d, pen, count, points);
     return;
   }
   d->move_pen(x0, pts[0].y, 1);
@@ -176,7 +176,7 @@ void HPGL2_Draw_DCI_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* rend
   bool cancelled = false;
   for (int i = 1; i < count; ++i) {
     int x = 0;
-    if (!zv::MirrorX(axis, pts[static_cast<std::size_t>(i)].x, x)) continue;
+    if (!zv::mirrorX(axis, pts[static_cast<std::size_t>(i)].x, x)) continue;
     d->polygon_move(x, pts[static_cast<std::size_t>(i)].y, 0);
     if (i % 10 == 0 && d->is_job_cancelled()) {
       cancelled = true;
@@ -211,8 +211,8 @@ void HPGL2_Draw_DC_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* rendi
   auto* ints = static_cast<HT_DCI_Point*>(block);
   bool fits = true;
   for (std::size_t i = 0; i < pts.size() && fits; ++i) {
-    fits = zv::RoundToDeviceInt(pts[i].x, ints[i].x) && zv::RoundToDeviceInt(pts[i].y, ints[i].y) &&
-           zv::RoundToDeviceInt(pts[i].z, ints[i].z);
+    fits = zv::roundToDeviceInt(pts[i].x, ints[i].x) && zv::roundToDeviceInt(pts[i].y, ints[i].y) &&
+           zv::roundToDeviceInt(pts[i].z, ints[i].z);
   }
   if (fits) {
     HPGL2_Draw_DCI_Polygon(renderer, rendition, count, ints, color);
@@ -234,19 +234,19 @@ void HPGL2_Draw_DCI_Polytriangle(HT_Renderer_Data* renderer, const HT_Rendition*
   }
   HT_Rendition chosen;
   const HT_Rendition& pen = selectPen(*d, *rendition, nullptr, chosen);
-  const int axis = zv::MirrorAxis(*d);
+  const int axis = zv::mirrorAxis(*d);
   int mx[3] = {};
-  if (!zv::MirrorX(axis, pts[0].x, mx[0])) return;
+  if (!zv::mirrorX(axis, pts[0].x, mx[0])) return;
   const int n = count - 2;
   if (!d->apply_fill_pattern(*rendition, HT_Int_XY{mx[0], pts[0].y})) {
     strokeAttributes(*d);
-    for (int i = 0; i < n; ++i) zv::FillPolygonByStrokes(*d, pen, 3, points + i);
+    for (int i = 0; i < n; ++i) zv::fillPolygonByStrokes(*d, pen, 3, points + i);
     return;
   }
   for (int i = 0; i < n; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    if (!zv::MirrorX(axis, pts[at].x, mx[0]) || !zv::MirrorX(axis, pts[at + 1].x, mx[1]) ||
-        !zv::MirrorX(axis, pts[at + 2].x, mx[2]))
+    if (!zv::mirrorX(axis, pts[at].x, mx[0]) || !zv::mirrorX(axis, pts[at + 1].x, mx[1]) ||
+        !zv::mirrorX(axis, pts[at + 2].x, mx[2]))
       continue;
     d->move_pen(mx[0], pts[at].y, 1);
     d->end_encoded_polyline();
@@ -276,7 +276,7 @@ void HPGL2_Draw_Dot(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
     if (!clip->point_inside(p)) return;
   }
   int x = 0;
-  if (!zv::MirrorX(zv::MirrorAxis(*d), point->x, x)) return;
+  if (!zv::mirrorX(zv::mirrorAxis(*d), point->x, x)) return;
   d->apply_line_width(*rendition);
   (void)d->apply_line_pattern(*rendition);
   HT_Rendition chosen;
@@ -328,10 +328,10 @@ void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data* renderer, const HT_Renditio
                                         end, rotation, color);
     return;
   }
-  const int axis = zv::MirrorAxis(*d);
+  const int axis = zv::mirrorAxis(*d);
   int cx = 0;
   int r = 0;
-  if (!zv::MirrorX(axis, centre->x, cx) || !zv::RoundToDeviceInt(radius_x, r)) return;
+  if (!zv::mirrorX(axis, centre->x, cx) || !zv::roundToDeviceInt(radius_x, r)) return;
   if (r == 0) {
     HPGL2_Draw_Dot(renderer, rendition, centre, color);
     return;
@@ -351,7 +351,7 @@ void HPGL2_Draw_DCI_Elliptical_Arc(HT_Renderer_Data* renderer, const HT_Renditio
     const double py = static_cast<double>(centre->y) +
                       static_cast<double>(std::sin(af)) * radius_x;
     int rx = 0;
-    return zv::RoundToDeviceInt(px, rx) && zv::RoundToDeviceInt(py, y) && zv::MirrorX(axis, rx, x);
+    return zv::roundToDeviceInt(px, rx) && zv::roundToDeviceInt(py, y) && zv::mirrorX(axis, rx, x);
   };
   int sx = 0, sy = 0, ex = 0, ey = 0;
   if (!pointAt(a, sx, sy) || !pointAt(b, ex, ey)) return;

@@ -75,7 +75,7 @@ using HostBlock = std::unique_ptr<std::uint8_t[], HostBlockFree>;
 // dynamic one, with entry 0 white.
 HT_Palette indexedPalette(HPGL2_Driver& d) {
   HT_Palette palette;
-  const HT_Palette* own = d.current_options().color_system() == 0
+  const HT_Palette* own = d.current_options().color_system() == HT_COLOR_SYSTEM_INDEXED
                               ? d.renderer_options().palette()
                               : d.m_palette.get();
   if (own) palette = *own;
@@ -93,429 +93,572 @@ HT_RGB32 entryColour(const HT_Palette& palette, int index) {
 enum class Direct { Bitonal, Index8, Rgb32 };
 
 void drawDirect(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
-                const HT_DCI_Point* start, const HT_DCI_Point* end, int row_bytes,
-                const void* rows, Direct kind, int format) {
-  HPGL2_Driver* d = deviceOf(renderer);
-  if (!d || !start || !end || !rows || row_bytes <= 0) return;
-  if (zv::FarOffPage(start->x) || zv::FarOffPage(start->y) || zv::FarOffPage(end->x) ||
-      zv::FarOffPage(end->y))
+                const HT_DCI_Point* start, const HT_DCI_Point* end, int row_bytes, const void* rows,
+                Direct kind, int format) {
+  HPGL2_Driver* device = deviceOf(renderer);
+  if (!device || !start || !end || !rows || row_bytes <= 0) return;
+  if (zv::farOffPage(start->x) || zv::farOffPage(start->y) || zv::farOffPage(end->x) ||
+      zv::farOffPage(end->y))
     return;
-  const std::int64_t w = std::llabs(std::int64_t{start->x} - end->x) + 1;
-  const std::int64_t h = std::int64_t{start->y} - end->y + 1;
-  if (w <= 0 || h <= 0 || w > kMaxSentColumns) return;
-  const std::int64_t need = kind == Direct::Bitonal ? (w + 7) / 8 : kind == Direct::Index8 ? w : 4 * w;
+  const std::int64_t columns = std::llabs(std::int64_t{start->x} - end->x) + 1;
+  const std::int64_t lines = std::int64_t{start->y} - end->y + 1;
+  if (columns <= 0 || lines <= 0 || columns > kMaxSentColumns) return;
+  const std::int64_t need = kind == Direct::Bitonal  ? (columns + 7) / 8
+                            : kind == Direct::Index8 ? columns
+                                                     : 4 * columns;
   if (row_bytes < need) return;
-  if (!d->supports_raster()) return;
-  if (kind == Direct::Bitonal && d->current_options().bitonal_format() != format) {
+  if (!device->supports_raster()) return;
+  if (kind == Direct::Bitonal && device->current_options().bitonal_format() != format) {
     HD_Standard_Draw_DCI_Bitonal_Image(renderer, rendition, start, end, row_bytes, rows, format);
     return;
   }
 
-  const int width = static_cast<int>(w), height = static_cast<int>(h);
+  const int width = static_cast<int>(columns), height = static_cast<int>(lines);
   HostBlock block;
   if (kind == Direct::Rgb32) {
-    block.reset(static_cast<std::uint8_t*>(
-        HD_AllocateMemory(static_cast<std::size_t>(need), nullptr)));
+    block.reset(
+        static_cast<std::uint8_t*>(HD_AllocateMemory(static_cast<std::size_t>(need), nullptr)));
     if (!block) return;
   }
   // Sized from the row sent, not the caller's row size, which may carry
   // any padding.
-  if (d->allocate_row_buffers(static_cast<int>(need)) != 0) return;
-  RowBuffers release{*d};
+  if (device->allocate_row_buffers(static_cast<int>(need)) != 0) return;
+  RowBuffers release{*device};
 
   // A block grows from the pen toward larger x' and y (see the page
   // set-up's notes in CONTRIBUTING): it starts at the corner of the
   // smallest x' and y, and the rows below, last first and each reversed,
   // fill the image's rectangle from there.
-  d->begin_raster_image(static_cast<int>(std::min(start->x, end->x)), end->y, 0);
+  device->begin_raster_image(static_cast<int>(std::min(start->x, end->x)), end->y, 0);
   HT_Palette palette;
-  if (kind == Direct::Index8) palette = indexedPalette(*d);
-  const int encoding = kind == Direct::Bitonal ? 0 : kind == Direct::Index8 ? 1 : 8;
+  if (kind == Direct::Index8) palette = indexedPalette(*device);
+  const int encoding = kind == Direct::Bitonal  ? zv::kEncodingTwoColour
+                       : kind == Direct::Index8 ? zv::kEncodingIndexed
+                                                : zv::kEncodingRgbRows;
   const int black[3] = {0, 0, 0};
-  d->begin_raster_graphics(width, height, decipoints(w, d->m_x_res), decipoints(h, d->m_y_res),
-                           encoding, black, 0, negativeMotion(*d), &palette, 0);
+  device->begin_raster_graphics(width, height, decipoints(columns, device->m_x_res),
+                                decipoints(lines, device->m_y_res), encoding, black, 0,
+                                negativeMotion(*device), &palette, 0);
 
   const auto* pixels = static_cast<const std::uint8_t*>(rows);
-  std::uint8_t* work = d->m_row_buffers[0].get();
+  std::uint8_t* work = device->m_row_buffers[0].get();
   bool cancelled = false;
-  for (std::int64_t y = h - 1; y >= 0 && !cancelled; --y) {
+  for (std::int64_t y = lines - 1; y >= 0 && !cancelled; --y) {
     const std::uint8_t* row = pixels + y * row_bytes;
     switch (kind) {
       case Direct::Bitonal: {
-        const std::size_t n = static_cast<std::size_t>(need);
-        std::memcpy(work, row, n);
-        zv::MirrorBitonalRow({work, n}, width, format);
-        d->send_bitonal_row({work, n});
+        const std::size_t bytes = static_cast<std::size_t>(need);
+        std::memcpy(work, row, bytes);
+        zv::mirrorBitonalRow({work, bytes}, width, format);
+        device->send_bitonal_row({work, bytes});
         break;
       }
       case Direct::Index8:
-        std::memcpy(work, row, static_cast<std::size_t>(w));
-        (void)zv::ReverseBytes({work, static_cast<std::size_t>(w)});
-        d->send_index8_row({work, static_cast<std::size_t>(w)});
+        std::memcpy(work, row, static_cast<std::size_t>(columns));
+        (void)zv::reverseBytes({work, static_cast<std::size_t>(columns)});
+        device->send_index8_row({work, static_cast<std::size_t>(columns)});
         break;
       case Direct::Rgb32:
-        std::memcpy(block.get(), row, static_cast<std::size_t>(4 * w));
-        (void)zv::ReverseInts({block.get(), static_cast<std::size_t>(4 * w)});
-        d->transform_rgb32_row({block.get(), static_cast<std::size_t>(4 * w)}, width);
+        std::memcpy(block.get(), row, static_cast<std::size_t>(4 * columns));
+        (void)zv::reverseInts({block.get(), static_cast<std::size_t>(4 * columns)});
+        device->transform_rgb32_row({block.get(), static_cast<std::size_t>(4 * columns)}, width);
         break;
     }
-    cancelled = d->is_job_cancelled();
+    cancelled = device->is_job_cancelled();
   }
   block.reset();
-  d->free_row_buffers();
-  d->end_raster_image();
-  if (cancelled) d->abort_job();
+  device->free_row_buffers();
+  device->end_raster_image();
+  if (cancelled) device->abort_job();
 }
 
 // ---- shared images -----------------------------------------------------------------
 
 enum class Path { Bitonal, Indexed, Rgb };
 
+// One shared image as the block carries it: where it starts, its size in
+// placed pixels and in sent ones (every step-th row and column of a scaled
+// image).
 struct SharedFrame {
-  HPGL2_Driver& d;
+  HPGL2_Driver& device;
   const HT_Rendition& rendition;
   const HT_Shared_Image& image;
   HT_Image_Source& source;
-  int sx, sy;                // start corner (mirrored)
-  std::int64_t w = 0, h = 0;  // source pixels
-  std::int64_t wr = 0, hr = 0;  // reduced
-  int step = 1;               // trunc(P)
+  int startX, startY;  // start corner (mirrored)
+  std::int64_t width = 0, height = 0;
+  std::int64_t sentWidth = 0, sentHeight = 0;
+  int step = 1;  // the whole part of the scale
   bool transparent = false;
   bool clipped = false;
 };
 
+// What a path's block carries: its encoding and palette, and the colour
+// table handed to the row source. A pen-pair block takes its palette from
+// the table the first band comes back with, so it starts only then.
+struct BlockPlan {
+  Path path = Path::Indexed;
+  int encoding = zv::kEncodingRgb;
+  HT_Palette palette;
+  HT_RGB32 table[HT_Palette::kEntries] = {};
+  bool startsWithFirstBand = false;
+  bool rowsAsIndices = false;  // bitonal path: rows go out as palette indices
+};
+
+// Which columns come back and which go out: the source delivers every
+// step-th column of a scaled request itself; when asked not to scale it
+// delivers all of them and the device picks every step-th.
+struct ColumnPlan {
+  std::int64_t rowBytes = 0;  // bytes of one delivered row
+  std::int64_t sentColumns = 0;
+  int pickStep = 1;
+};
+
+bool isPaletteSource(int format) {
+  return format == HT_SOURCE_PALETTE || format == HT_SOURCE_PALETTE_2;
+}
+
+// The grey a monochrome block prints a colour as, its alpha kept.
+HT_RGB32 greyed(HT_RGB32 c) {
+  std::uint8_t rgb[3] = {c.r, c.g, c.b};
+  zv::applyGreyRule(rgb);
+  return HT_RGB32{rgb[2], rgb[1], rgb[0], c.a};
+}
+
+// A grey through the device's pen colour objects, its alpha kept.
+HT_RGB32 penTransformed(HT_RGB32 c) {
+  std::uint8_t rgb[3] = {c.r, c.g, c.b};
+  zv::transformPenColour(false, rgb);
+  return HT_RGB32{rgb[2], rgb[1], rgb[0], c.a};
+}
+
 // Bytes of one delivered row of `columns` pixels in the request's format.
 std::int64_t deliveredBytes(const ImageDescriptor& r, std::int64_t columns) {
   switch (r.format) {
-    case 0: return (columns + 7) / 8;
-    case 1: return columns;
+    case HT_ROWS_BITS: return (columns + 7) / 8;
+    case HT_ROWS_INDICES: return columns;
     default: return 4 * columns;
   }
 }
 
-void runShared(SharedFrame& f, Path path) {
-  HPGL2_Driver& d = f.d;
-  const RasterParams& p = d.m_raster_params;
-  const HT_Image_Source& src = f.source;
-  const bool monochrome = d.m_color_output == 0;
-
-  // What the block carries, and the palettes and colour table the paths
-  // build.
-  int encoding = p.encoding;
-  HT_Palette palette;
-  bool deferBlock = false;
-  HT_RGB32 table[256] = {};
-  bool rowsAsIndices = false;  // bitonal path: rows through send_index8_row
-  const bool clippedOpaqueTwo = f.clipped && !src.transparent && src.format == 0;
-  switch (path) {
-    case Path::Bitonal:
-      if (src.format != 0 || clippedOpaqueTwo) {
-        // A two-colour picture prints its ink in the source's colour on
-        // every path, as an unclipped one does through colour index 1.
-        const bool twoColour =
-            src.format == 0 || ((src.format == 1 || src.format == 2) && src.palette_size == 2);
-        const HT_RGB32 ink = twoColour
-                                 ? HT_RGB32{static_cast<std::uint8_t>(src.color[2]),
-                                            static_cast<std::uint8_t>(src.color[1]),
-                                            static_cast<std::uint8_t>(src.color[0]), 255}
-                                 : kBlack;
-        zv::set_palette_entry(palette, 0, kWhite);
-        zv::set_palette_entry(palette, 1, kNearWhite);
-        zv::set_palette_entry(palette, 2, ink);
-        zv::set_palette_entry(palette, 3, ink);
-        rowsAsIndices = true;
-      }
-      encoding = clippedOpaqueTwo ? 1 : p.encoding;
-      table[0] = zv::kImageKeyColour;
-      table[1] = kWhite;
-      break;
-    case Path::Indexed:
-      if (!p.pen_pair) {
-        palette = indexedPalette(d);
-        table[0] = f.transparent ? zv::kImageKeyColour : kWhite;
-        for (int i = 1; i < 256; ++i) {
-          HT_RGB32 c = entryColour(palette, i);
-          if (monochrome) {
-            std::uint8_t rgb[3] = {c.r, c.g, c.b};
-            zv::ApplyGreyRule(rgb);
-            c = HT_RGB32{rgb[2], rgb[1], rgb[0], c.a};
-          }
-          table[i] = c;
-        }
-      } else {
-        deferBlock = true;
-      }
-      if (p.expand) encoding = 8;
-      break;
-    case Path::Rgb:
-      break;
-  }
-
-  ImageDescriptor request;
-  request.color_table = table;
-  int rows = 0, rowBytes = 0;
-  int* pointsRaw = nullptr;
-  d.prepare_image_descriptor(f.image, f.rendition.third_color(), static_cast<int>(f.w),
-                             static_cast<int>(f.h), table, &palette, f.rendition, request, rows,
-                             rowBytes, pointsRaw);
-  std::unique_ptr<int[]> points(pointsRaw);
-  if (path == Path::Rgb && f.transparent) request.scale = 1.0;
-
-  // The delivered columns: every trunc(P)-th one when the source scales,
-  // all of them when it was asked not to; the block takes every step-th.
+ColumnPlan planColumns(const SharedFrame& frame, const ImageDescriptor& request) {
+  const HT_Image_Source& src = frame.source;
   const std::int64_t requestColumns = std::int64_t{src.rect[2]} - src.rect[0];
   const int sourceStep = request.scale > 1.0 ? static_cast<int>(request.scale) : 1;
   const std::int64_t delivered =
       requestColumns > 0 ? (requestColumns + sourceStep - 1) / sourceStep : 0;
-  const int pickStep = sourceStep == 1 ? f.step : 1;
-  const std::int64_t need = deliveredBytes(request, delivered);
-  const std::int64_t sendColumns = std::min<std::int64_t>(f.wr, (delivered + pickStep - 1) / pickStep);
-  // A row past this is wider than any paper at any resolution: the caller's
-  // sizes, not a picture.
-  if (sendColumns > kMaxSentColumns) return;
+  ColumnPlan plan;
+  plan.pickStep = sourceStep == 1 ? frame.step : 1;
+  plan.rowBytes = deliveredBytes(request, delivered);
+  plan.sentColumns =
+      std::min<std::int64_t>(frame.sentWidth, (delivered + plan.pickStep - 1) / plan.pickStep);
+  return plan;
+}
 
-  // Row buffers and the rows the paths build, before the block starts,
-  // sized from the columns sent: the placed width may be far wider than
-  // the source rectangle that is all the block ever carries.
-  const std::int64_t columns = std::max<std::int64_t>(sendColumns, 1);
-  const std::int64_t w4 = columns - columns % 4 + 4;
-  const std::int64_t bufferBytes = path == Path::Bitonal ? columns
-                                   : path == Path::Indexed ? (p.expand ? 3 * w4 : w4)
-                                                           : 3 * w4;
-  // Colour system 2 blocks are always two-colour, and a printer without the
-  // image-data configuration keeps one bit a pixel: two-bit rows of a
-  // two-colour source go out as bits, ink set, so that the rows are what
-  // the block declares.
-  const bool packPens = path == Path::Bitonal && request.format == 1 &&
-                        (d.current_options().color_system() == 2 || d.m_old_hpgl2);
-  std::vector<std::uint8_t> expanded;
-  try {
-    if ((path == Path::Indexed && p.expand) || path == Path::Rgb)
-      expanded.resize(static_cast<std::size_t>(3 * columns));
-    if (packPens) expanded.resize(static_cast<std::size_t>((columns + 7) / 8));
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  if (d.allocate_row_buffers(static_cast<int>(bufferBytes)) != 0) return;
-  RowBuffers release{d};
-
-  const int colour[3] = {src.color[0], src.color[1], src.color[2]};
-  const int dw = decipoints(f.w, d.m_x_res), dh = decipoints(f.h, d.m_y_res);
-  auto beginBlock = [&] {
-    d.begin_raster_graphics(static_cast<int>(f.wr), static_cast<int>(f.hr), dw, dh, encoding,
-                            colour, f.transparent ? 1 : 0, negativeMotion(d),
-                            path == Path::Rgb ? nullptr : &palette, p.scaled);
-  };
-  // The block grows toward larger x' and y: it starts at the end corner,
-  // and the host's rows fill the rectangle from there.
-  d.begin_raster_image(static_cast<int>(f.sx - f.w + 1), static_cast<int>(f.sy - f.h + 1),
-                       f.transparent ? 1 : 0);
-  if (!deferBlock) beginBlock();
-
-  // Band height from the output bytes of one reduced row.
+// Rows a band asks for: the output bytes of one sent row into the band
+// budget, fewer for a transparent image.
+std::int64_t planBandRows(const SharedFrame& frame, Path path) {
   std::int64_t rowOut = 0;
   if (path == Path::Rgb)
-    rowOut = ((f.w * 32 + f.step - 1) / f.step + 31) / 32 * 4;
+    rowOut = ((frame.width * 32 + frame.step - 1) / frame.step + 31) / 32 * 4;
   else
-    rowOut = ((f.wr + 31) / 32 * 32) / 8;
-  const std::int64_t budget = path == Path::Rgb && f.transparent && !f.clipped
+    rowOut = ((frame.sentWidth + 31) / 32 * 32) / 8;
+  const std::int64_t budget = path == Path::Rgb && frame.transparent && !frame.clipped
                                   ? kTransparentRgbBudget
                                   : kBandBudget;
   std::int64_t band = rowOut > 0 ? budget / rowOut : 1;
-  if (f.transparent) band = std::min(band, kTransparentBandRows);
-  band = std::max<std::int64_t>(band, 1);
+  if (frame.transparent) band = std::min(band, kTransparentBandRows);
+  return std::max<std::int64_t>(band, 1);
+}
 
-  const std::int64_t R = rows;
+// Asks the source for `count` rows from row `at` of its rectangle; the
+// source is busy until releaseBand.
+HT_Image_Answer* fetchBand(SharedFrame& frame, ImageDescriptor& request, std::int64_t at,
+                           std::int64_t count, int bandIndex) {
+  const HT_Image_Source& src = frame.source;
   const std::int64_t first = src.rect[1];
+  request.left = src.rect[0];
+  request.right = src.rect[2];
+  request.bottom = static_cast<int>(first + at);
+  request.top = static_cast<int>(first + at + count - 1);
+  if (!src.color_flag) {
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 3; ++j) request.transform[i][j] = src.transform[i][j];
+    zv::snapTransformScale(request);
+  }
+  if (frame.device.m_raster_params.pen_pair && bandIndex > 0) request.pen_pair = 0;
+  frame.source.busy = 1;
+  return src.row_source ? src.row_source(&request, src.user, &frame.source.extra) : nullptr;
+}
+
+void releaseBand(SharedFrame& frame, HT_Image_Answer* answer) {
+  const HT_Image_Source& src = frame.source;
+  if (answer && src.release) src.release(answer, src.user, &frame.source.extra);
+  frame.source.busy = 0;
+}
+
+// An answer without an error mark whose rows hold what the plan reads (an
+// RGB source may leave out its rows: they are white).
+bool bandUsable(const HT_Image_Answer* answer, Path path, std::int64_t rowBytes) {
+  return answer && answer->error_mark == 0 && answer->error_mark_2 == 0 &&
+         (answer->rows == nullptr ? path == Path::Rgb
+                                  : answer->row_bytes >= rowBytes && rowBytes > 0);
+}
+
+// Pen pairs: the palette is the colour table the first band came back with.
+void takePenPairPalette(const HPGL2_Driver& device, BlockPlan& plan, bool transparent) {
+  const bool monochrome = device.m_color_output == 0;
+  for (int i = 1; i < HT_Palette::kEntries; ++i) {
+    HT_RGB32 c = plan.table[i];
+    if (monochrome) {
+      c = greyed(c);
+      if (!device.m_output_failed && !device.m_output_suppressed) c = penTransformed(c);
+    }
+    c.a = 255;
+    zv::set_palette_entry(plan.palette, i, c);
+  }
+  HT_RGB32 entry0 = plan.table[0];
+  entry0.a = 255;
+  zv::set_palette_entry(plan.palette, 0, transparent ? kWhite : entry0);
+}
+
+// Builds the rows each path sends from the rows the source delivers, in
+// buffers sized before the block starts.
+class SharedRowWriter {
+ public:
+  SharedRowWriter(HPGL2_Driver& device, const SharedFrame& frame, const BlockPlan& plan,
+                  const ImageDescriptor& request, const ColumnPlan& columns)
+      : m_device(device),
+        m_frame(frame),
+        m_plan(plan),
+        m_request(request),
+        m_columns(columns),
+        // Colour system 2 blocks are always two-colour, and a printer
+        // without the image-data configuration keeps one bit a pixel:
+        // two-bit rows of a two-colour source go out as bits, ink set, so
+        // that the rows are what the block declares.
+        m_packPens(plan.path == Path::Bitonal && request.format == HT_ROWS_INDICES &&
+                   (device.current_options().color_system() == HT_COLOR_SYSTEM_BITONAL || device.m_old_hpgl2)) {}
+
+  // The row buffers and the rows the paths build; false when they cannot
+  // be had.
+  [[nodiscard]] bool allocate() {
+    // Sized from the columns sent: the placed width may be far wider than
+    // the source rectangle that is all the block ever carries.
+    const std::int64_t columns = std::max<std::int64_t>(m_columns.sentColumns, 1);
+    const std::int64_t w4 = columns - columns % 4 + 4;
+    const bool rgbRows = (m_plan.path == Path::Indexed && m_device.m_raster_params.expand) ||
+                         m_plan.path == Path::Rgb;
+    const std::int64_t bufferBytes = m_plan.path == Path::Bitonal ? columns
+                                     : rgbRows                    ? 3 * w4
+                                                                  : w4;
+    try {
+      if (rgbRows) m_built.resize(static_cast<std::size_t>(3 * columns));
+      if (m_packPens) m_built.resize(static_cast<std::size_t>((columns + 7) / 8));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return m_device.allocate_row_buffers(static_cast<int>(bufferBytes)) == 0;
+  }
+
+  // One delivered row (null: an RGB source left it out).
+  void write(const std::uint8_t* row) {
+    const std::size_t n = static_cast<std::size_t>(m_columns.sentColumns);
+    switch (m_plan.path) {
+      case Path::Bitonal: writeBitonal(row, n); break;
+      case Path::Indexed: writeIndexed(row, n); break;
+      case Path::Rgb: writeRgb(row, n); break;
+    }
+  }
+
+ private:
+  void writeBitonal(const std::uint8_t* row, std::size_t n) {
+    std::size_t bytes = m_request.format == HT_ROWS_BITS ? (n + 7) / 8 : n;
+    if (m_packPens) {
+      std::fill(m_built.begin(), m_built.end(), std::uint8_t{0});
+      // Two bits a pixel: 0 unprinted, 1 paper, 2 and 3 ink.
+      for (std::size_t k = 0; k < n; ++k)
+        if (row[k] >= 2) m_built[k / 8] |= static_cast<std::uint8_t>(0x80u >> (k % 8));
+      bytes = (n + 7) / 8;
+      row = m_built.data();
+    }
+    if (m_plan.rowsAsIndices && !m_packPens)
+      m_device.send_index8_row({row, bytes});
+    else
+      m_device.send_bitonal_row({row, bytes});
+  }
+
+  void writeIndexed(const std::uint8_t* row, std::size_t n) {
+    if (!m_device.m_raster_params.expand) {
+      m_device.send_index8_row({row, n});
+      return;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const HT_RGB32 c = entryColour(m_plan.palette, row[k]);
+      m_built[3 * k] = c.r;
+      m_built[3 * k + 1] = c.g;
+      m_built[3 * k + 2] = c.b;
+    }
+    m_device.transform_rgb24_row({m_built.data(), 3 * n}, static_cast<int>(3 * n));
+  }
+
+  void writeRgb(const std::uint8_t* row, std::size_t n) {
+    if (!row) {
+      // Every missing row is white again: the previous row's transform
+      // left its own colours in the buffer.
+      std::fill(m_built.begin(), m_built.end(), std::uint8_t{255});
+    } else {
+      const std::size_t pick = static_cast<std::size_t>(m_columns.pickStep);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t* px = row + 4 * k * pick;
+        std::uint8_t red = px[0], green = px[1], blue = px[2];
+        if (m_frame.transparent) {
+          // White stays the transparent colour: a hidden pixel is white, a
+          // white one shown is nearly so.
+          if (px[3] == 0) {
+            red = green = blue = 255;
+          } else if (red == 255 && green == 255 && blue == 255) {
+            blue = 254;
+          }
+        }
+        m_built[3 * k] = red;
+        m_built[3 * k + 1] = green;
+        m_built[3 * k + 2] = blue;
+      }
+    }
+    m_device.transform_rgb24_row({m_built.data(), 3 * n}, static_cast<int>(3 * n));
+  }
+
+  HPGL2_Driver& m_device;
+  const SharedFrame& m_frame;
+  const BlockPlan& m_plan;
+  const ImageDescriptor& m_request;
+  const ColumnPlan& m_columns;
+  const bool m_packPens;
+  std::vector<std::uint8_t> m_built;  // the rows the paths build
+};
+
+// Where the rows sent so far have got to, across bands.
+struct SentRows {
   std::int64_t nextRow = 0;  // the next row of the rectangle to send
   std::int64_t sent = 0;
+};
+
+// Writes every step-th row of a band of `count` rows from row `at`; false
+// when the job was cancelled on the way.
+bool writeBand(const SharedFrame& frame, SharedRowWriter& writer, const HT_Image_Answer& answer,
+               std::int64_t at, std::int64_t count, SentRows& progress) {
+  for (std::int64_t row = at; row < at + count && progress.sent < frame.sentHeight; ++row) {
+    if (row != progress.nextRow) continue;
+    progress.nextRow += frame.step;
+    ++progress.sent;
+    writer.write(answer.rows ? answer.rows + (row - at) * answer.row_bytes : nullptr);
+    if (frame.device.is_job_cancelled()) return false;
+  }
+  return true;
+}
+
+// The frame every path shares: the request, the buffers, the block and the
+// bands, each band's rows handed to the path's writer.
+void sendSharedRows(SharedFrame& frame, BlockPlan& plan) {
+  HPGL2_Driver& device = frame.device;
+  const RasterParams& params = device.m_raster_params;
+  const HT_Image_Source& src = frame.source;
+
+  ImageDescriptor request;
+  request.color_table = plan.table;
+  int rowCount = 0, rowBytes = 0;
+  int* pointsRaw = nullptr;
+  device.prepare_image_descriptor(frame.image, frame.rendition.third_color(),
+                                  static_cast<int>(frame.width), static_cast<int>(frame.height),
+                                  plan.table, &plan.palette, frame.rendition, request, rowCount,
+                                  rowBytes, pointsRaw);
+  std::unique_ptr<int[]> points(pointsRaw);
+  if (plan.path == Path::Rgb && frame.transparent) request.scale = 1.0;
+
+  const ColumnPlan columns = planColumns(frame, request);
+  // A row past this is wider than any paper at any resolution: the caller's
+  // sizes, not a picture.
+  if (columns.sentColumns > kMaxSentColumns) return;
+  SharedRowWriter writer(device, frame, plan, request, columns);
+  if (!writer.allocate()) return;
+  RowBuffers release{device};
+
+  const int colour[3] = {src.color[0], src.color[1], src.color[2]};
+  const int destWidth = decipoints(frame.width, device.m_x_res);
+  const int destHeight = decipoints(frame.height, device.m_y_res);
+  auto beginBlock = [&] {
+    device.begin_raster_graphics(static_cast<int>(frame.sentWidth),
+                                 static_cast<int>(frame.sentHeight), destWidth, destHeight,
+                                 plan.encoding, colour, frame.transparent ? 1 : 0,
+                                 negativeMotion(device),
+                                 plan.path == Path::Rgb ? nullptr : &plan.palette, params.scaled);
+  };
+  // The block grows toward larger x' and y: it starts at the end corner,
+  // and the host's rows fill the rectangle from there.
+  device.begin_raster_image(static_cast<int>(frame.startX - frame.width + 1),
+                            static_cast<int>(frame.startY - frame.height + 1),
+                            frame.transparent ? 1 : 0);
+  if (!plan.startsWithFirstBand) beginBlock();
+
+  // Bands from the top, or on a turned page aligned on the bottom (the
+  // first band takes what is left over); within a band every step-th row
+  // goes out.
+  const std::int64_t bandRows = planBandRows(frame, plan.path);
+  const std::int64_t rows = rowCount;
+  SentRows progress;
   bool cancelled = false;
   bool stop = false;
-  // Band boundaries: from the top, or with a rotated page aligned on the
-  // bottom (the first band takes what is left over).
   std::int64_t at = 0;
   int bandIndex = 0;
-  while (at < R && !stop && !cancelled && sent < f.hr) {
-    std::int64_t count = band;
-    if (d.m_rotated == 1 && bandIndex == 0 && R % band != 0) count = R % band;
-    count = std::min(count, R - at);
-    request.left = src.rect[0];
-    request.right = src.rect[2];
-    request.bottom = static_cast<int>(first + at);
-    request.top = static_cast<int>(first + at + count - 1);
-    if (!src.color_flag) {
-      for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 3; ++j) request.transform[i][j] = src.transform[i][j];
-      zv::SnapTransformScale(request);
-    }
-    if (p.pen_pair && bandIndex > 0) request.pen_pair = 0;
-
-    f.source.busy = 1;
-    HT_Image_Answer* answer =
-        src.row_source ? src.row_source(&request, src.user, &f.source.extra) : nullptr;
-    const bool good = answer && answer->error_mark == 0 && answer->error_mark_2 == 0 &&
-                      (answer->rows == nullptr ? path == Path::Rgb
-                                               : answer->row_bytes >= need && need > 0);
-    if (good && deferBlock && bandIndex == 0) {
-      // Pen pairs: the palette comes with the first band's colour table.
-      for (int i = 1; i < 256; ++i) {
-        HT_RGB32 c = table[i];
-        if (monochrome) {
-          std::uint8_t rgb[3] = {c.r, c.g, c.b};
-          zv::ApplyGreyRule(rgb);
-          if (!d.m_output_failed && !d.m_output_suppressed) {
-            zv::TransformPenColour(false, rgb);
-          }
-          c = HT_RGB32{rgb[2], rgb[1], rgb[0], 255};
-        }
-        c.a = 255;
-        zv::set_palette_entry(palette, i, c);
-      }
-      zv::set_palette_entry(palette, 0, f.transparent ? kWhite : HT_RGB32{table[0].b, table[0].g, table[0].r, 255});
+  while (at < rows && !stop && !cancelled && progress.sent < frame.sentHeight) {
+    std::int64_t count = bandRows;
+    if (device.m_rotated == 1 && bandIndex == 0 && rows % bandRows != 0) count = rows % bandRows;
+    count = std::min(count, rows - at);
+    HT_Image_Answer* answer = fetchBand(frame, request, at, count, bandIndex);
+    const bool good = bandUsable(answer, plan.path, columns.rowBytes);
+    if (good && plan.startsWithFirstBand && bandIndex == 0) {
+      takePenPairPalette(device, plan, frame.transparent);
       beginBlock();
     }
     if (!good) {
       // The source keeps its error code; the image ends here.
       stop = true;
     } else {
-      for (std::int64_t g = at; g < at + count && sent < f.hr; ++g) {
-        if (g != nextRow) continue;
-        nextRow += f.step;
-        ++sent;
-        const std::uint8_t* row =
-            answer->rows ? answer->rows + (g - at) * answer->row_bytes : nullptr;
-        const std::size_t n = static_cast<std::size_t>(sendColumns);
-        switch (path) {
-          case Path::Bitonal: {
-            std::size_t bytes = request.format == 0 ? (n + 7) / 8 : n;
-            if (packPens) {
-              std::fill(expanded.begin(), expanded.end(), std::uint8_t{0});
-              // Two bits a pixel: 0 unprinted, 1 paper, 2 and 3 ink.
-              for (std::size_t k = 0; k < n; ++k)
-                if (row[k] >= 2) expanded[k / 8] |= static_cast<std::uint8_t>(0x80u >> (k % 8));
-              bytes = (n + 7) / 8;
-              row = expanded.data();
-            }
-            if (rowsAsIndices && !packPens)
-              d.send_index8_row({row, bytes});
-            else
-              d.send_bitonal_row({row, bytes});
-            break;
-          }
-          case Path::Indexed:
-            if (p.expand) {
-              for (std::size_t k = 0; k < n; ++k) {
-                const HT_RGB32 c = entryColour(palette, row[k]);
-                expanded[3 * k] = c.r;
-                expanded[3 * k + 1] = c.g;
-                expanded[3 * k + 2] = c.b;
-              }
-              d.transform_rgb24_row({expanded.data(), 3 * n}, static_cast<int>(3 * n));
-            } else {
-              d.send_index8_row({row, n});
-            }
-            break;
-          case Path::Rgb:
-            if (!row) {
-              // Every missing row is white again: the previous row's
-              // transform left its own colours in the buffer.
-              std::fill(expanded.begin(), expanded.end(), std::uint8_t{255});
-            } else {
-              for (std::size_t k = 0; k < n; ++k) {
-                const std::uint8_t* px = row + 4 * k * static_cast<std::size_t>(pickStep);
-                std::uint8_t r = px[0], gg = px[1], b = px[2];
-                if (f.transparent) {
-                  if (px[3] == 0) {
-                    r = gg = b = 255;
-                  } else if (r == 255 && gg == 255 && b == 255) {
-                    b = 254;
-                  }
-                }
-                expanded[3 * k] = r;
-                expanded[3 * k + 1] = gg;
-                expanded[3 * k + 2] = b;
-              }
-            }
-            d.transform_rgb24_row({expanded.data(), 3 * n}, static_cast<int>(3 * n));
-            break;
-        }
-        if (d.is_job_cancelled()) {
-          cancelled = true;
-          break;
-        }
-      }
+      cancelled = !writeBand(frame, writer, *answer, at, count, progress);
     }
-    if (answer && src.release) src.release(answer, src.user, &f.source.extra);
-    f.source.busy = 0;
+    releaseBand(frame, answer);
     at += count;
     ++bandIndex;
   }
 
-  d.free_row_buffers();
+  device.free_row_buffers();
   points.reset();
-  d.end_raster_image();
-  if (cancelled) d.abort_job();
+  device.end_raster_image();
+  if (cancelled) device.abort_job();
 }
 
-void drawSharedImage(HPGL2_Driver& d, const HT_Rendition& rendition, int sx, int sy, int ex,
+// Two-colour rows: the source's bits, or under a clip or for a palette
+// source a four-entry palette (unprinted, paper, ink twice) the rows index.
+void sendSharedImageBitonal(SharedFrame& frame) {
+  const HT_Image_Source& src = frame.source;
+  const RasterParams& params = frame.device.m_raster_params;
+  BlockPlan plan;
+  plan.path = Path::Bitonal;
+  const bool clippedOpaqueTwo =
+      frame.clipped && !src.transparent && src.format == HT_SOURCE_TWO_COLOUR;
+  if (src.format != HT_SOURCE_TWO_COLOUR || clippedOpaqueTwo) {
+    // A two-colour picture prints its ink in the source's colour on every
+    // path, as an unclipped one does through colour index 1.
+    const bool twoColour = src.format == HT_SOURCE_TWO_COLOUR ||
+                           (isPaletteSource(src.format) && src.palette_size == 2);
+    const HT_RGB32 ink = twoColour ? HT_RGB32{static_cast<std::uint8_t>(src.color[2]),
+                                              static_cast<std::uint8_t>(src.color[1]),
+                                              static_cast<std::uint8_t>(src.color[0]), 255}
+                                   : kBlack;
+    zv::set_palette_entry(plan.palette, 0, kWhite);
+    zv::set_palette_entry(plan.palette, 1, kNearWhite);
+    zv::set_palette_entry(plan.palette, 2, ink);
+    zv::set_palette_entry(plan.palette, 3, ink);
+    plan.rowsAsIndices = true;
+  }
+  plan.encoding = clippedOpaqueTwo ? zv::kEncodingIndexed : params.encoding;
+  plan.table[0] = zv::kImageKeyColour;
+  plan.table[1] = kWhite;
+  sendSharedRows(frame, plan);
+}
+
+// Palette rows: indices into the device's palette (its grey in
+// monochrome), or with pen pairs the source's own indices and colours; with
+// the expand flag the rows go out as their colours.
+void sendSharedImageIndexed(SharedFrame& frame) {
+  HPGL2_Driver& device = frame.device;
+  const RasterParams& params = device.m_raster_params;
+  BlockPlan plan;
+  plan.path = Path::Indexed;
+  plan.encoding = params.expand ? zv::kEncodingRgbRows : params.encoding;
+  if (params.pen_pair) {
+    plan.startsWithFirstBand = true;
+  } else {
+    const bool monochrome = device.m_color_output == 0;
+    plan.palette = indexedPalette(device);
+    plan.table[0] = frame.transparent ? zv::kImageKeyColour : kWhite;
+    for (int i = 1; i < HT_Palette::kEntries; ++i) {
+      const HT_RGB32 c = entryColour(plan.palette, i);
+      plan.table[i] = monochrome ? greyed(c) : c;
+    }
+  }
+  sendSharedRows(frame, plan);
+}
+
+// Direct-colour rows: the source's red, green and blue.
+void sendSharedImageRgb(SharedFrame& frame) {
+  BlockPlan plan;
+  plan.path = Path::Rgb;
+  plan.encoding = frame.device.m_raster_params.encoding;
+  sendSharedRows(frame, plan);
+}
+
+void drawSharedImage(HPGL2_Driver& device, const HT_Rendition& rendition, int sx, int sy, int ex,
                      int ey, const HT_Shared_Image& image) {
   HT_Image_Source& src = *image.source;
-  const int kind = src.color_flag ? d.m_rcm_values[1] : d.m_rcm_values[0];
+  const int kind = src.color_flag ? device.m_rcm_values[1] : device.m_rcm_values[0];
   if (kind == 0) return;
-  d.choose_raster_parameters(kind, image);
-  RasterParams& p = d.m_raster_params;
-  if (src.color_flag) p.pen_pair = 0;
+  device.choose_raster_parameters(kind, image);
+  RasterParams& params = device.m_raster_params;
+  if (src.color_flag) params.pen_pair = 0;
   const bool clipped = rendition.values().clip.get() != nullptr;
   if (clipped) {
-    p.scale = 1.0;
-    p.scaled = 0;
-    p.pen_pair = 0;
-    p.expand = 0;
+    params.scale = 1.0;
+    params.scaled = 0;
+    params.pen_pair = 0;
+    params.expand = 0;
   }
   // The scale comes from our own tables, but a caller may have left any
   // value behind; below 1 it is no scale at all.
-  const double P = std::isfinite(p.scale) && p.scale >= 1.0 ? p.scale : 1.0;
+  const double scale = std::isfinite(params.scale) && params.scale >= 1.0 ? params.scale : 1.0;
 
-  SharedFrame f{d, rendition, image, src, sx, sy};
-  f.w = std::int64_t{sx} - ex + 1;
-  f.h = std::int64_t{sy} - ey + 1;
-  if (f.w <= 0 || f.h <= 0) return;
-  f.step = static_cast<int>(P);
-  f.wr = static_cast<std::int64_t>((static_cast<double>(f.w) + P - 1) / P);
-  f.hr = static_cast<std::int64_t>((static_cast<double>(f.h) + P - 1) / P);
-  f.transparent = src.transparent || clipped;
-  f.clipped = clipped;
+  SharedFrame frame{device, rendition, image, src, sx, sy};
+  frame.width = std::int64_t{sx} - ex + 1;
+  frame.height = std::int64_t{sy} - ey + 1;
+  if (frame.width <= 0 || frame.height <= 0) return;
+  frame.step = static_cast<int>(scale);
+  frame.sentWidth = static_cast<std::int64_t>((static_cast<double>(frame.width) + scale - 1) / scale);
+  frame.sentHeight =
+      static_cast<std::int64_t>((static_cast<double>(frame.height) + scale - 1) / scale);
+  frame.transparent = src.transparent || clipped;
+  frame.clipped = clipped;
 
-  const int system = d.current_options().color_system();
-  const bool twoColour = src.format == 0 || ((src.format == 1 || src.format == 2) &&
-                                             src.palette_size == 2 && src.transparent);
-  Path path = Path::Indexed;
-  if (system == 2 || twoColour)
-    path = Path::Bitonal;
-  else if (system == 1 && p.encoding == 3)
-    path = Path::Rgb;
-  runShared(f, path);
+  const int system = device.current_options().color_system();
+  const bool twoColour = src.format == HT_SOURCE_TWO_COLOUR ||
+                         (isPaletteSource(src.format) && src.palette_size == 2 && src.transparent);
+  if (system == HT_COLOR_SYSTEM_BITONAL || twoColour)
+    sendSharedImageBitonal(frame);
+  else if (system == HT_COLOR_SYSTEM_RGB && params.encoding == zv::kEncodingRgb)
+    sendSharedImageRgb(frame);
+  else
+    sendSharedImageIndexed(frame);
 }
 
 void placeSharedImage(HT_Renderer_Data* renderer, const HT_Rendition* rendition, std::int64_t x,
                       std::int64_t y, const HT_DCI_Point& given, const HT_Shared_Image* image) {
-  HPGL2_Driver* d = deviceOf(renderer);
-  if (!d || !rendition || !image) return;
-  int sx = 0;
-  if (zv::FarOffPage(x) || zv::FarOffPage(y) || !zv::MirrorX(zv::MirrorAxis(*d), x, sx) ||
-      zv::FarOffPage(sx))
+  HPGL2_Driver* device = deviceOf(renderer);
+  if (!device || !rendition || !image) return;
+  int startX = 0;
+  if (zv::farOffPage(x) || zv::farOffPage(y) || !zv::mirrorX(zv::mirrorAxis(*device), x, startX) ||
+      zv::farOffPage(startX))
     return;
-  const int sy = static_cast<int>(y);
-  const std::int64_t ex = std::int64_t{sx} - image->width + 1;
-  const std::int64_t ey = y - image->height + 1;
-  if (zv::FarOffPage(ex) || zv::FarOffPage(ey)) return;
-  if (d->supports_raster()) {
-    if (image->format == 8 && image->source)
-      drawSharedImage(*d, *rendition, sx, sy, static_cast<int>(ex), static_cast<int>(ey), *image);
-    else if (image->format != 8)
+  const int startY = static_cast<int>(y);
+  const std::int64_t endX = std::int64_t{startX} - image->width + 1;
+  const std::int64_t endY = y - image->height + 1;
+  if (zv::farOffPage(endX) || zv::farOffPage(endY)) return;
+  if (device->supports_raster()) {
+    if (image->format == HT_SHARED_IMAGE_SOURCED && image->source)
+      drawSharedImage(*device, *rendition, startX, startY, static_cast<int>(endX),
+                      static_cast<int>(endY), *image);
+    else if (image->format != HT_SHARED_IMAGE_SOURCED)
       HD_Standard_Draw_DCI_Image(renderer, rendition, &given, image);
-    d->m_cmd_state.pen = -1;
-    d->m_cmd_state.line_color = 0;
+    device->m_cmd_state.pen = -1;
+    device->m_cmd_state.line_color = 0;
   }
 }
 
@@ -523,12 +666,12 @@ void placeSharedImage(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
 
 namespace zv {
 
-int ReverseBytes(std::span<std::uint8_t> row) noexcept {
+int reverseBytes(std::span<std::uint8_t> row) noexcept {
   std::reverse(row.begin(), row.end());
   return static_cast<int>(row.size() / 2);
 }
 
-int ReverseInts(std::span<std::uint8_t> row) noexcept {
+int reverseInts(std::span<std::uint8_t> row) noexcept {
   const std::size_t n = row.size() / 4;
   std::uint8_t* p = row.data();
   // Whole words a pixel: a row of an A0 image is some twenty thousand.
@@ -543,7 +686,7 @@ int ReverseInts(std::span<std::uint8_t> row) noexcept {
   return static_cast<int>(n / 2);
 }
 
-void MirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexcept {
+void mirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexcept {
   if (width <= 0) return;
   const std::size_t n = std::min(row.size(), (static_cast<std::size_t>(width) + 7) / 8);
   if (n == 0) return;
@@ -551,7 +694,7 @@ void MirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexce
   // Reversed bytes of a row whose first pixel is the low bit read, high bit
   // first, as the mirrored row; a high-bit-first row also needs its bits
   // turned within each byte.
-  (void)ReverseBytes(bytes);
+  (void)reverseBytes(bytes);
   const bool lsb = HT_Bitonal_Format::lsb_first(format);
   const bool invert = HT_Bitonal_Format::one_is_paper(format);
   for (std::uint8_t& b : bytes) {
@@ -571,7 +714,7 @@ void MirrorBitonalRow(std::span<std::uint8_t> row, int width, int format) noexce
   if (tail) bytes[n - 1] &= static_cast<std::uint8_t>(0xFF << (8 - tail));
 }
 
-void SnapTransformScale(ImageDescriptor& r) noexcept {
+void snapTransformScale(ImageDescriptor& r) noexcept {
   auto& t = r.transform;
   const bool kept = std::fabs(t[0][1]) < 1e-5 && std::fabs(t[1][0]) < 1e-5;
   const bool swapped = !kept && std::fabs(t[0][0]) < 1e-5 && std::fabs(t[1][1]) < 1e-5;

@@ -22,7 +22,7 @@ bool sameColour(HT_RGB32 a, HT_RGB32 b) noexcept {
 
 namespace zv {
 
-HT_RGB32 DevicePenColour(const HPGL2_Driver& d, HT_RGB32 c) noexcept {
+HT_RGB32 devicePenColour(const HPGL2_Driver& d, HT_RGB32 c) noexcept {
   if (d.m_raster_device && d.m_gamma > 1.0f) {
     c.r = d.m_gamma_lut[c.r];
     c.g = d.m_gamma_lut[c.g];
@@ -31,13 +31,13 @@ HT_RGB32 DevicePenColour(const HPGL2_Driver& d, HT_RGB32 c) noexcept {
   return c;
 }
 
-void TransformDevicePen(const HPGL2_Driver& d, std::uint8_t rgb[3]) {
+void transformDevicePen(const HPGL2_Driver& d, std::uint8_t rgb[3]) {
   // Once the job sends nothing more, its colours need no work.
   if (d.m_output_failed || d.m_output_suppressed) return;
-  TransformPenColour(d.m_color_output != 0, rgb);
+  transformPenColour(d.m_color_output != 0, rgb);
 }
 
-int ExactPaletteEntry(const HT_Palette& palette, HT_RGB32 c) noexcept {
+int exactPaletteEntry(const HT_Palette& palette, HT_RGB32 c) noexcept {
   // The host may answer -1 for an exact match it does not find: a miss.
   const int i = palette.closest_match(c, true);
   return i >= 0 && i < HT_Palette::kEntries && sameColour(palette.entry(i).color, c) ? i : -1;
@@ -57,7 +57,7 @@ class ExactEntryCache {
  public:
   ExactEntryCache() { clear(); }
 
-  // ExactPaletteEntry's answer; `anyUsed` tells whether some entry is used.
+  // exactPaletteEntry's answer; `anyUsed` tells whether some entry is used.
   int find(const HT_Palette& palette, HT_RGB32 c, bool& anyUsed) noexcept {
     const HT_Palette_Entry* live = &palette.entry(0);
     if (std::memcmp(live, m_seen, sizeof m_seen) != 0) {
@@ -72,7 +72,7 @@ class ExactEntryCache {
       if (e.count > 0 && sameColour(e.color, c)) return usedOr(s.entry, anyUsed);
     }
     s.key = key;
-    s.entry = static_cast<std::int16_t>(ExactPaletteEntry(palette, c));
+    s.entry = static_cast<std::int16_t>(exactPaletteEntry(palette, c));
     return usedOr(s.entry, anyUsed);
   }
 
@@ -118,12 +118,12 @@ ExactEntryCache& exactEntryCache() {
 
 }  // namespace
 
-int CachedPaletteEntry(const HT_Palette& palette, HT_RGB32 c) noexcept {
+int cachedPaletteEntry(const HT_Palette& palette, HT_RGB32 c) noexcept {
   bool anyUsed = false;
   return exactEntryCache().find(palette, c, anyUsed);
 }
 
-int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
+int paletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
   HT_Palette& palette = *d.m_palette;
   ExactEntryCache& cache = exactEntryCache();
   bool anyUsed = false;
@@ -145,9 +145,9 @@ int PaletteColourToPen(HPGL2_Driver& d, HT_RGB32 c, int fallback) {
   set_palette_entry(palette, p, c);
   cache.redefined(palette, p, c);
   std::uint8_t rgb[3] = {c.r, c.g, c.b};
-  if (d.m_color_output == 0) ApplyGreyRule(rgb);
+  if (d.m_color_output == 0) applyGreyRule(rgb);
   d.end_encoded_polyline();
-  TransformDevicePen(d, rgb);
+  transformDevicePen(d, rgb);
   d.emit_pen_color(p, rgb[0], rgb[1], rgb[2]);
   return p;
 }
@@ -171,11 +171,11 @@ void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition& rendition) {
     m_cmd_state.pen = pen;
   };
   const int system = m_virtual_pens ? 0 : current_options().color_system();
-  if (system == 1) {
+  if (system == HT_COLOR_SYSTEM_RGB) {
     int pen = map_line_color_to_pen(rendition);
     if (pen == 0) pen = 1;
     selectIfChanged(pen, penToSelect(pen));
-  } else if (system == 2) {
+  } else if (system == HT_COLOR_SYSTEM_BITONAL) {
     // One pen for everything: selected once after each cache reset.
     if (m_cmd_state.pen < 1) {
       end_encoded_polyline();
@@ -191,9 +191,9 @@ void HPGL2_Driver::select_pen_for_rendition(const HT_Rendition& rendition) {
 
 int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition& rendition) {
   const int system = current_options().color_system();
-  if (system == 1) {
-    const HT_RGB32 c = zv::DevicePenColour(*this, rendition.line_color());
-    if (m_palette) return zv::PaletteColourToPen(*this, c, 1);
+  if (system == HT_COLOR_SYSTEM_RGB) {
+    const HT_RGB32 c = zv::devicePenColour(*this, rendition.line_color());
+    if (m_palette) return zv::paletteColourToPen(*this, c, 1);
     if (packed(c) != m_cmd_state.line_color) {
       end_encoded_polyline();
       emit_pen_color(1, c.r, c.g, c.b);
@@ -201,36 +201,36 @@ int HPGL2_Driver::map_line_color_to_pen(const HT_Rendition& rendition) {
     }
     return 1;
   }
-  if (system == 2) {
+  if (system == HT_COLOR_SYSTEM_BITONAL) {
     if (m_raster_device) return 1;
-    return zv::CurrentPhysicalPen(*this);
+    return zv::currentPhysicalPen(*this);
   }
   return rendition.line_pen();
 }
 
 int HPGL2_Driver::map_fill_color_to_pen(const HT_Rendition& rendition) {
   const int system = current_options().color_system();
-  if (system == 1) {
-    const HT_RGB32 c = zv::DevicePenColour(*this, rendition.fill_color());
-    if (m_palette) return zv::PaletteColourToPen(*this, c, 0);
+  if (system == HT_COLOR_SYSTEM_RGB) {
+    const HT_RGB32 c = zv::devicePenColour(*this, rendition.fill_color());
+    if (m_palette) return zv::paletteColourToPen(*this, c, 0);
     if (packed(c) != m_cmd_state.fill_color) {
       emit_pen_color(2, c.r, c.g, c.b);
       m_cmd_state.fill_color = packed(c);
     }
     return 2;
   }
-  if (system == 2) return 0;
+  if (system == HT_COLOR_SYSTEM_BITONAL) return 0;
   return rendition.fill_pen();
 }
 
 namespace zv {
 
-int CurrentPhysicalPen(const HPGL2_Driver& d) {
+int currentPhysicalPen(const HPGL2_Driver& d) {
   const HT_Plotter_Configuration* config =
       d.plotter_definition() ? d.plotter_definition()->get_plotter_configuration() : nullptr;
   const HT_Pen_Configuration* pens = config ? config->get_phys_pen_configuration() : nullptr;
   const HT_Physical_Pen* current = pens ? pens->current_pen() : nullptr;
-  const long number = current ? PenNumberOfName(current->name.text()) : 0;
+  const long number = current ? penNumberOfName(current->name.text()) : 0;
   return number < 1 ? 1 : static_cast<int>(number);
 }
 
@@ -239,7 +239,7 @@ int CurrentPhysicalPen(const HPGL2_Driver& d) {
 void HPGL2_Driver::download_pen_palette() {
   if (m_virtual_pens) return;
   const int system = current_options().color_system();
-  if (system == 2 || (system == 1 && !m_palette)) return;
+  if (system == HT_COLOR_SYSTEM_BITONAL || (system == HT_COLOR_SYSTEM_RGB && !m_palette)) return;
 
   emit_pen_count_and_range(HT_Palette::kEntries);
   const bool mono = m_color_output == 0;
@@ -247,13 +247,13 @@ void HPGL2_Driver::download_pen_palette() {
   // near-black 1,1,1 as black, then the job's colour processing.
   auto send = [&](int pen, HT_RGB32 c) {
     std::uint8_t rgb[3] = {c.r, c.g, c.b};
-    if (mono) zv::ApplyGreyRule(rgb);
+    if (mono) zv::applyGreyRule(rgb);
     if (rgb[0] == 1 && rgb[1] == 1 && rgb[2] == 1) rgb[0] = rgb[1] = rgb[2] = 0;
-    zv::TransformDevicePen(*this, rgb);
+    zv::transformDevicePen(*this, rgb);
     emit_pen_color(pen, rgb[0], rgb[1], rgb[2]);
   };
 
-  if (system == 1) {
+  if (system == HT_COLOR_SYSTEM_RGB) {
     for (int i = 1; i < HT_Palette::kEntries; ++i) {
       const HT_Palette_Entry& e = m_palette->entry(i);
       send(i, e.count != 0 ? e.color : HT_RGB32{});

@@ -27,8 +27,8 @@ using zv::rtl::RtlFrag;
 
 namespace {
 
-const char16_t* hp(Frag f) { return zv::hpgl2::Fragment(f).data(); }
-const char16_t* rtl(RtlFrag f) { return zv::rtl::Fragment(f).data(); }
+const char16_t* hp(Frag f) { return zv::hpgl2::fragmentText(f).data(); }
+const char16_t* rtl(RtlFrag f) { return zv::rtl::fragmentText(f).data(); }
 
 std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -57,8 +57,8 @@ bool sameColour(const zv::rtl::RowColour& a, const zv::rtl::RowColour& b) {
 
 // The "Debug" boxes of a row whose colour stages failed; the row still goes.
 void reportFailures(const zv::rtl::StageFailures& f) {
-  if (f.converter) zv::ShowDebugBox(u"hbc2_xform_csc1 error");
-  if (f.preprocessor) zv::ShowDebugBox(u"hbc_xform_preproc3 error");
+  if (f.converter) zv::showDebugBox(u"hbc2_xform_csc1 error");
+  if (f.preprocessor) zv::showDebugBox(u"hbc_xform_preproc3 error");
 }
 
 // The six bytes of a short configure-image-data: colour space RGB, pixel
@@ -103,14 +103,14 @@ void HPGL2_Driver::free_row_buffers() {
 void HPGL2_Driver::begin_raster_image(int x, int y, std::uint8_t transparent) {
   move_pen(x, y, 1);
   end_encoded_polyline();
-  zv::SpoolCommandF(*this, u"%s0", hp(Frag::MC));
+  zv::spoolCommandF(*this, u"%s0", hp(Frag::MC));
   m_cmd_state.merge_control = 0;
   if (m_hpgl2_cmds & zv::kHpglMergeControl) {
     if (transparent == 1 && m_cmd_state.transparency == 0) {
-      zv::SpoolCommandF(*this, u"%s1", hp(Frag::TR));
+      zv::spoolCommandF(*this, u"%s1", hp(Frag::TR));
       m_cmd_state.transparency = 1;
     } else if (transparent != 1 && m_cmd_state.transparency == 1) {
-      zv::SpoolCommandF(*this, u"%s0", hp(Frag::TR));
+      zv::spoolCommandF(*this, u"%s0", hp(Frag::TR));
       m_cmd_state.transparency = 0;
     }
   }
@@ -118,7 +118,7 @@ void HPGL2_Driver::begin_raster_image(int x, int y, std::uint8_t transparent) {
 
 void HPGL2_Driver::end_raster_image() {
   if (m_raster_block_open)
-    zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::EndRaster));
+    zv::spoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::EndRaster));
   end_raster_graphics();
   leave_raster_mode();
   m_last_x = 0;
@@ -138,23 +138,23 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
   m_raster_bits = 0;
   if (width <= 0 || height <= 0) return;
   const char16_t* esc = hp(Frag::Esc);
-  zv::SpoolCommandF(*this, u"%s%s", esc, hp(m_rtl_cmds & zv::kRtlEnter3A ? Frag::Rtl3A : Frag::Rtl1A));
-  if (m_rtl_cmds & zv::kRtlPalettePushPop) zv::SpoolCommandF(*this, u"%s%s", esc, rtl(RtlFrag::PushPalette));
+  zv::spoolCommandF(*this, u"%s%s", esc, hp(m_rtl_cmds & zv::kRtlEnter3A ? Frag::Rtl3A : Frag::Rtl1A));
+  if (m_rtl_cmds & zv::kRtlPalettePushPop) zv::spoolCommandF(*this, u"%s%s", esc, rtl(RtlFrag::PushPalette));
   if (m_rtl_cmds & zv::kRtlSourceTransparency)
-    zv::SpoolCommandF(*this, u"%s%s%s", esc, hp(Frag::StarV),
+    zv::spoolCommandF(*this, u"%s%s%s", esc, hp(Frag::StarV),
                       rtl(source_transparent == 1 ? RtlFrag::N0 : RtlFrag::N1));
   m_raster_key_white = (m_rtl_cmds & zv::kRtlSourceTransparency) && source_transparent == 1 ? 1 : 0;
   if (!m_old_hpgl2)
-    zv::SpoolCommandF(*this, u"%s%s", esc,
+    zv::spoolCommandF(*this, u"%s%s", esc,
                       rtl(negative_motion == 1 ? RtlFrag::NegativeMotionOn : RtlFrag::NegativeMotionOff));
-  zv::SpoolCommandF(*this, u"%s%s%d%s", esc, rtl(RtlFrag::StarT), m_x_res, rtl(RtlFrag::R));
-  zv::SpoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarR), width, rtl(RtlFrag::LowerS),
+  zv::spoolCommandF(*this, u"%s%s%d%s", esc, rtl(RtlFrag::StarT), m_x_res, rtl(RtlFrag::R));
+  zv::spoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarR), width, rtl(RtlFrag::LowerS),
                     height, rtl(RtlFrag::T));
   if (m_rtl_cmds & zv::kRtlScaling)
-    zv::SpoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarT), dest_width,
+    zv::spoolCommandF(*this, u"%s%s%d%s%d%s", esc, rtl(RtlFrag::StarT), dest_width,
                       rtl(RtlFrag::LowerH), dest_height, rtl(RtlFrag::V));
 
-  if (m_old_hpgl2 && encoding != 0) {
+  if (m_old_hpgl2 && encoding != zv::kEncodingTwoColour) {
     // The block keeps the default format, one bit a pixel of black ink:
     // its rows are reduced to that, an entry of the palette printing ink
     // when its colour is dark.
@@ -162,7 +162,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
     for (int i = 0; i < HT_Palette::kEntries; ++i) {
       const HT_Palette_Entry* e = palette ? &palette->entry(i) : nullptr;
       m_raster_ink[i] = e && e->count != 0 &&
-                                zv::GreyOf(e->color.r, e->color.g, e->color.b) <
+                                zv::greyOf(e->color.r, e->color.g, e->color.b) <
                                     zv::rtl::kDefaultFormatInkBelow
                             ? 1
                             : 0;
@@ -172,27 +172,27 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
     const int system = current_options().color_system();
     const int r = color ? color[0] : 0, g = color ? color[1] : 0, b = color ? color[2] : 0;
     auto configure = [&](const Cid& cid) {
-      zv::SpoolCommandF(*this, u"%s%s", esc, hp(Frag::ConfigureImageData));
+      zv::spoolCommandF(*this, u"%s%s", esc, hp(Frag::ConfigureImageData));
       (void)write_spool(cid.data(), static_cast<int>(cid.size()));
     };
     auto assignIndex1 = [&](int red, int green, int blue) {
-      zv::SpoolCommandF(*this, u"%s%s%d%s%d%s%d%s%s%s", esc, hp(Frag::StarV), red,
+      zv::spoolCommandF(*this, u"%s%s%d%s%d%s%d%s%s%s", esc, hp(Frag::StarV), red,
                         rtl(RtlFrag::LowerA), green, rtl(RtlFrag::LowerB), blue,
                         rtl(RtlFrag::LowerC), hp(Frag::One), rtl(RtlFrag::I));
     };
-    if (system == 2) {
+    if (system == HT_COLOR_SYSTEM_BITONAL) {
       configure(kCidTwoColour);
-    } else if (system == 1) {
-      if (encoding == 0) {
+    } else if (system == HT_COLOR_SYSTEM_RGB) {
+      if (encoding == zv::kEncodingTwoColour) {
         configure(kCidTwoColour);
         assignIndex1(m_gamma_lut[clampByte(r)], m_gamma_lut[clampByte(g)], m_gamma_lut[clampByte(b)]);
-      } else if (encoding == 1 || encoding == 2) {
+      } else if (encoding == zv::kEncodingIndexed || encoding == zv::kEncodingIndexedToo) {
         configure(kCidIndexed);
         if (palette) download_raster_palette(*palette);
       } else {
         configure(kCidDirect);
       }
-    } else if (encoding == 0) {
+    } else if (encoding == zv::kEncodingTwoColour) {
       configure(kCidTwoColour);
       const HT_Palette* own = renderer_options().palette();
       const HT_RGB32 wanted{clampByte(b), clampByte(g), clampByte(r), 255};
@@ -201,7 +201,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
         const HT_RGB32 c = own->entry(index).color;
         assignIndex1(c.r, c.g, c.b);
       }
-    } else if (encoding == 3 || encoding == 8) {
+    } else if (encoding == zv::kEncodingRgb || encoding == zv::kEncodingRgbRows) {
       // Indexed images sent as RGB rows (and direct colour): the block
       // must declare the three bytes a pixel its rows carry.
       configure(kCidDirect);
@@ -212,7 +212,7 @@ void HPGL2_Driver::begin_raster_graphics(int width, int height, int dest_width, 
   }
 
   setup_raster_color();
-  zv::SpoolCommandF(*this, u"%s%s%s", esc, rtl(RtlFrag::StarR),
+  zv::spoolCommandF(*this, u"%s%s%s", esc, rtl(RtlFrag::StarR),
                     rtl((m_rtl_cmds & zv::kRtlScaling) || scaled == 1 ? RtlFrag::StartScaled
                                                                  : RtlFrag::StartAtCursor));
   m_raster_block_open = 1;
@@ -222,7 +222,7 @@ void HPGL2_Driver::download_raster_palette(const HT_Palette& palette) {
   for (int i = 0; i < HT_Palette::kEntries; ++i) {
     const HT_Palette_Entry& e = palette.entry(i);
     if (e.count == 0) continue;
-    zv::SpoolCommandF(*this, u"%s%s%d%s%d%s%d%s%d%s", hp(Frag::Esc), hp(Frag::StarV), e.color.r,
+    zv::spoolCommandF(*this, u"%s%s%d%s%d%s%d%s%d%s", hp(Frag::Esc), hp(Frag::StarV), e.color.r,
                       rtl(RtlFrag::LowerA), e.color.g, rtl(RtlFrag::LowerB), e.color.b,
                       rtl(RtlFrag::LowerC), i, rtl(RtlFrag::I));
   }
@@ -231,7 +231,7 @@ void HPGL2_Driver::download_raster_palette(const HT_Palette& palette) {
 void HPGL2_Driver::setup_raster_color() {
   if (!(m_rtl_cmds & zv::kRtlRenderAlgorithm) || m_raster_color_ready) return;
   int algorithm = 0;
-  if (const HT_ResColorMem* entry = zv::ConfiguredColourEntry(m_plotter_def)) {
+  if (const HT_ResColorMem* entry = zv::configuredColourEntry(m_plotter_def)) {
     if (!entry->kind_fixed) {
       switch (entry->kind) {
         case 2: algorithm = 11; break;
@@ -244,7 +244,7 @@ void HPGL2_Driver::setup_raster_color() {
     algorithm = 13;
   }
   if (algorithm != 0)
-    zv::SpoolCommandF(*this, u"%s%s%d%s", hp(Frag::Esc), rtl(RtlFrag::StarT), algorithm,
+    zv::spoolCommandF(*this, u"%s%s%d%s", hp(Frag::Esc), rtl(RtlFrag::StarT), algorithm,
                       rtl(RtlFrag::J));
   m_raster_color_ready = 1;
 }
@@ -255,8 +255,8 @@ void HPGL2_Driver::end_raster_graphics() {
   if (!m_raster_block_open) return;
   m_raster_block_open = 0;
   if (m_rtl_cmds & zv::kRtlPalettePushPop)
-    zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::PopPalette));
-  zv::SpoolCommandF(*this, u"%s%s", hp(Frag::Esc), hp(Frag::EnterHpgl2));
+    zv::spoolCommandF(*this, u"%s%s", hp(Frag::Esc), rtl(RtlFrag::PopPalette));
+  zv::spoolCommandF(*this, u"%s%s", hp(Frag::Esc), hp(Frag::EnterHpgl2));
 }
 
 void HPGL2_Driver::leave_raster_mode() {
@@ -265,7 +265,7 @@ void HPGL2_Driver::leave_raster_mode() {
 }
 
 void HPGL2_Driver::build_gamma_table() {
-  zv::rtl::BuildGammaTable(static_cast<double>(m_gamma), m_gamma_lut);
+  zv::rtl::buildGammaTable(static_cast<double>(m_gamma), m_gamma_lut);
 }
 
 // ---- rows -------------------------------------------------------------------------------
@@ -276,8 +276,8 @@ void HPGL2_Driver::send_raster_row(std::span<const std::uint8_t> bytes, int meth
   const char16_t* esc = hp(Frag::Esc);
   const int n = bytes.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX
                                                                    : static_cast<int>(bytes.size());
-  zv::SpoolCommandF(*this, u"%s%s%s%s%s%d%s", esc, rtl(RtlFrag::StarB),
-                    rtl(zv::rtl::MethodFragment(method)), esc, rtl(RtlFrag::StarB), n,
+  zv::spoolCommandF(*this, u"%s%s%s%s%s%d%s", esc, rtl(RtlFrag::StarB),
+                    rtl(zv::rtl::methodFragment(method)), esc, rtl(RtlFrag::StarB), n,
                     rtl(RtlFrag::RowData));
   if (n > 0) (void)write_spool(bytes.data(), n);
 }
@@ -297,7 +297,7 @@ void HPGL2_Driver::compress_and_send_row(std::span<const std::uint8_t> row) {
     return;
   }
   const std::size_t n = row.size();
-  const zv::rtl::RowEncoding e = zv::rtl::ChooseRowEncoding(
+  const zv::rtl::RowEncoding e = zv::rtl::chooseRowEncoding(
       row, std::span<const std::uint8_t>(seed, room + zv::rtl::kCompressedSlack),
       std::span<std::uint8_t>(compressed, room + zv::rtl::kCompressedSlack));
   if (e.code == zv::rtl::kCodeUnencoded)
@@ -317,7 +317,7 @@ void HPGL2_Driver::send_index8_row(std::span<const std::uint8_t> bytes) {
     std::uint8_t* work = m_row_buffers[0].get();
     const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(m_row_bytes));
     if (!work || !bytes.data() || n == 0) return;
-    zv::rtl::ReduceIndexRowToBits(bytes.data(), n, m_raster_ink, work);
+    zv::rtl::reduceIndexRowToBits(bytes.data(), n, m_raster_ink, work);
     compress_and_send_row(std::span<const std::uint8_t>(work, (n + 7) / 8));
     return;
   }
@@ -351,7 +351,7 @@ void HPGL2_Driver::transform_rgb32_row(std::span<const std::uint8_t> pixels, int
   n = std::min(n, static_cast<std::size_t>(m_row_bytes) / 3);
   if (n == 0) return;
   if (m_raster_bits) {
-    zv::rtl::ReduceColourRowToBits(pixels.data(), n, 4, true, work);
+    zv::rtl::reduceColourRowToBits(pixels.data(), n, 4, true, work);
     compress_and_send_row(std::span<const std::uint8_t>(work, (n + 7) / 8));
     return;
   }
@@ -365,7 +365,7 @@ void HPGL2_Driver::transform_rgb32_row(std::span<const std::uint8_t> pixels, int
     send_raster_row({}, zv::rtl::kCodeDelta);
     return;
   }
-  reportFailures(zv::rtl::TransformRgb32(colour, input.data(), n, work, gScratch));
+  reportFailures(zv::rtl::transformRgb32(colour, input.data(), n, work, gScratch));
   compress_and_send_row(std::span<const std::uint8_t>(work, 3 * n));
   gMemo.owner = this;
   gMemo.count = n;
@@ -379,11 +379,11 @@ void HPGL2_Driver::transform_rgb24_row(std::span<const std::uint8_t> bytes, int 
   std::size_t n = std::min(static_cast<std::size_t>(count), bytes.size());
   n = std::min(n, static_cast<std::size_t>(m_row_bytes));
   if (m_raster_bits) {
-    zv::rtl::ReduceColourRowToBits(bytes.data(), n / 3, 3, false, work);
+    zv::rtl::reduceColourRowToBits(bytes.data(), n / 3, 3, false, work);
     compress_and_send_row(std::span<const std::uint8_t>(work, (n / 3 + 7) / 8));
     return;
   }
-  reportFailures(zv::rtl::TransformRgb24(rowColourOf(*this), bytes.data(), n, work, gScratch));
+  reportFailures(zv::rtl::transformRgb24(rowColourOf(*this), bytes.data(), n, work, gScratch));
   compress_and_send_row(std::span<const std::uint8_t>(work, n));
 }
 
@@ -411,35 +411,35 @@ int HPGL2_Driver::count_used_pens() {
 
 void HPGL2_Driver::build_dither_masks(std::span<const int, 256> matrix,
                                       std::span<std::uint16_t, 16 * 256> masks) {
-  zv::rtl::BuildDitherMasks(matrix, masks);
+  zv::rtl::buildDitherMasks(matrix, masks);
 }
 
 void HPGL2_Driver::rgb_row_to_gray(std::span<const std::uint8_t> r,
                                    std::span<const std::uint8_t> g,
                                    std::span<const std::uint8_t> b, std::span<std::uint8_t> gray) {
-  zv::rtl::RgbPlanesToGray(r, g, b, gray);
+  zv::rtl::rgbPlanesToGray(r, g, b, gray);
 }
 
 int HPGL2_Driver::next_run_length(std::span<const int> runs, int& position) {
-  return zv::rtl::NextRunLength(runs, position);
+  return zv::rtl::nextRunLength(runs, position);
 }
 
 void HPGL2_Driver::dither_row_to_planes(std::span<const std::uint8_t> row, int row_index,
                                         bool color, std::span<const std::uint8_t, 256> curve,
                                         std::span<const std::uint16_t, 16 * 256> masks,
                                         std::span<std::uint8_t> planes[3]) {
-  zv::rtl::DitherRowToPlanes(row, row_index, color, curve, masks, planes);
+  zv::rtl::ditherRowToPlanes(row, row_index, color, curve, masks, planes);
 }
 
 int HPGL2_Driver::pack_bits_row(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) {
-  return zv::rtl::PackBitsRow(row, out);
+  return zv::rtl::packBitsRow(row, out);
 }
 
 int HPGL2_Driver::encode_run_length(std::span<const std::uint8_t> row) {
   std::uint8_t* out = m_row_buffers[1].get();
   const std::size_t room = m_row_bytes > 0 ? static_cast<std::size_t>(m_row_bytes) : 0;
   if (!out) return static_cast<int>(std::min<std::size_t>(row.size(), INT32_MAX));
-  return zv::rtl::EncodeRunLength(row, {out, room + zv::rtl::kCompressedSlack});
+  return zv::rtl::encodeRunLength(row, {out, room + zv::rtl::kCompressedSlack});
 }
 
 int HPGL2_Driver::encode_delta_row(std::span<const std::uint8_t> row) {
@@ -447,6 +447,6 @@ int HPGL2_Driver::encode_delta_row(std::span<const std::uint8_t> row) {
   const std::uint8_t* seed = m_row_buffers[2].get();
   const std::size_t room = m_row_bytes > 0 ? static_cast<std::size_t>(m_row_bytes) : 0;
   if (!out || !seed) return static_cast<int>(std::min<std::size_t>(row.size(), INT32_MAX));
-  return zv::rtl::EncodeDeltaRow(row, {seed, room + zv::rtl::kCompressedSlack},
+  return zv::rtl::encodeDeltaRow(row, {seed, room + zv::rtl::kCompressedSlack},
                                  {out, room + zv::rtl::kCompressedSlack});
 }

@@ -60,19 +60,20 @@ void HPGL2_Driver::choose_raster_parameters(int kind, const HT_Shared_Image& ima
   }
 
   const HT_Image_Source* source = sourceOf(image);
-  const int format = source ? source->format : 3;
+  const int format = source ? source->format : HT_SOURCE_DIRECT;
   const int system = current_options().color_system();
-  if (format == 0 || system == 2) {
-    p.encoding = 0;
+  if (format == HT_SOURCE_TWO_COLOUR || system == HT_COLOR_SYSTEM_BITONAL) {
+    p.encoding = zv::kEncodingTwoColour;
     if (kind == 6) p.pen_pair = 1;
     return;
   }
-  const bool palette = format == 1 || format == 2;
+  const bool palette = format == HT_SOURCE_PALETTE || format == HT_SOURCE_PALETTE_2;
   const bool twoColourTransparent = source && source->palette_size == 2 && source->transparent;
-  const EncodingChoice c = (system == 1 ? kSystem1 : kSystem0)[kind - 1][cls];
+  const EncodingChoice c = (system == HT_COLOR_SYSTEM_RGB ? kSystem1 : kSystem0)[kind - 1][cls];
   int encoding = c.encoding;
-  if (encoding == kTwoColourOr3) encoding = twoColourTransparent ? 1 : 3;
-  if (encoding == kPaletteOr3) encoding = palette && twoColourTransparent ? 1 : 3;
+  const int indexedOrRgb = twoColourTransparent ? zv::kEncodingIndexed : zv::kEncodingRgb;
+  if (encoding == kTwoColourOr3) encoding = indexedOrRgb;
+  if (encoding == kPaletteOr3) encoding = palette ? indexedOrRgb : zv::kEncodingRgb;
   p.encoding = encoding;
   p.pen_pair = c.pen_pair;
   p.expand = c.expand;
@@ -107,25 +108,25 @@ void HPGL2_Driver::prepare_image_descriptor(const HT_Shared_Image& image, HT_RGB
   const bool twoColourTransparent = transparent && source->palette_size == 2;
   request.palette = palette;
   switch (m_raster_params.encoding) {
-    case 0:
+    case zv::kEncodingTwoColour:
       if (!transparent && clipped) {
-        request.format = 1;
+        request.format = HT_ROWS_INDICES;
         request.pen = image_pen_for_color();
         request.key_colors = key_colors;
         request.bits_per_pixel = 2;
         request.foreground_pen = 1;
         request.background_pen = 2;
       } else {
-        request.format = 0;
+        request.format = HT_ROWS_BITS;
         request.bits_per_pixel = 1;
         request.key_colors = nullptr;
         request.foreground_pen = 0;
         request.background_pen = 0;
       }
       break;
-    case 1:
-    case 2:
-      request.format = 1;
+    case zv::kEncodingIndexed:
+    case zv::kEncodingIndexedToo:
+      request.format = HT_ROWS_INDICES;
       request.pen = image_pen_for_color();
       request.key_colors = key_colors;
       if (twoColourTransparent) {
@@ -154,7 +155,7 @@ void HPGL2_Driver::prepare_image_descriptor(const HT_Shared_Image& image, HT_RGB
       }
       break;
     default: {
-      request.format = 3;
+      request.format = HT_ROWS_RGBA;
       request.bits_per_pixel = 32;
       request.pen = -1;
       request.key_colors = nullptr;
@@ -182,8 +183,8 @@ void HPGL2_Driver::prepare_image_descriptor(const HT_Shared_Image& image, HT_RGB
       for (const HT_Point& pt : clip->contour(i)) {
         int x = 0, y = 0;
         // A point that does not fit an int is far off any page.
-        if (!zv::RoundToDeviceInt(pt.x, x)) x = pt.x < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
-        if (!zv::RoundToDeviceInt(pt.y, y)) y = pt.y < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
+        if (!zv::roundToDeviceInt(pt.x, x)) x = pt.x < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
+        if (!zv::roundToDeviceInt(pt.y, y)) y = pt.y < 0 ? INT32_MIN / 2 : INT32_MAX / 2;
         pairs[2 * k] = x;
         pairs[2 * k + 1] = y;
         ++k;

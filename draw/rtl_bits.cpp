@@ -23,17 +23,17 @@ void packBits(std::size_t count, std::uint8_t* bits, IsInk isInk) noexcept {
 
 }  // namespace
 
-void ReduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::size_t stride,
+void reduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::size_t stride,
                            bool bgr, std::uint8_t* bits) noexcept {
   if (!pixels || !bits) return;
   packBits(count, bits, [&](std::size_t i) {
     const std::uint8_t* p = pixels + i * stride;
-    const unsigned grey = bgr ? GreyOf(p[2], p[1], p[0]) : GreyOf(p[0], p[1], p[2]);
+    const unsigned grey = bgr ? greyOf(p[2], p[1], p[0]) : greyOf(p[0], p[1], p[2]);
     return grey < kDefaultFormatInkBelow;
   });
 }
 
-void ReduceIndexRowToBits(const std::uint8_t* indices, std::size_t count,
+void reduceIndexRowToBits(const std::uint8_t* indices, std::size_t count,
                           std::span<const std::uint8_t, 256> ink, std::uint8_t* bits) noexcept {
   if (!indices || !bits) return;
   packBits(count, bits, [&](std::size_t i) { return ink[indices[i]] != 0; });

@@ -57,7 +57,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
     const std::uint8_t* lut = c.gammaLut;
     for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
       std::uint8_t r = lut[in[2]], g = lut[in[1]], b = lut[in[0]];
-      if (!allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
+      if (!allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
       out[0] = r;
       out[1] = g;
       out[2] = b;
@@ -66,7 +66,7 @@ void rgb32Prepare(const RowColour& c, const std::uint8_t* in, std::size_t count,
   }
   for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
     std::uint8_t r = in[2], g = in[1], b = in[0];
-    if (!allEqual(r, g, b)) r = g = b = GreyOf(r, g, b);
+    if (!allEqual(r, g, b)) r = g = b = greyOf(r, g, b);
     out[0] = r;
     out[1] = g;
     out[2] = b;
@@ -101,8 +101,8 @@ StageFailures colourRow(const ColourStages& s, std::uint8_t* row, std::size_t co
   if (s.csc1 == nullptr && s.preproc3 == nullptr) return f;
   std::uint8_t* tmp = sized(scratch.row, 3 * count);
   if (s.csc1 != nullptr) {
-    f.converter = (Plain ? ConvertRgbPixelsPlain(s.csc1, row, count, tmp, scratch)
-                         : ConvertRgbPixels(s.csc1, row, count, tmp, scratch)) == 0;
+    f.converter = (Plain ? convertRgbPixelsPlain(s.csc1, row, count, tmp, scratch)
+                         : convertRgbPixels(s.csc1, row, count, tmp, scratch)) == 0;
   } else {
     std::memcpy(tmp, row, 3 * count);
   }
@@ -123,8 +123,8 @@ StageFailures monoRow(const ColourStages& s, std::uint8_t* row, std::size_t coun
   const auto n = static_cast<std::uint32_t>(count);
   std::uint8_t* tmp = sized(scratch.row, 3 * count);
   if (s.csc1 != nullptr) {
-    f.converter = (Plain ? ConvertRgbPixelsPlain(s.csc1, row, count, tmp, scratch)
-                         : ConvertRgbPixels(s.csc1, row, count, tmp, scratch)) == 0;
+    f.converter = (Plain ? convertRgbPixelsPlain(s.csc1, row, count, tmp, scratch)
+                         : convertRgbPixels(s.csc1, row, count, tmp, scratch)) == 0;
   } else {
     std::memcpy(tmp, row, 3 * count);
   }
@@ -237,7 +237,7 @@ StageFailures monoByGrey(const RowColour& c, const std::uint8_t* in, std::size_t
       g = lut[g];
       b = lut[b];
     }
-    const std::uint8_t v = allEqual(r, g, b) ? r : GreyOf(r, g, b);
+    const std::uint8_t v = allEqual(r, g, b) ? r : greyOf(r, g, b);
     std::memcpy(out, table + 3 * v, 3);
   }
   return f;
@@ -289,7 +289,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
     if (mono) {
       for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = in + 3 * i;
-        if (!allEqual(p[0], p[1], p[2])) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GreyOf(p[0], p[1], p[2]);
+        if (!allEqual(p[0], p[1], p[2])) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = greyOf(p[0], p[1], p[2]);
       }
     }
   } else {
@@ -297,7 +297,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
     if (mono) {
       for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = out + 3 * i;
-        if (!allEqual(p[0], p[1], p[2])) p[0] = p[1] = p[2] = GreyOf(p[0], p[1], p[2]);
+        if (!allEqual(p[0], p[1], p[2])) p[0] = p[1] = p[2] = greyOf(p[0], p[1], p[2]);
       }
     }
     if (c.process && count > 0) {
@@ -314,7 +314,7 @@ StageFailures rgb24(const RowColour& c, const std::uint8_t* in, std::size_t byte
 
 }  // namespace
 
-int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count, std::uint8_t* out,
+int convertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count, std::uint8_t* out,
                      RowScratch& scratch) {
   const std::size_t channels = csc1->channels;
   if (csc1->pixelType != HBC_PIXEL_RGB || (channels != 1 && channels != 3)) {
@@ -329,7 +329,7 @@ int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count, s
   return rc;
 }
 
-int ConvertRgbPixelsPlain(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
+int convertRgbPixelsPlain(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
                           std::uint8_t* out, RowScratch& scratch) {
   const std::size_t channels = csc1->channels;
   if (csc1->pixelType != HBC_PIXEL_RGB || (channels != 1 && channels != 3)) {
@@ -368,27 +368,27 @@ int ConvertRgbPixelsPlain(HbcCsc1* csc1, const std::uint8_t* in, std::size_t cou
   return rc;
 }
 
-StageFailures TransformRgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
+StageFailures transformRgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
                              std::uint8_t* out, RowScratch& scratch) {
   return rgb32<false>(c, in, count, out, scratch);
 }
 
-StageFailures TransformRgb32Plain(const RowColour& c, const std::uint8_t* in, std::size_t count,
+StageFailures transformRgb32Plain(const RowColour& c, const std::uint8_t* in, std::size_t count,
                                   std::uint8_t* out, RowScratch& scratch) {
   return rgb32<true>(c, in, count, out, scratch);
 }
 
-StageFailures TransformRgb24(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
+StageFailures transformRgb24(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
                              std::uint8_t* out, RowScratch& scratch) {
   return rgb24<false>(c, in, bytes, out, scratch);
 }
 
-StageFailures TransformRgb24Plain(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
+StageFailures transformRgb24Plain(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
                                   std::uint8_t* out, RowScratch& scratch) {
   return rgb24<true>(c, in, bytes, out, scratch);
 }
 
-void BuildGammaTable(double gamma, std::uint8_t (&lut)[256]) noexcept {
+void buildGammaTable(double gamma, std::uint8_t (&lut)[256]) noexcept {
   for (int i = 0; i < 256; ++i) {
     double v = i;
     if (gamma > 1.0) {

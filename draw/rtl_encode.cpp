@@ -141,7 +141,7 @@ inline void writeCommand(std::uint8_t* o, std::size_t count, std::size_t offset)
 
 // ---- method 1 ---------------------------------------------------------------------
 
-int EncodeRunLengthPlain(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
+int encodeRunLengthPlain(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
   const std::size_t n = row.size();
   if (!roomFor(n, out.size())) return lengthOf(n);
   std::size_t o = 0;
@@ -158,7 +158,7 @@ int EncodeRunLengthPlain(std::span<const std::uint8_t> row, std::span<std::uint8
   return lengthOf(o);
 }
 
-int EncodeRunLength(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
+int encodeRunLength(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
   const std::size_t n = row.size();
   if (!roomFor(n, out.size())) return lengthOf(n);
   const std::uint8_t* r = row.data();
@@ -207,7 +207,7 @@ int EncodeRunLength(std::span<const std::uint8_t> row, std::span<std::uint8_t> o
 
 // ---- method 3 ---------------------------------------------------------------------
 
-int EncodeDeltaRowPlain(std::span<const std::uint8_t> row, std::span<const std::uint8_t> seed,
+int encodeDeltaRowPlain(std::span<const std::uint8_t> row, std::span<const std::uint8_t> seed,
                         std::span<std::uint8_t> out) noexcept {
   const std::size_t n = row.size();
   if (seed.size() < n || !roomFor(n, out.size())) return lengthOf(n);
@@ -228,7 +228,7 @@ int EncodeDeltaRowPlain(std::span<const std::uint8_t> row, std::span<const std::
   return lengthOf(s.out);
 }
 
-int EncodeDeltaRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> seed,
+int encodeDeltaRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> seed,
                    std::span<std::uint8_t> out) noexcept {
   const std::size_t n = row.size();
   if (seed.size() < n || !roomFor(n, out.size())) return lengthOf(n);
@@ -499,13 +499,13 @@ namespace {
 
 }  // namespace
 
-std::size_t DeltaRowLength(std::span<const std::uint8_t> row,
+std::size_t deltaRowLength(std::span<const std::uint8_t> row,
                            std::span<const std::uint8_t> seed) noexcept {
   if (row.empty() || seed.size() < row.size()) return row.size();
   return deltaCount(row.data(), seed.data(), row.size());
 }
 
-RowEncoding ChooseRowEncoding(std::span<const std::uint8_t> row,
+RowEncoding chooseRowEncoding(std::span<const std::uint8_t> row,
                               std::span<const std::uint8_t> seed,
                               std::span<std::uint8_t> out) noexcept {
   const int n = lengthOf(row.size());
@@ -523,7 +523,7 @@ RowEncoding ChooseRowEncoding(std::span<const std::uint8_t> row,
       if (delta < row.size()) return {kCodeDelta, lengthOf(delta)};
     }
   }
-  const int runs = EncodeRunLength(row, out);
+  const int runs = encodeRunLength(row, out);
   if (runs < n) return {kCodeRunLength, runs};
   return {kCodeUnencoded, n};
 }

@@ -15,7 +15,7 @@ constexpr int kChunk = 124;
 
 }  // namespace
 
-int NextRunLength(std::span<const int> runs, int& position) noexcept {
+int nextRunLength(std::span<const int> runs, int& position) noexcept {
   if (position < 0 || static_cast<std::size_t>(position) >= runs.size()) return 0;
   const int first = runs[static_cast<std::size_t>(position)];
   if (first < 1) return 0;
@@ -33,9 +33,9 @@ int NextRunLength(std::span<const int> runs, int& position) noexcept {
   return static_cast<int>(literal);
 }
 
-int PackBitsRow(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
+int packBitsRow(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) noexcept {
   const std::size_t n = row.size();
-  if (n > static_cast<std::size_t>(INT_MAX / 2) || out.size() < PackBitsBound(n)) return -1;
+  if (n > static_cast<std::size_t>(INT_MAX / 2) || out.size() < packBitsBound(n)) return -1;
   std::vector<int> runs;
   try {
     for (std::size_t i = 0; i < n;) {
@@ -50,8 +50,8 @@ int PackBitsRow(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) 
   std::size_t w = 0;
   std::size_t at = 0;  // next row byte
   int position = 0;
-  for (int stretch = NextRunLength(runs, position); stretch != 0;
-       stretch = NextRunLength(runs, position)) {
+  for (int stretch = nextRunLength(runs, position); stretch != 0;
+       stretch = nextRunLength(runs, position)) {
     if (stretch > 0) {
       for (int left = stretch; left > 0;) {
         const int len = left < kChunk ? left : kChunk;
@@ -74,14 +74,14 @@ int PackBitsRow(std::span<const std::uint8_t> row, std::span<std::uint8_t> out) 
   return static_cast<int>(w);
 }
 
-void RgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8_t> g,
+void rgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8_t> g,
                      std::span<const std::uint8_t> b, std::span<std::uint8_t> gray) noexcept {
   std::size_t n = gray.size();
   for (const std::size_t size : {r.size(), g.size(), b.size()}) n = size < n ? size : n;
-  for (std::size_t i = 0; i < n; ++i) gray[i] = GreyOf(r[i], g[i], b[i]);
+  for (std::size_t i = 0; i < n; ++i) gray[i] = greyOf(r[i], g[i], b[i]);
 }
 
-void BuildDitherMasks(std::span<const int, 256> matrix,
+void buildDitherMasks(std::span<const int, 256> matrix,
                       std::span<std::uint16_t, 16 * 256> masks) noexcept {
   for (int r = 0; r < 16; ++r) {
     for (int level = 0; level < 256; ++level) {
@@ -99,7 +99,7 @@ void BuildDitherMasks(std::span<const int, 256> matrix,
   }
 }
 
-void DitherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool color,
+void ditherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool color,
                        std::span<const std::uint8_t, 256> curve,
                        std::span<const std::uint16_t, 16 * 256> masks,
                        std::span<std::uint8_t> planes[3]) noexcept {
@@ -119,7 +119,7 @@ void DitherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool col
         const std::size_t x = w * 16 + k;
         if (x >= pixels) break;
         const std::uint8_t* p = row.data() + 3 * x;
-        const std::uint8_t value = color ? p[c] : GreyOf(p[0], p[1], p[2]);
+        const std::uint8_t value = color ? p[c] : greyOf(p[0], p[1], p[2]);
         const unsigned mask = masks[maskRow + curve[value]];
         bits |= mask & (1u << (15 - k));
       }

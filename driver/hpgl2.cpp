@@ -12,7 +12,7 @@
 
 namespace zv {
 
-bool RoundToDeviceInt(double v, int& out) noexcept {
+bool roundToDeviceInt(double v, int& out) noexcept {
   if (!std::isfinite(v)) return false;
   const double r = std::trunc(v >= 0 ? v + 0.5 : v - 0.499999);
   if (r < static_cast<double>(std::numeric_limits<int>::min()) ||
@@ -35,7 +35,7 @@ constexpr int kInitialWindow = 0x7fff;
 // "255_Virtual_Pens" opens the name of every configuration whose pens the
 // driver defines itself.
 constexpr std::u16string_view kVirtualPensPrefix =
-    zv::hpgl2::Fragment(zv::hpgl2::Frag::VirtualPens);
+    zv::hpgl2::fragmentText(zv::hpgl2::Frag::VirtualPens);
 
 constexpr float kMillimetresPerInch = 25.4f;
 
@@ -50,7 +50,7 @@ void registerDriverOptions(HT_Option_Table& table, HT_Option*& drawRect,
 // Copies one part of the host's definition: a missing part stays missing, a
 // part that cannot be copied is the same shortage as no definition at all.
 template <class T>
-HT_Smart_Pointer<T> CopyPart(const T* part) {
+HT_Smart_Pointer<T> copyPart(const T* part) {
   if (!part) return HT_Smart_Pointer<T>();
   HT_Smart_Pointer<T> copy(part->clone());
   if (!copy) zv::Throw(zv::Site::DeviceSetDefinition);
@@ -59,7 +59,7 @@ HT_Smart_Pointer<T> CopyPart(const T* part) {
 
 // A resolution the device can compute with: finite, at least 1 dot per inch
 // and, truncated, an int.
-bool UsableResolution(float dpi, int& out) {
+bool usableResolution(float dpi, int& out) {
   if (!std::isfinite(dpi) || dpi < 1.0f ||
       dpi >= static_cast<float>(std::numeric_limits<int>::max()))
     return false;
@@ -70,10 +70,10 @@ bool UsableResolution(float dpi, int& out) {
 // Window extent in dots of a printable span in millimetres, in single
 // precision with the multiplication first; false when the span is not
 // finite, empty or reversed, or the extent does not fit an int.
-bool WindowExtent(float from, float to, int dpi, int& out) {
+bool windowExtent(float from, float to, int dpi, int& out) {
   if (!std::isfinite(from) || !std::isfinite(to) || !(to > from)) return false;
   const float dots = (to - from) * static_cast<float>(dpi) / kMillimetresPerInch;
-  return zv::RoundToDeviceInt(dots, out);
+  return zv::roundToDeviceInt(dots, out);
 }
 
 }  // namespace
@@ -161,11 +161,11 @@ int HPGL2_Driver::set_plotter_definition(HT_Plotter_Definition* definition) {
 
   // Every copy is made before anything is installed, so a shortage leaves
   // the new definition unused and the driver without one.
-  HT_Smart_Pointer<HT_Meta_Capabilities> meta = CopyPart(definition->get_meta_capabilities());
+  HT_Smart_Pointer<HT_Meta_Capabilities> meta = copyPart(definition->get_meta_capabilities());
   HT_Smart_Pointer<HT_Plotter_Capabilities> caps =
-      CopyPart(definition->get_plotter_capabilities());
+      copyPart(definition->get_plotter_capabilities());
   HT_Smart_Pointer<HT_Plotter_Configuration> config =
-      CopyPart(definition->get_plotter_configuration());
+      copyPart(definition->get_plotter_configuration());
   own->set_meta_capabilities(meta.get());
   own->set_plotter_capabilities(caps.get());
   own->set_plotter_configuration(config.get());
@@ -220,7 +220,7 @@ int HPGL2_Driver::establish() {
   if (m_raster_device && rcm) {
     const HT_ResColorMem_Entry& entry = rcm->get_entry();
     int x = 0, y = 0;
-    if (UsableResolution(entry.x_res, x) && UsableResolution(entry.y_res, y)) {
+    if (usableResolution(entry.x_res, x) && usableResolution(entry.y_res, y)) {
       m_x_res = x;
       m_y_res = y;
     } else {
@@ -231,22 +231,28 @@ int HPGL2_Driver::establish() {
   if (const HT_Media_Configuration* media = config ? config->get_media_configuration() : nullptr) {
     const float* area = media->printable_area();
     int width = 0, height = 0;
-    if (WindowExtent(area[0], area[1], m_x_res, width) &&
-        WindowExtent(area[2], area[3], m_y_res, height))
+    if (windowExtent(area[0], area[1], m_x_res, width) &&
+        windowExtent(area[2], area[3], m_y_res, height))
       current.set_window_size({width, height});
     else
       m_config_unusable = 1;
   }
 
-  const int mode = rcm ? rcm->get_entry().color_mode : 0;
-  current.set_color_system(mode == 1 || mode == 2 ? mode : 0);
-  current.set_bitonal_format(2);
+  // The entry's colour mode numbers the colour systems as the renderer does:
+  // 1 colour (RGB), 2 monochrome (bitonal); any other value draws indexed.
+  const int mode = rcm ? rcm->get_entry().color_mode : HT_COLOR_SYSTEM_INDEXED;
+  current.set_color_system(mode == HT_COLOR_SYSTEM_RGB || mode == HT_COLOR_SYSTEM_BITONAL
+                               ? mode
+                               : HT_COLOR_SYSTEM_INDEXED);
+  // Bitonal rows first pixel in the least significant bit, a 1 bit ink: a
+  // row's bytes reversed then mirror its pixels, which the image rows need.
+  current.set_bitonal_format(HT_Bitonal_Format::kLsbFirst);
   current.set_pattern_scale(static_cast<float>(m_x_res) / 2.0f);
   plotter_options().set_true_arcs(2);
   return 0;
 }
 
-bool HPGL2_Driver::uses_pen_index_colors() { return current_options().color_system() == 0; }
+bool HPGL2_Driver::uses_pen_index_colors() { return current_options().color_system() == HT_COLOR_SYSTEM_INDEXED; }
 
 // ---- banding ---------------------------------------------------------------------------------
 

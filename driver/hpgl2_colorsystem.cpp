@@ -41,7 +41,7 @@ void fillStandardPalette(HT_Palette& palette, HT_Color_Cube& cube, HT_Gray_Ramp&
 
 namespace zv {
 
-long PenNumberOfName(const char16_t* name) noexcept {
+long penNumberOfName(const char16_t* name) noexcept {
   return name ? wcstol(name, nullptr, 10) : 0;
 }
 
@@ -77,7 +77,7 @@ void HPGL2_Driver::setup_color_system() {
   HT_Renderer_Options& current = current_options();
 
   if (mode == 1) {
-    current.set_color_system(1);
+    current.set_color_system(HT_COLOR_SYSTEM_RGB);
     set_action<HT_ACTION_DC_INDEX8_IMAGE>(this, &HD_Standard_Draw_DC_Index8_Image, nullptr);
     set_action<HT_ACTION_DCI_INDEX8_IMAGE>(this, &HD_Standard_Draw_DCI_Index8_Image, nullptr);
     set_action<HT_ACTION_DCI_RGB32_IMAGE>(this, &HPGL2_Draw_DCI_RGB32_Image, nullptr);
@@ -94,7 +94,7 @@ void HPGL2_Driver::setup_color_system() {
   }
 
   if (mode == 2) {
-    current.set_color_system(2);
+    current.set_color_system(HT_COLOR_SYSTEM_BITONAL);
     set_action<HT_ACTION_DC_INDEX8_IMAGE>(this, &HD_Standard_Draw_DC_Index8_Image, nullptr);
     set_action<HT_ACTION_DCI_INDEX8_IMAGE>(this, &HD_Standard_Draw_DCI_Index8_Image, nullptr);
     set_action<HT_ACTION_DC_RGB32_IMAGE>(this, &HD_Standard_Draw_DC_RGB32_Image, nullptr);
@@ -103,7 +103,7 @@ void HPGL2_Driver::setup_color_system() {
     return;
   }
 
-  current.set_color_system(0);
+  current.set_color_system(HT_COLOR_SYSTEM_INDEXED);
   if (local) {
     if (m_raster_device == 1) {
       fillStandardPalette(*local, cube, ramp);
@@ -113,7 +113,7 @@ void HPGL2_Driver::setup_color_system() {
         for (; pen->has_data; ++pen) {
           // Only pens 1 to 255 have a palette entry; any other name is no
           // pen of the palette.
-          const long number = zv::PenNumberOfName(pen->name.text());
+          const long number = zv::penNumberOfName(pen->name.text());
           if (number >= 1 && number < HT_Palette::kEntries)
             zv::set_palette_entry(*local, static_cast<int>(number), pen->color);
         }

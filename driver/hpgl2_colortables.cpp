@@ -21,7 +21,7 @@
 
 namespace zv {
 
-MediaTableValues MediaTables;
+MediaTableValues gMediaTables;
 
 namespace {
 
@@ -72,7 +72,7 @@ int asRow(long value) { return value >= 0 && value <= INT_MAX ? static_cast<int>
 template <std::size_t N>
 const char* entryByCode(const std::array<const char*, N>& names, tables::OptionTable table,
                         long row) {
-  const std::int32_t code = tables::OptionCode(table, asRow(row));
+  const std::int32_t code = tables::optionCode(table, asRow(row));
   if (code < 0 || static_cast<std::size_t>(code) >= N) return nullptr;
   return names[static_cast<std::size_t>(code)];
 }
@@ -81,19 +81,19 @@ const char* entryByCode(const std::array<const char*, N>& names, tables::OptionT
 
 // Each refusal shows its box and ends the preparation with 0.
 int refuseNotInstalled() {
-  ShowRefusalBox(Message::DriverNotInstalled, Message::WarningCaption);
+  showRefusalBox(Message::DriverNotInstalled, Message::WarningCaption);
   return 0;
 }
 int refuseDriverError() {
-  ShowDriverErrorBox();
+  showDriverErrorBox();
   return 0;
 }
 int refuseMediaNotSet() {
-  ShowRefusalBox(Message::PaperTypeNotSet, Message::InvalidSettingsCaption);
+  showRefusalBox(Message::PaperTypeNotSet, Message::InvalidSettingsCaption);
   return 0;
 }
 int refuseInvalidSettings() {
-  ShowInvalidSettingsBox();
+  showInvalidSettingsBox();
   return 0;
 }
 
@@ -117,8 +117,8 @@ int qualityRowOf(std::uint16_t method) { return method == 4 ? 0 : method == 2 ? 
 // the database or the blob refuses (the caller shows the driver-error box).
 int prepareTable(const TableKind& kind, const void* image, std::uint16_t id,
                  const EntryChoice& choice, bool& entryMissing) {
-  const Clip3TableSelector& selector = MediaTables.selector;
-  const std::u16string base = MediaTables.tempFolder + kind.stem;
+  const Clip3TableSelector& selector = gMediaTables.selector;
+  const std::u16string base = gMediaTables.tempFolder + kind.stem;
   const std::uint32_t size = kind.fetch(image, id, &selector, nullptr, 0);
   if (size == 0) return 1;  // the database has no such table for this mode
   std::unique_ptr<std::uint8_t[]> blob(new (std::nothrow) std::uint8_t[size]());
@@ -131,7 +131,7 @@ int prepareTable(const TableKind& kind, const void* image, std::uint16_t id,
   // take it, the table is left out.
   if (!fileExists(base + u".dat")) return 1;
 
-  const char* name = ColourTableEntryName(kind.table, choice);
+  const char* name = colourTableEntryName(kind.table, choice);
   if (!name) {
     entryMissing = true;
     return 0;
@@ -150,13 +150,13 @@ int prepareTable(const TableKind& kind, const void* image, std::uint16_t id,
 
 }  // namespace
 
-std::u16string_view ColourTableStem(ColourTable table) noexcept {
+std::u16string_view colourTableStem(ColourTable table) noexcept {
   for (const TableKind& k : kTableKinds)
     if (k.table == table) return k.stem;
   return {};
 }
 
-const char* ColourTableEntryName(ColourTable table, const EntryChoice& c) noexcept {
+const char* colourTableEntryName(ColourTable table, const EntryChoice& c) noexcept {
   const bool colour = c.colourOutput != 0;
   const bool eco = c.printEco != 0;
   switch (table) {
@@ -188,7 +188,7 @@ const char* ColourTableEntryName(ColourTable table, const EntryChoice& c) noexce
   return nullptr;
 }
 
-std::unique_ptr<std::uint8_t[]> LoadMediaImage(const std::u16string& path) {
+std::unique_ptr<std::uint8_t[]> loadMediaImage(const std::u16string& path) {
   if (path.empty()) return nullptr;
   const std::string nativePath = zvwin::NativePath(path);
   const std::uint32_t size = clip3Load(nativePath.c_str(), nullptr, 0);
@@ -198,13 +198,13 @@ std::unique_ptr<std::uint8_t[]> LoadMediaImage(const std::u16string& path) {
   return image;
 }
 
-bool MediaIdOf(long setting, std::uint16_t& id) {
+bool checkedMediaIdOf(long setting, std::uint16_t& id) {
   if (setting < -0x8000 || setting > 0xFFFF) return false;
   id = static_cast<std::uint16_t>(setting & 0xFFFF);
   return true;
 }
 
-bool SelectOptMode(void* image, std::uint16_t id, long setting, int& jobOptMode) {
+bool selectOptMode(void* image, std::uint16_t id, long setting, int& jobOptMode) {
   jobOptMode = -1;
   (void)clip3FilterByMask(image, 16, 1);
   std::uint32_t optModes = 0;
@@ -228,7 +228,7 @@ int fileExists(std::u16string_view path) {
   return 1;
 }
 
-std::u16string TemporaryFolder() {
+std::u16string temporaryFolder() {
   // Asked for its size first: a folder of any length fits.
   for (int attempt = 0; attempt < 4; ++attempt) {
     const DWORD needed = GetTempPathW(0, nullptr);
@@ -274,34 +274,34 @@ int markSupportedQualities(const void* image, std::uint16_t id, float xResolutio
 
 int buildModeSupportTable(const void* image) {
   std::uint16_t id = 0;
-  if (!MediaIdOf(DriverSettings[SettingKey::ClipID], id)) return 0;
+  if (!checkedMediaIdOf(DriverSettings[SettingKey::ClipID], id)) return 0;
   // The job prints at the device's own resolution: only its code matches.
   const ModeMatch exact = [](std::uint16_t code, float xRes) {
     return (code == 1 && xRes == 300) || (code == 2 && xRes == 600);
   };
-  return markSupportedQualities(image, id, static_cast<float>(MediaTables.xResolution), exact,
-                                MediaTables.quality);
+  return markSupportedQualities(image, id, static_cast<float>(gMediaTables.xResolution), exact,
+                                gMediaTables.quality);
 }
 
 int prepareMediaColorTables(HPGL2_Driver& device) {
   DriverSettingsValues& s = DriverSettings;
-  MediaTables.xResolution = device.m_x_res;
+  gMediaTables.xResolution = device.m_x_res;
   device.read_output_color_flags();
   const int colour = device.m_color_output != 0 ? 1 : 0;
-  MediaTables.colourOutput = colour;
+  gMediaTables.colourOutput = colour;
   if (colour == 0) {
-    MediaTables.brightnessRow = s[SettingKey::SelectedMono] != 0 ? s[SettingKey::BrightMono]
+    gMediaTables.brightnessRow = s[SettingKey::SelectedMono] != 0 ? s[SettingKey::BrightMono]
                                                                   : s[SettingKey::BrightBkink];
-    MediaTables.emphasis = 0;
+    gMediaTables.emphasis = 0;
   } else {
     const bool cad = s[SettingKey::SelectedColor] != 0;
-    MediaTables.brightnessRow = cad ? s[SettingKey::BrightCAD] : s[SettingKey::BrightColor];
-    MediaTables.emphasis =
+    gMediaTables.brightnessRow = cad ? s[SettingKey::BrightCAD] : s[SettingKey::BrightColor];
+    gMediaTables.emphasis =
         static_cast<int>((cad ? s[SettingKey::StrongCAD] : s[SettingKey::StrongColor]) != 0);
   }
 
   // A device row outside the table has no database, like the empty rows.
-  const int deviceRow = tables::DeviceRowOf(s[SettingKey::Device_ID]);
+  const int deviceRow = tables::deviceRowOf(s[SettingKey::Device_ID]);
 
   char16_t wideDir[kDriverDirectoryChars];
   char narrowDir[kDriverDirectoryChars];
@@ -309,32 +309,32 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
     (void)refuseNotInstalled();
     Throw(Site::MediaTablesNoDriverDirectory);
   }
-  const std::u16string_view fileName = tables::MediaDbFileName(deviceRow);
+  const std::u16string_view fileName = tables::mediaDbFileName(deviceRow);
   const std::u16string path = std::u16string(wideDir) + std::u16string(fileName);
   if (fileName.empty() || !fileExists(path)) return refuseNotInstalled();
-  MediaTables.databasePath = path;
+  gMediaTables.databasePath = path;
 
-  const std::unique_ptr<std::uint8_t[]> image = LoadMediaImage(path);
+  const std::unique_ptr<std::uint8_t[]> image = loadMediaImage(path);
   if (!image) return refuseNotInstalled();
   Clip3DbInfo info{};
   if (clip3GetDbInfo(image.get(), &info) == 0 ||
-      !tables::IsMediaDbFormat(info.formatVersion))
+      !tables::isMediaDbFormat(info.formatVersion))
     return refuseNotInstalled();
-  MediaTables.databaseCode = info.databaseCode;
+  gMediaTables.databaseCode = info.databaseCode;
 
   std::uint16_t id = 0;
   std::uint16_t type = 0, mediaClass = 0;
   std::uint32_t attributes = 0;
-  if (!MediaIdOf(s[SettingKey::ClipID], id) ||
+  if (!checkedMediaIdOf(s[SettingKey::ClipID], id) ||
       clip3GetMediaType(image.get(), id, &type, &mediaClass) == 0 ||
       clip3GetMediaFlags(image.get(), id, &attributes) == 0 || (attributes & kClip3AttrHidden) != 0)
     return refuseMediaNotSet();
 
   int jobOptMode = -1;  // the job's colour objects keep their own
-  if (!SelectOptMode(image.get(), id, s[SettingKey::ClipOptMode], jobOptMode))
+  if (!selectOptMode(image.get(), id, s[SettingKey::ClipOptMode], jobOptMode))
     return refuseDriverError();
 
-  tables::QualityWorkingSet& quality = MediaTables.quality;
+  tables::QualityWorkingSet& quality = gMediaTables.quality;
   quality.clear();
   std::uint32_t qualityFlags = 0;
   if (buildModeSupportTable(image.get()) != 1 ||
@@ -347,7 +347,7 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
       anyPair = anyPair || quality.setPair(set, row) != QualityPair{};
   if (!anyPair) return refuseInvalidSettings();
 
-  const QualitySet applies = tables::QualitySetOf(qualityFlags);
+  const QualitySet applies = tables::qualitySetOf(qualityFlags);
   int offered = 0;
   for (int row = 0; row < tables::kQualityRows; ++row) {
     const QualityPair pair = quality.setPair(applies, row);
@@ -355,7 +355,7 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   }
   if (offered == 0) return refuseInvalidSettings();
 
-  const std::uint16_t wantedEntry = MediaTables.xResolution == 300 ? 1 : 2;
+  const std::uint16_t wantedEntry = gMediaTables.xResolution == 300 ? 1 : 2;
   bool matched = false;
   for (int i = 0; i < offered && !matched; ++i) {
     const QualityPair pair = quality.offered(i);
@@ -373,20 +373,20 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   if (clip3GetPrintModeParams(image.get(), id, method, resolution, params) != 1 ||
       clip3GetMediaType(image.get(), id, &type, &mediaClass) != 1)
     return refuseDriverError();
-  MediaTables.mediaType = type;
-  MediaTables.mediaClass = mediaClass;
+  gMediaTables.mediaType = type;
+  gMediaTables.mediaClass = mediaClass;
   const std::uint16_t tableSet = clip3GetModeTableSet(image.get(), id, method, resolution);
   if (tableSet == 0) return refuseDriverError();
-  MediaTables.selector = {method, resolution, tableSet};
+  gMediaTables.selector = {method, resolution, tableSet};
 
-  MediaTables.tempFolder = TemporaryFolder();
+  gMediaTables.tempFolder = temporaryFolder();
   // Without a temporary folder no table can be written (and the job makes
   // no spool file); nothing is written anywhere else instead.
-  if (MediaTables.tempFolder.empty()) return 1;
+  if (gMediaTables.tempFolder.empty()) return 1;
   // Tables of an earlier job must not stand in for a table this paper lacks.
   for (const TableKind& kind : kTableKinds)
     for (const char16_t* ext : {u".dat", u".tbl"})
-      (void)_wremove((MediaTables.tempFolder + kind.stem + ext).c_str());
+      (void)_wremove((gMediaTables.tempFolder + kind.stem + ext).c_str());
 
   const EntryChoice choice{colour,
                            s[SettingKey::SelectedColor],

@@ -57,15 +57,15 @@ std::vector<std::uint8_t> readWhole(const std::u16string& path) {
 int refuse(const char16_t* debugText) {
   destroyColorContexts();
   if (debugText)
-    ShowDebugBox(debugText);
+    showDebugBox(debugText);
   else
-    ShowDriverErrorBox();
+    showDriverErrorBox();
   return 0;
 }
 
 }  // namespace
 
-void SetColourBlockAllocator(ColourBlockAllocator allocate) noexcept { gAllocate = allocate; }
+void setColourBlockAllocator(ColourBlockAllocator allocate) noexcept { gAllocate = allocate; }
 
 void destroyColorContexts() noexcept {
   if (g_csc1_context) {
@@ -85,34 +85,34 @@ void destroyColorContexts() noexcept {
   }
 }
 
-int SaturationForEmphasis(int emphasis) noexcept { return emphasis != 0 ? -15 : 0; }
+int saturationForEmphasis(int emphasis) noexcept { return emphasis != 0 ? -15 : 0; }
 
-int BrightnessOfRow(long row) noexcept {
-  if (row < 0 || row >= tables::OptionRowCount(tables::OptionTable::Brightness)) return 0;
+int brightnessOfRow(long row) noexcept {
+  if (row < 0 || row >= tables::optionRowCount(tables::OptionTable::Brightness)) return 0;
   // The table's value, read as a signed byte as the preprocessors take it.
   return static_cast<std::int8_t>(
-      tables::OptionCode(tables::OptionTable::Brightness, static_cast<int>(row)));
+      tables::optionCode(tables::OptionTable::Brightness, static_cast<int>(row)));
 }
 
 int createColorContexts(HPGL2_Driver&) {
   // Objects of a job that never reached its end picture go first.
   destroyColorContexts();
   const DriverSettingsValues& s = DriverSettings;
-  Picture.optMode = -1;
+  gPicture.optMode = -1;
 
   // The database the preparation found.
-  const std::unique_ptr<std::uint8_t[]> image = LoadMediaImage(MediaTables.databasePath);
+  const std::unique_ptr<std::uint8_t[]> image = loadMediaImage(gMediaTables.databasePath);
   if (!image) return refuse(nullptr);
 
   std::uint16_t id = 0;
-  if (!MediaIdOf(s[SettingKey::ClipID], id) ||
-      !SelectOptMode(image.get(), id, s[SettingKey::ClipOptMode], Picture.optMode))
+  if (!checkedMediaIdOf(s[SettingKey::ClipID], id) ||
+      !selectOptMode(image.get(), id, s[SettingKey::ClipOptMode], gPicture.optMode))
     return refuse(nullptr);
 
   std::uint16_t type = 0, mediaClass = 0;
   if (clip3GetMediaType(image.get(), id, &type, &mediaClass) != 1) return refuse(nullptr);
-  MediaTables.mediaType = type;
-  MediaTables.mediaClass = mediaClass;
+  gMediaTables.mediaType = type;
+  gMediaTables.mediaClass = mediaClass;
   const long method = s[SettingKey::ClipPrintMethod];
   const long resolution = s[SettingKey::ClipRes];
   if (method < 0 || method > 0xFFFF || resolution < 0 || resolution > 0xFFFF)
@@ -127,8 +127,8 @@ int createColorContexts(HPGL2_Driver&) {
   if (clip3PreprocHint(image.get(), id, &selector, &hint) != 1)
     return refuse(u"clip3PreprocHint error");
 
-  const int brightness = BrightnessOfRow(MediaTables.brightnessRow);
-  const bool colour = MediaTables.colourOutput != 0;
+  const int brightness = brightnessOfRow(gMediaTables.brightnessRow);
+  const bool colour = gMediaTables.colourOutput != 0;
   if (!colour) {
     const std::uint32_t size =
         hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, nullptr);
@@ -138,7 +138,7 @@ int createColorContexts(HPGL2_Driver&) {
         hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, g_preproc_context) == 0)
       return refuse(u"hbc2_create_preproc error");
   } else {
-    const int saturation = SaturationForEmphasis(MediaTables.emphasis);
+    const int saturation = saturationForEmphasis(gMediaTables.emphasis);
     const std::uint32_t size =
         hbc_create_preproc3(nullptr, nullptr, saturation, 0, brightness, 0, hint, nullptr);
     if (size == 0) return refuse(u"hbc2_create_preproc error");
@@ -151,7 +151,7 @@ int createColorContexts(HPGL2_Driver&) {
   std::uint32_t csc1Flags = 0;
   (void)clip3Csc1Hint(image.get(), id, &selector, &csc1Flags);
 
-  const std::u16string folder = TemporaryFolder();
+  const std::u16string folder = temporaryFolder();
   const std::u16string csc1Path = folder + u"csc1.tbl";
   if (!folder.empty() && fileExists(csc1Path)) {
     std::vector<std::uint8_t> table = readWhole(csc1Path);
@@ -195,14 +195,14 @@ bool convertPixel(HbcCsc1* csc1, std::uint8_t rgb[3]) {
 
 }  // namespace
 
-void TransformPenColour(bool colourOutput, std::uint8_t rgb[3]) {
-  if (g_csc1_context && !convertPixel(g_csc1_context, rgb)) ShowDebugBox(u"hbc2_xform_csc1 error");
+void transformPenColour(bool colourOutput, std::uint8_t rgb[3]) {
+  if (g_csc1_context && !convertPixel(g_csc1_context, rgb)) showDebugBox(u"hbc2_xform_csc1 error");
   if (colourOutput) {
     if (!g_preproc3_context) return;
     std::uint8_t out[4] = {rgb[0], rgb[1], rgb[2], 0};
     const int ok = hbc_xform_preproc3_8bit(g_preproc3_context, rgb, nullptr, 1, out);
     for (int c = 0; c < 3; ++c) rgb[c] = out[c];
-    if (ok == 0) ShowDebugBox(u"hbc_xform_preproc3 error");
+    if (ok == 0) showDebugBox(u"hbc_xform_preproc3 error");
     return;
   }
   if (!g_preproc_context) return;
@@ -210,12 +210,12 @@ void TransformPenColour(bool colourOutput, std::uint8_t rgb[3]) {
   std::uint8_t out[4] = {grey[0], grey[1], grey[2], 0};
   const int ok = hbc2_xform_preproc_8bit(g_preproc_context, grey, 1, out);
   for (int c = 0; c < 3; ++c) rgb[c] = out[c];
-  if (ok == 0) ShowDebugBox(u"hbc_xform_preproc3 error");
+  if (ok == 0) showDebugBox(u"hbc_xform_preproc3 error");
 }
 
-void ApplyGreyRule(std::uint8_t rgb[3]) noexcept {
+void applyGreyRule(std::uint8_t rgb[3]) noexcept {
   if (rgb[0] == rgb[1] && rgb[1] == rgb[2]) return;
-  rgb[0] = rgb[1] = rgb[2] = GreyOf(rgb[0], rgb[1], rgb[2]);
+  rgb[0] = rgb[1] = rgb[2] = greyOf(rgb[0], rgb[1], rgb[2]);
 }
 
 }  // namespace zv

@@ -58,8 +58,8 @@ std::int16_t sendTableFile(HPGL2_Driver& device, std::u16string_view path) {
   if (std::fread(block.get(), bytes, 1, file.get()) != 1) return 0;
 
   const std::u16string command =
-      std::u16string(Fragment(Frag::Esc)) + std::u16string(Fragment(Frag::StarV)) + u"%dW";
-  SpoolCommandF(device, command.c_str(), static_cast<int>(size) + kTablePad);
+      std::u16string(fragmentText(Frag::Esc)) + std::u16string(fragmentText(Frag::StarV)) + u"%dW";
+  spoolCommandF(device, command.c_str(), static_cast<int>(size) + kTablePad);
   static constexpr std::uint8_t kPad[kTablePad] = {};
   (void)device.write_spool(kPad, kTablePad);
   (void)device.write_spool(block.get(), static_cast<int>(size));
@@ -70,10 +70,10 @@ int downloadColorTables(HPGL2_Driver& device) {
   // The folder the tables were prepared in; a job that did not prepare them
   // looks where the system keeps temporary files.
   const std::u16string folder =
-      MediaTables.tempFolder.empty() ? TemporaryFolder() : MediaTables.tempFolder;
-  SpoolCommand(device, std::u16string(Fragment(Frag::Esc)) + u"%0A");
+      gMediaTables.tempFolder.empty() ? temporaryFolder() : gMediaTables.tempFolder;
+  spoolCommand(device, std::u16string(fragmentText(Frag::Esc)) + u"%0A");
   for (const ColourTable table : kDownloadOrder) {
-    const std::u16string path = folder + std::u16string(ColourTableStem(table)) + u".tbl";
+    const std::u16string path = folder + std::u16string(colourTableStem(table)) + u".tbl";
     if (sendTableFile(device, path) < 0) return 0;
   }
   return 1;

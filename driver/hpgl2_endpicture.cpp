@@ -36,7 +36,7 @@ std::array<std::uint8_t, 64> gSenderTemplate = [] {
 // default, nothing sent) for a row outside the table.
 std::int16_t codeOfRow(OptionTable table, long row) {
   if (row < 0 || row > INT_MAX) return -1;
-  return static_cast<std::int16_t>(tables::OptionCode(table, static_cast<int>(row)));
+  return static_cast<std::int16_t>(tables::optionCode(table, static_cast<int>(row)));
 }
 
 // One code point (one or two UTF-16 units) from `text` at `i`; an unpaired
@@ -92,7 +92,7 @@ struct FreeRecord {
 
 }  // namespace
 
-bool PutRecordName(JobNameCharset charset, UINT codePage, std::u16string_view name,
+bool putRecordName(JobNameCharset charset, UINT codePage, std::u16string_view name,
                    char (&field)[40]) {
   std::memset(field, 0, sizeof field);
   switch (charset) {
@@ -129,7 +129,7 @@ bool PutRecordName(JobNameCharset charset, UINT codePage, std::u16string_view na
   return rc == 0;
 }
 
-std::array<std::uint8_t, 16> ComputerNameBytes(std::u16string_view name) {
+std::array<std::uint8_t, 16> computerNameBytes(std::u16string_view name) {
   std::array<std::uint8_t, 16> bytes{};
   for (std::size_t i = 0; i < name.size() && i < 8; ++i) {
     bytes[2 * i] = static_cast<std::uint8_t>(name[i] & 0xFF);
@@ -218,11 +218,11 @@ void putNames(JobAttrRecordM2& r, const RecordInputs& in) {
   } else if (charset == JobNameCharset::Utf16BigEndian) {
     r.nameCharset = r.docCharset = kJobAttrCharsetUcs2;
   }
-  if (!PutRecordName(charset, build.ansiCodePage, in.jobName, r.jobName))
-    ShowDebugBox(u"MultiByteToWideChar() JobName error");
+  if (!putRecordName(charset, build.ansiCodePage, in.jobName, r.jobName))
+    showDebugBox(u"MultiByteToWideChar() JobName error");
   std::memcpy(r.docName, r.jobName, sizeof r.docName);
-  if (!PutRecordName(charset, build.ansiCodePage, in.owner, r.jobOwner))
-    ShowDebugBox(u"MultiByteToWideChar() JobOwner error");
+  if (!putRecordName(charset, build.ansiCodePage, in.owner, r.jobOwner))
+    showDebugBox(u"MultiByteToWideChar() JobOwner error");
 }
 
 void putMedia(JobAttrRecordM2& r, const RecordInputs& in) {
@@ -271,7 +271,7 @@ void putQuality(JobAttrRecordM2& r, const RecordInputs& in) {
 void putSender(JobAttrRecordM2& r, const RecordInputs& in) {
   r.identValue = kJobAttrFamilyIdent;
   r.senderBlockFlag = record_code::kSenderBlockSent;
-  const std::array<std::uint8_t, 16> computer = ComputerNameBytes(in.computer);
+  const std::array<std::uint8_t, 16> computer = computerNameBytes(in.computer);
   std::memcpy(gSenderTemplate.data() + 32, computer.data(), computer.size());
   std::memcpy(gSenderTemplate.data() + 48, computer.data(), computer.size());
   std::memcpy(r.senderBlock, gSenderTemplate.data(), gSenderTemplate.size());
@@ -300,7 +300,7 @@ void putOutputMethod(JobAttrRecordM2& r, const RecordInputs& in) {
 
 }  // namespace
 
-void FillJobAttrRecord(JobAttrRecordM2& r, const RecordInputs& in) {
+void fillJobAttrRecord(JobAttrRecordM2& r, const RecordInputs& in) {
   putNames(r, in);
   putMedia(r, in);
   putQuality(r, in);
@@ -321,7 +321,7 @@ void finishJob(HPGL2_Driver& d) {
   if (d.m_plotter_io) d.m_plotter_io->close();
   d.m_job.reset();
   d.m_cmd_state.reset();
-  zv::ReleaseJobLock();
+  zv::releaseJobLock();
 }
 
 // The job cannot be sent: the host's job is aborted and nothing more goes to
@@ -334,11 +334,45 @@ void failJob(HPGL2_Driver& d) {
 // Closes the spool stream; false when a write it held back failed, or one
 // failed earlier.
 bool closeSpool() {
-  std::FILE* stream = zv::SpoolStream();
+  std::FILE* stream = zv::spoolStream();
   if (!stream) return true;
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   const bool hadError = std::ferror(stream) != 0;
   return std::fclose(stream) == 0 && !hadError;
+}
+
+// What the job-attribute record is filled from: the page, the media's
+// tables, the job's name and the settings as the job used them.
+zv::RecordInputs recordInputsOf(const HPGL2_Driver& device, int mediaCount) {
+  const zv::DriverSettingsValues& s = zv::DriverSettings;
+  zv::RecordInputs in;
+  in.mediaSourceCode = zv::gPageSetup.MediaSourceCode;
+  in.mediaOptionFlag = zv::gPageSetup.MediaOptionFlag;
+  in.paperSizeCode = zv::gPageSetup.PaperSizeCode;
+  in.mediaWidthMm = zv::gPageSetup.MediaWidthMm;
+  in.mediaHeightMm = zv::gPageSetup.MediaHeightMm;
+  in.mediaType = zv::gMediaTables.mediaType == 0xFFFF ? -1 : zv::gMediaTables.mediaType;
+  in.mediaClass = zv::gMediaTables.mediaClass;
+  in.optMode = zv::gPicture.optMode;
+  in.databaseCode = zv::gMediaTables.databaseCode;
+  in.colourOutput = device.m_color_output;
+  in.mediaCount = mediaCount;
+  in.printMethod = s[zv::SettingKey::ClipPrintMethod];
+  in.printEco = s[zv::SettingKey::PrintEco];
+  in.selectedColor = s[zv::SettingKey::SelectedColor];
+  in.selectedMono = s[zv::SettingKey::SelectedMono];
+  in.profile = s[zv::SettingKey::Profile];
+  in.dryPage = s[zv::SettingKey::DryPage];
+  in.dryScan = s[zv::SettingKey::DryScan];
+  in.leadMargin = s[zv::SettingKey::SaftyLead];
+  in.cutSpeed = s[zv::SettingKey::CutSpeed];
+  in.boxMode = s[zv::SettingKey::BoxMode];
+  in.boxId = s[zv::SettingKey::BoxID];
+  in.savePrint = s[zv::SettingKey::SavePrint];
+  in.jobName = zv::gPicture.jobName;
+  in.owner = zv::userName();
+  in.computer = zv::computerName();
+  return in;
 }
 
 }  // namespace
@@ -346,11 +380,11 @@ bool closeSpool() {
 int HPGL2_Driver::end_picture() {
   // Without a spool there is no picture to end: a set-up that failed, an
   // abort, or an end already run.
-  if (m_output_suppressed || m_output_failed || !zv::SpoolStream()) {
+  if (m_output_suppressed || m_output_failed || !zv::spoolStream()) {
     // A spool that lost a write during the job is told to the user here: the
     // job is silently shorter otherwise.
-    if (std::FILE* stream = zv::SpoolStream(); stream && std::ferror(stream))
-      zv::ShowDriverErrorBox();
+    if (std::FILE* stream = zv::spoolStream(); stream && std::ferror(stream))
+      zv::showDriverErrorBox();
     (void)closeSpool();
     finishJob(*this);
     return 0;
@@ -366,13 +400,13 @@ int HPGL2_Driver::end_picture() {
   const HT_Media_Configuration* media = config ? config->get_media_configuration() : nullptr;
   const int mediaCount = media ? media->count() : 0;
 
-  zv::SpoolCommand(*this, std::u16string(zv::hpgl2::Fragment(zv::hpgl2::Frag::Esc)) + u"%-12345X");
-  zv::SpoolCommand(*this, u"@PJL EOJ\r\n");
+  zv::spoolCommand(*this, std::u16string(zv::hpgl2::fragmentText(zv::hpgl2::Frag::Esc)) + u"%-12345X");
+  zv::spoolCommand(*this, u"@PJL EOJ\r\n");
 
   // The end of the job must be in the file before it is wrapped: a write or
   // close that failed leaves a job the printer would take as whole.
   if (!closeSpool() || m_output_suppressed) {
-    zv::ShowDriverErrorBox();
+    zv::showDriverErrorBox();
     failJob(*this);
     finishJob(*this);
     return 0;
@@ -381,58 +415,30 @@ int HPGL2_Driver::end_picture() {
   std::unique_ptr<JobAttrRecordM2, zv::FreeRecord> record(
       static_cast<JobAttrRecordM2*>(std::calloc(1, sizeof(JobAttrRecordM2))));
   if (!record) {
-    zv::ShowDebugBox(u"(AttrP)malloc() error");
+    zv::showDebugBox(u"(AttrP)malloc() error");
     finishJob(*this);
     return 0;
   }
   if (JTAXLib_Open(record.get()) != 0) {
-    zv::ShowDebugBox(u"JTAXLib_Open() error");
+    zv::showDebugBox(u"JTAXLib_Open() error");
     finishJob(*this);
     return 0;
   }
 
-  const std::u16string& folder = zv::MediaTables.tempFolder;
-  const std::u16string attrPath = zv::JobAttrPath(folder);
-  const zv::DriverSettingsValues& s = zv::DriverSettings;
-  zv::RecordInputs in;
-  in.mediaSourceCode = zv::PageSetup.MediaSourceCode;
-  in.mediaOptionFlag = zv::PageSetup.MediaOptionFlag;
-  in.paperSizeCode = zv::PageSetup.PaperSizeCode;
-  in.mediaWidthMm = zv::PageSetup.MediaWidthMm;
-  in.mediaHeightMm = zv::PageSetup.MediaHeightMm;
-  in.mediaType = zv::MediaTables.mediaType == 0xFFFF ? -1 : zv::MediaTables.mediaType;
-  in.mediaClass = zv::MediaTables.mediaClass;
-  in.optMode = zv::Picture.optMode;
-  in.databaseCode = zv::MediaTables.databaseCode;
-  in.colourOutput = m_color_output;
-  in.mediaCount = mediaCount;
-  in.printMethod = s[zv::SettingKey::ClipPrintMethod];
-  in.printEco = s[zv::SettingKey::PrintEco];
-  in.selectedColor = s[zv::SettingKey::SelectedColor];
-  in.selectedMono = s[zv::SettingKey::SelectedMono];
-  in.profile = s[zv::SettingKey::Profile];
-  in.dryPage = s[zv::SettingKey::DryPage];
-  in.dryScan = s[zv::SettingKey::DryScan];
-  in.leadMargin = s[zv::SettingKey::SaftyLead];
-  in.cutSpeed = s[zv::SettingKey::CutSpeed];
-  in.boxMode = s[zv::SettingKey::BoxMode];
-  in.boxId = s[zv::SettingKey::BoxID];
-  in.savePrint = s[zv::SettingKey::SavePrint];
-  in.jobName = zv::Picture.jobName;
-  in.owner = zv::userName();
-  in.computer = zv::computerName();
-  zv::FillJobAttrRecord(*record, in);
+  const std::u16string& folder = zv::gMediaTables.tempFolder;
+  const std::u16string attrPath = zv::jobAttrPath(folder);
+  zv::fillJobAttrRecord(*record, recordInputsOf(*this, mediaCount));
 
   // The wrapping closes the record; a half-written job file is no job.
-  if (const int rc = zv::wrapJobWithAttributes(record.get(), zv::SpoolPath(folder), attrPath);
+  if (const int rc = zv::wrapJobWithAttributes(record.get(), zv::spoolFilePath(folder), attrPath);
       rc != 0) {
     (void)_wremove(attrPath.c_str());
     // A job file the disk did not take is told as a spool the disk did not
     // take; anything else is the library's failure.
     if (rc == zv::kWrapWriteFailed) {
-      zv::ShowDriverErrorBox();
+      zv::showDriverErrorBox();
     } else {
-      zv::ShowDebugBox(u"wrapJobWithAttributes() error");
+      zv::showDebugBox(u"wrapJobWithAttributes() error");
     }
     failJob(*this);
     finishJob(*this);
@@ -440,7 +446,7 @@ int HPGL2_Driver::end_picture() {
   }
   record.reset();
 
-  if (!zv::StreamJobFile(*this, attrPath)) failJob(*this);
+  if (!zv::streamJobFile(*this, attrPath)) failJob(*this);
   finishJob(*this);
   return 0;
 }

@@ -11,9 +11,9 @@
 #include "zv/hpgl2_settings.h"
 #include "zv/tables.h"
 
-using zv::PageSetup;
-using zv::SpoolCommand;
-using zv::SpoolCommandF;
+using zv::gPageSetup;
+using zv::spoolCommand;
+using zv::spoolCommandF;
 using zv::hpgl2::Frag;
 
 namespace {
@@ -50,15 +50,15 @@ int truncToInt(double v) {
 }  // namespace
 
 void HPGL2_Driver::read_media_source_code() {
-  PageSetup.MediaSourceCode = 0;
+  gPageSetup.MediaSourceCode = 0;
   const HT_Media_Configuration* media = mediaOf(m_plotter_def);
   if (!media) return;
   constexpr std::u16string_view kSources[] = {u"P0", u"P1", u"P2", u"P3"};
   for (int i = 0; i < 4; ++i)
-    if (media->source_name().str() == kSources[i]) PageSetup.MediaSourceCode = i;
+    if (media->source_name().str() == kSources[i]) gPageSetup.MediaSourceCode = i;
 }
 
-const HT_ResColorMem* zv::ConfiguredColourEntry(const HT_Plotter_Definition* definition) {
+const HT_ResColorMem* zv::configuredColourEntry(const HT_Plotter_Definition* definition) {
   const HT_Plotter_Configuration* config = configurationOf(definition);
   const HT_ResColorMem_Configuration* rcm =
       config ? config->get_res_color_mem_configuration() : nullptr;
@@ -77,7 +77,7 @@ void HPGL2_Driver::read_output_color_flags() {
       config ? config->get_res_color_mem_configuration() : nullptr;
   if (!rcm) return;
   m_color_output = rcm->get_entry().output_kind == 4 ? 1 : 0;
-  const HT_ResColorMem* entry = zv::ConfiguredColourEntry(m_plotter_def);
+  const HT_ResColorMem* entry = zv::configuredColourEntry(m_plotter_def);
   if (!entry || entry->kind_fixed) return;
   switch (entry->kind) {
     case -1:
@@ -95,28 +95,28 @@ void HPGL2_Driver::read_output_color_flags() {
 }
 
 void HPGL2_Driver::write_job_header() {
-  const std::u16string_view esc = zv::hpgl2::Fragment(Frag::Esc);
-  SpoolCommand(*this, std::u16string(esc) + u"%-12345X");
-  SpoolCommand(*this, u"@PJL JOB\r\n");
-  SpoolCommandF(*this, u"@PJL SET RESOLUTIONEX=%d\r\n", m_x_res);
-  SpoolCommand(*this, u"@PJL ENTER LANGUAGE=HPGL2\r\n");
+  const std::u16string_view esc = zv::hpgl2::fragmentText(Frag::Esc);
+  spoolCommand(*this, std::u16string(esc) + u"%-12345X");
+  spoolCommand(*this, u"@PJL JOB\r\n");
+  spoolCommandF(*this, u"@PJL SET RESOLUTIONEX=%d\r\n", m_x_res);
+  spoolCommand(*this, u"@PJL ENTER LANGUAGE=HPGL2\r\n");
   (void)zv::downloadColorTables(*this);
   read_media_option_flag();
   lookup_media_size_code();
-  SpoolCommand(*this, std::u16string(esc) + u"%0B;BP;IN;");
+  spoolCommand(*this, std::u16string(esc) + u"%0B;BP;IN;");
 }
 
 void HPGL2_Driver::read_media_option_flag() {
-  PageSetup.MediaOptionFlag = 1;
+  gPageSetup.MediaOptionFlag = 1;
   const HT_Media_Configuration* media = mediaOf(m_plotter_def);
-  if (media && media->source_settings().option == 0) PageSetup.MediaOptionFlag = 0;
+  if (media && media->source_settings().option == 0) gPageSetup.MediaOptionFlag = 0;
 }
 
 void HPGL2_Driver::lookup_media_size_code() {
-  PageSetup.PaperSizeCode = -1;
+  gPageSetup.PaperSizeCode = -1;
   const HT_Media_Configuration* media = mediaOf(m_plotter_def);
   if (!media) return;
-  PageSetup.PaperSizeCode = zv::tables::ThisBuildTables().paperSizeCodeOf(media->size_name().str());
+  gPageSetup.PaperSizeCode = zv::tables::thisBuildTables().paperSizeCodeOf(media->size_name().str());
 }
 
 void HPGL2_Driver::write_plot_setup() {
@@ -145,34 +145,34 @@ void HPGL2_Driver::write_plot_setup() {
   constexpr double kMmPerInch = 25.4f;
   const long W = truncToLong((static_cast<double>(w) - 1) / kMmPerInch * 1016 + 0.5);
   const long H = truncToLong((static_cast<double>(h) - 1) / kMmPerInch * 1016 + 0.5);
-  PageSetup.PlotWidth = W;
-  PageSetup.PlotHeight = H;
-  PageSetup.ScaleX = sx;
-  PageSetup.ScaleY = sy;
-  PageSetup.MediaWidthMm = truncToInt(m_media_width);
-  PageSetup.MediaHeightMm = truncToInt(m_media_height);
+  gPageSetup.PlotWidth = W;
+  gPageSetup.PlotHeight = H;
+  gPageSetup.ScaleX = sx;
+  gPageSetup.ScaleY = sy;
+  gPageSetup.MediaWidthMm = truncToInt(m_media_width);
+  gPageSetup.MediaHeightMm = truncToInt(m_media_height);
 
-  SpoolCommandF(*this, u"PS%ld,%ld", H, W);
+  spoolCommandF(*this, u"PS%ld,%ld", H, W);
   if (m_rotated)
-    SpoolCommandF(*this, u"IP0,%ld,%ld,0", H, W);
+    spoolCommandF(*this, u"IP0,%ld,%ld,0", H, W);
   else
-    SpoolCommandF(*this, u"IP%ld,0,0,%ld", W, H);
+    spoolCommandF(*this, u"IP%ld,0,0,%ld", W, H);
   // One user unit is one device pixel.
-  SpoolCommandF(*this, u"SC0,%ld,0,%ld", truncToLong(static_cast<float>(W) / sx),
+  spoolCommandF(*this, u"SC0,%ld,0,%ld", truncToLong(static_cast<float>(W) / sx),
                 truncToLong(static_cast<float>(H) / sy));
-  SpoolCommand(*this, u"IW;");
-  SpoolCommand(*this, u"PUPA0,0PR");
-  if (m_rotated) SpoolCommandF(*this, u"%s90", zv::hpgl2::Fragment(Frag::RO).data());
+  spoolCommand(*this, u"IW;");
+  spoolCommand(*this, u"PUPA0,0PR");
+  if (m_rotated) spoolCommandF(*this, u"%s90", zv::hpgl2::fragmentText(Frag::RO).data());
 }
 
 void HPGL2_Driver::emit_end_of_page() {
   if (!emulation_enabled()) return;
-  SpoolCommand(*this, u";PUSP0;PG;");
+  spoolCommand(*this, u";PUSP0;PG;");
 }
 
 void HPGL2_Driver::emit_replot(int copies) {
   if (copies <= 1 || !emulation_enabled()) return;
-  SpoolCommandF(*this, u"%s%d;", zv::hpgl2::Fragment(Frag::RP).data(), copies - 1);
+  spoolCommandF(*this, u"%s%d;", zv::hpgl2::fragmentText(Frag::RP).data(), copies - 1);
 }
 
 void HPGL2_Driver::read_roll_standard_flag() {

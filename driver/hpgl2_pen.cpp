@@ -13,18 +13,18 @@ using zv::hpgl2::Frag;
 namespace {
 
 // The command fragments of a pen move, as ASCII.
-constexpr zv::AsciiFragment kPe = zv::MakeAsciiFragment(Frag::PE);
-constexpr zv::AsciiFragment kPe7 = zv::MakeAsciiFragment(Frag::PE7);
-constexpr zv::AsciiFragment kPenUpFlag = zv::MakeAsciiFragment(Frag::PenUpFlag);
-constexpr zv::AsciiFragment kAbsoluteFlag = zv::MakeAsciiFragment(Frag::AbsoluteFlag);
-constexpr zv::AsciiFragment kPu = zv::MakeAsciiFragment(Frag::PU);
-constexpr zv::AsciiFragment kPd = zv::MakeAsciiFragment(Frag::PD);
-constexpr zv::AsciiFragment kPa = zv::MakeAsciiFragment(Frag::PA);
-constexpr zv::AsciiFragment kSemicolon = zv::MakeAsciiFragment(Frag::Semicolon);
-constexpr zv::AsciiFragment kPm = zv::MakeAsciiFragment(Frag::PM);
-constexpr zv::AsciiFragment kZero = zv::MakeAsciiFragment(Frag::Zero);
-constexpr zv::AsciiFragment kTwo = zv::MakeAsciiFragment(Frag::Two);
-constexpr zv::AsciiFragment kFp = zv::MakeAsciiFragment(Frag::FP);
+constexpr zv::AsciiFragment kPe = zv::makeAsciiFragment(Frag::PE);
+constexpr zv::AsciiFragment kPe7 = zv::makeAsciiFragment(Frag::PE7);
+constexpr zv::AsciiFragment kPenUpFlag = zv::makeAsciiFragment(Frag::PenUpFlag);
+constexpr zv::AsciiFragment kAbsoluteFlag = zv::makeAsciiFragment(Frag::AbsoluteFlag);
+constexpr zv::AsciiFragment kPu = zv::makeAsciiFragment(Frag::PU);
+constexpr zv::AsciiFragment kPd = zv::makeAsciiFragment(Frag::PD);
+constexpr zv::AsciiFragment kPa = zv::makeAsciiFragment(Frag::PA);
+constexpr zv::AsciiFragment kSemicolon = zv::makeAsciiFragment(Frag::Semicolon);
+constexpr zv::AsciiFragment kPm = zv::makeAsciiFragment(Frag::PM);
+constexpr zv::AsciiFragment kZero = zv::makeAsciiFragment(Frag::Zero);
+constexpr zv::AsciiFragment kTwo = zv::makeAsciiFragment(Frag::Two);
+constexpr zv::AsciiFragment kFp = zv::makeAsciiFragment(Frag::FP);
 
 // Copies an encoded number into a caller buffer that may be shorter than
 // the encoder needs; a number that does not fit leaves an empty text.
@@ -46,11 +46,11 @@ int encodeInto(int value, std::span<char> out) {
 }  // namespace
 
 int HPGL2_Driver::encode_pe7_number(int value, std::span<char> out) {
-  return encodeInto<zv::hpgl2::EncodePe7>(value, out);
+  return encodeInto<zv::hpgl2::encodePe7>(value, out);
 }
 
 int HPGL2_Driver::encode_pe8_number(int value, std::span<char> out) {
-  return encodeInto<zv::hpgl2::EncodePe8>(value, out);
+  return encodeInto<zv::hpgl2::encodePe8>(value, out);
 }
 
 void HPGL2_Driver::move_pen(int x, int y, std::uint8_t pen_up) {
@@ -83,8 +83,8 @@ void HPGL2_Driver::move_pen(int x, int y, std::uint8_t pen_up) {
     put(kAbsoluteFlag.view());
     auto number = [&](int value) {
       const std::span<char, zv::hpgl2::kPeNumberBytes> at(point.data() + n, zv::hpgl2::kPeNumberBytes);
-      n += static_cast<std::size_t>(m_pe7 == 1 ? zv::hpgl2::EncodePe7(value, at)
-                                               : zv::hpgl2::EncodePe8(value, at));
+      n += static_cast<std::size_t>(m_pe7 == 1 ? zv::hpgl2::encodePe7(value, at)
+                                               : zv::hpgl2::encodePe8(value, at));
     };
     number(x);
     number(y);
@@ -110,22 +110,22 @@ void HPGL2_Driver::move_pen(int x, int y, std::uint8_t pen_up) {
     m_last_y = y;
   }
   m_pe_open = 0;
-  if (emulation_enabled()) zv::SpoolAsciiCommand(*this, prefix.view());
+  if (emulation_enabled()) zv::spoolAsciiCommand(*this, prefix.view());
 }
 
 void HPGL2_Driver::end_encoded_polyline() {
   if (m_pe_open == 1 && emulation_enabled()) {
-    zv::SpoolAsciiCommand(*this, kSemicolon.view());
+    zv::spoolAsciiCommand(*this, kSemicolon.view());
     m_pe_open = 0;
   }
 }
 
 void HPGL2_Driver::emit_pen_down() {
-  if (emulation_enabled()) zv::SpoolAsciiCommand(*this, kPd.view());
+  if (emulation_enabled()) zv::spoolAsciiCommand(*this, kPd.view());
 }
 
 void HPGL2_Driver::emit_pen_up() {
-  if (emulation_enabled()) zv::SpoolAsciiCommand(*this, kPu.view());
+  if (emulation_enabled()) zv::spoolAsciiCommand(*this, kPu.view());
 }
 
 void HPGL2_Driver::begin_polygon_mode() {
@@ -133,7 +133,7 @@ void HPGL2_Driver::begin_polygon_mode() {
     zv::AsciiCommand command;
     command.append(kPm.view());
     command.append(kZero.view());
-    zv::SpoolAsciiCommand(*this, command.view());
+    zv::spoolAsciiCommand(*this, command.view());
   }
   m_force_move = 1;
 }
@@ -149,7 +149,7 @@ void HPGL2_Driver::close_polygon_and_fill() {
     command.append(kPm.view());
     command.append(kTwo.view());
     command.append(kFp.view());
-    zv::SpoolAsciiCommand(*this, command.view());
+    zv::spoolAsciiCommand(*this, command.view());
   }
   m_force_move = 0;
 }

@@ -24,7 +24,7 @@
 
 namespace zv {
 
-PictureValues Picture;
+PictureValues gPicture;
 
 namespace {
 
@@ -37,33 +37,33 @@ int gLockFd = -1;
 // The spool of an earlier job that never reached its end picture (a device
 // destroyed half-way) is closed before a new one is made.
 void closeSpool() {
-  if (std::FILE* old = SpoolStream()) {
-    SetSpoolStream(nullptr);
+  if (std::FILE* old = spoolStream()) {
+    setSpoolStream(nullptr);
     std::fclose(old);
   }
 }
 
 }  // namespace
 
-void ShowRefusalBox(Message text, Message caption) {
-  const tables::Tables t = tables::ThisBuildTables();
+void showRefusalBox(Message text, Message caption) {
+  const tables::Tables t = tables::thisBuildTables();
   const std::u16string format(t.message(text));
   const std::u16string title(t.message(caption));
   std::u16string body = format;
   if (text == Message::DriverNotInstalled || text == Message::DriverError) {
     // A device row outside the table has no model, like the empty rows.
-    const int row = tables::DeviceRowOf(DriverSettings[SettingKey::Device_ID]);
-    body = zvwin::FormatW(format.c_str(), std::u16string(tables::DeviceModelName(row)).c_str());
+    const int row = tables::deviceRowOf(DriverSettings[SettingKey::Device_ID]);
+    body = zvwin::FormatW(format.c_str(), std::u16string(tables::deviceModelName(row)).c_str());
   }
   MessageBoxW(nullptr, body.c_str(), title.c_str(), MB_ICONERROR);
 }
-void ShowDriverErrorBox() { ShowRefusalBox(Message::DriverError, Message::WarningCaption); }
-void ShowInvalidSettingsBox() {
-  ShowRefusalBox(Message::ResolutionUnusable, Message::InvalidSettingsCaption);
+void showDriverErrorBox() { showRefusalBox(Message::DriverError, Message::WarningCaption); }
+void showInvalidSettingsBox() {
+  showRefusalBox(Message::ResolutionUnusable, Message::InvalidSettingsCaption);
 }
-void ShowDebugBox(const char16_t* text) { MessageBoxW(nullptr, text, u"Debug", MB_ICONERROR); }
+void showDebugBox(const char16_t* text) { MessageBoxW(nullptr, text, u"Debug", MB_ICONERROR); }
 
-std::u16string JobNameOf(std::u16string_view documentName) {
+std::u16string jobNameOf(std::u16string_view documentName) {
   // Every part gets room for the whole path, so no name is too long to split.
   const std::u16string path(documentName);
   const std::size_t room = path.size() + 1;
@@ -75,10 +75,10 @@ std::u16string JobNameOf(std::u16string_view documentName) {
   return name;
 }
 
-std::u16string SpoolPath(std::u16string_view tempFolder) {
+std::u16string spoolFilePath(std::u16string_view tempFolder) {
   return std::u16string(tempFolder) + u"Vemo.dat";
 }
-std::u16string JobAttrPath(std::u16string_view tempFolder) {
+std::u16string jobAttrPath(std::u16string_view tempFolder) {
   return std::u16string(tempFolder) + u"JTAX.dat";
 }
 
@@ -104,10 +104,10 @@ int openLockFile(const std::string& path) {
 
 }  // namespace
 
-void SetJobLockPatience(std::chrono::milliseconds patience) { gLockPatience = patience; }
+void setJobLockPatience(std::chrono::milliseconds patience) { gLockPatience = patience; }
 
-bool AcquireJobLock(std::u16string_view tempFolder) {
-  ReleaseJobLock();
+bool acquireJobLock(std::u16string_view tempFolder) {
+  releaseJobLock();
   if (tempFolder.empty()) return false;
   const std::string path = zvwin::NativePath(std::u16string(tempFolder) + u"Vemo.lck");
   const int fd = openLockFile(path);
@@ -140,7 +140,7 @@ bool AcquireJobLock(std::u16string_view tempFolder) {
   return true;
 }
 
-void ReleaseJobLock() noexcept {
+void releaseJobLock() noexcept {
   if (gLockFd < 0) return;
   (void)::flock(gLockFd, LOCK_UN);
   ::close(gLockFd);
@@ -148,6 +148,79 @@ void ReleaseJobLock() noexcept {
 }
 
 }  // namespace zv
+
+namespace {
+
+// The job's files: the lock on the temporary folder, the media's colour
+// tables, the spool and the colour objects. False when the job is refused
+// (its box shown, nothing sent).
+bool setUpJobFiles(HPGL2_Driver& device) {
+  // The job's files have fixed names in the temporary folder: this job
+  // waits for another job of this user still writing them, and is refused
+  // when that job does not end in time or the folder takes no lock.
+  if (!zv::acquireJobLock(zv::temporaryFolder())) {
+    zv::showDriverErrorBox();
+    device.m_output_suppressed = 1;
+    device.m_output_failed = 1;
+    return false;
+  }
+
+  if (zv::prepareMediaColorTables(device) == 0) {
+    device.m_output_suppressed = 1;
+    return false;
+  }
+
+  // Opened by its wide name: a temporary folder outside the build's code
+  // page still takes the spool. A folder that refuses it is a failed set-up.
+  const std::u16string spool = zv::spoolFilePath(zv::gMediaTables.tempFolder);
+  std::FILE* stream = zv::gMediaTables.tempFolder.empty() ? nullptr : _wfopen(spool.c_str(), u"wb");
+  if (!stream) {
+    zv::showDriverErrorBox();
+    device.m_output_suppressed = 1;
+    device.m_output_failed = 1;
+    return false;
+  }
+  // Begin picture closed the spool of the job before, so the buffer is free.
+  zv::bufferSpoolStream(stream);
+  zv::setSpoolStream(stream);
+
+  if (zv::createColorContexts(device) == 0) {
+    device.m_output_suppressed = 1;
+    device.m_output_failed = 1;
+    return false;
+  }
+
+  return true;
+}
+
+// The start of the job in the spool: its header, the page, the pens, and the
+// state the first vector starts from.
+void writeJobStart(HPGL2_Driver& device) {
+  device.read_media_source_code();
+  device.read_output_color_flags();
+  device.write_job_header();
+  device.write_plot_setup();
+  device.download_pen_palette();
+  // The two-colour block colour and the RGB row transforms read the table
+  // on every device: build it always (the identity at a gamma of 1).
+  device.build_gamma_table();
+  device.set_default_line_attributes();
+  device.emit_merge_control();
+
+  zv::spoolCommandF(device, u"%s1%s%s0,0", zv::hpgl2::fragmentText(zv::hpgl2::Frag::SP).data(),
+                    zv::hpgl2::fragmentText(zv::hpgl2::Frag::PU).data(), zv::hpgl2::fragmentText(zv::hpgl2::Frag::PA).data());
+
+  // The start text selected pen 1 whatever was selected before; from here
+  // the next pen and colour always go out.
+  device.m_pen_up = 1;
+  device.m_current_pen = -1;
+  device.m_force_move = 0;
+  device.m_cmd_state.pen = -1;
+  device.m_cmd_state.line_color = -1;
+  device.m_cmd_state.fill_color = -1;
+}
+
+}  // namespace
 
 int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
   m_cmd_state.reset();
@@ -168,78 +241,23 @@ int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
     // A page or resolution the device cannot compute with is refused before
     // anything of the job is made.
     if (m_config_unusable) {
-      zv::ShowInvalidSettingsBox();
+      zv::showInvalidSettingsBox();
       m_output_suppressed = 1;
       m_output_failed = 1;
       return 0;
     }
 
-    zv::Picture.jobName = zv::JobNameOf(info.document_name.str());
+    zv::gPicture.jobName = zv::jobNameOf(info.document_name.str());
     zv::closeSpool();
 
-    // The job's files have fixed names in the temporary folder: this job
-    // waits for another job of this user still writing them, and is refused
-    // when that job does not end in time or the folder takes no lock.
-    if (!zv::AcquireJobLock(zv::TemporaryFolder())) {
-      zv::ShowDriverErrorBox();
-      m_output_suppressed = 1;
-      m_output_failed = 1;
-      return 0;
-    }
-
-    if (zv::prepareMediaColorTables(*this) == 0) {
-      m_output_suppressed = 1;
-      return 0;
-    }
-
-    // Opened by its wide name: a temporary folder outside the build's code
-    // page still takes the spool. A folder that refuses it is a failed set-up.
-    const std::u16string spool = zv::SpoolPath(zv::MediaTables.tempFolder);
-    std::FILE* stream = zv::MediaTables.tempFolder.empty() ? nullptr : _wfopen(spool.c_str(), u"wb");
-    if (!stream) {
-      zv::ShowDriverErrorBox();
-      m_output_suppressed = 1;
-      m_output_failed = 1;
-      return 0;
-    }
-    // The spool of the job before was closed above, so the buffer is free.
-    zv::BufferSpoolStream(stream);
-    zv::SetSpoolStream(stream);
-
-    if (zv::createColorContexts(*this) == 0) {
-      m_output_suppressed = 1;
-      m_output_failed = 1;
-      return 0;
-    }
-
-    read_media_source_code();
-    read_output_color_flags();
-    write_job_header();
-    write_plot_setup();
-    download_pen_palette();
-    // The two-colour block colour and the RGB row transforms read the table
-    // on every device: build it always (the identity at a gamma of 1).
-    build_gamma_table();
-    set_default_line_attributes();
-    emit_merge_control();
-
-    zv::SpoolCommandF(*this, u"%s1%s%s0,0", zv::hpgl2::Fragment(zv::hpgl2::Frag::SP).data(),
-                      zv::hpgl2::Fragment(zv::hpgl2::Frag::PU).data(), zv::hpgl2::Fragment(zv::hpgl2::Frag::PA).data());
-
-    // The start text selected pen 1 whatever was selected before; from here
-    // the next pen and colour always go out.
-    m_pen_up = 1;
-    m_current_pen = -1;
-    m_force_move = 0;
-    m_cmd_state.pen = -1;
-    m_cmd_state.line_color = -1;
-    m_cmd_state.fill_color = -1;
+    if (!setUpJobFiles(*this)) return 0;
+    writeJobStart(*this);
     return 0;
   } catch (...) {
     m_output_suppressed = 1;
     m_output_failed = 1;
     zv::closeSpool();
-    zv::ReleaseJobLock();
+    zv::releaseJobLock();
     m_plotter_io->close();
     throw;
   }

@@ -16,8 +16,8 @@ namespace zv {
 
 DriverSettingsValues DriverSettings;
 
-bool InSettingDomain(SettingKey key, long value) {
-  const SettingDescriptor& d = DescriptorOf(key);
+bool inSettingDomain(SettingKey key, long value) {
+  const SettingDescriptor& d = descriptorOf(key);
   switch (d.domain) {
     case DomainKind::None:
     case DomainKind::Position:
@@ -31,16 +31,16 @@ bool InSettingDomain(SettingKey key, long value) {
         if (v == value) return true;
       return false;
     case DomainKind::Rows:
-      return value >= 0 && value < tables::OptionRowCount(d.rows);
+      return value >= 0 && value < tables::optionRowCount(d.rows);
   }
   return false;
 }
 
-const HT_Custom_Config_Item* FindItem(const HT_Custom_Items_Part* part, const char16_t* name) {
+const HT_Custom_Config_Item* findItem(const HT_Custom_Items_Part* part, const char16_t* name) {
   return part ? part->get_item_list().find(name) : nullptr;
 }
 
-bool LongOf(const HT_Custom_Config_Item* item, std::int32_t& value) {
+bool longOf(const HT_Custom_Config_Item* item, std::int32_t& value) {
   const auto* data =
       item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
   if (!data) return false;
@@ -52,7 +52,7 @@ bool LongOf(const HT_Custom_Config_Item* item, std::int32_t& value) {
 
 namespace {
 
-bool DoubleOf(const HT_Custom_Config_Item* item, double& value) {
+bool doubleOf(const HT_Custom_Config_Item* item, double& value) {
   const auto* data =
       item ? dynamic_cast<const HT_Std_Double_Custom_Data*>(item->get_data()) : nullptr;
   if (!data) return false;
@@ -63,7 +63,7 @@ bool DoubleOf(const HT_Custom_Config_Item* item, double& value) {
 // The gamma the device works with: at least 1, and a value that is no
 // number at all (NaN, infinite) counts as 1, never reaching a later
 // conversion to an integer.
-float DeviceGamma(double value) {
+float deviceGamma(double value) {
   if (!std::isfinite(value)) return 1.0f;
   const float gamma = value > FLT_MAX ? FLT_MAX : static_cast<float>(value);
   return gamma < 1.0f ? 1.0f : gamma;
@@ -73,8 +73,8 @@ float DeviceGamma(double value) {
 
 void HPGL2_Driver::load_device_settings() {
   using zv::DriverSettings;
-  using zv::FindItem;
-  using zv::LongOf;
+  using zv::findItem;
+  using zv::longOf;
   const HT_Plotter_Capabilities* caps =
       m_plotter_def ? m_plotter_def->get_plotter_capabilities() : nullptr;
   const HT_Plotter_Configuration* config =
@@ -84,24 +84,24 @@ void HPGL2_Driver::load_device_settings() {
 
   // What the printer language allows: set on every load, 0 when missing.
   std::int32_t value = 0;
-  m_hpgl2_cmds = LongOf(FindItem(customCaps, zv::kItemOptionalHpgl2Cmds), value) ? value : 0;
-  m_rtl_cmds = LongOf(FindItem(customCaps, zv::kItemOptionalRtlCmds), value) ? value : 0;
-  m_old_hpgl2 = LongOf(FindItem(customCaps, zv::kItemOldHpgl2Printer), value)
+  m_hpgl2_cmds = longOf(findItem(customCaps, zv::kItemOptionalHpgl2Cmds), value) ? value : 0;
+  m_rtl_cmds = longOf(findItem(customCaps, zv::kItemOptionalRtlCmds), value) ? value : 0;
+  m_old_hpgl2 = longOf(findItem(customCaps, zv::kItemOldHpgl2Printer), value)
                     ? static_cast<std::uint8_t>(value & 0xff)
                     : 0;
 
   // The configuration's own items change a member only when present.
   double gamma = 0;
-  if (DoubleOf(FindItem(custom, zv::kItemGammaCorrection), gamma)) m_gamma = DeviceGamma(gamma);
-  if (LongOf(FindItem(custom, zv::kItemFillMode), value)) m_fill_mode = value;
-  if (LongOf(FindItem(custom, zv::kItemLineMode), value)) m_line_mode = value;
-  if (LongOf(FindItem(custom, zv::kItemEmulation), value)) m_emulation = value;
+  if (doubleOf(findItem(custom, zv::kItemGammaCorrection), gamma)) m_gamma = deviceGamma(gamma);
+  if (longOf(findItem(custom, zv::kItemFillMode), value)) m_fill_mode = value;
+  if (longOf(findItem(custom, zv::kItemLineMode), value)) m_line_mode = value;
+  if (longOf(findItem(custom, zv::kItemEmulation), value)) m_emulation = value;
 
   // The custom settings: the driver's default first, then the item. A key
   // with neither keeps what an earlier load stored.
   for (zv::SettingKey key : zv::kDriverLoadOrder) {
-    const zv::SettingDescriptor& d = zv::DescriptorOf(key);
+    const zv::SettingDescriptor& d = zv::descriptorOf(key);
     if (d.hasDriverDefault) DriverSettings[key] = d.driverDefault;
-    if (LongOf(FindItem(custom, zv::SettingName(key)), value)) DriverSettings[key] = value;
+    if (longOf(findItem(custom, zv::settingName(key)), value)) DriverSettings[key] = value;
   }
 }

@@ -20,12 +20,12 @@ std::FILE* gSpoolStream = nullptr;
 constexpr std::size_t kSpoolBufferBytes = std::size_t{1} << 16;
 }  // namespace
 
-PageSetupValues PageSetup;
+PageSetupValues gPageSetup;
 
-std::FILE* SpoolStream() noexcept { return gSpoolStream; }
-void SetSpoolStream(std::FILE* stream) noexcept { gSpoolStream = stream; }
+std::FILE* spoolStream() noexcept { return gSpoolStream; }
+void setSpoolStream(std::FILE* stream) noexcept { gSpoolStream = stream; }
 
-void BufferSpoolStream(std::FILE* stream) noexcept {
+void bufferSpoolStream(std::FILE* stream) noexcept {
   // One buffer for the process: at most one spool stream is open at a time.
   static char buffer[kSpoolBufferBytes];
   if (stream) (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
@@ -55,21 +55,21 @@ int narrow_string_length(const char* text) noexcept {
   return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-void SpoolCommand(HPGL2_Driver& device, std::u16string_view text) {
+void spoolCommand(HPGL2_Driver& device, std::u16string_view text) {
   const NarrowCopy narrow(text);
   const std::size_t chars = text.size() < narrow.size() ? text.size() : narrow.size();
   (void)device.write_spool(narrow.c_str(), chars > INT_MAX ? INT_MAX : static_cast<int>(chars));
 }
 
-void SpoolCommandF(HPGL2_Driver& device, const char16_t* format, ...) {
+void spoolCommandF(HPGL2_Driver& device, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
   const std::u16string text = zvwin::FormatWV(format, args);
   va_end(args);
-  SpoolCommand(device, text);
+  spoolCommand(device, text);
 }
 
-int FormatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept {
+int formatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept {
   // In unsigned arithmetic the magnitude of INT_MIN is exact.
   const bool negative = value < 0;
   unsigned magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
@@ -93,12 +93,12 @@ void AsciiCommand::append(std::string_view text) noexcept {
 
 void AsciiCommand::appendInt(int value) noexcept {
   std::array<char, kDecimalIntChars> digits;
-  const int n = FormatDecimal(value, digits);
+  const int n = formatDecimal(value, digits);
   append({digits.data(), static_cast<std::size_t>(n)});
 }
 
-void SpoolAsciiCommand(HPGL2_Driver& device, std::string_view text) {
-  // One byte per character, as SpoolCommand hands an ASCII text.
+void spoolAsciiCommand(HPGL2_Driver& device, std::string_view text) {
+  // One byte per character, as spoolCommand hands an ASCII text.
   const std::size_t n = text.size() > INT_MAX ? INT_MAX : text.size();
   (void)device.write_spool(text.data(), static_cast<int>(n));
 }
@@ -110,7 +110,7 @@ int HPGL2_Driver::write_spool(const void* bytes, int length) {
   // A spool write that fails (disk full, no spool file) would leave a
   // truncated job that still looks whole; silence the job instead, so end
   // picture sends nothing.
-  if (length > 0 && bytes && zv::spool_write_bytes(zv::SpoolStream(), bytes, length) != 1) {
+  if (length > 0 && bytes && zv::spool_write_bytes(zv::spoolStream(), bytes, length) != 1) {
     m_output_suppressed = 1;
     m_output_failed = 1;
   }

@@ -168,7 +168,7 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
   return 0;
 }
 
-bool StreamJobFile(HPGL2_Driver& device, std::u16string_view path) {
+bool streamJobFile(HPGL2_Driver& device, std::u16string_view path) {
   const std::u16string name(path);
   File file(_wfopen(name.c_str(), u"rb"));
   if (!file) return false;
@@ -178,7 +178,7 @@ bool StreamJobFile(HPGL2_Driver& device, std::u16string_view path) {
   const long end = std::ftell(file.get());
   if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
   const auto size = static_cast<std::uint64_t>(end);
-  const std::size_t block = SendBlockSize(size);
+  const std::size_t block = sendBlockSize(size);
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[block]);
   if (!buffer) return false;
 

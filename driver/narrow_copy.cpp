@@ -19,7 +19,7 @@ int convert(std::u16string_view wide, UINT codePage, char* out, int outBytes) {
 
 }  // namespace
 
-std::string NarrowCopyReference(std::u16string_view wide, UINT codePage) {
+std::string narrowCopyReference(std::u16string_view wide, UINT codePage) {
   std::string bytes(static_cast<std::size_t>(convert(wide, codePage, nullptr, 0)), '\0');
   const int n = convert(wide, codePage, bytes.data(), static_cast<int>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(n));
@@ -45,7 +45,7 @@ NarrowCopy::NarrowCopy(std::u16string_view wide, UINT codePage) {
     return;
   }
   inline_[0] = '\0';
-  heap_ = NarrowCopyReference(wide, codePage);
+  heap_ = narrowCopyReference(wide, codePage);
   size_ = heap_.size();
   // An empty heap text reads from the inline buffer, which is empty too.
 }

@@ -22,8 +22,8 @@ namespace {
 
 using zv::SettingKey;
 using zv::tables::OptionTable;
-using zv::ui::FillOptionCombo;
-using zv::ui::g_settings;
+using zv::ui::fillOptionCombo;
+using zv::ui::gSettings;
 
 using namespace zv::res::paper_detail;
 // The item data of the root and the category nodes; papers carry their index.
@@ -32,14 +32,14 @@ constexpr COLORREF kSelectedWithoutFocus = 0xC0C0C0;
 // The longest root text the tree is given.
 constexpr std::size_t kRootTextChars = 200;
 
-std::u16string RootText() {
+std::u16string rootText() {
   std::u16string text(zv::texts::Wide(zv::ThisBuild().index, zv::tables::TextGroup::Ui,
                                       static_cast<int>(zv::tables::UiText::MediaTreeRoot)));
   if (text.size() > kRootTextChars) text.resize(kRootTextChars);
   return text;
 }
 
-HTREEITEM InsertNode(CTreeCtrl& tree, const std::u16string& text, LPARAM data, HTREEITEM parent) {
+HTREEITEM insertNode(CTreeCtrl& tree, const std::u16string& text, LPARAM data, HTREEITEM parent) {
   return tree.InsertItem(TVIF_TEXT | TVIF_PARAM, text.c_str(), 0, 0, 0, 0, data, parent, TVI_LAST);
 }
 
@@ -97,34 +97,34 @@ void CDlgDetailSetting::selectNode(HTREEITEM node) {
 
 BOOL CDlgDetailSetting::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_outline.SetCheck(g_settings.detailPaperHeadEdge != 0 ? BST_CHECKED : BST_UNCHECKED);
+  m_outline.SetCheck(gSettings.detailPaperHeadEdge != 0 ? BST_CHECKED : BST_UNCHECKED);
 
-  FillOptionCombo(m_dryScan, OptionTable::DryScan, g_settings.detailDryScan);
-  FillOptionCombo(m_dryPage, OptionTable::DryPage, g_settings.detailDryPage);
-  FillOptionCombo(m_leadMargin, OptionTable::LeadMargin, g_settings.detailSaftyLead);
-  FillOptionCombo(m_cutSpeed, OptionTable::CutSpeed, g_settings.detailCutSpeed);
+  fillOptionCombo(m_dryScan, OptionTable::DryScan, gSettings.detailDryScan);
+  fillOptionCombo(m_dryPage, OptionTable::DryPage, gSettings.detailDryPage);
+  fillOptionCombo(m_leadMargin, OptionTable::LeadMargin, gSettings.detailSaftyLead);
+  fillOptionCombo(m_cutSpeed, OptionTable::CutSpeed, gSettings.detailCutSpeed);
 
   // The table holds every paper of the page's list, however long it grew.
   m_nodes.assign(kFirstPaperNode, nullptr);
   m_nodes.reserve(kFirstPaperNode + zv::ui::MediaList.size());
   m_tree.DeleteAllItems();
-  m_nodes[0] = InsertNode(m_tree, RootText(), kNoPaper, TVI_ROOT);
+  m_nodes[0] = insertNode(m_tree, rootText(), kNoPaper, TVI_ROOT);
 
   g_current_node = 0;
-  const std::int32_t paperKind = g_settings[SettingKey::Paper_Kind];
+  const std::int32_t paperKind = gSettings[SettingKey::Paper_Kind];
   g_chosen_paper = paperKind;
-  const zv::tables::Tables texts = zv::tables::ThisBuildTables();
+  const zv::tables::Tables texts = zv::tables::thisBuildTables();
   for (std::size_t category = 0; category < kCategoryCount; ++category) {
     HTREEITEM categoryNode = nullptr;
     for (const zv::ui::MediaListEntry& paper : zv::ui::MediaList) {
       if (paper.category != static_cast<int>(category)) continue;
       if (categoryNode == nullptr) {
         const std::u16string name =
-            zv::ui::WideOfBuildText(texts.categoryText(static_cast<int>(category)));
-        categoryNode = InsertNode(m_tree, name, kNoPaper, m_nodes[0]);
+            zv::ui::wideOfBuildText(texts.categoryText(static_cast<int>(category)));
+        categoryNode = insertNode(m_tree, name, kNoPaper, m_nodes[0]);
         m_nodes[category + 1] = categoryNode;
       }
-      const HTREEITEM node = InsertNode(m_tree, zv::ui::WideOfBuildText(paper.name),
+      const HTREEITEM node = insertNode(m_tree, zv::ui::wideOfBuildText(paper.name),
                                         static_cast<LPARAM>(paper.comboIndex), categoryNode);
       m_nodes.push_back(node);
       if (paper.comboIndex == paperKind) g_current_node = m_nodes.size() - 1;
@@ -152,7 +152,7 @@ void CDlgDetailSetting::OnTvnSelchangedMediaTree(NMHDR*, LRESULT* result) {
   }
   const LPARAM data = caret != nullptr ? static_cast<LPARAM>(m_tree.GetItemData(caret)) : kNoPaper;
   if (data == kNoPaper) {
-    g_chosen_paper = g_settings[SettingKey::Paper_Kind];
+    g_chosen_paper = gSettings[SettingKey::Paper_Kind];
     g_detail_result = 0;
   } else {
     g_chosen_paper = static_cast<std::int32_t>(data);
@@ -175,39 +175,39 @@ void CDlgDetailSetting::OnNMCustomdrawMediaTree(NMHDR* header, LRESULT* result) 
 }
 
 void CDlgDetailSetting::OnCbnSelchangeDryPage() {
-  g_settings.detailDryPage = m_dryPage.GetCurSel();
+  gSettings.detailDryPage = m_dryPage.GetCurSel();
   UpdateData(TRUE);
 }
 void CDlgDetailSetting::OnCbnSelchangeDryScan() {
-  g_settings.detailDryScan = m_dryScan.GetCurSel();
+  gSettings.detailDryScan = m_dryScan.GetCurSel();
   UpdateData(TRUE);
 }
 void CDlgDetailSetting::OnCbnSelchangeSaftyLead() {
-  g_settings.detailSaftyLead = m_leadMargin.GetCurSel();
+  gSettings.detailSaftyLead = m_leadMargin.GetCurSel();
   UpdateData(TRUE);
 }
 void CDlgDetailSetting::OnCbnSelchangeCutSpeed() {
-  g_settings.detailCutSpeed = m_cutSpeed.GetCurSel();
+  gSettings.detailCutSpeed = m_cutSpeed.GetCurSel();
   UpdateData(TRUE);
 }
 
 void CDlgDetailSetting::OnBnClickedPaperHeadEdge() {
-  std::int32_t& value = g_settings.detailPaperHeadEdge;
+  std::int32_t& value = gSettings.detailPaperHeadEdge;
   value = value == 0 ? 1 : 0;
   m_outline.SetCheck(value != 0 ? BST_CHECKED : BST_UNCHECKED);
   UpdateData(TRUE);
 }
 
 void CDlgDetailSetting::OnBnClickedRestoreDefaults() {
-  g_settings.detailPaperHeadEdge = 0;
+  gSettings.detailPaperHeadEdge = 0;
   m_outline.SetCheck(BST_UNCHECKED);
-  g_settings.detailDryScan = 0;
-  g_settings.detailDryPage = 0;
-  g_settings.detailSaftyLead = 0;
-  g_settings.detailCutSpeed = 0;
+  gSettings.detailDryScan = 0;
+  gSettings.detailDryPage = 0;
+  gSettings.detailSaftyLead = 0;
+  gSettings.detailCutSpeed = 0;
   for (CComboBox* combo : {&m_dryScan, &m_dryPage, &m_leadMargin, &m_cutSpeed}) combo->SetCurSel(0);
 
-  g_chosen_paper = g_settings[SettingKey::Paper_Kind];
+  g_chosen_paper = gSettings[SettingKey::Paper_Kind];
   // The first paper of the tree; a tree without papers keeps its selection.
   if (const HTREEITEM first = nodeAt(kFirstPaperNode)) {
     g_current_node = kFirstPaperNode;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using zv::ui::g_settings;
+using zv::ui::gSettings;
 
 using namespace zv::res::output_method;
 
@@ -24,16 +24,16 @@ constexpr int kBoxControls[] = {kBoxNumberLabel, kBoxRangeText, kDataNameLabel,
 constexpr int kBoxCount = 9;
 
 // The dialog never learns the drawing's name: it shows the build's placeholder.
-const char16_t* DataName() {
+const char16_t* dataNameOf() {
   return zv::texts::WideTerminated(zv::ThisBuild().index, zv::tables::TextGroup::Message,
                                    static_cast<int>(zv::tables::Message::CurrentDrawingName));
 }
 
-void Check(CWnd& dialog, int id, bool checked) {
+void setChecked(CWnd& dialog, int id, bool checked) {
   dialog.CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
-CComboBox* BoxCombo(CWnd& dialog) { return static_cast<CComboBox*>(dialog.GetDlgItem(kBoxCombo)); }
+CComboBox* boxCombo(CWnd& dialog) { return static_cast<CComboBox*>(dialog.GetDlgItem(kBoxCombo)); }
 
 }  // namespace
 
@@ -56,77 +56,77 @@ void CHdd::DoDataExchange(CDataExchange*) {}
 
 // The radio buttons are not automatic: the dialog checks them itself.
 void CHdd::showMethod(bool saveToBox) {
-  Check(*this, kPrintRadio, !saveToBox);
-  Check(*this, kSaveToBoxRadio, saveToBox);
+  setChecked(*this, kPrintRadio, !saveToBox);
+  setChecked(*this, kSaveToBoxRadio, saveToBox);
   for (int id : kBoxControls)
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(saveToBox ? TRUE : FALSE);
 }
 
 BOOL CHdd::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (CComboBox* combo = BoxCombo(*this)) {
+  if (CComboBox* combo = boxCombo(*this)) {
     combo->EnableWindow(TRUE);
     combo->ResetContent();
     for (int box = 1; box <= kBoxCount; ++box) combo->AddString(zvwin::FormatW(u"%d", box).c_str());
     // A stored box outside 1..9 shows no entry.
-    const std::int32_t box = g_settings.boxIdEdit;
+    const std::int32_t box = gSettings.boxIdEdit;
     combo->SetCurSel(box >= 1 && box <= kBoxCount ? box - 1 : -1);
   }
-  SetDlgItemText(kDataNameEdit, DataName());
-  SetDlgItemText(kDataNameText, DataName());
+  SetDlgItemText(kDataNameEdit, dataNameOf());
+  SetDlgItemText(kDataNameText, dataNameOf());
 
-  const std::int32_t mode = g_settings.boxModeEdit;
+  const std::int32_t mode = gSettings.boxModeEdit;
   if (mode > 1) {
     showMethod(true);
   } else {
     // 1 is no method the dialog offers: neither button is checked.
     showMethod(false);
-    Check(*this, kPrintRadio, mode == 0);
+    setChecked(*this, kPrintRadio, mode == 0);
   }
-  Check(*this, kSavePrintCheck, g_settings.savePrintEdit != 0);
+  setChecked(*this, kSavePrintCheck, gSettings.savePrintEdit != 0);
   UpdateData(FALSE);
   return TRUE;
 }
 
 void CHdd::OnBnClickedPrint() {
   showMethod(false);
-  g_settings.boxModeEdit = 0;
+  gSettings.boxModeEdit = 0;
   UpdateData(TRUE);
 }
 
 void CHdd::OnBnClickedSaveToBox() {
   showMethod(true);
-  g_settings.boxModeEdit = 2;
+  gSettings.boxModeEdit = 2;
   UpdateData(TRUE);
 }
 
 void CHdd::OnBnClickedSavePrint() {
-  std::int32_t& value = g_settings.savePrintEdit;
+  std::int32_t& value = gSettings.savePrintEdit;
   value = value == 0 ? 1 : 0;
-  Check(*this, kSavePrintCheck, value != 0);
+  setChecked(*this, kSavePrintCheck, value != 0);
   UpdateData(TRUE);
 }
 
 void CHdd::OnCbnSelchangeBoxId() {
-  CComboBox* combo = BoxCombo(*this);
+  CComboBox* combo = boxCombo(*this);
   const int selection = combo != nullptr ? combo->GetCurSel() : -1;
-  if (selection >= 0) g_settings.boxIdEdit = selection + 1;
+  if (selection >= 0) gSettings.boxIdEdit = selection + 1;
   UpdateData(TRUE);
 }
 
 void CHdd::OnBnClickedRestoreDefaults() {
-  g_settings.boxIdEdit = 1;
-  g_settings.savePrintEdit = 0;
-  g_settings.boxModeEdit = 0;
+  gSettings.boxIdEdit = 1;
+  gSettings.savePrintEdit = 0;
+  gSettings.boxModeEdit = 0;
   if (CWnd* print = GetDlgItem(kPrintRadio)) print->SetFocus();
   showMethod(false);
-  Check(*this, kSavePrintCheck, false);
-  if (CComboBox* combo = BoxCombo(*this)) combo->SetCurSel(0);
-  SetDlgItemText(kDataNameEdit, DataName());
+  setChecked(*this, kSavePrintCheck, false);
+  if (CComboBox* combo = boxCombo(*this)) combo->SetCurSel(0);
+  SetDlgItemText(kDataNameEdit, dataNameOf());
   UpdateData(TRUE);
 }
 
-void CHdd::OnBnClickedHelp() { zv::ui::ShowSheetHelp(*this); }
+void CHdd::OnBnClickedHelp() { zv::ui::showSheetHelp(*this); }
 
 // The values are already in the block: OK only ends the dialog.
 void CHdd::OnOK() { EndDialog(IDOK); }

@@ -13,11 +13,11 @@
 namespace {
 
 using zv::tables::OptionTable;
-using zv::ui::g_settings;
+using zv::ui::gSettings;
 
 using zv::res::colour_compat::kProfileCombo;
 
-CComboBox* ProfileCombo(CWnd& dialog) {
+CComboBox* profileCombo(CWnd& dialog) {
   return static_cast<CComboBox*>(dialog.GetDlgItem(kProfileCombo));
 }
 
@@ -36,10 +36,10 @@ void Cprofile::DoDataExchange(CDataExchange*) {}
 
 BOOL Cprofile::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (CComboBox* combo = ProfileCombo(*this)) {
+  if (CComboBox* combo = profileCombo(*this)) {
     combo->EnableWindow(TRUE);
     // A stored profile outside the table shows no entry.
-    zv::ui::FillOptionCombo(*combo, OptionTable::CadProfile, g_settings.profileEdit);
+    zv::ui::fillOptionCombo(*combo, OptionTable::CadProfile, gSettings.profileEdit);
   }
   UpdateData(FALSE);
   return TRUE;
@@ -47,18 +47,18 @@ BOOL Cprofile::OnInitDialog() {
 
 void Cprofile::OnOK() {
   // Without a selection the profile stays as it was, never the list's "none".
-  CComboBox* combo = ProfileCombo(*this);
+  CComboBox* combo = profileCombo(*this);
   const int selection = combo != nullptr ? combo->GetCurSel() : -1;
-  if (selection >= 0) g_settings.profileEdit = selection;
+  if (selection >= 0) gSettings.profileEdit = selection;
   EndDialog(IDOK);
 }
 
 void Cprofile::OnCancel() { CDialog::OnCancel(); }
 
 void Cprofile::OnBnClickedRestoreDefaults() {
-  g_settings.profileEdit = 0;
-  if (CComboBox* combo = ProfileCombo(*this)) combo->SetCurSel(0);
+  gSettings.profileEdit = 0;
+  if (CComboBox* combo = profileCombo(*this)) combo->SetCurSel(0);
   UpdateData(TRUE);
 }
 
-void Cprofile::OnBnClickedHelp() { zv::ui::ShowSheetHelp(*this); }
+void Cprofile::OnBnClickedHelp() { zv::ui::showSheetHelp(*this); }

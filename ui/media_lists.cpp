@@ -28,8 +28,8 @@ namespace zv::ui {
 std::vector<MediaListEntry> MediaList;
 int priorityCount = 0;
 int priorityKinds = 0;
-tables::QualityWorkingSet g_ui_quality;
-bool g_lists_failed = false;
+tables::QualityWorkingSet gUiQuality;
+bool gListsFailed = false;
 
 namespace {
 
@@ -41,11 +41,9 @@ using namespace zv::res::basic;
 constexpr std::uint32_t kOptLineArt = 0x2;
 constexpr std::uint32_t kOptImage = 0x4;
 
-SettingsBlock& S() { return g_settings; }
-
 }  // namespace
 
-std::u16string WideOfBuildText(std::string_view narrow) {
+std::u16string wideOfBuildText(std::string_view narrow) {
   if (narrow.empty()) return {};
   const UINT codePage = ThisBuild().ansiCodePage;
   const int bytes = static_cast<int>(narrow.size());
@@ -56,49 +54,49 @@ std::u16string WideOfBuildText(std::string_view narrow) {
   return out;
 }
 
-void FillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row) {
+void fillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row) {
   combo.ResetContent();
-  const tables::Tables texts = tables::ThisBuildTables();
-  const int rows = tables::OptionRowCount(table);
-  for (int r = 0; r < rows; ++r) combo.AddString(WideOfBuildText(texts.optionText(table, r)).c_str());
+  const tables::Tables texts = tables::thisBuildTables();
+  const int rows = tables::optionRowCount(table);
+  for (int r = 0; r < rows; ++r) combo.AddString(wideOfBuildText(texts.optionText(table, r)).c_str());
   combo.SetCurSel(row >= 0 && row < rows ? row : -1);
 }
 
-CComboBox* ComboOf(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
+CComboBox* comboOf(CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
 
-void EnableControl(CWnd& page, int id, bool enable) {
+void enableControl(CWnd& page, int id, bool enable) {
   if (CWnd* w = page.GetDlgItem(id)) w->EnableWindow(enable ? TRUE : FALSE);
 }
 
 namespace {
 
 // Adds a narrow text with its item data; the new entry's index, or -1.
-int AddEntry(CComboBox* combo, std::string_view text, std::int32_t data) {
+int addEntry(CComboBox* combo, std::string_view text, std::int32_t data) {
   if (!combo) return -1;
-  const std::u16string wide = WideOfBuildText(text);
+  const std::u16string wide = wideOfBuildText(text);
   const int index = combo->AddString(wide.c_str());
   if (index >= 0) combo->SetItemData(index, static_cast<DWORD_PTR>(static_cast<std::intptr_t>(data)));
   return index;
 }
 
-void ResetCombo(CComboBox* combo) {
+void resetCombo(CComboBox* combo) {
   if (combo) combo->ResetContent();
 }
 
 // The common failure: the message owned by the page, the sheet ended with 2.
-int DatabaseFailure(CWnd& page, const std::u16string& errorText) {
+int databaseFailure(CWnd& page, const std::u16string& errorText) {
   const std::u16string_view caption =
-      tables::ThisBuildTables().message(tables::Message::WarningCaption);
+      tables::thisBuildTables().message(tables::Message::WarningCaption);
   const std::u16string captionText(caption);
   page.MessageBox(errorText.c_str(), captionText.c_str(), MB_ICONERROR);
-  g_lists_failed = true;
-  EndSheetFromPage(page);
+  gListsFailed = true;
+  endSheetFromPage(page);
   return 0;
 }
 
 // The optimisation mode the priority asks for: 2, else 4, else none (0).
-std::uint32_t ChosenOptMode() {
-  const std::int32_t mode = S()[SettingKey::ClipOptMode];
+std::uint32_t chosenOptMode() {
+  const std::int32_t mode = gSettings[SettingKey::ClipOptMode];
   if ((mode & kOptLineArt) != 0) return kOptLineArt;
   if ((mode & kOptImage) != 0) return kOptImage;
   return 0;
@@ -107,31 +105,31 @@ std::uint32_t ChosenOptMode() {
 // Opens the database for a builder and drops the media that are not to be
 // listed; false after the common failure (or, for the paper list, before
 // it: see there).
-bool OpenFiltered(CWnd& page, const std::u16string& errorText, LoadedMediaDb& db) {
-  if (!db.load(S()[SettingKey::Device_ID])) return DatabaseFailure(page, errorText) != 0;
+bool openFiltered(CWnd& page, const std::u16string& errorText, LoadedMediaDb& db) {
+  if (!db.load(gSettings[SettingKey::Device_ID])) return databaseFailure(page, errorText) != 0;
   (void)clip3FilterByMask(db.image(), kClip3AttrHidden, 1);
   return true;
 }
 
 // Sets the chosen optimisation mode for the paper; true when the mode-entry
 // queries may follow.
-bool SetChosenOptMode(void* image) {
-  const std::uint32_t mode = ChosenOptMode();
-  return mode != 0 && clip3SetOptMode(image, MediaIdOf(S()[SettingKey::ClipID]), mode) != 0;
+bool setChosenOptMode(void* image) {
+  const std::uint32_t mode = chosenOptMode();
+  return mode != 0 && clip3SetOptMode(image, mediaIdOf(gSettings[SettingKey::ClipID]), mode) != 0;
 }
 
 // The paper's optimisation-mode mask; false when the paper has no detail data.
-bool OptModeMask(void* image, std::uint32_t& mask) {
+bool optModeMask(void* image, std::uint32_t& mask) {
   mask = 0;
-  return clip3GetOptModeMask(image, MediaIdOf(S()[SettingKey::ClipID]), 1, &mask) != 0;
+  return clip3GetOptModeMask(image, mediaIdOf(gSettings[SettingKey::ClipID]), 1, &mask) != 0;
 }
 
 // The quality-mode queries of an optimisation mode that is set: the rows at
 // the configured resolution, the default print mode and the quality flags.
-bool ReadModeEntry(CWnd& page, void* image, std::uint16_t defaultMode[3], std::uint32_t& flags) {
-  const std::uint16_t id = MediaIdOf(S()[SettingKey::ClipID]);
+bool readModeEntry(CWnd& page, void* image, std::uint16_t defaultMode[3], std::uint32_t& flags) {
+  const std::uint16_t id = mediaIdOf(gSettings[SettingKey::ClipID]);
   return CheckQualityLevels(page, image) == 1 &&
-         clip3GetDefaultPrintMode(image, id, ChosenOptMode(), defaultMode) == 1 &&
+         clip3GetDefaultPrintMode(image, id, chosenOptMode(), defaultMode) == 1 &&
          clip3GetQualityFlags(image, id, &flags) == 1;
 }
 
@@ -142,8 +140,8 @@ bool LoadedMediaDb::load(std::int32_t deviceId) {
   std::array<char16_t, kDriverDirectoryChars> wideDir{};
   std::array<char, kDriverDirectoryChars> narrowDir{};
   if (!get_printer_driver_directory(wideDir, narrowDir)) return false;
-  const int row = tables::DeviceRowOf(deviceId);
-  const std::u16string_view fileName = tables::MediaDbFileName(row);
+  const int row = tables::deviceRowOf(deviceId);
+  const std::u16string_view fileName = tables::mediaDbFileName(row);
   if (fileName.empty()) return false;
   const std::u16string path = std::u16string(wideDir.data()) + std::u16string(fileName);
   if (!fileExists(path)) return false;
@@ -158,50 +156,50 @@ bool LoadedMediaDb::load(std::int32_t deviceId) {
   return true;
 }
 
-bool SourceOffersMedia(std::int32_t mediaSourceCode, std::uint16_t supportMask) {
+bool sourceOffersMedia(std::int32_t mediaSourceCode, std::uint16_t supportMask) {
   if (mediaSourceCode <= 0) return (supportMask & 0x0F00u) != 0;
   if (mediaSourceCode == 1) return (supportMask & (0x0080u | 0x1000u | 0x2000u)) != 0;
   return false;
 }
 
-bool PrintModeMatchesResolution(std::uint16_t code, float configuredResolution) {
+bool printModeMatchesResolution(std::uint16_t code, float configuredResolution) {
   const float at300 = code == 1 ? 300.0f : 0.0f;
   const float at600 = code == 2 ? 600.0f : 0.0f;
   return at300 == configuredResolution || at600 == configuredResolution;
 }
 
 int CheckQualityLevels(CWnd&, void* image) {
-  return markSupportedQualities(image, MediaIdOf(S()[SettingKey::ClipID]),
-                                S().configuredResolution, PrintModeMatchesResolution, g_ui_quality);
+  return markSupportedQualities(image, mediaIdOf(gSettings[SettingKey::ClipID]),
+                                gSettings.configuredResolution, printModeMatchesResolution, gUiQuality);
 }
 
-std::u16string DriverMissingText() {
-  const int row = tables::DeviceRowOf(S()[SettingKey::Device_ID]);
-  const std::u16string model(tables::DeviceModelName(row));
-  const std::u16string format(tables::ThisBuildTables().message(tables::Message::DriverNotInstalled));
+std::u16string driverMissingText() {
+  const int row = tables::deviceRowOf(gSettings[SettingKey::Device_ID]);
+  const std::u16string model(tables::deviceModelName(row));
+  const std::u16string format(tables::thisBuildTables().message(tables::Message::DriverNotInstalled));
   return zvwin::FormatW(format.c_str(), model.c_str());
 }
 
 int FillPaperTypeList(CWnd& page, const std::u16string& errorText) {
   LoadedMediaDb db;
-  if (!db.load(S()[SettingKey::Device_ID])) return DatabaseFailure(page, errorText);
+  if (!db.load(gSettings[SettingKey::Device_ID])) return databaseFailure(page, errorText);
   Clip3DbInfo info{};
   if (clip3GetDbInfo(db.image(), &info) == 0 ||
-      !tables::IsMediaDbFormat(info.formatVersion))
-    return DatabaseFailure(page, errorText);
+      !tables::isMediaDbFormat(info.formatVersion))
+    return databaseFailure(page, errorText);
 
   const int n = clip3CountMedia(db.image());
   MediaList.clear();
-  CComboBox* combo = ComboOf(page, kPaperCombo);
-  ResetCombo(combo);
-  const tables::Tables texts = tables::ThisBuildTables();
+  CComboBox* combo = comboOf(page, kPaperCombo);
+  resetCombo(combo);
+  const tables::Tables texts = tables::thisBuildTables();
   const char* language = ThisBuild().mediaNameLanguage;
   for (int j = 1; j <= n; ++j) {
     std::uint16_t id = 0;
     if (clip3GetMediaId(db.image(), j, &id) == 0) return 0;
     std::uint16_t type = 0, mediaClass = 0;
     if (clip3GetMediaType(db.image(), id, &type, &mediaClass) == 0) return 0;
-    const int category = tables::MediaCategoryOfType(type);
+    const int category = tables::mediaCategoryOfType(type);
     const std::uint16_t support = clip3GetSupportMask(db.image(), id, 1);
 
     // The database fills the whole field when the name does: it is cut there.
@@ -216,33 +214,33 @@ int FillPaperTypeList(CWnd& page, const std::u16string& errorText) {
     std::uint32_t attributes = 0;
     (void)clip3GetMediaFlags(db.image(), id, &attributes);
     if (name.empty() || (attributes & kClip3AttrHidden) != 0 || support == 0) continue;
-    if (!SourceOffersMedia(S().MediaSourceCode, support)) continue;
+    if (!sourceOffersMedia(gSettings.MediaSourceCode, support)) continue;
 
-    const std::int32_t clipId = ClipIdOf(id);
-    const int index = AddEntry(combo, name, clipId);
+    const std::int32_t clipId = clipIdOf(id);
+    const int index = addEntry(combo, name, clipId);
     if (index < 0) continue;  // the list holds what the combo holds
     MediaList.push_back({index, category, name});
-    if (index == S()[SettingKey::Paper_Kind] && clipId == S()[SettingKey::ClipID])
-      S().paperNotFound = 0;
+    if (index == gSettings[SettingKey::Paper_Kind] && clipId == gSettings[SettingKey::ClipID])
+      gSettings.paperNotFound = 0;
   }
   return n;
 }
 
 int FillPriorityList(CWnd& page, const std::u16string& errorText) {
   LoadedMediaDb db;
-  if (!OpenFiltered(page, errorText, db)) return 0;
+  if (!openFiltered(page, errorText, db)) return 0;
   std::uint32_t mask = 0;
-  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+  if (!optModeMask(db.image(), mask)) return databaseFailure(page, errorText);
 
-  CComboBox* combo = ComboOf(page, kPriorityCombo);
-  ResetCombo(combo);
-  S().priorityDefault = 0;
-  S().lineArtOffered = 0;
+  CComboBox* combo = comboOf(page, kPriorityCombo);
+  resetCombo(combo);
+  gSettings.priorityDefault = 0;
+  gSettings.lineArtOffered = 0;
   priorityCount = 0;
   priorityKinds = 0;
-  const tables::Tables texts = tables::ThisBuildTables();
-  const std::int32_t stored = S()[SettingKey::PriorityPicture];
-  const std::int32_t optMode = S()[SettingKey::ClipOptMode];
+  const tables::Tables texts = tables::thisBuildTables();
+  const std::int32_t stored = gSettings[SettingKey::PriorityPicture];
+  const std::int32_t optMode = gSettings[SettingKey::ClipOptMode];
   int last = -1;
   struct Offer {
     std::uint32_t bit;
@@ -253,74 +251,74 @@ int FillPriorityList(CWnd& page, const std::u16string& errorText) {
   static constexpr Offer kOffers[] = {{kOptImage, 1, 0x2}, {kOptLineArt, 0, 0x1}};
   for (const Offer& offer : kOffers) {
     if ((mask & offer.bit) == 0) continue;
-    const int index = AddEntry(combo, texts.priorityText(offer.textRow),
+    const int index = addEntry(combo, texts.priorityText(offer.textRow),
                                static_cast<std::int32_t>(offer.bit));
     if (index >= 0) last = index;
     if (index >= 0 && index == stored && (optMode & static_cast<std::int32_t>(offer.bit)) != 0)
-      S().priorityNotFound = 0;
+      gSettings.priorityNotFound = 0;
     ++priorityCount;
     priorityKinds |= offer.kindBit;
   }
   if ((mask & kOptLineArt) != 0) {
-    S().priorityDefault = 1;
-    S().lineArtOffered = 1;
+    gSettings.priorityDefault = 1;
+    gSettings.lineArtOffered = 1;
   }
-  if (mask == kOptLineArt) S().priorityDefault = 0;
+  if (mask == kOptLineArt) gSettings.priorityDefault = 0;
   return last + 1 > 0 ? last + 1 : 1;
 }
 
 int FillQualityList(CWnd& page, const std::u16string& errorText) {
   LoadedMediaDb db;
-  if (!OpenFiltered(page, errorText, db)) return 0;
+  if (!openFiltered(page, errorText, db)) return 0;
   std::uint32_t mask = 0;
-  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+  if (!optModeMask(db.image(), mask)) return databaseFailure(page, errorText);
 
   std::uint16_t defaultMode[3] = {};
   std::uint32_t flags = 0;
-  if (SetChosenOptMode(db.image()) && !ReadModeEntry(page, db.image(), defaultMode, flags))
-    return DatabaseFailure(page, errorText);
+  if (setChosenOptMode(db.image()) && !readModeEntry(page, db.image(), defaultMode, flags))
+    return databaseFailure(page, errorText);
 
-  EnableControl(page, kQualityCombo, true);
-  EnableControl(page, kQualityLabel, true);
-  CComboBox* combo = ComboOf(page, kQualityCombo);
-  ResetCombo(combo);
+  enableControl(page, kQualityCombo, true);
+  enableControl(page, kQualityLabel, true);
+  CComboBox* combo = comboOf(page, kQualityCombo);
+  resetCombo(combo);
 
-  const QualitySet inUse = tables::QualitySetOf(flags);
+  const QualitySet inUse = tables::qualitySetOf(flags);
   bool anyRow = false;
   for (const QualitySet set : {QualitySet::A, QualitySet::B})
     for (int row = 0; row < tables::kQualityRows; ++row)
-      anyRow = anyRow || g_ui_quality.setPair(set, row).printMethod != 0;
+      anyRow = anyRow || gUiQuality.setPair(set, row).printMethod != 0;
   if (!anyRow) {
-    EnableControl(page, kQualityCombo, false);
-    EnableControl(page, kQualityLabel, false);
-    S()[SettingKey::ClipPrintMethod] = 0;
-    S()[SettingKey::ClipRes] = 0;
+    enableControl(page, kQualityCombo, false);
+    enableControl(page, kQualityLabel, false);
+    gSettings[SettingKey::ClipPrintMethod] = 0;
+    gSettings[SettingKey::ClipRes] = 0;
     for (int row = 0; row < tables::kQualityRows; ++row)
-      (void)g_ui_quality.setOffered(row, g_ui_quality.setPair(inUse, row));
+      (void)gUiQuality.setOffered(row, gUiQuality.setPair(inUse, row));
     return -1;
   }
 
-  S()[SettingKey::PrintQuaDefault] = 0;
-  const tables::Tables texts = tables::ThisBuildTables();
+  gSettings[SettingKey::PrintQuaDefault] = 0;
+  const tables::Tables texts = tables::thisBuildTables();
   int last = -1;
   for (int row = 0; row < tables::kQualityRows; ++row) {
-    const QualityPair pair = g_ui_quality.setPair(inUse, row);
+    const QualityPair pair = gUiQuality.setPair(inUse, row);
     if (pair.printMethod == 0) continue;
-    const int index = AddEntry(combo, texts.qualityText(inUse, row), 0);
+    const int index = addEntry(combo, texts.qualityText(inUse, row), 0);
     if (index < 0) continue;
     last = index;
-    if (pair.printMethod == defaultMode[0]) S()[SettingKey::PrintQuaDefault] = index;
-    if (index == S()[SettingKey::PrintQuality] &&
-        pair.printMethod == S()[SettingKey::ClipPrintMethod])
-      S().qualityNotFound = 0;
-    (void)g_ui_quality.setOffered(index, pair);
+    if (pair.printMethod == defaultMode[0]) gSettings[SettingKey::PrintQuaDefault] = index;
+    if (index == gSettings[SettingKey::PrintQuality] &&
+        pair.printMethod == gSettings[SettingKey::ClipPrintMethod])
+      gSettings.qualityNotFound = 0;
+    (void)gUiQuality.setOffered(index, pair);
   }
   // Rows only of the other set leave this set's list empty: nothing offered.
   if (last < 0) {
-    EnableControl(page, kQualityCombo, false);
-    EnableControl(page, kQualityLabel, false);
-    S()[SettingKey::ClipPrintMethod] = 0;
-    S()[SettingKey::ClipRes] = 0;
+    enableControl(page, kQualityCombo, false);
+    enableControl(page, kQualityLabel, false);
+    gSettings[SettingKey::ClipPrintMethod] = 0;
+    gSettings[SettingKey::ClipRes] = 0;
     return -1;
   }
   return last + 1;
@@ -328,22 +326,22 @@ int FillQualityList(CWnd& page, const std::u16string& errorText) {
 
 int FillColorModeList(CWnd& page, const std::u16string& errorText) {
   LoadedMediaDb db;
-  if (!OpenFiltered(page, errorText, db)) return 0;
+  if (!openFiltered(page, errorText, db)) return 0;
   std::uint32_t mask = 0;
-  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+  if (!optModeMask(db.image(), mask)) return databaseFailure(page, errorText);
 
   std::uint32_t flags = 0;
-  if (SetChosenOptMode(db.image()) &&
-      clip3GetQualityFlags(db.image(), MediaIdOf(S()[SettingKey::ClipID]), &flags) != 1)
-    return DatabaseFailure(page, errorText);
+  if (setChosenOptMode(db.image()) &&
+      clip3GetQualityFlags(db.image(), mediaIdOf(gSettings[SettingKey::ClipID]), &flags) != 1)
+    return databaseFailure(page, errorText);
 
-  EnableControl(page, kColourModeCombo, true);
-  EnableControl(page, kColourModeLabel, true);
-  CComboBox* combo = ComboOf(page, kColourModeCombo);
-  ResetCombo(combo);
-  if (S().colorCapability == -2) {
-    EnableControl(page, kColourModeCombo, false);
-    EnableControl(page, kColourModeLabel, false);
+  enableControl(page, kColourModeCombo, true);
+  enableControl(page, kColourModeLabel, true);
+  CComboBox* combo = comboOf(page, kColourModeCombo);
+  resetCombo(combo);
+  if (gSettings.colorCapability == -2) {
+    enableControl(page, kColourModeCombo, false);
+    enableControl(page, kColourModeLabel, false);
     return -1;
   }
 
@@ -356,61 +354,61 @@ int FillColorModeList(CWnd& page, const std::u16string& errorText) {
   // with black ink otherwise.
   static constexpr Offer kColour[] = {{0x1, 0, 0}, {0x8, 1, 1}};
   static constexpr Offer kMono[] = {{0x2, 2, 1}, {0x10, 3, 0}};
-  const bool colour = S().colorCapability > 0;
-  const std::int32_t selected = colour ? S()[SettingKey::SelectedColor] : S()[SettingKey::SelectedMono];
-  const tables::Tables texts = tables::ThisBuildTables();
+  const bool colour = gSettings.colorCapability > 0;
+  const std::int32_t selected = colour ? gSettings[SettingKey::SelectedColor] : gSettings[SettingKey::SelectedMono];
+  const tables::Tables texts = tables::thisBuildTables();
   int last = -1;
   for (const Offer& offer : colour ? std::span<const Offer>(kColour) : std::span<const Offer>(kMono)) {
     if ((flags & offer.flag) == 0) continue;
-    const int index = AddEntry(combo, texts.colourModeText(offer.textRow), offer.data);
+    const int index = addEntry(combo, texts.colourModeText(offer.textRow), offer.data);
     if (index < 0) continue;
     last = index;
-    if (index == S()[SettingKey::ColorMode] && selected == offer.data) S().colorModeNotFound = 0;
+    if (index == gSettings[SettingKey::ColorMode] && selected == offer.data) gSettings.colorModeNotFound = 0;
   }
   return last + 1 > 0 ? last + 1 : 1;
 }
 
 int UpdateEconomyCheck(CWnd& page, const std::u16string& errorText) {
   LoadedMediaDb db;
-  if (!OpenFiltered(page, errorText, db)) return 0;
+  if (!openFiltered(page, errorText, db)) return 0;
   std::uint32_t mask = 0;
-  if (!OptModeMask(db.image(), mask)) return DatabaseFailure(page, errorText);
+  if (!optModeMask(db.image(), mask)) return databaseFailure(page, errorText);
   std::uint16_t defaultMode[3] = {};
   std::uint32_t qualityFlags = 0;
-  if (SetChosenOptMode(db.image()) && !ReadModeEntry(page, db.image(), defaultMode, qualityFlags))
-    return DatabaseFailure(page, errorText);
+  if (setChosenOptMode(db.image()) && !readModeEntry(page, db.image(), defaultMode, qualityFlags))
+    return databaseFailure(page, errorText);
 
   auto* check = static_cast<CButton*>(page.GetDlgItem(kEconomyCheck));
   // A stored quality outside the offered list has no print mode to ask.
-  const std::int32_t quality = S()[SettingKey::PrintQuality];
+  const std::int32_t quality = gSettings[SettingKey::PrintQuality];
   std::uint16_t flags = 0;
   const bool known = quality >= 0 && quality < tables::kQualityRows &&
                      clip3GetPrintModeFlags(
-                         db.image(), MediaIdOf(S()[SettingKey::ClipID]),
-                         static_cast<std::uint16_t>(S()[SettingKey::ClipPrintMethod]),
-                         g_ui_quality.offered(quality).resolutionEntry, &flags) == 1;
+                         db.image(), mediaIdOf(gSettings[SettingKey::ClipID]),
+                         static_cast<std::uint16_t>(gSettings[SettingKey::ClipPrintMethod]),
+                         gUiQuality.offered(quality).resolutionEntry, &flags) == 1;
   if (!known) {
-    S()[SettingKey::PrintEco] = 0;
+    gSettings[SettingKey::PrintEco] = 0;
     if (check) check->SetCheck(BST_UNCHECKED);
-    EnableControl(page, kEconomyCheck, false);
+    enableControl(page, kEconomyCheck, false);
     return 0;
   }
   if ((flags & tables::kPrintModeEconomy) != 0) {
-    EnableControl(page, kEconomyCheck, true);
-    if (check) check->SetCheck(S()[SettingKey::PrintEco] != 0 ? BST_CHECKED : BST_UNCHECKED);
+    enableControl(page, kEconomyCheck, true);
+    if (check) check->SetCheck(gSettings[SettingKey::PrintEco] != 0 ? BST_CHECKED : BST_UNCHECKED);
   } else {
-    S()[SettingKey::PrintEco] = 0;
+    gSettings[SettingKey::PrintEco] = 0;
     if (check) check->SetCheck(BST_UNCHECKED);
-    EnableControl(page, kEconomyCheck, false);
+    enableControl(page, kEconomyCheck, false);
     (void)page.UpdateData(TRUE);
   }
   return 1;
 }
 
 void UpdateCompatButton(CWnd& page) {
-  EnableControl(page, kCompatButton, false);
-  if (S().colorCapability > 0 && S()[SettingKey::SelectedColor] != 0)
-    EnableControl(page, kCompatButton, true);
+  enableControl(page, kCompatButton, false);
+  if (gSettings.colorCapability > 0 && gSettings[SettingKey::SelectedColor] != 0)
+    enableControl(page, kCompatButton, true);
 }
 
 }  // namespace zv::ui

@@ -25,9 +25,9 @@ int g_first_show = 0;
 namespace {
 
 using zv::SettingKey;
-using zv::ui::ComboOf;
-using zv::ui::EnableControl;
-using zv::ui::g_settings;
+using zv::ui::comboOf;
+using zv::ui::enableControl;
+using zv::ui::gSettings;
 
 using namespace zv::res::basic;
 
@@ -35,20 +35,20 @@ constexpr int kBrightnessControls[] = {kBrightnessSlider, kBrightnessLabel, kDar
                                        kBrighterText,     kDarkerIcon,      kBrighterIcon};
 constexpr int kMiddleBrightness = 2;
 
-std::int32_t& Key(SettingKey key) { return g_settings[key]; }
-bool Colour() { return g_settings.colorCapability >= 1; }
+std::int32_t& setting(SettingKey key) { return gSettings[key]; }
+bool isColour() { return gSettings.colorCapability >= 1; }
 
 // The brightness and emphasis values the current colour mode edits.
-std::int32_t& BrightnessOfMode() {
-  if (Colour())
-    return Key(Key(SettingKey::SelectedColor) != 0 ? SettingKey::BrightCAD : SettingKey::BrightColor);
-  return Key(Key(SettingKey::SelectedMono) != 0 ? SettingKey::BrightMono : SettingKey::BrightBkink);
+std::int32_t& brightnessOfMode() {
+  if (isColour())
+    return setting(setting(SettingKey::SelectedColor) != 0 ? SettingKey::BrightCAD : SettingKey::BrightColor);
+  return setting(setting(SettingKey::SelectedMono) != 0 ? SettingKey::BrightMono : SettingKey::BrightBkink);
 }
-std::int32_t& EmphasisOfMode() {
-  return Key(Key(SettingKey::SelectedColor) != 0 ? SettingKey::StrongCAD : SettingKey::StrongColor);
+std::int32_t& emphasisOfMode() {
+  return setting(setting(SettingKey::SelectedColor) != 0 ? SettingKey::StrongCAD : SettingKey::StrongColor);
 }
 
-std::int32_t ItemValue(CComboBox* combo, int index) {
+std::int32_t itemValue(CComboBox* combo, int index) {
   return static_cast<std::int32_t>(static_cast<std::intptr_t>(combo->GetItemData(index)));
 }
 
@@ -95,11 +95,11 @@ namespace {
 // lacks becomes `fallback`, or entry 0 when the list lacks that too. An empty
 // list selects nothing, leaves the value as it was and is disabled. True
 // when an entry is selected.
-bool Choose(CWnd& page, int id, std::int32_t& value, std::int32_t wanted, int fallback) {
-  CComboBox* combo = ComboOf(page, id);
+bool choose(CWnd& page, int id, std::int32_t& value, std::int32_t wanted, int fallback) {
+  CComboBox* combo = comboOf(page, id);
   const int count = combo ? combo->GetCount() : 0;
   if (count <= 0) {
-    EnableControl(page, id, false);
+    enableControl(page, id, false);
     return false;
   }
   value = wanted >= 0 && wanted < count ? wanted : fallback >= 0 && fallback < count ? fallback : 0;
@@ -110,17 +110,17 @@ bool Choose(CWnd& page, int id, std::int32_t& value, std::int32_t wanted, int fa
 }  // namespace
 
 bool CPropSetting::qualityStep(QualityRule rule) {
-  zv::ui::g_ui_quality.clear();
+  zv::ui::gUiQuality.clear();
   const int built = zv::ui::FillQualityList(*this, m_errorText);
   if (built == 0) return false;
   if (built > 0) {
-    std::int32_t& quality = Key(SettingKey::PrintQuality);
-    const std::int32_t qualityDefault = Key(SettingKey::PrintQuaDefault);
-    const bool toDefault = rule == QualityRule::Default || g_settings.qualityNotFound == 1;
-    if (Choose(*this, kQualityCombo, quality, toDefault ? qualityDefault : quality, qualityDefault)) {
-      const zv::tables::QualityPair pair = zv::ui::g_ui_quality.offered(quality);
-      Key(SettingKey::ClipPrintMethod) = pair.printMethod;
-      Key(SettingKey::ClipRes) = pair.resolutionEntry;
+    std::int32_t& quality = setting(SettingKey::PrintQuality);
+    const std::int32_t qualityDefault = setting(SettingKey::PrintQuaDefault);
+    const bool toDefault = rule == QualityRule::Default || gSettings.qualityNotFound == 1;
+    if (choose(*this, kQualityCombo, quality, toDefault ? qualityDefault : quality, qualityDefault)) {
+      const zv::tables::QualityPair pair = zv::ui::gUiQuality.offered(quality);
+      setting(SettingKey::ClipPrintMethod) = pair.printMethod;
+      setting(SettingKey::ClipRes) = pair.resolutionEntry;
     }
   }
   return true;
@@ -130,30 +130,30 @@ bool CPropSetting::colourModeStep(std::int32_t wanted) {
   const int built = zv::ui::FillColorModeList(*this, m_errorText);
   if (built == 0) return false;
   if (built > 0) {
-    std::int32_t& mode = Key(SettingKey::ColorMode);
-    if (wanted == kFoundOrFirst) wanted = g_settings.colorModeNotFound == 1 ? 0 : mode;
-    if (Choose(*this, kColourModeCombo, mode, wanted, 0)) {
-      const std::int32_t data = ItemValue(ComboOf(*this, kColourModeCombo), mode);
-      Key(Colour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) = data;
+    std::int32_t& mode = setting(SettingKey::ColorMode);
+    if (wanted == kFoundOrFirst) wanted = gSettings.colorModeNotFound == 1 ? 0 : mode;
+    if (choose(*this, kColourModeCombo, mode, wanted, 0)) {
+      const std::int32_t data = itemValue(comboOf(*this, kColourModeCombo), mode);
+      setting(isColour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) = data;
     } else {
-      EnableControl(*this, kColourModeLabel, false);
+      enableControl(*this, kColourModeLabel, false);
     }
   }
   return true;
 }
 
 void CPropSetting::colourMatchControls() {
-  CComboBox* combo = ComboOf(*this, kColourMatchCombo);
+  CComboBox* combo = comboOf(*this, kColourMatchCombo);
   if (!combo) return;
-  const bool offered = Colour() && Key(SettingKey::SelectedColor) == 0;
-  EnableControl(*this, kColourMatchCombo, offered);
-  EnableControl(*this, kColourMatchLabel, offered);
+  const bool offered = isColour() && setting(SettingKey::SelectedColor) == 0;
+  enableControl(*this, kColourMatchCombo, offered);
+  enableControl(*this, kColourMatchLabel, offered);
   if (!offered) {
     combo->ResetContent();
     return;
   }
   // A stored row outside the table shows no entry and stays as stored.
-  zv::ui::FillOptionCombo(*combo, zv::tables::OptionTable::ColourMatch, Key(SettingKey::ColorMatch));
+  zv::ui::fillOptionCombo(*combo, zv::tables::OptionTable::ColourMatch, setting(SettingKey::ColorMatch));
 }
 
 void CPropSetting::brightnessControls(bool enable, int position) {
@@ -165,31 +165,31 @@ void CPropSetting::brightnessControls(bool enable, int position) {
     // the value itself changes only when the user moves it.
     m_slider.SetPos(position);
   }
-  for (int id : kBrightnessControls) EnableControl(*this, id, enable);
+  for (int id : kBrightnessControls) enableControl(*this, id, enable);
 }
 
 void CPropSetting::refresh(bool initial) {
   colourMatchControls();
 
-  if (g_settings.colorCapability == -2) {
+  if (gSettings.colorCapability == -2) {
     if (initial) brightnessControls(false, kMiddleBrightness);
-    for (int id : kBrightnessControls) EnableControl(*this, id, false);
+    for (int id : kBrightnessControls) enableControl(*this, id, false);
   } else {
-    brightnessControls(true, BrightnessOfMode());
+    brightnessControls(true, brightnessOfMode());
   }
 
   auto* emphasis = static_cast<CButton*>(GetDlgItem(kEmphasisCheck));
-  if (!Colour()) {
+  if (!isColour()) {
     if (emphasis) emphasis->SetCheck(BST_UNCHECKED);
-    EnableControl(*this, kEmphasisCheck, false);
+    enableControl(*this, kEmphasisCheck, false);
   } else {
-    EnableControl(*this, kEmphasisCheck, true);
-    if (emphasis) emphasis->SetCheck(EmphasisOfMode() != 0 ? BST_CHECKED : BST_UNCHECKED);
+    enableControl(*this, kEmphasisCheck, true);
+    if (emphasis) emphasis->SetCheck(emphasisOfMode() != 0 ? BST_CHECKED : BST_UNCHECKED);
   }
 
   if (m_noPaper) {
     // Without a paper there is no print mode to ask; economy stays as stored.
-    EnableControl(*this, kEconomyCheck, false);
+    enableControl(*this, kEconomyCheck, false);
   } else {
     (void)zv::ui::UpdateEconomyCheck(*this, m_errorText);
   }
@@ -199,24 +199,24 @@ void CPropSetting::refresh(bool initial) {
 void CPropSetting::noPaper() {
   m_noPaper = true;
   for (int id : {kPaperCombo, kPriorityCombo, kQualityCombo, kColourModeCombo}) {
-    if (CComboBox* combo = ComboOf(*this, id)) combo->ResetContent();
-    EnableControl(*this, id, false);
+    if (CComboBox* combo = comboOf(*this, id)) combo->ResetContent();
+    enableControl(*this, id, false);
   }
   for (int id : {kPaperLabel, kPriorityLabel, kQualityLabel, kColourModeLabel})
-    EnableControl(*this, id, false);
+    enableControl(*this, id, false);
 }
 
 BOOL CPropSetting::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  zv::ui::g_ui_quality.clear();
-  m_errorText = zv::ui::DriverMissingText();
+  zv::ui::gUiQuality.clear();
+  m_errorText = zv::ui::driverMissingText();
   m_noPaper = false;
-  zv::ui::g_lists_failed = false;
+  zv::ui::gListsFailed = false;
 
-  g_settings.paperNotFound = 1;
+  gSettings.paperNotFound = 1;
   const int media = zv::ui::FillPaperTypeList(*this, m_errorText);
-  if (zv::ui::g_lists_failed) return FALSE;
-  CComboBox* paper = ComboOf(*this, kPaperCombo);
+  if (zv::ui::gListsFailed) return FALSE;
+  CComboBox* paper = comboOf(*this, kPaperCombo);
   if (!paper || paper->GetCount() <= 0) {
     // No paper to offer is not a missing driver: the page stays, the paper
     // values stay as they were.
@@ -227,22 +227,22 @@ BOOL CPropSetting::OnInitDialog() {
     return TRUE;
   }
   if (media == 0) return FALSE;
-  std::int32_t& paperKind = Key(SettingKey::Paper_Kind);
-  if (Choose(*this, kPaperCombo, paperKind, g_settings.paperNotFound == 1 ? 0 : paperKind, 0))
-    Key(SettingKey::ClipID) = ItemValue(paper, paperKind);
+  std::int32_t& paperKind = setting(SettingKey::Paper_Kind);
+  if (choose(*this, kPaperCombo, paperKind, gSettings.paperNotFound == 1 ? 0 : paperKind, 0))
+    setting(SettingKey::ClipID) = itemValue(paper, paperKind);
 
-  g_settings.priorityNotFound = 1;
+  gSettings.priorityNotFound = 1;
   if (zv::ui::FillPriorityList(*this, m_errorText) == 0) return FALSE;
-  std::int32_t& priority = Key(SettingKey::PriorityPicture);
-  if (Choose(*this, kPriorityCombo, priority, g_settings.priorityNotFound == 1 ? 0 : priority,
-             g_settings.priorityDefault))
-    Key(SettingKey::ClipOptMode) = ItemValue(ComboOf(*this, kPriorityCombo), priority);
+  std::int32_t& priority = setting(SettingKey::PriorityPicture);
+  if (choose(*this, kPriorityCombo, priority, gSettings.priorityNotFound == 1 ? 0 : priority,
+             gSettings.priorityDefault))
+    setting(SettingKey::ClipOptMode) = itemValue(comboOf(*this, kPriorityCombo), priority);
   else
-    EnableControl(*this, kPriorityLabel, false);
+    enableControl(*this, kPriorityLabel, false);
 
-  g_settings.qualityNotFound = 1;
+  gSettings.qualityNotFound = 1;
   if (!qualityStep(QualityRule::KeepFound)) return FALSE;
-  g_settings.colorModeNotFound = 1;
+  gSettings.colorModeNotFound = 1;
   if (!colourModeStep(kFoundOrFirst)) return FALSE;
   refresh(true);
 
@@ -268,44 +268,44 @@ void CPropSetting::OnTimer(UINT_PTR id) {
 }
 
 void CPropSetting::OnCbnSelchangePaperType() {
-  CComboBox* paper = ComboOf(*this, kPaperCombo);
+  CComboBox* paper = comboOf(*this, kPaperCombo);
   const int selection = paper ? paper->GetCurSel() : -1;
   if (m_noPaper || selection < 0) return;
-  Key(SettingKey::Paper_Kind) = selection;
+  setting(SettingKey::Paper_Kind) = selection;
   // The detail values go back to the printer's own settings for the new paper.
   for (SettingKey key : {SettingKey::PaperHeadEdge, SettingKey::DryScan, SettingKey::DryPage,
                          SettingKey::SaftyLead, SettingKey::CutSpeed})
-    Key(key) = 0;
-  Key(SettingKey::ClipID) = ItemValue(paper, selection);
+    setting(key) = 0;
+  setting(SettingKey::ClipID) = itemValue(paper, selection);
 
-  zv::ui::g_ui_quality.clear();
-  m_errorText = zv::ui::DriverMissingText();
+  zv::ui::gUiQuality.clear();
+  m_errorText = zv::ui::driverMissingText();
   if (zv::ui::FillPriorityList(*this, m_errorText) == 0) return;
-  std::int32_t& priority = Key(SettingKey::PriorityPicture);
-  if (Choose(*this, kPriorityCombo, priority, g_settings.priorityDefault, g_settings.priorityDefault))
-    Key(SettingKey::ClipOptMode) = ItemValue(ComboOf(*this, kPriorityCombo), priority);
+  std::int32_t& priority = setting(SettingKey::PriorityPicture);
+  if (choose(*this, kPriorityCombo, priority, gSettings.priorityDefault, gSettings.priorityDefault))
+    setting(SettingKey::ClipOptMode) = itemValue(comboOf(*this, kPriorityCombo), priority);
 
   if (!qualityStep(QualityRule::Default)) return;
-  if (!colourModeStep(g_settings.colorCapability > 0 && g_settings.lineArtOffered == 1 ? 1 : 0))
+  if (!colourModeStep(gSettings.colorCapability > 0 && gSettings.lineArtOffered == 1 ? 1 : 0))
     return;
   refresh();
   UpdateData(TRUE);
 }
 
 void CPropSetting::OnCbnSelchangePriority() {
-  CComboBox* combo = ComboOf(*this, kPriorityCombo);
+  CComboBox* combo = comboOf(*this, kPriorityCombo);
   const int selection = combo ? combo->GetCurSel() : -1;
   if (selection < 0) return;
-  Key(SettingKey::PriorityPicture) = selection;
+  setting(SettingKey::PriorityPicture) = selection;
   std::int32_t mode = 0;
   if (selection == 1) {
-    mode = Colour() ? 1 : 0;
+    mode = isColour() ? 1 : 0;
   } else {
     const bool onlyLineArt = zv::ui::priorityCount == 1 && (zv::ui::priorityKinds & 0x1) != 0;
-    mode = onlyLineArt && g_settings.colorCapability > 0 ? 1 : 0;
-    Key(SettingKey::ColorMatch) = 1;
+    mode = onlyLineArt && gSettings.colorCapability > 0 ? 1 : 0;
+    setting(SettingKey::ColorMatch) = 1;
   }
-  Key(SettingKey::ClipOptMode) = ItemValue(combo, selection);
+  setting(SettingKey::ClipOptMode) = itemValue(combo, selection);
 
   if (!qualityStep(QualityRule::Default)) return;
   if (!colourModeStep(mode)) return;
@@ -314,39 +314,39 @@ void CPropSetting::OnCbnSelchangePriority() {
 }
 
 void CPropSetting::OnCbnSelchangeQuality() {
-  CComboBox* combo = ComboOf(*this, kQualityCombo);
+  CComboBox* combo = comboOf(*this, kQualityCombo);
   const int selection = combo ? combo->GetCurSel() : -1;
   if (selection < 0) return;
-  Key(SettingKey::PrintQuality) = selection;
-  const zv::tables::QualityPair pair = zv::ui::g_ui_quality.offered(selection);
-  Key(SettingKey::ClipPrintMethod) = pair.printMethod;
-  Key(SettingKey::ClipRes) = pair.resolutionEntry;
-  g_settings.colorModeNotFound = 1;
+  setting(SettingKey::PrintQuality) = selection;
+  const zv::tables::QualityPair pair = zv::ui::gUiQuality.offered(selection);
+  setting(SettingKey::ClipPrintMethod) = pair.printMethod;
+  setting(SettingKey::ClipRes) = pair.resolutionEntry;
+  gSettings.colorModeNotFound = 1;
   if (!colourModeStep(kFoundOrFirst)) return;
   refresh();
   UpdateData(TRUE);
 }
 
 void CPropSetting::OnCbnSelchangeColorMode() {
-  CComboBox* combo = ComboOf(*this, kColourModeCombo);
+  CComboBox* combo = comboOf(*this, kColourModeCombo);
   const int selection = combo ? combo->GetCurSel() : -1;
   if (selection < 0) return;
-  Key(SettingKey::ColorMode) = selection;
-  Key(Colour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) = ItemValue(combo, selection);
+  setting(SettingKey::ColorMode) = selection;
+  setting(isColour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) = itemValue(combo, selection);
   refresh();
   UpdateData(TRUE);
 }
 
 void CPropSetting::OnCbnSelchangeColorMatch() {
-  CComboBox* combo = ComboOf(*this, kColourMatchCombo);
+  CComboBox* combo = comboOf(*this, kColourMatchCombo);
   const int selection = combo ? combo->GetCurSel() : -1;
-  if (selection >= 0) Key(SettingKey::ColorMatch) = selection;
+  if (selection >= 0) setting(SettingKey::ColorMatch) = selection;
   UpdateData(TRUE);
 }
 
 void CPropSetting::OnBnClickedStrongColor() {
-  if (g_settings.colorCapability > 0) {
-    std::int32_t& emphasis = EmphasisOfMode();
+  if (gSettings.colorCapability > 0) {
+    std::int32_t& emphasis = emphasisOfMode();
     emphasis = emphasis == 0 ? 1 : 0;
     if (auto* check = static_cast<CButton*>(GetDlgItem(kEmphasisCheck)))
       check->SetCheck(emphasis != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -355,7 +355,7 @@ void CPropSetting::OnBnClickedStrongColor() {
 }
 
 void CPropSetting::OnBnClickedPrintEco() {
-  std::int32_t& eco = Key(SettingKey::PrintEco);
+  std::int32_t& eco = setting(SettingKey::PrintEco);
   eco = eco == 0 ? 1 : 0;
   if (auto* check = static_cast<CButton*>(GetDlgItem(kEconomyCheck)))
     check->SetCheck(eco != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -364,73 +364,73 @@ void CPropSetting::OnBnClickedPrintEco() {
 
 void CPropSetting::OnHScroll(UINT code, UINT position, CScrollBar* scrollBar) {
   const bool fromSlider = scrollBar == &m_slider;
-  if (fromSlider && g_settings.colorCapability != -2) BrightnessOfMode() = m_slider.GetPos();
+  if (fromSlider && gSettings.colorCapability != -2) brightnessOfMode() = m_slider.GetPos();
   if (fromSlider) UpdateData(TRUE);
   CPropertyPage::OnHScroll(code, position, scrollBar);
 }
 
 void CPropSetting::OnBnClickedRestoreDefaults() {
-  zv::ui::g_ui_quality.clear();
-  m_errorText = zv::ui::DriverMissingText();
+  zv::ui::gUiQuality.clear();
+  m_errorText = zv::ui::driverMissingText();
 
   if (!m_noPaper) {
-    CComboBox* paper = ComboOf(*this, kPaperCombo);
-    std::int32_t& paperKind = Key(SettingKey::Paper_Kind);
-    if (Choose(*this, kPaperCombo, paperKind, 0, 0))
-      Key(SettingKey::ClipID) = ItemValue(paper, paperKind);
+    CComboBox* paper = comboOf(*this, kPaperCombo);
+    std::int32_t& paperKind = setting(SettingKey::Paper_Kind);
+    if (choose(*this, kPaperCombo, paperKind, 0, 0))
+      setting(SettingKey::ClipID) = itemValue(paper, paperKind);
 
     if (zv::ui::FillPriorityList(*this, m_errorText) == 0) return;
     // Entry 1 where the paper offers two priorities, else the paper's default.
-    std::int32_t& priority = Key(SettingKey::PriorityPicture);
-    if (Choose(*this, kPriorityCombo, priority, 1, g_settings.priorityDefault))
-      Key(SettingKey::ClipOptMode) = ItemValue(ComboOf(*this, kPriorityCombo), priority);
+    std::int32_t& priority = setting(SettingKey::PriorityPicture);
+    if (choose(*this, kPriorityCombo, priority, 1, gSettings.priorityDefault))
+      setting(SettingKey::ClipOptMode) = itemValue(comboOf(*this, kPriorityCombo), priority);
 
     if (!qualityStep(QualityRule::Default)) return;
 
     const int modes = zv::ui::FillColorModeList(*this, m_errorText);
     if (modes == 0) return;
     if (modes > 0) {
-      std::int32_t& mode = Key(SettingKey::ColorMode);
-      if (Choose(*this, kColourModeCombo, mode, Colour() ? 1 : 0, 0))
-        Key(Colour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) =
-            ItemValue(ComboOf(*this, kColourModeCombo), mode);
+      std::int32_t& mode = setting(SettingKey::ColorMode);
+      if (choose(*this, kColourModeCombo, mode, isColour() ? 1 : 0, 0))
+        setting(isColour() ? SettingKey::SelectedColor : SettingKey::SelectedMono) =
+            itemValue(comboOf(*this, kColourModeCombo), mode);
     }
   }
 
-  Key(SettingKey::ColorMatch) = 1;
+  setting(SettingKey::ColorMatch) = 1;
   colourMatchControls();
 
-  if (g_settings.colorCapability != -2) {
+  if (gSettings.colorCapability != -2) {
     for (SettingKey key : {SettingKey::BrightCAD, SettingKey::BrightColor, SettingKey::BrightMono,
                            SettingKey::BrightBkink})
-      Key(key) = kMiddleBrightness;
+      setting(key) = kMiddleBrightness;
     brightnessControls(true, kMiddleBrightness);
   } else {
-    for (int id : kBrightnessControls) EnableControl(*this, id, false);
+    for (int id : kBrightnessControls) enableControl(*this, id, false);
   }
 
   auto* emphasis = static_cast<CButton*>(GetDlgItem(kEmphasisCheck));
   if (emphasis) emphasis->SetCheck(BST_UNCHECKED);
-  if (Colour()) {
-    Key(SettingKey::StrongCAD) = 0;
-    Key(SettingKey::StrongColor) = 0;
+  if (isColour()) {
+    setting(SettingKey::StrongCAD) = 0;
+    setting(SettingKey::StrongColor) = 0;
   }
-  EnableControl(*this, kEmphasisCheck, Colour());
+  enableControl(*this, kEmphasisCheck, isColour());
 
   auto* economy = static_cast<CButton*>(GetDlgItem(kEconomyCheck));
-  Key(SettingKey::PrintEco) = 0;
+  setting(SettingKey::PrintEco) = 0;
   if (economy) economy->SetCheck(BST_UNCHECKED);
-  EnableControl(*this, kEconomyCheck, false);
+  enableControl(*this, kEconomyCheck, false);
   if (!m_noPaper) (void)zv::ui::UpdateEconomyCheck(*this, m_errorText);
-  Key(SettingKey::PrintEco) = 0;
+  setting(SettingKey::PrintEco) = 0;
   if (economy) economy->SetCheck(BST_UNCHECKED);
   zv::ui::UpdateCompatButton(*this);
 
   for (SettingKey key : {SettingKey::Profile, SettingKey::PaperHeadEdge, SettingKey::DryScan,
                          SettingKey::DryPage, SettingKey::SaftyLead, SettingKey::CutSpeed,
                          SettingKey::BoxMode, SettingKey::SavePrint})
-    Key(key) = 0;
-  Key(SettingKey::BoxID) = 1;
+    setting(key) = 0;
+  setting(SettingKey::BoxID) = 1;
 
   if (CWnd* paper = GetDlgItem(kPaperCombo)) paper->SetFocus();
   UpdateData(FALSE);
@@ -442,19 +442,19 @@ void CPropSetting::OnBnClickedPaperDetail() {
   constexpr SettingKey kDetailKeys[] = {SettingKey::PaperHeadEdge, SettingKey::DryScan,
                                         SettingKey::DryPage, SettingKey::SaftyLead,
                                         SettingKey::CutSpeed};
-  std::int32_t* const copies[] = {&g_settings.detailPaperHeadEdge, &g_settings.detailDryScan,
-                                  &g_settings.detailDryPage, &g_settings.detailSaftyLead,
-                                  &g_settings.detailCutSpeed};
-  for (std::size_t i = 0; i < std::size(kDetailKeys); ++i) *copies[i] = Key(kDetailKeys[i]);
+  std::int32_t* const copies[] = {&gSettings.detailPaperHeadEdge, &gSettings.detailDryScan,
+                                  &gSettings.detailDryPage, &gSettings.detailSaftyLead,
+                                  &gSettings.detailCutSpeed};
+  for (std::size_t i = 0; i < std::size(kDetailKeys); ++i) *copies[i] = setting(kDetailKeys[i]);
   if (dialog.DoModal() != IDOK) return;
   const auto takeBack = [&] {
-    for (std::size_t i = 0; i < std::size(kDetailKeys); ++i) Key(kDetailKeys[i]) = *copies[i];
+    for (std::size_t i = 0; i < std::size(kDetailKeys); ++i) setting(kDetailKeys[i]) = *copies[i];
   };
   takeBack();
-  if (g_chosen_paper != Key(SettingKey::Paper_Kind)) {
+  if (g_chosen_paper != setting(SettingKey::Paper_Kind)) {
     // The paper change puts the detail values back to the printer's own; the
     // ones chosen beside the new paper in the dialog win.
-    CComboBox* paper = ComboOf(*this, kPaperCombo);
+    CComboBox* paper = comboOf(*this, kPaperCombo);
     if (paper != nullptr && paper->SetCurSel(g_chosen_paper) >= 0) {
       OnCbnSelchangePaperType();
       takeBack();
@@ -465,21 +465,21 @@ void CPropSetting::OnBnClickedPaperDetail() {
 
 void CPropSetting::OnBnClickedOutputMethod() {
   CHdd dialog(nullptr);
-  g_settings.boxModeEdit = Key(SettingKey::BoxMode);
-  g_settings.boxIdEdit = Key(SettingKey::BoxID);
-  g_settings.savePrintEdit = Key(SettingKey::SavePrint);
+  gSettings.boxModeEdit = setting(SettingKey::BoxMode);
+  gSettings.boxIdEdit = setting(SettingKey::BoxID);
+  gSettings.savePrintEdit = setting(SettingKey::SavePrint);
   if (dialog.DoModal() != IDOK) return;
-  Key(SettingKey::BoxMode) = g_settings.boxModeEdit;
-  Key(SettingKey::BoxID) = g_settings.boxIdEdit;
-  Key(SettingKey::SavePrint) = g_settings.savePrintEdit;
+  setting(SettingKey::BoxMode) = gSettings.boxModeEdit;
+  setting(SettingKey::BoxID) = gSettings.boxIdEdit;
+  setting(SettingKey::SavePrint) = gSettings.savePrintEdit;
   UpdateData(TRUE);
 }
 
 void CPropSetting::OnBnClickedColorCompat() {
   Cprofile dialog(nullptr);
-  g_settings.profileEdit = Key(SettingKey::Profile);
+  gSettings.profileEdit = setting(SettingKey::Profile);
   if (dialog.DoModal() != IDOK) return;
-  Key(SettingKey::Profile) = g_settings.profileEdit;
+  setting(SettingKey::Profile) = gSettings.profileEdit;
   UpdateData(TRUE);
 }
 

@@ -10,12 +10,12 @@
 
 namespace zv::ui {
 
-SettingsBlock g_settings;
+SettingsBlock gSettings;
 
 namespace {
 
 // "P0".."P3", exactly; any other name is source 0.
-std::int32_t MediaSourceCodeOf(const HT_String& name) {
+std::int32_t mediaSourceCodeOf(const HT_String& name) {
   static constexpr const char16_t* kSources[] = {u"P0", u"P1", u"P2", u"P3"};
   for (std::int32_t i = 0; i < 4; ++i)
     if (name.str() == kSources[i]) return i;
@@ -24,8 +24,8 @@ std::int32_t MediaSourceCodeOf(const HT_String& name) {
 
 }  // namespace
 
-void LoadSettings(HT_Plotter_Definition* definition) {
-  SettingsBlock& s = g_settings;
+void loadSettings(HT_Plotter_Definition* definition) {
+  SettingsBlock& s = gSettings;
   s.MediaSourceCode = 0;
   s.keptDefinition.reset(definition);
   for (auto& item : s.keptItems) item.reset();
@@ -37,7 +37,7 @@ void LoadSettings(HT_Plotter_Definition* definition) {
   const HT_Custom_Configurations* custom = config ? config->get_custom_configuration() : nullptr;
 
   if (const HT_Media_Configuration* media = config ? config->get_media_configuration() : nullptr)
-    s.MediaSourceCode = MediaSourceCodeOf(media->source_name());
+    s.MediaSourceCode = mediaSourceCodeOf(media->source_name());
   const HT_ResColorMem_Configuration* rcm =
       config ? config->get_res_color_mem_configuration() : nullptr;
   s.colorCapability = rcm ? rcm->get_entry().output_kind : 0;
@@ -45,14 +45,14 @@ void LoadSettings(HT_Plotter_Definition* definition) {
 
   for (std::size_t slot = 0; slot < kLoadOrder.size(); ++slot) {
     const SettingKey key = kLoadOrder[slot];
-    const char16_t* name = SettingName(key);
+    const char16_t* name = settingName(key);
     HT_Custom_Config_Item* item = custom ? custom->get_item_list().find(name) : nullptr;
     s.keptItems[slot].reset(item);
     // A declared key takes its item's value; a declared key without a usable
     // item, like an undeclared one, starts from the pages' own default.
     std::int32_t value = 0;
-    const bool fromItem = FindItem(declared, name) != nullptr && LongOf(item, value);
-    s[key] = fromItem ? value : UiDefault(key);
+    const bool fromItem = findItem(declared, name) != nullptr && longOf(item, value);
+    s[key] = fromItem ? value : uiDefault(key);
 
     // A stored cartridge value that differs from the configuration's colour
     // capability means the configuration changed colour since the last
@@ -63,13 +63,13 @@ void LoadSettings(HT_Plotter_Definition* definition) {
   }
 }
 
-bool WriteBackSettings(std::span<const SettingKey> keys) {
+bool writeBackSettings(std::span<const SettingKey> keys) {
   bool all = true;
   for (SettingKey key : keys) {
-    HT_Custom_Config_Item* item = g_settings.KeptItem(key);
+    HT_Custom_Config_Item* item = gSettings.keptItem(key);
     if (!item) continue;
     const std::int32_t value =
-        key == SettingKey::CartrigeOpt ? g_settings.colorCapability : g_settings[key];
+        key == SettingKey::CartrigeOpt ? gSettings.colorCapability : gSettings[key];
     // The item takes its own copy; ours goes as soon as it has.
     std::unique_ptr<HT_Std_Long_Custom_Data> data(new HT_Std_Long_Custom_Data(value));
     if (!data || !item->set_data(data.get())) all = false;
@@ -86,7 +86,7 @@ END_MESSAGE_MAP()
 CDlgCustomSettings::CDlgCustomSettings(HT_Smart_Pointer<HT_Plotter_Definition> definition,
                                        CWnd* parent)
     : CDialog(zv::res::kLoaderTemplate, parent) {
-  zv::ui::LoadSettings(definition.get());
+  zv::ui::loadSettings(definition.get());
 }
 
 BOOL CDlgCustomSettings::Create(LPCWSTR, LPCWSTR, DWORD, const RECT&, CWnd* parent, UINT,
@@ -108,7 +108,7 @@ void CDlgCustomSettings::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExc
 void CDlgCustomSettings::OnOK() {
   // As the sheet's OK: nothing is written when the exchange fails.
   if (!UpdateData(TRUE)) return;
-  (void)zv::ui::WriteBackSettings(zv::ui::kLoaderWriteOrder);
+  (void)zv::ui::writeBackSettings(zv::ui::kLoaderWriteOrder);
   EndDialog(IDOK);
 }
 

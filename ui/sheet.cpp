@@ -17,9 +17,9 @@ int g_mnemonic_key2 = 0;
 namespace {
 
 // The plug-in module's own dialogs and bitmaps, in this build's language.
-const zvwin::ResourceRegistration g_ui_resources(zv::res::UiResources(zv::ThisBuild().index));
+const zvwin::ResourceRegistration gUiResources(zv::res::UiResources(zv::ThisBuild().index));
 
-const char16_t* MessageText(zv::tables::Message row) {
+const char16_t* messageText(zv::tables::Message row) {
   return zv::texts::WideTerminated(zv::ThisBuild().index, zv::tables::TextGroup::Message,
                              static_cast<int>(row));
 }
@@ -89,7 +89,7 @@ BOOL CCustomsheet::OnInitDialog() {
   CWnd* stockOk = GetDlgItem(IDOK);
   for (int i = 0; i < 3; ++i) {
     const Replacement& r = replacements[i];
-    r.own->Create(MessageText(r.text), WS_CHILD | WS_VISIBLE | WS_TABSTOP, places[i], this,
+    r.own->Create(messageText(r.text), WS_CHILD | WS_VISIBLE | WS_TABSTOP, places[i], this,
                   static_cast<UINT>(r.id));
     if (stockOk && r.own->GetSafeHwnd()) {
       const LRESULT font = stockOk->SendMessage(WM_GETFONT);
@@ -106,7 +106,7 @@ BOOL CCustomsheet::OnInitDialog() {
 
 bool CCustomsheet::writeBack() {
   if (!UpdateData(TRUE)) return false;
-  (void)zv::ui::WriteBackSettings(zv::ui::kSheetWriteOrder);
+  (void)zv::ui::writeBackSettings(zv::ui::kSheetWriteOrder);
   return true;
 }
 
@@ -123,7 +123,7 @@ void CCustomsheet::OnSheetCancel() {
   EndDialog(IDCANCEL);
 }
 
-void CCustomsheet::OnSheetHelp() { zv::ui::ShowSheetHelp(*this); }
+void CCustomsheet::OnSheetHelp() { zv::ui::showSheetHelp(*this); }
 
 void CCustomsheet::OnDestroy() {
   CPropertySheet::OnDestroy();
@@ -146,29 +146,29 @@ BOOL CCustomsheet::PreTranslateMessage(MSG* msg) {
     GetKeyboardState(g_key_state);
     // The support page's shortcuts while the sheet's own controls have the
     // focus: the page fires the button when it next draws it focused.
-    using zv::ui::KeyDownInState;
-    const bool alt = g_active_page == 2 && KeyDownInState(VK_MENU);
-    if (alt && KeyDownInState(g_mnemonic_key1)) g_pending_mnemonic = 1;
-    if (alt && KeyDownInState(g_mnemonic_key2)) g_pending_mnemonic = 2;
+    using zv::ui::keyDownInState;
+    const bool alt = g_active_page == 2 && keyDownInState(VK_MENU);
+    if (alt && keyDownInState(g_mnemonic_key1)) g_pending_mnemonic = 1;
+    if (alt && keyDownInState(g_mnemonic_key2)) g_pending_mnemonic = 2;
   }
   return CPropertySheet::PreTranslateMessage(msg);
 }
 
 namespace zv::ui {
 
-void ShowSheetHelp(CWnd& window) {
+void showSheetHelp(CWnd& window) {
   _DoHtmlHelp(ThisBuild().helpFile, kSheetHelpTopic, 0, window.GetSafeHwnd());
 }
 
-bool KeyDownInState(int virtualKey) {
+bool keyDownInState(int virtualKey) {
   return virtualKey >= 0 && virtualKey < 256 && (g_key_state[virtualKey] & 0x80) != 0;
 }
 
-void EndSheetFromPage(CWnd& page) {
+void endSheetFromPage(CWnd& page) {
   if (CWnd* sheet = page.GetParent()) ::EndDialog(sheet->GetSafeHwnd(), kSheetEndedByPage);
 }
 
-INT_PTR RunCustomSheet(HT_Plotter_Definition& definition, CWnd& parent, const char16_t* caption) {
+INT_PTR runCustomSheet(HT_Plotter_Definition& definition, CWnd& parent, const char16_t* caption) {
   CDlgCustomSettings loader(HT_Smart_Pointer<HT_Plotter_Definition>(&definition), &parent);
   CCustomsheet sheet(caption, nullptr, 0);
   sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;

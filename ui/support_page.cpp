@@ -20,7 +20,7 @@ namespace {
 
 // The folder of a path with its final separator ("\" or "/"), empty when the
 // path names no folder.
-std::u16string FolderOf(const std::u16string& path) {
+std::u16string folderOf(const std::u16string& path) {
   const std::size_t cut = path.find_last_of(u"\\/");
   return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
 }
@@ -71,7 +71,7 @@ BOOL CPropSupport::OnInitDialog() {
 
   // A model outside the table has no name; the request then carries an empty
   // one.
-  const zv::NarrowCopy model(zv::tables::DeviceModelName(zv::ui::g_settings[zv::SettingKey::Device_ID]),
+  const zv::NarrowCopy model(zv::tables::deviceModelName(zv::ui::gSettings[zv::SettingKey::Device_ID]),
                              build.modelNameCodePage);
   std::memset(g_web_request.modelName, 0, sizeof g_web_request.modelName);
   std::memcpy(g_web_request.modelName, model.c_str(),
@@ -84,7 +84,7 @@ BOOL CPropSupport::OnInitDialog() {
 
   // The library lies in "drv\" beside the host program, whatever the length
   // of its path.
-  const std::u16string folder = FolderOf(zv::ModuleFileName(nullptr));
+  const std::u16string folder = folderOf(zv::ModuleFileName(nullptr));
   g_support_lib_dir = folder.empty() ? std::u16string() : folder + u"drv\\";
 
   std::memset(g_key_state, 0, sizeof g_key_state);
@@ -208,13 +208,13 @@ void CPropSupport::DrawMaskedBitmap(HDC dest, int bitmapId, int x, int y, COLORR
 BOOL CPropSupport::PreTranslateMessage(MSG* msg) {
   if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) {
     GetKeyboardState(g_key_state);
-    using zv::ui::KeyDownInState;
-    if (KeyDownInState(VK_MENU) && KeyDownInState(g_mnemonic_key1)) {
+    using zv::ui::keyDownInState;
+    if (keyDownInState(VK_MENU) && keyDownInState(g_mnemonic_key1)) {
       g_pending_mnemonic = 0;
       OnBnClickedSupportInfo();
       return TRUE;
     }
-    if (KeyDownInState(VK_MENU) && KeyDownInState(g_mnemonic_key2)) {
+    if (keyDownInState(VK_MENU) && keyDownInState(g_mnemonic_key2)) {
       g_pending_mnemonic = 0;
       OnBnClickedManual();
       return TRUE;

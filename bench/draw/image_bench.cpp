@@ -37,8 +37,8 @@ std::vector<HT_RGB32> imagePixels() {
 // The job's spool on tmpfs for the life of a benchmark.
 class ShmSpool : public zvbench::TmpfsSpool {
  public:
-  ShmSpool() : TmpfsSpool("zv_bench_image") { zv::SetSpoolStream(file()); }
-  ~ShmSpool() { zv::SetSpoolStream(nullptr); }
+  ShmSpool() : TmpfsSpool("zv_bench_image") { zv::setSpoolStream(file()); }
+  ~ShmSpool() { zv::setSpoolStream(nullptr); }
 };
 
 HT_Smart_Pointer<HPGL2_Driver> device() {

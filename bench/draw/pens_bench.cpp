@@ -64,7 +64,7 @@ void report(benchmark::State& state) {
 void devicePens(benchmark::State& state, bool hits) {
   zvbench::TmpfsSpool spool("zv_bench_pens");
   HT_Smart_Pointer<BenchDevice> d = colourSystemOne();
-  zv::SetSpoolStream(spool.file());
+  zv::setSpoolStream(spool.file());
   const std::vector<HT_RGB32> c = colours(hits);
   std::vector<HT_Rendition> renditions(c.size());
   for (std::size_t i = 0; i < c.size(); ++i) renditions[i].set_color(c[i], false);
@@ -76,7 +76,7 @@ void devicePens(benchmark::State& state, bool hits) {
       d->move_pen(300, 400 + i % 1000, 0);
     }
   }
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   report(state);
 }
 

@@ -152,7 +152,7 @@ void BM_RasterPath(benchmark::State& state) {
   zv::g_preproc3_context = o.pre3.get();
   zv::g_preproc_context = o.grey.get();
   zvbench::TmpfsSpool spool("zv_bench_raster");
-  zv::SetSpoolStream(spool.file());
+  zv::setSpoolStream(spool.file());
   HT_Smart_Pointer<HPGL2_Driver> device(new HPGL2_Driver);
   device->m_rtl_cmds = 0x10;
   device->m_color_output = colour ? 1 : 0;
@@ -173,7 +173,7 @@ void BM_RasterPath(benchmark::State& state) {
     device->end_raster_graphics();
     bytes = spool.written();
   }
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   zv::g_csc1_context = nullptr;
   zv::g_preproc3_context = nullptr;
   zv::g_preproc_context = nullptr;
@@ -231,7 +231,7 @@ void BM_Encoders(benchmark::State& state) {
     total = 0;
     for (int y = 0; y < kRows; ++y) {
       const std::span<const std::uint8_t> row(rows.data() + n * static_cast<std::size_t>(y), n);
-      const zv::rtl::RowEncoding e = zv::rtl::ChooseRowEncoding(row, seed, out);
+      const zv::rtl::RowEncoding e = zv::rtl::chooseRowEncoding(row, seed, out);
       total += static_cast<std::size_t>(e.length);
       if (!e.repeatsSeed()) std::memcpy(seed.data(), row.data(), n);
       benchmark::DoNotOptimize(out.data());

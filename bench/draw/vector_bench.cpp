@@ -59,9 +59,9 @@ struct Device {
     d->m_pe7 = seven;
     d->m_emulation = 1;
     d->current_options().set_window_size({65536, 65536});
-    zv::SetSpoolStream(file);
+    zv::setSpoolStream(file);
   }
-  ~Device() { zv::SetSpoolStream(nullptr); }
+  ~Device() { zv::setSpoolStream(nullptr); }
   HT_Smart_Pointer<HPGL2_Driver> d;
 };
 
@@ -122,7 +122,7 @@ void BM_ClippedPolygon(benchmark::State& state) {
     ring.push_back({static_cast<int>(20000 + r * std::cos(t)), static_cast<int>(20000 + r * std::sin(t)), 0});
   }
   HT_Smart_Pointer<HT_Renderer_Data> renderer(new HT_Renderer_Data);
-  renderer->set_action(73, renderer.get(), reinterpret_cast<HT_Action_Function>(&countPiece), nullptr);
+  renderer->set_action<HT_ACTION_DC_POLYGON>(renderer.get(), &countPiece, nullptr);
   renderer->current_options().set_window_size({65536, 65536});
   HT_Rendition r;
   HT_Smart_Pointer<HT_Contour_Set_Data> clip(new HT_Contour_Set_Data);

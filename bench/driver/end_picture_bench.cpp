@@ -89,9 +89,9 @@ void BM_EndPicture(benchmark::State& state) {
     JobAttrRecordM2 record;
     std::memset(&record, 0, sizeof record);
     if (JTAXLib_Open(&record) != 0) state.SkipWithError("open");
-    zv::FillJobAttrRecord(record, in);
+    zv::fillJobAttrRecord(record, in);
     if (zv::wrapJobWithAttributes(&record, spoolPath, attrPath) != 0) state.SkipWithError("wrap");
-    if (!zv::StreamJobFile(*port.device, attrPath)) state.SkipWithError("stream");
+    if (!zv::streamJobFile(*port.device, attrPath)) state.SkipWithError("stream");
     port.close();
   }
   std::remove(zvwin::ToUtf8(attrPath).c_str());

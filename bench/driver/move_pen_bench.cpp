@@ -114,7 +114,7 @@ void movePen(benchmark::State& state, int commands, std::uint8_t seven) {
   device->m_hpgl2_cmds = commands;
   device->m_pe7 = seven;
   device->m_emulation = 1;
-  zv::SetSpoolStream(spool.file());
+  zv::setSpoolStream(spool.file());
   long bytes = 0;
   for (auto _ : state) {
     spool.rewind();
@@ -123,7 +123,7 @@ void movePen(benchmark::State& state, int commands, std::uint8_t seven) {
     device->end_encoded_polyline();
     bytes = spool.written();
   }
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   report(state, bytes);
 }
 

@@ -45,7 +45,7 @@ inline void StartNullJob() {
     std::FILE* file;
   };
   static Sink sink;
-  zv::SetSpoolStream(sink.file);
+  zv::setSpoolStream(sink.file);
   htctl::ResetDrawing();
   htctl::SetDrawMode(htctl::DrawMode::Decomposing);
 }

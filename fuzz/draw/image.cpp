@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (d->m_raster_block_open) __builtin_trap();
   }
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   htctl::ResetDrawing();
   return 0;
 }

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default: HPGL2_Draw_None(d.get(), &r); break;
     }
   }
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   if (!htctl::TakeDrawLoops().empty()) std::abort();
   htctl::ResetDrawing();
   return 0;

@@ -10,7 +10,7 @@ namespace {
 // The settings user interface's sheet over this definition.
 INT_PTR BuiltInSheet(HT_HPGL2_Plotter_Definition& definition, CWnd& parent,
                      const char16_t* caption) {
-  return ui::RunCustomSheet(definition, parent, caption);
+  return ui::runCustomSheet(definition, parent, caption);
 }
 
 CustomSheetRunner g_runner = BuiltInSheet;

@@ -121,7 +121,7 @@ std::u16string CheckMediaDatabase() {
   if (get_printer_driver_directory(wideDir, narrowDir)) {
     // No fixed buffer: the directory may use up its 260 characters before
     // the file name is appended.
-    const std::u16string path = wideDir + std::u16string(tables::MediaDbFileName(kDeviceIndex));
+    const std::u16string path = wideDir + std::u16string(tables::mediaDbFileName(kDeviceIndex));
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(path.c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -133,14 +133,14 @@ std::u16string CheckMediaDatabase() {
       // every character of a folder name outside code page 1252.
       Clip3DbInfo info{};
       if (ReadDatabaseText(zvwin::NativePath(path), info, databaseText) &&
-          tables::IsMediaDbFormat(info.formatVersion))
+          tables::isMediaDbFormat(info.formatVersion))
         warn = false;
     }
   }
   if (warn) {
     if (g_db_warning_shown == 0) {
-      const tables::Tables texts = tables::ThisBuildTables();
-      const std::u16string model(tables::DeviceModelName(kDeviceIndex));
+      const tables::Tables texts = tables::thisBuildTables();
+      const std::u16string model(tables::deviceModelName(kDeviceIndex));
       const std::u16string message(texts.message(tables::Message::DriverNotInstalled));
       const std::u16string caption(texts.message(tables::Message::WarningCaption));
       const std::u16string warning = zvwin::FormatW(message.c_str(), model.c_str());

@@ -144,7 +144,7 @@ std::vector<std::string> RowKeysOf(const zv::BuildConstants& b,
       for (const auto& row : zv::tables::kFallbackMedia) keys.push_back(prefix + Hex(row.mediaId));
       break;
     case RowKeys::PaperKey:
-      for (const std::uint8_t i : zv::tables::PaperRowsOfHost(b.hostVersion)) {
+      for (const std::uint8_t i : zv::tables::paperRowsOfHost(b.hostVersion)) {
         std::string k;
         for (char16_t c : zv::tables::kPaperSizes[i].key) k += static_cast<char>(c);
         keys.push_back(prefix + k);

@@ -302,7 +302,7 @@ TEST(Csc2Header, Refusals) {
   };
   for (const Case& c : cases) {
     w::Csc2Entry e = newEntry(2, 4, w::Csc2Stream::TenBit);
-    e.channels = lattice(4, [](int c, int i, int j, int k) { return uint16_t((c * 100 + i * 37 + j * 11 + k) % 1024); });
+    e.channels = lattice(4, [](int ch, int i, int j, int k) { return uint16_t((ch * 100 + i * 37 + j * 11 + k) % 1024); });
     c.change(e);
     const Bytes container = single("csc2", w::writeCsc2Entry(e));
     uint32_t size = 0;

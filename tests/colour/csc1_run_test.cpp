@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Configs, Csc1Cube,
                                          Csc1CubeConfig{"N17Prec8ShortCalls", 17, 0, false, HBC_PIXEL_RGB, false, 40},
                                          Csc1CubeConfig{"N9UnevenPrec14BgrShortCallsMasked", 9, HBC_PREC14, true,
                                                         HBC_PIXEL_BGR, true, 200}),
-                         [](const testing::TestParamInfo<Csc1CubeConfig>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Csc1CubeConfig>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Csc1Run, FastRunMatchesReferenceOn16BitInput) {
   for (const uint32_t flags : {HBC_IN16, HBC_IN16 | HBC_OUT16}) {
@@ -574,6 +574,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EightBitCase{"gray inverted, 16-bit out", true, "gray", false, HBC_OUT16 | HBC_INVERT},
                       EightBitCase{"thrh, 16-bit in", true, "thrh", false, HBC_IN16},
                       EightBitCase{"blck, 16-bit out", true, "blck", false, HBC_OUT16}),
-    [](const ::testing::TestParamInfo<EightBitCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<EightBitCase>& testCase) { return std::to_string(testCase.index); });
 
 }  // namespace

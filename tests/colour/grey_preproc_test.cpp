@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         GreyCubeConfig{"EightBitOverWideFlags",
                        {30, -10, 0, 0, 5, 0, 0, nullptr, HBC_IN16 | HBC_OUT16 | HBC_PREC14},
                        HBC_PIXEL_BGR, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(GreyRun, EightBitRunIgnoresWidthBitsOfTheFlags) {
   for (uint32_t widthBits : {HBC_IN16, HBC_OUT16, HBC_IN16 | HBC_OUT16}) {

@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         CubeConfig{"EightBitOverWideFlags",
                    {nullptr, nullptr, -15, 0, 5, 0, HBC_IN16 | HBC_OUT16}, false, HBC_PIXEL_BGR,
                    true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Preproc3Run, EightBitRunIgnoresWidthBitsOfTheFlags) {
   // Flags from a media database may say 16-bit samples while the caller's

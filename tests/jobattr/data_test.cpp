@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{1310680, 655340}, SizeCase{1310680, 100000},
                       SizeCase{5 * 1024 * 1024 + 77, 655340},
                       SizeCase{5 * 1024 * 1024 + 77, 65534 * 3 + 1}),
-    [](const auto& info) {
-      return std::to_string(info.param.bytes) + "_in_" + std::to_string(info.param.piece);
+    [](const auto& testCase) {
+      return std::to_string(testCase.param.bytes) + "_in_" + std::to_string(testCase.param.piece);
     });
 
 TEST_F(JobAttrTest, SmallPacketCapacityStillRoundTrips) {

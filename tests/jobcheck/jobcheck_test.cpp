@@ -158,7 +158,7 @@ TEST_P(Tokens, AreTheExpectedLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Tokens, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Tokens, CarryTheirParts) {
   const std::string s = kEsc + "%0A" + kEsc + "*v3W" + bytes({7, 8, 9}) + kEsc + "%0B" +

@@ -70,7 +70,7 @@ TEST_P(Diff, ShowsTheChangeWithContext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Diff, ::testing::ValuesIn(diffCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The edit found is a shortest one: a moved block costs its lines once on
 // each side, never a rewrite of everything in between.

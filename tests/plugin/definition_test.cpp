@@ -117,7 +117,7 @@ TEST_F(DefinitionTest, CustomConfigureWithoutOkAnswersFalseAndRestoresEverything
   // The settings pages keep the definition until their next opening or the
   // module's unload.
   EXPECT_EQ(def->ref_count(), count + 1);
-  zv::ui::g_settings = {};
+  zv::ui::gSettings = {};
   EXPECT_EQ(def->ref_count(), count);
 }
 

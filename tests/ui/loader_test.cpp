@@ -8,7 +8,7 @@ using uitest::Config;
 using uitest::Item;
 using uitest::NoData;
 using zv::SettingKey;
-using zv::ui::g_settings;
+using zv::ui::gSettings;
 
 class LoaderTest : public uitest::UiTest {};
 
@@ -36,9 +36,9 @@ TEST_F(LoaderTest, ValueAndKeptItemFromDeclarationAndItem) {
     if (c.item) config.items.push_back({u"BrightMono", *c.item});
     auto def = uitest::MakeDefinition(config);
     CDlgCustomSettings loader(def, nullptr);
-    EXPECT_EQ(g_settings[SettingKey::BrightMono], c.value);
-    EXPECT_EQ(g_settings.KeptItem(SettingKey::BrightMono) != nullptr, c.kept);
-    EXPECT_EQ(g_settings.keptDefinition.get(), def.get());
+    EXPECT_EQ(gSettings[SettingKey::BrightMono], c.value);
+    EXPECT_EQ(gSettings.keptItem(SettingKey::BrightMono) != nullptr, c.kept);
+    EXPECT_EQ(gSettings.keptDefinition.get(), def.get());
   }
 }
 
@@ -52,8 +52,8 @@ TEST_F(LoaderTest, UndeclaredKeysTakeTheirOwnDefaults) {
       {SettingKey::BrightCAD, 2},     {SettingKey::BrightMono, 2},   {SettingKey::BrightBkink, 2},
       {SettingKey::ColorMatch, 0},    {SettingKey::PrintQuality, 0}, {SettingKey::ClipRes, 0},
       {SettingKey::Device_ID, 0}};
-  for (const auto& [key, value] : expected) EXPECT_EQ(g_settings[key], value) << zvwin::ToUtf8(zv::SettingName(key));
-  for (SettingKey key : zv::ui::kLoadOrder) EXPECT_NE(g_settings.KeptItem(key), nullptr);
+  for (const auto& [key, value] : expected) EXPECT_EQ(gSettings[key], value) << zvwin::ToUtf8(zv::settingName(key));
+  for (SettingKey key : zv::ui::kLoadOrder) EXPECT_NE(gSettings.keptItem(key), nullptr);
 }
 
 TEST_F(LoaderTest, MediaSourceNames) {
@@ -64,9 +64,9 @@ TEST_F(LoaderTest, MediaSourceNames) {
     config.source = name;
     auto def = uitest::MakeDefinition(config);
     CDlgCustomSettings loader(def, nullptr);
-    EXPECT_EQ(g_settings.MediaSourceCode, code) << zvwin::ToUtf8(name);
-    EXPECT_EQ(g_settings.colorCapability, 4);
-    EXPECT_EQ(g_settings.configuredResolution, 600.0f);
+    EXPECT_EQ(gSettings.MediaSourceCode, code) << zvwin::ToUtf8(name);
+    EXPECT_EQ(gSettings.colorCapability, 4);
+    EXPECT_EQ(gSettings.configuredResolution, 600.0f);
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(LoaderTest, ColourModeFollowsAChangedColourCapability) {
     if (c.cartridgeItem) config.items.push_back({u"CartrigeOpt", c.cartridge});
     auto def = uitest::MakeDefinition(config);
     CDlgCustomSettings loader(def, nullptr);
-    EXPECT_EQ(g_settings[SettingKey::ColorMode], c.expected);
+    EXPECT_EQ(gSettings[SettingKey::ColorMode], c.expected);
   }
 }
 
@@ -107,7 +107,7 @@ TEST_F(LoaderTest, ANewLoadReplacesTheKeptReferences) {
   auto second = uitest::MakeDefinition(Config{});
   { CDlgCustomSettings loader(second, nullptr); }
   EXPECT_EQ(first->ref_count(), refs);
-  EXPECT_EQ(g_settings.KeptItem(SettingKey::Paper_Kind), nullptr);
+  EXPECT_EQ(gSettings.keptItem(SettingKey::Paper_Kind), nullptr);
 }
 
 }  // namespace

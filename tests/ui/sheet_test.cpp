@@ -12,7 +12,7 @@ namespace {
 
 using uitest::ItemValue;
 using zv::SettingKey;
-using zv::ui::g_settings;
+using zv::ui::gSettings;
 namespace step = zvwin::step;
 namespace turn = uitest::turn;
 using uitest::TurnUser;
@@ -40,18 +40,18 @@ TEST_F(SheetTest, EndingsAndWhatTheyWrite) {
     SCOPED_TRACE(c.name);
     auto def = uitest::MakeDefinition(uitest::AllKeys(3));
     std::vector<turn::Turn> turns = {[](HWND) {
-      for (SettingKey key : zv::ui::kLoadOrder) g_settings[key] = 9;
+      for (SettingKey key : zv::ui::kLoadOrder) gSettings[key] = 9;
     }};
     turns.insert(turns.end(), c.turns.begin(), c.turns.end());
     TurnUser user(turns);
     CWnd parent;
-    const INT_PTR result = zv::ui::RunCustomSheet(*def, parent, u"Custom");
+    const INT_PTR result = zv::ui::runCustomSheet(*def, parent, u"Custom");
     EXPECT_EQ(result, c.result);
     for (SettingKey key : zv::ui::kLoadOrder) {
       long expected = c.written ? 9 : 3;
       if (key == SettingKey::Device_ID) expected = 0;            // never written
       if (key == SettingKey::CartrigeOpt && c.written) expected = 4;  // the capability
-      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::settingName(key));
     }
   }
 }
@@ -71,25 +71,25 @@ TEST_F(SheetTest, HelpOpensTheTopicAndLeavesTheSheetOpen) {
 TEST_F(SheetTest, AFailedExchangeKeepsTheSheetOpenAndWritesNothing) {
   auto def = uitest::MakeDefinition(uitest::AllKeys(3));
   TurnUser user({[](HWND) {
-                   g_settings[SettingKey::Paper_Kind] = 9;
+                   gSettings[SettingKey::Paper_Kind] = 9;
                    zvmfc::FailNextUpdateData();
                  },
                  turn::Click(2000), turn::Expect(102), turn::Click(2001)});
   CWnd parent;
-  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+  EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 3);
 }
 
 TEST_F(SheetTest, AFailedExchangeOnTheWayOutWritesNothing) {
   auto def = uitest::MakeDefinition(uitest::AllKeys(3));
   TurnUser user({[](HWND) {
-                   g_settings[SettingKey::Paper_Kind] = 9;
+                   gSettings[SettingKey::Paper_Kind] = 9;
                    // The next exchange is the one of the sheet's destruction.
                    zvmfc::FailNextUpdateData();
                  },
                  turn::Keys(u"Esc")});
   CWnd parent;
-  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+  EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 3);
 }
 
@@ -98,17 +98,17 @@ TEST_F(SheetTest, AFailedExchangeOnTheWayOutWritesNothing) {
 TEST_F(SheetTest, EachKeyInTurnFailingToBeHandedOver) {
   for (std::size_t n = 0; n < zv::ui::kSheetWriteOrder.size(); ++n) {
     const SettingKey failing = zv::ui::kSheetWriteOrder[n];
-    SCOPED_TRACE(zvwin::ToUtf8(zv::SettingName(failing)));
+    SCOPED_TRACE(zvwin::ToUtf8(zv::settingName(failing)));
     auto def = uitest::MakeDefinition(uitest::AllKeys(3));
     CDlgCustomSettings loader(def, nullptr);
-    for (SettingKey key : zv::ui::kLoadOrder) g_settings[key] = 9;
+    for (SettingKey key : zv::ui::kLoadOrder) gSettings[key] = 9;
     // Each written key costs one data object and the item's copy of it.
     htctl::FailAllocation(static_cast<long>(2 * n + 1));
-    EXPECT_FALSE(zv::ui::WriteBackSettings(zv::ui::kSheetWriteOrder));
+    EXPECT_FALSE(zv::ui::writeBackSettings(zv::ui::kSheetWriteOrder));
     htctl::FailAllocation(0);
     for (SettingKey key : zv::ui::kSheetWriteOrder) {
       const long expected = key == failing ? 3 : key == SettingKey::CartrigeOpt ? 4 : 9;
-      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(ItemValue(*def, key), expected) << zvwin::ToUtf8(zv::settingName(key));
     }
     EXPECT_EQ(ItemValue(*def, SettingKey::Device_ID), 0);
   }
@@ -128,7 +128,7 @@ TEST_F(SheetTest, OkWritesEveryKeptItemAndLeavesNoHostObjectBehind) {
     EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 0);  // the page's default
     EXPECT_EQ(ItemValue(*def, SettingKey::ClipID), std::nullopt);
     EXPECT_EQ(htctl::LiveObjects(), live);
-    g_settings = {};
+    gSettings = {};
   }
   EXPECT_EQ(htctl::LiveObjects(), liveBefore);
 }
@@ -164,7 +164,7 @@ TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
     EXPECT_EQ(g_active_page, 1);
   }, turn::Click(2001)});
   CWnd parent;
-  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+  EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(g_sheet_closed, 1);
 }
 

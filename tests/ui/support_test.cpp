@@ -85,7 +85,7 @@ TEST_F(SupportTest, ShortcutsClicksAndEnterSendTheirRequests) {
     turns.push_back([](HWND) { EXPECT_EQ(g_pending_mnemonic, 0); });
     uitest::TurnUser user(turns);
     CWnd parent;
-    EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), c.result);
+    EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), c.result);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), c.kinds.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -155,11 +155,11 @@ TEST_F(SupportTest, AModelOutsideTheTableSendsAnEmptyName) {
     // The basic page needs the sample printer's model to open; the model
     // changes once the sheet is up.
     auto def = uitest::MakeDefinition(uitest::AllKeys(0));
-    uitest::TurnUser user({[id](HWND) { zv::ui::g_settings[zv::SettingKey::Device_ID] = id; },
+    uitest::TurnUser user({[id](HWND) { zv::ui::gSettings[zv::SettingKey::Device_ID] = id; },
                            uitest::turn::Keys(u"Ctrl+Tab"), uitest::turn::Click(136),
                            uitest::turn::Click(2001)});
     CWnd parent;
-    (void)zv::ui::RunCustomSheet(*def, parent, u"Custom");
+    (void)zv::ui::runCustomSheet(*def, parent, u"Custom");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
     for (std::size_t b = 0; b < 64; ++b) EXPECT_EQ(requests[0][b], 0) << id << " " << b;
@@ -257,7 +257,7 @@ TEST_F(SupportTest, DrawingTracksWhichButtonHasTheFocus) {
                          },
                          turn::Click(2001)});
   CWnd parent;
-  EXPECT_EQ(zv::ui::RunCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+  EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ inline HT_Smart_Pointer<HT_Plotter_Definition> MakeDefinition(const Config& c) {
 inline Config AllKeys(long value) {
   Config c;
   for (zv::SettingKey key : zv::ui::kLoadOrder) {
-    c.declared.emplace_back(zv::SettingName(key));
-    c.items.push_back({zv::SettingName(key), key == zv::SettingKey::Device_ID ? 0 : value});
+    c.declared.emplace_back(zv::settingName(key));
+    c.items.push_back({zv::settingName(key), key == zv::SettingKey::Device_ID ? 0 : value});
   }
   return c;
 }
@@ -135,7 +135,7 @@ class DriverFolder {
 // item or its data is not a long.
 inline std::optional<long> ItemValue(const HT_Plotter_Definition& def, zv::SettingKey key) {
   const auto* item = def.get_plotter_configuration()->get_custom_configuration()->get_item_list().find(
-      zv::SettingName(key));
+      zv::settingName(key));
   const auto* data = item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
   if (!data) return std::nullopt;
   return data->get_value();
@@ -152,7 +152,7 @@ inline SheetRun RunSheet(HT_Plotter_Definition& def, std::vector<zvwin::ScriptSt
   SheetRun run;
   zvwin::ScriptedUser user(std::move(steps));
   CWnd parent;
-  run.result = zv::ui::RunCustomSheet(def, parent, u"Custom");
+  run.result = zv::ui::runCustomSheet(def, parent, u"Custom");
   run.failure = user.Failure();
   run.finished = user.Finished();
   return run;
@@ -169,7 +169,7 @@ class UiTest : public ::testing::Test {
     driver.InstallSample();
   }
   void TearDown() override {
-    zv::ui::g_settings = {};
+    zv::ui::gSettings = {};
     zvwin::SetMainModuleFileName(u"");
     zvwin::ResetWindowsForTests();
     htctl::ResetForTests();

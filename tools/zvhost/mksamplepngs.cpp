@@ -58,7 +58,7 @@ zvtest::PngSpec Index() {
   for (int y = 0; y < kHeight; ++y) {
     std::vector<std::uint8_t> row;
     for (int x = 0; x < kWidth; ++x)
-      row.push_back(InCorner(x, y) ? 0 : static_cast<std::uint8_t>(1 + (x / 8 + y / 8) % 15));
+      row.push_back(static_cast<std::uint8_t>(InCorner(x, y) ? 0 : 1 + (x / 8 + y / 8) % 15));
     s.rows.push_back(std::move(row));
   }
   return s;

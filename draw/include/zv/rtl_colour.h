@@ -55,18 +55,18 @@ struct RowScratch {
 
 // A row of `count` pixels of four bytes (blue, green, red, a fourth byte
 // that is not read) into `out` as red, green, blue (3 * count bytes).
-StageFailures TransformRgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
+StageFailures transformRgb32(const RowColour& c, const std::uint8_t* in, std::size_t count,
                              std::uint8_t* out, RowScratch& scratch);
-StageFailures TransformRgb32Plain(const RowColour& c, const std::uint8_t* in, std::size_t count,
+StageFailures transformRgb32Plain(const RowColour& c, const std::uint8_t* in, std::size_t count,
                                   std::uint8_t* out, RowScratch& scratch);
 
 // A row of `bytes` bytes of red, green, blue into `out` (`bytes` bytes; a
 // last incomplete pixel is copied as it is). With gamma the table alone
 // applies (monochrome pixels take the grey of their input), without it the
 // colour objects.
-StageFailures TransformRgb24(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
+StageFailures transformRgb24(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
                              std::uint8_t* out, RowScratch& scratch);
-StageFailures TransformRgb24Plain(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
+StageFailures transformRgb24Plain(const RowColour& c, const std::uint8_t* in, std::size_t bytes,
                                   std::uint8_t* out, RowScratch& scratch);
 
 // Pixels of 8-bit red, green, blue through the converter, whatever sample
@@ -77,13 +77,13 @@ StageFailures TransformRgb24Plain(const RowColour& c, const std::uint8_t* in, st
 // copy of `in` for a converter laid out for another pixel type, which is
 // not ours. The fast form runs the converter over the bytes themselves; the
 // plain form widens, converts and narrows in buffers of their own.
-[[nodiscard]] int ConvertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
+[[nodiscard]] int convertRgbPixels(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
                                    std::uint8_t* out, RowScratch& scratch);
-[[nodiscard]] int ConvertRgbPixelsPlain(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
+[[nodiscard]] int convertRgbPixelsPlain(HbcCsc1* csc1, const std::uint8_t* in, std::size_t count,
                                         std::uint8_t* out, RowScratch& scratch);
 
 // The device's gamma table: identity for a gamma of 1 or less (or no
 // number), else trunc(255 (i / 255)^(1 / gamma) + 0.5) clamped to 0..255.
-void BuildGammaTable(double gamma, std::uint8_t (&lut)[256]) noexcept;
+void buildGammaTable(double gamma, std::uint8_t (&lut)[256]) noexcept;
 
 }  // namespace zv::rtl

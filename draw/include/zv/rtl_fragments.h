@@ -58,13 +58,13 @@ inline constexpr std::array<const char16_t*, kRtlFragmentCount> RtlFragmentTable
     u"H",  u"V",  u"h",  u"v",    u"1A",   u"3A",   u"W",    u"1M",   u"2M", u"3M",
     u"6M", u"7M", u"8M", u"0M",   u"W",    u"*rC",  u"J",    u"R"};
 
-[[nodiscard]] constexpr std::u16string_view Fragment(RtlFrag f) noexcept {
+[[nodiscard]] constexpr std::u16string_view fragmentText(RtlFrag f) noexcept {
   return RtlFragmentTable[static_cast<std::size_t>(f)];
 }
 
 // The method text of a row: internal codes 2, 3, 4 are RTL methods 1, 2, 3;
 // 6, 7 and 8 go out as they are and every other code as "0M".
-[[nodiscard]] constexpr RtlFrag MethodFragment(int code) noexcept {
+[[nodiscard]] constexpr RtlFrag methodFragment(int code) noexcept {
   switch (code) {
     case 2: return RtlFrag::Method1;
     case 3: return RtlFrag::Method2;

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "zv/hpgl2_colour.h"  // GreyOf
+#include "zv/hpgl2_colour.h"  // greyOf
 
 namespace zv::rtl {
 
@@ -37,22 +37,22 @@ inline constexpr int kCodeDelta = 4;
 // (count - 1, byte), at most 256 bytes a pair. Answers the bytes written,
 // or, once they reach row.size(), that count; row.size() when `out` is too
 // small.
-[[nodiscard]] int EncodeRunLength(std::span<const std::uint8_t> row,
+[[nodiscard]] int encodeRunLength(std::span<const std::uint8_t> row,
                                   std::span<std::uint8_t> out) noexcept;
 
 // Method 3 against `seed` (at least row.size() bytes) into `out` (room for
 // row.size() + kCompressedSlack). Answers the bytes written, or, once they
 // reach row.size(), that count; row.size() when a buffer is too small.
-[[nodiscard]] int EncodeDeltaRow(std::span<const std::uint8_t> row,
+[[nodiscard]] int encodeDeltaRow(std::span<const std::uint8_t> row,
                                  std::span<const std::uint8_t> seed,
                                  std::span<std::uint8_t> out) noexcept;
 
 // The plain byte-by-byte forms of the two encoders, kept as the reference
 // the fast ones are held to: the same answers, and the same bytes whenever
 // the answer is below the row's length (the only case whose bytes are sent).
-[[nodiscard]] int EncodeRunLengthPlain(std::span<const std::uint8_t> row,
+[[nodiscard]] int encodeRunLengthPlain(std::span<const std::uint8_t> row,
                                        std::span<std::uint8_t> out) noexcept;
-[[nodiscard]] int EncodeDeltaRowPlain(std::span<const std::uint8_t> row,
+[[nodiscard]] int encodeDeltaRowPlain(std::span<const std::uint8_t> row,
                                       std::span<const std::uint8_t> seed,
                                       std::span<std::uint8_t> out) noexcept;
 
@@ -60,7 +60,7 @@ inline constexpr int kCodeDelta = 4;
 // row.size() bytes), counted without writing: the encoder's answer when it
 // is below the row's length, else the row's length. The choice asks it
 // first for rows whose grain leaves the delta encoding in doubt.
-[[nodiscard]] std::size_t DeltaRowLength(std::span<const std::uint8_t> row,
+[[nodiscard]] std::size_t deltaRowLength(std::span<const std::uint8_t> row,
                                          std::span<const std::uint8_t> seed) noexcept;
 
 // The encoding a row goes out with: delta first, then run length, each only
@@ -73,7 +73,7 @@ struct RowEncoding {
 };
 // The choice for a non-empty row; the encoded bytes are in `out` (room for
 // row.size() + kCompressedSlack) unless the code is kCodeUnencoded.
-[[nodiscard]] RowEncoding ChooseRowEncoding(std::span<const std::uint8_t> row,
+[[nodiscard]] RowEncoding chooseRowEncoding(std::span<const std::uint8_t> row,
                                             std::span<const std::uint8_t> seed,
                                             std::span<std::uint8_t> out) noexcept;
 
@@ -81,14 +81,14 @@ struct RowEncoding {
 // bytes on, where a repeat chunk saves at least the byte that the header of
 // the literal stretch after it costs; so only the first literal stretch and
 // one header per full literal chunk of 124 come on top of n.
-[[nodiscard]] constexpr std::size_t PackBitsBound(std::size_t n) noexcept {
+[[nodiscard]] constexpr std::size_t packBitsBound(std::size_t n) noexcept {
   return n + n / 124 + 1;
 }
 // Method 2: literal chunks of at most 124 bytes (header length - 1, then the
 // bytes) and repeat chunks of at most 124 (header 1 - length, then the
 // byte). Answers the packed size, or -1 (nothing written) when `out` is
-// smaller than PackBitsBound(row.size()).
-[[nodiscard]] int PackBitsRow(std::span<const std::uint8_t> row,
+// smaller than packBitsBound(row.size()).
+[[nodiscard]] int packBitsRow(std::span<const std::uint8_t> row,
                               std::span<std::uint8_t> out) noexcept;
 
 // Over a table of run counts (one entry a stretch of equal bytes, in row
@@ -96,16 +96,16 @@ struct RowEncoding {
 // bytes of consecutive runs of 1 or 2, positive) or of the next repeat (a
 // run of 3 or more, negative); 0 at the end or at an entry below 1.
 // `position` moves past the entries answered.
-[[nodiscard]] int NextRunLength(std::span<const int> runs, int& position) noexcept;
+[[nodiscard]] int nextRunLength(std::span<const int> runs, int& position) noexcept;
 
-// GreyOf for the pixels all four planes hold.
-void RgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8_t> g,
+// greyOf for the pixels all four planes hold.
+void rgbPlanesToGray(std::span<const std::uint8_t> r, std::span<const std::uint8_t> g,
                      std::span<const std::uint8_t> b, std::span<std::uint8_t> gray) noexcept;
 
 // 16 x 256 masks from a 16 x 16 threshold matrix (row-major, values 1..256):
 // masks[r * 256 + level] has bit 15 - c set when level > matrix[r * 16 + c]
 // - 1; level 0 is all clear and level 255 all set whatever the matrix holds.
-void BuildDitherMasks(std::span<const int, 256> matrix,
+void buildDitherMasks(std::span<const int, 256> matrix,
                       std::span<std::uint16_t, 16 * 256> masks) noexcept;
 
 // One row of RGB pixels (3 bytes each) into three bit planes, one bit a
@@ -113,23 +113,23 @@ void BuildDitherMasks(std::span<const int, 256> matrix,
 // (grey of the pixel when !color) passes the tone curve, and its bit is the
 // bit of the pixel's column in the mask of row (rowIndex mod 16) at that
 // level. Each plane gets whole words for the pixels it has room for.
-void DitherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool color,
+void ditherRowToPlanes(std::span<const std::uint8_t> row, int rowIndex, bool color,
                        std::span<const std::uint8_t, 256> curve,
                        std::span<const std::uint16_t, 16 * 256> masks,
                        std::span<std::uint8_t> planes[3]) noexcept;
 
 // Rows for a block left in the printer's default format, one bit a pixel
 // (0 paper, 1 black ink), most significant bit first: a pixel is ink when
-// its grey (GreyOf) is below kDefaultFormatInkBelow. `bits` takes
+// its grey (greyOf) is below kDefaultFormatInkBelow. `bits` takes
 // (pixels + 7) / 8 bytes and may be the input's own buffer (each byte is
 // written after the pixels it holds were read).
 inline constexpr unsigned kDefaultFormatInkBelow = 128;
 // Pixels of `stride` (3 or 4) bytes, red, green, blue in that order or, with
 // `bgr`, blue, green, red.
-void ReduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::size_t stride,
+void reduceColourRowToBits(const std::uint8_t* pixels, std::size_t count, std::size_t stride,
                            bool bgr, std::uint8_t* bits) noexcept;
 // Index bytes through a table of which entries are ink.
-void ReduceIndexRowToBits(const std::uint8_t* indices, std::size_t count,
+void reduceIndexRowToBits(const std::uint8_t* indices, std::size_t count,
                           std::span<const std::uint8_t, 256> ink, std::uint8_t* bits) noexcept;
 
 }  // namespace zv::rtl

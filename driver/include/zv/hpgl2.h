@@ -51,7 +51,7 @@ namespace zv {
 // trunc(v + 0.5), a negative one trunc(v - 0.499999). False, with `out`
 // untouched, for a value that is not finite or whose rounding does not fit
 // an int.
-[[nodiscard]] bool RoundToDeviceInt(double v, int& out) noexcept;
+[[nodiscard]] bool roundToDeviceInt(double v, int& out) noexcept;
 
 // What the printer's language allows, from its custom items: bits of
 // Optional_HPGL2_Cmds_Supported (m_hpgl2_cmds) ...
@@ -68,6 +68,16 @@ inline constexpr int kRtlScaling = 0x40;
 // The key colour that marks a shared image's transparent pixels between its
 // row source and the device (red 255, green 241, blue 250).
 inline constexpr HT_RGB32 kImageKeyColour{250, 241, 255, 255};
+
+// Pixel encodings of a raster block: the raster parameters' choice and
+// what begin_raster_graphics declares.
+inline constexpr int kEncodingTwoColour = 0;
+inline constexpr int kEncodingIndexed = 1;
+// Indices too, as a caller may declare them; our tables never choose it.
+inline constexpr int kEncodingIndexedToo = 2;
+inline constexpr int kEncodingRgb = 3;
+// Indexed or direct pixels sent as three bytes a pixel.
+inline constexpr int kEncodingRgbRows = 8;
 
 }  // namespace zv
 
@@ -98,7 +108,7 @@ struct RasterParams {
   std::uint8_t expand = 0;    // an indexed image goes out as RGB rows
   std::uint8_t pen_pair = 0;  // drawn with the fixed pens 1 and 2
   double scale = 1.0;
-  int encoding = 3;  // 0 two-colour, 1 indexed, 3 RGB
+  int encoding = zv::kEncodingRgb;
 };
 
 class HPGL2_Driver : public HT_Plotter_Device_Data {

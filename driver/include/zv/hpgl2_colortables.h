@@ -27,7 +27,7 @@ enum class ColourTable : int { Csc1, InGamma, Csc2, OutGamma, Ed, ResoParam, Ind
 inline constexpr int kColourTableCount = 7;
 
 // File stem of a table ("csc1", "ingamma", ...).
-[[nodiscard]] std::u16string_view ColourTableStem(ColourTable table) noexcept;
+[[nodiscard]] std::u16string_view colourTableStem(ColourTable table) noexcept;
 
 // What selects the entry of each table.
 struct EntryChoice {
@@ -41,7 +41,7 @@ struct EntryChoice {
 
 // The entry name of a table for these options; null when an option that the
 // choice reads lies outside its table.
-[[nodiscard]] const char* ColourTableEntryName(ColourTable table, const EntryChoice& choice) noexcept;
+[[nodiscard]] const char* colourTableEntryName(ColourTable table, const EntryChoice& choice) noexcept;
 
 // What the preparation keeps for the job's colour objects, its header and its
 // job-attribute record. Refreshed by every preparation; a refused one leaves
@@ -60,7 +60,7 @@ struct MediaTableValues {
   // The driver's own quality pairs (the settings pages keep theirs).
   tables::QualityWorkingSet quality;
 };
-extern MediaTableValues MediaTables;
+extern MediaTableValues gMediaTables;
 
 // 1 when the seven tables are in place (or were left out as the database
 // gives them), 0 after a message box. Throws the severe error of the
@@ -70,17 +70,17 @@ extern MediaTableValues MediaTables;
 
 // The media database image of the file at `path` (wide), zero-filled as the
 // reader expects; null for no path or a file that cannot be loaded.
-[[nodiscard]] std::unique_ptr<std::uint8_t[]> LoadMediaImage(const std::u16string& path);
+[[nodiscard]] std::unique_ptr<std::uint8_t[]> loadMediaImage(const std::u16string& path);
 
 // The media id of the ClipID setting: 16 bits, stored sign-extended from
 // 0x8000 up. False for a value no media id gives.
-[[nodiscard]] bool MediaIdOf(long setting, std::uint16_t& id);
+[[nodiscard]] bool checkedMediaIdOf(long setting, std::uint16_t& id);
 
 // Narrows the image to the modes the job prints and sets the media's
 // optimisation mode as the ClipOptMode setting asks (bit 0x2 line art and
 // text before bit 0x4 image); `jobOptMode` gets the job's mode (3, 2, or -1
 // for neither). False when the database refuses.
-[[nodiscard]] bool SelectOptMode(void* image, std::uint16_t id, long setting, int& jobOptMode);
+[[nodiscard]] bool selectOptMode(void* image, std::uint16_t id, long setting, int& jobOptMode);
 
 // Whether a print mode of resolution code `code` prints at x resolution `xRes`.
 using ModeMatch = bool (*)(std::uint16_t code, float xRes);
@@ -94,7 +94,7 @@ using ModeMatch = bool (*)(std::uint16_t code, float xRes);
 [[nodiscard]] int markSupportedQualities(const void* image, std::uint16_t id, float xResolution,
                                          ModeMatch matches, tables::QualityWorkingSet& quality);
 
-// Fills both quality sets of MediaTables.quality with what the media ClipID
+// Fills both quality sets of gMediaTables.quality with what the media ClipID
 // supports at the kept x resolution; 1, or 0 when a print mode's parameters
 // cannot be read.
 [[nodiscard]] int buildModeSupportTable(const void* image);
@@ -104,7 +104,7 @@ using ModeMatch = bool (*)(std::uint16_t code, float xRes);
 
 // The temporary folder as the system answers it, with its final separator;
 // empty when it cannot be asked.
-[[nodiscard]] std::u16string TemporaryFolder();
+[[nodiscard]] std::u16string temporaryFolder();
 
 // Sends one table file into the spool: 0 when it was handled (also when it
 // could not be read, which sends nothing for it), -1 when it cannot be opened

@@ -28,7 +28,7 @@ extern HbcCsc1* g_csc1_context;   // converter, when csc1.tbl exists
 // Where the object blocks come from: the general heap, unless a test puts
 // another allocator in place (null restores the heap).
 using ColourBlockAllocator = void* (*)(std::size_t size);
-void SetColourBlockAllocator(ColourBlockAllocator allocate) noexcept;
+void setColourBlockAllocator(ColourBlockAllocator allocate) noexcept;
 
 // Destroys every object that exists with its library operation, frees its
 // block and leaves the pointers null. Safe to call again.
@@ -37,8 +37,8 @@ void destroyColorContexts() noexcept;
 // The saturation the three-channel preprocessor gets for an emphasis
 // setting, and the brightness of a row of the brightness table (0 for a row
 // outside it).
-[[nodiscard]] int SaturationForEmphasis(int emphasis) noexcept;
-[[nodiscard]] int BrightnessOfRow(long row) noexcept;
+[[nodiscard]] int saturationForEmphasis(int emphasis) noexcept;
+[[nodiscard]] int brightnessOfRow(long row) noexcept;
 
 // ---- pen colours ---------------------------------------------------------------
 // One pen colour through the job's objects: the converter, then the
@@ -46,23 +46,23 @@ void destroyColorContexts() noexcept;
 // as the grey). A stage that fails shows its "Debug" box and the colour
 // goes on with what that stage left; a stage without an object passes the
 // colour on unchanged.
-void TransformPenColour(bool colourOutput, std::uint8_t rgb[3]);
+void transformPenColour(bool colourOutput, std::uint8_t rgb[3]);
 
 // The grey of an RGB colour, (30 R + 59 G + 11 B) / 100: the one rule of
 // monochrome pens and rows, grey planes and dithering.
-[[nodiscard]] constexpr std::uint8_t GreyOf(unsigned r, unsigned g, unsigned b) noexcept {
+[[nodiscard]] constexpr std::uint8_t greyOf(unsigned r, unsigned g, unsigned b) noexcept {
   return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
 }
 
 // Grey rule of monochrome pens: three different channels become their
-// GreyOf.
-void ApplyGreyRule(std::uint8_t rgb[3]) noexcept;
+// greyOf.
+void applyGreyRule(std::uint8_t rgb[3]) noexcept;
 
 // ---- physical pens --------------------------------------------------------------
 // A physical pen's name read as a decimal number, as the run-time reads it
 // (leading blanks, a sign, digits up to the first other character; 0 when
 // there are none, clamped to the 32-bit range).
-[[nodiscard]] long PenNumberOfName(const char16_t* name) noexcept;
+[[nodiscard]] long penNumberOfName(const char16_t* name) noexcept;
 
 // ---- palette entries -------------------------------------------------------------
 // A palette entry set to a colour (private copy of the entries, colour, one

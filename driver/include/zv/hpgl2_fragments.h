@@ -74,7 +74,7 @@ enum class Frag : int {
 inline constexpr int kFragmentCount = 101;
 
 namespace detail {
-consteval std::array<const char16_t*, kFragmentCount> MakeFragmentTable() {
+consteval std::array<const char16_t*, kFragmentCount> makeFragmentTable() {
   std::array<const char16_t*, kFragmentCount> t{};
   auto set = [&t](Frag f, const char16_t* text) { t[static_cast<int>(f)] = text; };
   set(Frag::OptionalHpgl2Cmds, zv::kItemOptionalHpgl2Cmds);
@@ -144,22 +144,22 @@ consteval std::array<const char16_t*, kFragmentCount> MakeFragmentTable() {
 
 // Index -> text; null for the entries nothing reads.
 inline constexpr std::array<const char16_t*, kFragmentCount> HpglFragmentTable =
-    detail::MakeFragmentTable();
+    detail::makeFragmentTable();
 
 // The text of an entry; empty for an unused entry or an index outside the
 // table.
-[[nodiscard]] constexpr std::u16string_view Fragment(int index) noexcept {
+[[nodiscard]] constexpr std::u16string_view fragmentText(int index) noexcept {
   if (index < 0 || index >= kFragmentCount) return {};
   const char16_t* text = HpglFragmentTable[static_cast<std::size_t>(index)];
   return text ? std::u16string_view(text) : std::u16string_view();
 }
-[[nodiscard]] constexpr std::u16string_view Fragment(Frag f) noexcept {
-  return Fragment(static_cast<int>(f));
+[[nodiscard]] constexpr std::u16string_view fragmentText(Frag f) noexcept {
+  return fragmentText(static_cast<int>(f));
 }
 
 // The fragment holding the pattern of a user line type (1-4, 6-8); -1 for
 // any other index, which has no pattern.
-[[nodiscard]] constexpr int UserLineTypeFragment(int index) noexcept {
+[[nodiscard]] constexpr int userLineTypeFragment(int index) noexcept {
   constexpr int kByIndex[] = {-1, 84, 85, 86, 87, -1, 88, 89, 90};
   return index >= 0 && index < static_cast<int>(std::size(kByIndex)) ? kByIndex[index] : -1;
 }

@@ -30,32 +30,32 @@ struct PictureValues {
   // 2 image, -1 neither.
   int optMode = -1;
 };
-extern PictureValues Picture;
+extern PictureValues gPicture;
 
 // The file-name part of a document name: without drive, folder ("\" or "/")
 // and the last extension; empty for a name that ends in a separator.
-[[nodiscard]] std::u16string JobNameOf(std::u16string_view documentName);
+[[nodiscard]] std::u16string jobNameOf(std::u16string_view documentName);
 
 // Builds the job's colour objects; 1 when the job may go on, 0 after a
-// message box. Sets Picture.optMode from ClipOptMode.
+// message box. Sets gPicture.optMode from ClipOptMode.
 [[nodiscard]] int createColorContexts(HPGL2_Driver& device);
 
 // ---- boxes of the job path ------------------------------------------------------------
 // Every refusal's box: no owner window, the error icon, text and caption in
 // the build's language. The texts of the printer driver's trouble (not
 // installed, driver error) carry the model of the Device_ID row.
-void ShowRefusalBox(tables::Message text, tables::Message caption);
+void showRefusalBox(tables::Message text, tables::Message caption);
 // The driver-error text with the model of the Device_ID row, caption "警告"
 // (in the build's language); the job cannot go on.
-void ShowDriverErrorBox();
+void showDriverErrorBox();
 // The invalid-settings text, caption "不正な印刷設定" (in the build's language).
-void ShowInvalidSettingsBox();
+void showInvalidSettingsBox();
 // A failed library call: `text` under the caption "Debug".
-void ShowDebugBox(const char16_t* text);
+void showDebugBox(const char16_t* text);
 
 // ---- file names in the temporary folder (wide, with its final separator) ---------
-[[nodiscard]] std::u16string SpoolPath(std::u16string_view tempFolder);
-[[nodiscard]] std::u16string JobAttrPath(std::u16string_view tempFolder);
+[[nodiscard]] std::u16string spoolFilePath(std::u16string_view tempFolder);
+[[nodiscard]] std::u16string jobAttrPath(std::u16string_view tempFolder);
 
 // ---- the job lock ------------------------------------------------------------------
 // The job's files have fixed names in the user's temporary folder; two host
@@ -64,11 +64,11 @@ void ShowDebugBox(const char16_t* text);
 // standard error) for at most the patience below. False when that job does
 // not let go in time or the folder takes no lock file (a name that is a link,
 // not a regular file, or not this user's).
-[[nodiscard]] bool AcquireJobLock(std::u16string_view tempFolder);
+[[nodiscard]] bool acquireJobLock(std::u16string_view tempFolder);
 inline constexpr std::chrono::milliseconds kJobLockPatience = std::chrono::minutes(10);
 // How long a job waits for the lock (tests shorten it).
-void SetJobLockPatience(std::chrono::milliseconds patience);
-void ReleaseJobLock() noexcept;
+void setJobLockPatience(std::chrono::milliseconds patience);
+void releaseJobLock() noexcept;
 
 // ---- the record --------------------------------------------------------------------
 // At most this many bytes of a name go into the record.
@@ -79,12 +79,12 @@ inline constexpr std::size_t kRecordNameBytes = 32;
 // on a unit boundary that keeps surrogate pairs whole, or code page 1252 cut
 // at 32 bytes. False when the UCS-2 conversion failed (the field then holds
 // what was converted).
-[[nodiscard]] bool PutRecordName(JobNameCharset charset, UINT codePage, std::u16string_view name,
+[[nodiscard]] bool putRecordName(JobNameCharset charset, UINT codePage, std::u16string_view name,
                                  char (&field)[40]);
 
 // The 16 bytes of the sender block that carry the computer name: its first
 // 8 UTF-16 units little-endian, zero after the terminator.
-[[nodiscard]] std::array<std::uint8_t, 16> ComputerNameBytes(std::u16string_view name);
+[[nodiscard]] std::array<std::uint8_t, 16> computerNameBytes(std::u16string_view name);
 
 // What the record is filled from, gathered from the job's module values and
 // the driver's settings; tests fill one by hand.
@@ -108,7 +108,7 @@ struct RecordInputs {
 
 // Fills an opened record. Shows the "Debug" box of a failed UCS-2 name
 // conversion and goes on.
-void FillJobAttrRecord(JobAttrRecordM2& record, const RecordInputs& in);
+void fillJobAttrRecord(JobAttrRecordM2& record, const RecordInputs& in);
 
 // ---- wrapping and streaming ------------------------------------------------------
 // The job-attribute file: header, the spool bytes in data packets (only the
@@ -125,7 +125,7 @@ inline constexpr int kWrapWriteFailed = -1;
                                         std::u16string_view attrPath);
 
 // The send block for a job-attribute file of `size` bytes.
-[[nodiscard]] constexpr std::size_t SendBlockSize(std::uint64_t size) noexcept {
+[[nodiscard]] constexpr std::size_t sendBlockSize(std::uint64_t size) noexcept {
   return size <= 65536 ? 4096 : 65536;
 }
 
@@ -135,6 +135,6 @@ inline constexpr int kWrapWriteFailed = -1;
 // block ends the send too, but the answer is still true: the port's failure
 // is the device's to record (write_to_plotter_io aborts the host's job and
 // sets m_output_failed), not the stream's.
-[[nodiscard]] bool StreamJobFile(HPGL2_Driver& device, std::u16string_view path);
+[[nodiscard]] bool streamJobFile(HPGL2_Driver& device, std::u16string_view path);
 
 }  // namespace zv

@@ -21,12 +21,12 @@ namespace zv {
 // ---- spool file ---------------------------------------------------------------
 // The stream of the job's spool file; null while no job has one. Begin
 // picture installs it, end picture closes it and installs null.
-[[nodiscard]] std::FILE* SpoolStream() noexcept;
-void SetSpoolStream(std::FILE* stream) noexcept;
+[[nodiscard]] std::FILE* spoolStream() noexcept;
+void setSpoolStream(std::FILE* stream) noexcept;
 // Gives a newly opened spool stream the process's large stream buffer, so
 // that the job's many small writes reach the file in few large ones.
 // Only for the one spool stream, opened after the one before was closed.
-void BufferSpoolStream(std::FILE* stream) noexcept;
+void bufferSpoolStream(std::FILE* stream) noexcept;
 
 // One buffered write of `length` bytes as a single item: 1 when it was
 // written, 0 when not (also for a zero or negative length, which writes
@@ -44,14 +44,14 @@ int spool_write_string(std::FILE* stream, const char* text);
 // Hands a command to the device's spool: the narrow copy in code page 1252,
 // as many bytes as the text has characters (command texts are ASCII, so the
 // two agree; a text whose copy came out shorter hands only its copy).
-void SpoolCommand(HPGL2_Driver& device, std::u16string_view text);
+void spoolCommand(HPGL2_Driver& device, std::u16string_view text);
 // The same for a printf-style command (our formatter: never the locale).
-void SpoolCommandF(HPGL2_Driver& device, const char16_t* format, ...);
+void spoolCommandF(HPGL2_Driver& device, const char16_t* format, ...);
 
 // The commands written once per point (pen changes and absolute moves) are
 // ASCII by construction: their fragments are checked at compile time and
 // their numbers are decimal digits, so they skip the formatter and the
-// narrow copy and give the bytes SpoolCommandF would, one byte a character.
+// narrow copy and give the bytes spoolCommandF would, one byte a character.
 
 // A fragment of the command table as ASCII bytes; a fragment that is not
 // ASCII or longer than the room here does not compile.
@@ -60,8 +60,8 @@ struct AsciiFragment {
   std::size_t size = 0;
   [[nodiscard]] constexpr std::string_view view() const noexcept { return {text.data(), size}; }
 };
-consteval AsciiFragment MakeAsciiFragment(hpgl2::Frag fragment) {
-  const std::u16string_view wide = hpgl2::Fragment(fragment);
+consteval AsciiFragment makeAsciiFragment(hpgl2::Frag fragment) {
+  const std::u16string_view wide = hpgl2::fragmentText(fragment);
   AsciiFragment ascii;
   if (wide.size() > ascii.text.size()) throw "fragment too long for an ASCII command";
   for (char16_t c : wide) {
@@ -75,7 +75,7 @@ consteval AsciiFragment MakeAsciiFragment(hpgl2::Frag fragment) {
 inline constexpr std::size_t kDecimalIntChars = 11;
 // Writes the decimal text of `value` as "%d" does, without a terminator, and
 // answers its length.
-[[nodiscard]] int FormatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept;
+[[nodiscard]] int formatDecimal(int value, std::span<char, kDecimalIntChars> out) noexcept;
 
 // A command built on the stack from ASCII fragments and decimal ints. Text
 // past its room is dropped rather than written out of bounds; the longest
@@ -93,14 +93,14 @@ class AsciiCommand {
 };
 
 // Hands an ASCII command to the device's spool as it stands.
-void SpoolAsciiCommand(HPGL2_Driver& device, std::string_view text);
+void spoolAsciiCommand(HPGL2_Driver& device, std::string_view text);
 
 // ---- the configured resolution/colour/memory entry ------------------------------
 // The capability entry that carries the configured entry's name; null when
 // the definition, the configured entry, the capabilities or a matching entry
 // is missing. The job header reads its colour kind, the raster output its
 // render algorithm.
-[[nodiscard]] const HT_ResColorMem* ConfiguredColourEntry(const HT_Plotter_Definition* definition);
+[[nodiscard]] const HT_ResColorMem* configuredColourEntry(const HT_Plotter_Definition* definition);
 
 // ---- values kept for the job-attribute record -----------------------------------
 struct PageSetupValues {
@@ -114,7 +114,7 @@ struct PageSetupValues {
   float ScaleX = 1.0f;        // plotter units per device pixel
   float ScaleY = 1.0f;
 };
-extern PageSetupValues PageSetup;
+extern PageSetupValues gPageSetup;
 
 // ---- colour-table download -------------------------------------------------------
 // Writes the colour tables of the job into the spool file (between the PJL

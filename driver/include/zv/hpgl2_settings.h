@@ -36,7 +36,7 @@ inline constexpr std::array<const char16_t*, kSettingKeyCount> CustomSettingsKey
     u"ClipRes", u"SelectedColor", u"SelectedMono", u"PrintQuaDefault", u"PrintEco", u"Profile",
     u"BoxMode", u"BoxID", u"SavePrint"};
 
-[[nodiscard]] constexpr const char16_t* SettingName(SettingKey key) {
+[[nodiscard]] constexpr const char16_t* settingName(SettingKey key) {
   return CustomSettingsKeyTable[static_cast<std::size_t>(key)];
 }
 
@@ -62,16 +62,16 @@ struct SettingDescriptor {
   tables::OptionTable rows = tables::OptionTable::ColourMatch;  // Rows
 };
 
-[[nodiscard]] constexpr SettingDescriptor Setting(SettingKey key, bool hasDefault, long value,
+[[nodiscard]] constexpr SettingDescriptor settingDescriptor(SettingKey key, bool hasDefault, long value,
                                                   DomainKind domain, long low = 0, long high = 0) {
   return {key, hasDefault, value, domain, low, high, {}, tables::OptionTable::ColourMatch};
 }
-[[nodiscard]] constexpr SettingDescriptor SettingOf(SettingKey key, bool hasDefault, long value,
+[[nodiscard]] constexpr SettingDescriptor settingWithValues(SettingKey key, bool hasDefault, long value,
                                                     std::array<long, 4> values) {
   return {key, hasDefault, value, DomainKind::Values, 0, 0, values,
           tables::OptionTable::ColourMatch};
 }
-[[nodiscard]] constexpr SettingDescriptor SettingRow(SettingKey key, bool hasDefault, long value,
+[[nodiscard]] constexpr SettingDescriptor settingWithRows(SettingKey key, bool hasDefault, long value,
                                                      tables::OptionTable rows) {
   return {key, hasDefault, value, DomainKind::Rows, 0, 0, {}, rows};
 }
@@ -79,46 +79,46 @@ struct SettingDescriptor {
 // One descriptor per key, in key-table order. The driver's defaults; keys
 // without one keep what an earlier load stored.
 inline constexpr std::array<SettingDescriptor, kSettingKeyCount> kSettingDescriptors{{
-    Setting(SettingKey::RASTER_RGB_Back_Color, false, 0, DomainKind::None),
-    Setting(SettingKey::Device_ID, false, 0, DomainKind::Devices, 0, 3),
-    Setting(SettingKey::Paper_Kind, false, 0, DomainKind::Position),
-    Setting(SettingKey::ClipID, false, 0, DomainKind::MediaId),
-    Setting(SettingKey::CartrigeOpt, false, 0, DomainKind::None),
-    Setting(SettingKey::PaperHeadEdge, false, 0, DomainKind::Range, 0, 1),
-    SettingRow(SettingKey::DryScan, false, 0, tables::OptionTable::DryScan),
-    SettingRow(SettingKey::DryPage, false, 0, tables::OptionTable::DryPage),
-    SettingRow(SettingKey::SaftyLead, false, 0, tables::OptionTable::LeadMargin),
-    SettingRow(SettingKey::CutSpeed, false, 0, tables::OptionTable::CutSpeed),
-    SettingRow(SettingKey::ColorMatch, true, 1, tables::OptionTable::ColourMatch),
-    SettingRow(SettingKey::BrightColor, true, 2, tables::OptionTable::Brightness),
-    SettingRow(SettingKey::BrightCAD, true, 2, tables::OptionTable::Brightness),
-    SettingRow(SettingKey::BrightMono, true, 2, tables::OptionTable::Brightness),
-    SettingRow(SettingKey::BrightBkink, true, 2, tables::OptionTable::Brightness),
-    Setting(SettingKey::StrongColor, true, 0, DomainKind::Range, 0, 1),
-    Setting(SettingKey::StrongCAD, true, 0, DomainKind::Range, 0, 1),
-    Setting(SettingKey::PriorityPicture, false, 0, DomainKind::Position),
-    Setting(SettingKey::PrintQuality, true, 1, DomainKind::Range, 0, 2),
-    Setting(SettingKey::ColorMode, false, 0, DomainKind::Range, 0, 1),
-    SettingOf(SettingKey::ClipOptMode, true, 2, {2, 4, 4, 4}),
-    SettingOf(SettingKey::ClipPrintMethod, true, 2, {1, 2, 4, 4}),
-    SettingOf(SettingKey::ClipRes, true, 2, {1, 2, 4, 8}),
-    Setting(SettingKey::SelectedColor, true, 1, DomainKind::Range, 0, 1),
-    Setting(SettingKey::SelectedMono, true, 1, DomainKind::Range, 0, 1),
-    Setting(SettingKey::PrintQuaDefault, false, 0, DomainKind::Range, 0, 2),
-    Setting(SettingKey::PrintEco, true, 0, DomainKind::Range, 0, 1),
-    SettingRow(SettingKey::Profile, true, 0, tables::OptionTable::CadProfile),
-    Setting(SettingKey::BoxMode, true, 0, DomainKind::Range, 0, 2),
-    Setting(SettingKey::BoxID, true, 0, DomainKind::Range, 1, 9),
-    Setting(SettingKey::SavePrint, true, 0, DomainKind::Range, 0, 1),
+    settingDescriptor(SettingKey::RASTER_RGB_Back_Color, false, 0, DomainKind::None),
+    settingDescriptor(SettingKey::Device_ID, false, 0, DomainKind::Devices, 0, 3),
+    settingDescriptor(SettingKey::Paper_Kind, false, 0, DomainKind::Position),
+    settingDescriptor(SettingKey::ClipID, false, 0, DomainKind::MediaId),
+    settingDescriptor(SettingKey::CartrigeOpt, false, 0, DomainKind::None),
+    settingDescriptor(SettingKey::PaperHeadEdge, false, 0, DomainKind::Range, 0, 1),
+    settingWithRows(SettingKey::DryScan, false, 0, tables::OptionTable::DryScan),
+    settingWithRows(SettingKey::DryPage, false, 0, tables::OptionTable::DryPage),
+    settingWithRows(SettingKey::SaftyLead, false, 0, tables::OptionTable::LeadMargin),
+    settingWithRows(SettingKey::CutSpeed, false, 0, tables::OptionTable::CutSpeed),
+    settingWithRows(SettingKey::ColorMatch, true, 1, tables::OptionTable::ColourMatch),
+    settingWithRows(SettingKey::BrightColor, true, 2, tables::OptionTable::Brightness),
+    settingWithRows(SettingKey::BrightCAD, true, 2, tables::OptionTable::Brightness),
+    settingWithRows(SettingKey::BrightMono, true, 2, tables::OptionTable::Brightness),
+    settingWithRows(SettingKey::BrightBkink, true, 2, tables::OptionTable::Brightness),
+    settingDescriptor(SettingKey::StrongColor, true, 0, DomainKind::Range, 0, 1),
+    settingDescriptor(SettingKey::StrongCAD, true, 0, DomainKind::Range, 0, 1),
+    settingDescriptor(SettingKey::PriorityPicture, false, 0, DomainKind::Position),
+    settingDescriptor(SettingKey::PrintQuality, true, 1, DomainKind::Range, 0, 2),
+    settingDescriptor(SettingKey::ColorMode, false, 0, DomainKind::Range, 0, 1),
+    settingWithValues(SettingKey::ClipOptMode, true, 2, {2, 4, 4, 4}),
+    settingWithValues(SettingKey::ClipPrintMethod, true, 2, {1, 2, 4, 4}),
+    settingWithValues(SettingKey::ClipRes, true, 2, {1, 2, 4, 8}),
+    settingDescriptor(SettingKey::SelectedColor, true, 1, DomainKind::Range, 0, 1),
+    settingDescriptor(SettingKey::SelectedMono, true, 1, DomainKind::Range, 0, 1),
+    settingDescriptor(SettingKey::PrintQuaDefault, false, 0, DomainKind::Range, 0, 2),
+    settingDescriptor(SettingKey::PrintEco, true, 0, DomainKind::Range, 0, 1),
+    settingWithRows(SettingKey::Profile, true, 0, tables::OptionTable::CadProfile),
+    settingDescriptor(SettingKey::BoxMode, true, 0, DomainKind::Range, 0, 2),
+    settingDescriptor(SettingKey::BoxID, true, 0, DomainKind::Range, 1, 9),
+    settingDescriptor(SettingKey::SavePrint, true, 0, DomainKind::Range, 0, 1),
 }};
 
-[[nodiscard]] constexpr const SettingDescriptor& DescriptorOf(SettingKey key) {
+[[nodiscard]] constexpr const SettingDescriptor& descriptorOf(SettingKey key) {
   return kSettingDescriptors[static_cast<std::size_t>(key)];
 }
 
 // True when the value lies in the key's domain (a row: inside its table).
 // Positions and media ids take any value the pages may store.
-[[nodiscard]] bool InSettingDomain(SettingKey key, long value);
+[[nodiscard]] bool inSettingDomain(SettingKey key, long value);
 
 // The keys the driver reads, in the order it reads them.
 inline constexpr std::array<SettingKey, 26> kDriverLoadOrder{
@@ -158,10 +158,10 @@ inline constexpr char16_t kItemEmulation[] = u"Emulation";
 
 // ---- reading the host's custom items (the driver and the settings pages) -------
 // The item of that name in a part; null when the part or the item is missing.
-[[nodiscard]] const HT_Custom_Config_Item* FindItem(const HT_Custom_Items_Part* part,
+[[nodiscard]] const HT_Custom_Config_Item* findItem(const HT_Custom_Items_Part* part,
                                                     const char16_t* name);
 // The host's long is 32 bits wide; a value is kept as that long holds it.
 // False (value untouched) when the item is missing or its data is no long.
-[[nodiscard]] bool LongOf(const HT_Custom_Config_Item* item, std::int32_t& value);
+[[nodiscard]] bool longOf(const HT_Custom_Config_Item* item, std::int32_t& value);
 
 }  // namespace zv

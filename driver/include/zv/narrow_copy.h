@@ -33,6 +33,6 @@ class NarrowCopy {
 
 // The same text, always through the code-page conversion; NarrowCopy takes a
 // shortcut for plain ASCII, and tests hold the two together.
-[[nodiscard]] std::string NarrowCopyReference(std::u16string_view wide, UINT codePage = 1252);
+[[nodiscard]] std::string narrowCopyReference(std::u16string_view wide, UINT codePage = 1252);
 
 }  // namespace zv

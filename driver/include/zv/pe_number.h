@@ -16,16 +16,16 @@ namespace zv::hpgl2 {
 // terminating NUL.
 inline constexpr int kPeNumberBytes = 8;
 
-[[nodiscard]] constexpr std::uint64_t FoldPeSign(int value) noexcept {
+[[nodiscard]] constexpr std::uint64_t foldPeSign(int value) noexcept {
   const auto v = static_cast<std::int64_t>(value);
   return v >= 0 ? static_cast<std::uint64_t>(v) * 2u : static_cast<std::uint64_t>(-v) * 2u + 1u;
 }
 
 namespace detail {
 template <int kBits, int kLast>
-[[nodiscard]] constexpr int EncodePe(int value, std::span<char, kPeNumberBytes> out) noexcept {
+[[nodiscard]] constexpr int encodePe(int value, std::span<char, kPeNumberBytes> out) noexcept {
   constexpr std::uint64_t kGroup = std::uint64_t{1} << kBits;
-  std::uint64_t u = FoldPeSign(value);
+  std::uint64_t u = foldPeSign(value);
   int n = 0;
   while (u >= kGroup) {
     out[static_cast<std::size_t>(n++)] = static_cast<char>(static_cast<unsigned char>((u & (kGroup - 1)) + 63));
@@ -39,12 +39,12 @@ template <int kBits, int kLast>
 
 // Writes the bytes of `value` and a NUL; answers the number of bytes (the
 // position of the NUL). Groups are 63..94 and the terminator 95..126.
-constexpr int EncodePe7(int value, std::span<char, kPeNumberBytes> out) noexcept {
-  return detail::EncodePe<5, 95>(value, out);
+constexpr int encodePe7(int value, std::span<char, kPeNumberBytes> out) noexcept {
+  return detail::encodePe<5, 95>(value, out);
 }
 // The 8-bit form: groups 63..126, terminator 191..254.
-constexpr int EncodePe8(int value, std::span<char, kPeNumberBytes> out) noexcept {
-  return detail::EncodePe<6, 191>(value, out);
+constexpr int encodePe8(int value, std::span<char, kPeNumberBytes> out) noexcept {
+  return detail::encodePe<6, 191>(value, out);
 }
 
 }  // namespace zv::hpgl2

@@ -3,7 +3,7 @@
 namespace zv::tables {
 namespace {
 
-bool InSet(QualitySet set, int row) {
+bool inSet(QualitySet set, int row) {
   const int s = static_cast<int>(set);
   return s >= 0 && s < 2 && row >= 0 && row < kQualityRows;
 }
@@ -27,11 +27,11 @@ void QualityWorkingSet::clear() {
 }
 
 QualityPair QualityWorkingSet::setPair(QualitySet set, int row) const {
-  return InSet(set, row) ? sets_[static_cast<int>(set)][row] : QualityPair{};
+  return inSet(set, row) ? sets_[static_cast<int>(set)][row] : QualityPair{};
 }
 
 bool QualityWorkingSet::setSetPair(QualitySet set, int row, QualityPair pair) {
-  if (!InSet(set, row)) return false;
+  if (!inSet(set, row)) return false;
   sets_[static_cast<int>(set)][row] = pair;
   return true;
 }
@@ -46,6 +46,6 @@ bool QualityWorkingSet::setOffered(int index, QualityPair pair) {
   return true;
 }
 
-QualityWorkingSet MakeQualityWorkingSet() { return QualityWorkingSet{}; }
+QualityWorkingSet makeQualityWorkingSet() { return QualityWorkingSet{}; }
 
 }  // namespace zv::tables

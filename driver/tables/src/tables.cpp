@@ -14,31 +14,31 @@ static_assert(kHost10PaperRows.size() == 52 && kHost9PaperRows.size() == 47);
 static_assert(kDryPageCodes[0] == kPrinterSettingCode && kDryScanCodes[0] == kPrinterSettingCode &&
               kLeadMarginCodes[0] == kPrinterSettingCode && kCutSpeedCodes[0] == kPrinterSettingCode);
 
-constexpr bool DeviceNamesFit() {
+constexpr bool deviceNamesFit() {
   for (std::size_t i = 0; i < kDeviceRows; ++i)
     if (kDeviceModelNames[i].size() + 1 > kDeviceNameChars ||
         kMediaDbFileNames[i].size() + 1 > kDeviceNameChars)
       return false;
   return true;
 }
-static_assert(DeviceNamesFit());
+static_assert(deviceNamesFit());
 
 // The build records and the paper tables must agree on the row counts.
-constexpr bool PaperCountsAgree() {
+constexpr bool paperCountsAgree() {
   for (const BuildConstants& b : kBuilds) {
-    if (static_cast<std::size_t>(b.paperSizeCount) != PaperRowsOfHost(b.hostVersion).size())
+    if (static_cast<std::size_t>(b.paperSizeCount) != paperRowsOfHost(b.hostVersion).size())
       return false;
   }
   return true;
 }
-static_assert(PaperCountsAgree());
+static_assert(paperCountsAgree());
 
-constexpr bool PaperRowsInRange(std::span<const std::uint8_t> rows) {
+constexpr bool paperRowsInRange(std::span<const std::uint8_t> rows) {
   for (std::uint8_t r : rows)
     if (r >= kPaperSizes.size()) return false;
   return true;
 }
-static_assert(PaperRowsInRange(kHost10PaperRows) && PaperRowsInRange(kHost9PaperRows));
+static_assert(paperRowsInRange(kHost10PaperRows) && paperRowsInRange(kHost9PaperRows));
 
 // Values and text group of each option table, in the order of OptionTable.
 struct OptionTableRow {
@@ -56,48 +56,48 @@ constexpr std::array<OptionTableRow, kOptionTableCount> kOptionTables{{
 }};
 
 // nullptr for a value that names no table.
-const OptionTableRow* FindOptionTable(OptionTable table) {
+const OptionTableRow* findOptionTable(OptionTable table) {
   const int t = static_cast<int>(table);
   if (t < 0 || t >= kOptionTableCount) return nullptr;
   return &kOptionTables[static_cast<std::size_t>(t)];
 }
 
-std::span<const std::uint8_t> PaperRowsOf(BuildIndex build) {
-  return PaperRowsOfHost(BuildRecord(build).hostVersion);
+std::span<const std::uint8_t> paperRowsOf(BuildIndex build) {
+  return paperRowsOfHost(BuildRecord(build).hostVersion);
 }
 
 // The size behind a row of the build's paper table; nullptr outside it.
-const PaperSizeRow* PaperSizeAt(BuildIndex build, int row) {
+const PaperSizeRow* paperSizeAt(BuildIndex build, int row) {
   if (!KnownBuild(build) || row < 0) return nullptr;
-  const std::span<const std::uint8_t> rows = PaperRowsOf(build);
+  const std::span<const std::uint8_t> rows = paperRowsOf(build);
   if (static_cast<std::size_t>(row) >= rows.size()) return nullptr;
   return &kPaperSizes[rows[static_cast<std::size_t>(row)]];
 }
 
 }  // namespace
 
-int OptionRowCount(OptionTable table) {
-  const OptionTableRow* t = FindOptionTable(table);
+int optionRowCount(OptionTable table) {
+  const OptionTableRow* t = findOptionTable(table);
   return t ? static_cast<int>(t->codes.size()) : 0;
 }
 
-std::int32_t OptionCode(OptionTable table, int row) {
-  const OptionTableRow* t = FindOptionTable(table);
+std::int32_t optionCode(OptionTable table, int row) {
+  const OptionTableRow* t = findOptionTable(table);
   if (!t || row < 0 || static_cast<std::size_t>(row) >= t->codes.size()) return -1;
   return t->codes[static_cast<std::size_t>(row)];
 }
 
-std::u16string_view DeviceModelName(int deviceId) {
+std::u16string_view deviceModelName(int deviceId) {
   if (deviceId < 0 || deviceId >= kDeviceRows) return {};
   return kDeviceModelNames[static_cast<std::size_t>(deviceId)];
 }
 
-std::u16string_view MediaDbFileName(int deviceId) {
+std::u16string_view mediaDbFileName(int deviceId) {
   if (deviceId < 0 || deviceId >= kDeviceRows) return {};
   return kMediaDbFileNames[static_cast<std::size_t>(deviceId)];
 }
 
-int MediaCategoryOfType(std::int32_t mediaType) {
+int mediaCategoryOfType(std::int32_t mediaType) {
   for (const FallbackMediaRow& row : kFallbackMedia) {
     if (std::find(row.typeCodes.begin(), row.typeCodes.end(), mediaType) != row.typeCodes.end())
       return row.category;
@@ -105,7 +105,7 @@ int MediaCategoryOfType(std::int32_t mediaType) {
   return -1;
 }
 
-int FallbackMediaRowOfId(std::uint32_t mediaId) {
+int fallbackMediaRowOfId(std::uint32_t mediaId) {
   for (std::size_t i = 0; i < kFallbackMedia.size(); ++i)
     if (kFallbackMedia[i].mediaId == mediaId) return static_cast<int>(i);
   return -1;
@@ -128,7 +128,7 @@ std::string_view Tables::colourModeText(int row) const {
 }
 
 std::string_view Tables::optionText(OptionTable table, int row) const {
-  const OptionTableRow* t = FindOptionTable(table);
+  const OptionTableRow* t = findOptionTable(table);
   return t ? texts::Narrow(build_, t->texts, row) : std::string_view{};
 }
 
@@ -137,7 +137,7 @@ std::string_view Tables::categoryText(int row) const {
 }
 
 std::string_view Tables::fallbackMediaName(std::uint32_t mediaId) const {
-  return fallbackMediaNameAt(FallbackMediaRowOfId(mediaId));
+  return fallbackMediaNameAt(fallbackMediaRowOfId(mediaId));
 }
 
 std::string_view Tables::fallbackMediaNameAt(int row) const {
@@ -145,7 +145,7 @@ std::string_view Tables::fallbackMediaNameAt(int row) const {
 }
 
 int Tables::paperSizeCount() const {
-  return KnownBuild(build_) ? static_cast<int>(PaperRowsOf(build_).size()) : 0;
+  return KnownBuild(build_) ? static_cast<int>(paperRowsOf(build_).size()) : 0;
 }
 
 std::u16string_view Tables::paperSizeName(int row) const {
@@ -154,12 +154,12 @@ std::u16string_view Tables::paperSizeName(int row) const {
 }
 
 std::u16string_view Tables::paperSizeKey(int row) const {
-  const PaperSizeRow* size = PaperSizeAt(build_, row);
+  const PaperSizeRow* size = paperSizeAt(build_, row);
   return size ? size->key : std::u16string_view{};
 }
 
 std::int32_t Tables::paperSizeCode(int row) const {
-  const PaperSizeRow* size = PaperSizeAt(build_, row);
+  const PaperSizeRow* size = paperSizeAt(build_, row);
   if (!size) return -1;
   return size->code == kCodeOfBuild ? constants().jisB4Code : size->code;
 }

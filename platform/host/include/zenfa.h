@@ -334,6 +334,12 @@ class HT_API HT_Option_Table {
 
 // ---- renderer ---------------------------------------------------------------------
 
+// Colour systems of the renderer options: colours as indices into the
+// palette, as RGB values, or two colours (ink and paper).
+inline constexpr int HT_COLOR_SYSTEM_INDEXED = 0;
+inline constexpr int HT_COLOR_SYSTEM_RGB = 1;
+inline constexpr int HT_COLOR_SYSTEM_BITONAL = 2;
+
 class HT_API HT_Renderer_Options {
  public:
   HT_Renderer_Options();
@@ -372,7 +378,7 @@ class HT_API HT_Renderer_Options {
   float m_pixel_aspect = 1.0f;
   HT_Int_XY m_window_origin{};
   HT_Int_XY m_window_size{};
-  int m_color_system = 2;
+  int m_color_system = HT_COLOR_SYSTEM_BITONAL;
   int m_bitonal_format = 0;
   float m_pattern_scale = 1.0f;
   HT_Smart_Pointer<HT_Palette> m_palette;
@@ -435,12 +441,12 @@ class HT_API HT_Renderer_Data : public HT_Counted {
 
   // Sets one entry {device, function, data, enabled}; a null function is set
   // disabled. False for a number outside the table.
-  bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function action, void* data);
+  bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function function, void* data);
   // The same for entry N, with a function of that entry's own type: the
   // table keeps it under the common type until the renderer calls it.
   template <int N>
-  bool set_action(HT_Renderer_Data* device, HT_Action_Of<N> action, void* data) {
-    return set_action(N, device, reinterpret_cast<HT_Action_Function>(action), data);
+  bool set_action(HT_Renderer_Data* device, HT_Action_Of<N> function, void* data) {
+    return set_action(N, device, reinterpret_cast<HT_Action_Function>(function), data);
   }
   [[nodiscard]] const HT_Action_Entry* action(int number) const noexcept;
 

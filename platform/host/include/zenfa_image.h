@@ -44,6 +44,23 @@ struct HT_Bitonal_Format {
   }
 };
 
+// Row formats of a request and its answer (ImageDescriptor::format).
+inline constexpr int HT_ROWS_BITS = 0;
+inline constexpr int HT_ROWS_INDICES = 1;
+inline constexpr int HT_ROWS_RGBA = 3;
+
+// Format codes of an image source (HT_Image_Source::format): two colours,
+// a palette (either code), direct colour (this host's code; any other code
+// reads as direct colour too).
+inline constexpr int HT_SOURCE_TWO_COLOUR = 0;
+inline constexpr int HT_SOURCE_PALETTE = 1;
+inline constexpr int HT_SOURCE_PALETTE_2 = 2;
+inline constexpr int HT_SOURCE_DIRECT = 3;
+
+// The shared-image format whose rows a device reads from its source
+// (HT_Shared_Image::format).
+inline constexpr int HT_SHARED_IMAGE_SOURCED = 8;
+
 // The request block a device fills for a row source.
 struct ImageDescriptor {
   // Copied from the image.
@@ -57,7 +74,7 @@ struct ImageDescriptor {
   int bottom = 0;  // rows [bottom, top]
   int top = 0;
   double transform[2][3] = {{1, 0, 0}, {0, 1, 0}};
-  int format = 3;  // 0 bits, 1 indices, 3 RGBA
+  int format = HT_ROWS_RGBA;
   int pen = -1;
   const HT_RGB32* key_colors = nullptr;  // colour table of 256 entries
   HT_RGB32* color_table = nullptr;       // written by the source under pen pairs
@@ -90,7 +107,7 @@ using HT_Row_Release = void (*)(HT_Image_Answer* answer, void* user, void** extr
 
 struct HT_Image_Source {
   std::uint8_t transparent = 0;
-  int format = 3;        // 0 two colours, 1 or 2 palette, other direct colour
+  int format = HT_SOURCE_DIRECT;
   int palette_size = 0;
   std::uint8_t color_flag = 0;
   int color[3] = {0, 0, 0};  // red, green, blue
@@ -108,7 +125,7 @@ class HT_Shared_Image {
  public:
   int width = 0;
   int height = 0;
-  int format = 8;  // only 8 is a source a device reads
+  int format = HT_SHARED_IMAGE_SOURCED;  // the only format a device reads
   std::uint16_t id = 0;
   std::uint64_t stamp = 0;
   double gamma[3][3] = {};

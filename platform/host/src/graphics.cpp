@@ -213,10 +213,10 @@ void HT_Renderer_Data::set_standard_actions(bool standard) {
 
 void HT_Renderer_Data::update_current_options() { m_current = renderer_options_const(); }
 
-bool HT_Renderer_Data::set_action(int number, HT_Renderer_Data* device, HT_Action_Function action,
-                                  void* data) {
+bool HT_Renderer_Data::set_action(int number, HT_Renderer_Data* device,
+                                  HT_Action_Function function, void* data) {
   if (number < 0 || number >= kActionCount) return false;
-  m_actions[number] = HT_Action_Entry{device, action, data, action != nullptr};
+  m_actions[number] = HT_Action_Entry{device, function, data, function != nullptr};
   return true;
 }
 

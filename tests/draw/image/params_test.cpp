@@ -156,7 +156,7 @@ TEST_F(ImageTest, RequestFieldsForEachEncoding) {
   }
 }
 
-TEST(ImageRowTools, SnapTransformScale) {
+TEST(ImageRowTools, snapTransformScale) {
   struct Case {
     double m[2][3];
     double scale;
@@ -182,7 +182,7 @@ TEST(ImageRowTools, SnapTransformScale) {
     r.right = c.right;
     r.bottom = 0;
     r.top = c.top;
-    zv::SnapTransformScale(r);
+    zv::snapTransformScale(r);
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.transform[i][j], c.want[i][j], 1e-9) << i << j;
   }
@@ -190,7 +190,7 @@ TEST(ImageRowTools, SnapTransformScale) {
 
 TEST(ImageRowTools, ReverseBytesAndInts) {
   std::vector<std::uint8_t> a = {1, 2, 3, 4, 5};
-  EXPECT_EQ(zv::ReverseBytes(a), 2);
+  EXPECT_EQ(zv::reverseBytes(a), 2);
   EXPECT_EQ(a, (std::vector<std::uint8_t>{5, 4, 3, 2, 1}));
   // Whole pixels of four bytes change places; bytes past the last whole
   // pixel stay where they are.
@@ -209,7 +209,7 @@ TEST(ImageRowTools, ReverseBytesAndInts) {
   };
   for (const IntsCase& c : ints) {
     std::vector<std::uint8_t> row = c.row;
-    EXPECT_EQ(zv::ReverseInts(row), c.swaps) << c.row.size();
+    EXPECT_EQ(zv::reverseInts(row), c.swaps) << c.row.size();
     EXPECT_EQ(row, c.reversed) << c.row.size();
   }
 }

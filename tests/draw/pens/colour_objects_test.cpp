@@ -25,7 +25,7 @@ void* FailingAllocator(std::size_t size) {
 class ColourObjectsTest : public PictureTest {
  protected:
   void TearDown() override {
-    zv::SetColourBlockAllocator(nullptr);
+    zv::setColourBlockAllocator(nullptr);
     zv::destroyColorContexts();
     PictureTest::TearDown();
   }
@@ -53,7 +53,7 @@ struct FailCase {
 TEST_F(ColourObjectsTest, EveryRefusalShowsItsBoxAndKeepsNothing) {
   const FailCase cases[] = {
       {"no database", u"600 x 600 dpi, colour",
-       [](const fs::path&) { zv::MediaTables.databasePath = u"/nowhere/ZVMDB7AM.CIP"; }, nullptr},
+       [](const fs::path&) { zv::gMediaTables.databasePath = u"/nowhere/ZVMDB7AM.CIP"; }, nullptr},
       {"media not in the database", u"600 x 600 dpi, colour",
        [](const fs::path&) { zv::DriverSettings[zv::SettingKey::ClipID] = 0x7777; }, nullptr},
       {"media id outside 16 bits", u"600 x 600 dpi, colour",
@@ -77,9 +77,9 @@ TEST_F(ColourObjectsTest, EveryRefusalShowsItsBoxAndKeepsNothing) {
     SCOPED_TRACE(c.name);
     HT_Smart_Pointer<HPGL2_Driver> d = Prepared(c.resolution);
     const zv::DriverSettingsValues saved = zv::DriverSettings;
-    const std::u16string savedPath = zv::MediaTables.databasePath;
+    const std::u16string savedPath = zv::gMediaTables.databasePath;
     gFailNth = 0;
-    zv::SetColourBlockAllocator(&FailingAllocator);
+    zv::setColourBlockAllocator(&FailingAllocator);
     c.spoil(temp);
     EXPECT_EQ(zv::createColorContexts(*d), 0);
     EXPECT_TRUE(AllNull());
@@ -91,9 +91,9 @@ TEST_F(ColourObjectsTest, EveryRefusalShowsItsBoxAndKeepsNothing) {
     } else {
       EXPECT_NE(boxes[0].text.find(u"qRT480"), std::u16string::npos);  // the model's name
     }
-    zv::SetColourBlockAllocator(nullptr);
+    zv::setColourBlockAllocator(nullptr);
     zv::DriverSettings = saved;
-    zv::MediaTables.databasePath = savedPath;
+    zv::gMediaTables.databasePath = savedPath;
     d->end_picture_all();
   }
 }
@@ -108,7 +108,7 @@ TEST_F(ColourObjectsTest, AJobWithoutCsc1GoesOnWithoutAConverter) {
   EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
   // The colour reaches the preprocessor unchanged.
   std::uint8_t viaDevice[3] = {200, 100, 50};
-  zv::TransformPenColour(true, viaDevice);
+  zv::transformPenColour(true, viaDevice);
   const std::uint8_t in[3] = {200, 100, 50};
   std::uint8_t direct[4] = {};
   ASSERT_EQ(hbc_xform_preproc3_8bit(zv::g_preproc3_context, in, nullptr, 1, direct), 1);
@@ -119,13 +119,13 @@ TEST_F(ColourObjectsTest, AJobWithoutCsc1GoesOnWithoutAConverter) {
 }
 
 TEST_F(ColourObjectsTest, BrightnessRowsAndTheSaturationRule) {
-  EXPECT_EQ(zv::BrightnessOfRow(0), -10);
-  EXPECT_EQ(zv::BrightnessOfRow(2), 0);
-  EXPECT_EQ(zv::BrightnessOfRow(4), 10);
-  EXPECT_EQ(zv::BrightnessOfRow(5), 0);   // outside the table
-  EXPECT_EQ(zv::BrightnessOfRow(-1), 0);
-  EXPECT_EQ(zv::SaturationForEmphasis(0), 0);
-  EXPECT_EQ(zv::SaturationForEmphasis(1), -15);
+  EXPECT_EQ(zv::brightnessOfRow(0), -10);
+  EXPECT_EQ(zv::brightnessOfRow(2), 0);
+  EXPECT_EQ(zv::brightnessOfRow(4), 10);
+  EXPECT_EQ(zv::brightnessOfRow(5), 0);   // outside the table
+  EXPECT_EQ(zv::brightnessOfRow(-1), 0);
+  EXPECT_EQ(zv::saturationForEmphasis(0), 0);
+  EXPECT_EQ(zv::saturationForEmphasis(1), -15);
 
   // The built object behaves as one built with the chosen values: a colour
   // (CAD) job with StrongCAD set and StrongColor clear gets -15, a colour job

@@ -46,14 +46,14 @@ Mismatch walk(const HT_Palette& start, int r0, int step) {
           const int pen = 1 + (r + g) % 7;
           zv::release_palette_entry(palette, pen);
           zv::set_palette_entry(palette, pen, previous);
-          previousPlain = zv::ExactPaletteEntry(palette, previous);
+          previousPlain = zv::exactPaletteEntry(palette, previous);
         }
         const HT_RGB32 c = Rgb(r, g, b);
-        const int cached = zv::CachedPaletteEntry(palette, c);
-        const int plain = zv::ExactPaletteEntry(palette, c);
+        const int cached = zv::cachedPaletteEntry(palette, c);
+        const int plain = zv::exactPaletteEntry(palette, c);
         if (cached != plain) return Mismatch{r, g, b, plain, cached};
         if (previousPlain != -2) {
-          const int again = zv::CachedPaletteEntry(palette, previous);
+          const int again = zv::cachedPaletteEntry(palette, previous);
           if (again != previousPlain)
             return Mismatch{previous.r, previous.g, previous.b, previousPlain, again};
         }
@@ -72,8 +72,8 @@ TEST_F(PenTest, KeptExactMatchesAnswerAsTheHostOverEveryColour) {
     const HT_Palette& palette = *device->m_palette;
     // The palette as the set-up leaves it holds the basic pens, the cube and
     // the ramp: a hit somewhere is a sign the walk sees both kinds.
-    ASSERT_EQ(zv::ExactPaletteEntry(palette, Rgb(255, 255, 255)),
-              zv::CachedPaletteEntry(palette, Rgb(255, 255, 255)));
+    ASSERT_EQ(zv::exactPaletteEntry(palette, Rgb(255, 255, 255)),
+              zv::cachedPaletteEntry(palette, Rgb(255, 255, 255)));
 
     const unsigned n = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
     std::vector<Mismatch> found(n);

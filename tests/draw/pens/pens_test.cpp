@@ -105,10 +105,10 @@ TEST_F(PenTest, MonochromeTurnsColoursGreyBeforeTheTransforms) {
   EXPECT_EQ(spool.take(), "PC7,76,76,76");
   EXPECT_EQ(zv::g_preproc_context, nullptr);
   std::uint8_t rgb[3] = {255, 0, 0};
-  zv::ApplyGreyRule(rgb);
+  zv::applyGreyRule(rgb);
   EXPECT_EQ((std::array<int, 3>{rgb[0], rgb[1], rgb[2]}), (std::array<int, 3>{76, 76, 76}));
   std::uint8_t same[3] = {9, 9, 9};
-  zv::ApplyGreyRule(same);
+  zv::applyGreyRule(same);
   EXPECT_EQ(same[0], 9);
 }
 
@@ -125,7 +125,7 @@ TEST_F(PenTest, TheConverterComesBeforeThePreprocessor) {
   std::uint8_t expected[4] = {};
   ASSERT_EQ(hbc_xform_preproc3_8bit(zv::g_preproc3_context, converted, nullptr, 1, expected), 1);
   std::uint8_t rgb[3] = {255, 0, 0};
-  zv::TransformPenColour(true, rgb);
+  zv::transformPenColour(true, rgb);
   EXPECT_EQ((std::array<int, 3>{rgb[0], rgb[1], rgb[2]}),
             (std::array<int, 3>{expected[0], expected[1], expected[2]}));
   // Monochrome: the converter's first byte is the grey, so red (near blue
@@ -135,14 +135,14 @@ TEST_F(PenTest, TheConverterComesBeforeThePreprocessor) {
   const std::uint8_t first[3] = {converted[0], converted[0], converted[0]};
   ASSERT_EQ(hbc2_xform_preproc_8bit(zv::g_preproc_context, first, 1, grey), 1);
   std::uint8_t mono[3] = {255, 0, 0};
-  zv::TransformPenColour(false, mono);
+  zv::transformPenColour(false, mono);
   EXPECT_EQ((std::array<int, 3>{mono[0], mono[1], mono[2]}),
             (std::array<int, 3>{grey[0], grey[1], grey[2]}));
   EXPECT_LT(mono[0], 40);
   // Without objects the colour stays as it is.
   zv::destroyColorContexts();
   std::uint8_t plain[3] = {1, 2, 3};
-  zv::TransformPenColour(true, plain);
+  zv::transformPenColour(true, plain);
   EXPECT_EQ((std::array<int, 3>{plain[0], plain[1], plain[2]}), (std::array<int, 3>{1, 2, 3}));
 }
 

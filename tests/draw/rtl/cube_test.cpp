@@ -105,7 +105,7 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
         grey = greyPreproc(c.preprocFlags);
   ASSERT_TRUE(csc1 && (pre3 || c.settings == kNoPreproc3) && grey);
   std::uint8_t lut[256];
-  rtl::BuildGammaTable(c.gamma, lut);
+  rtl::buildGammaTable(c.gamma, lut);
   rtl::RowColour colour;
   colour.stages = {static_cast<HbcCsc1*>(csc1.get()), grey.get(), pre3.get()};
   colour.gammaLut = lut;
@@ -133,12 +133,12 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
       in24[3 * i + 1] = g;
       in24[3 * i + 2] = b;
     }
-    (void)rtl::TransformRgb32(colour, in32.data(), kRow, fast.data(), scratchFast);
-    (void)rtl::TransformRgb32Plain(colour, in32.data(), kRow, plain.data(), scratchPlain);
+    (void)rtl::transformRgb32(colour, in32.data(), kRow, fast.data(), scratchFast);
+    (void)rtl::transformRgb32Plain(colour, in32.data(), kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
     EXPECT_EQ(fast, plain) << "RGB32 rows from colour " << first << ", stretches of " << repeat;
-    (void)rtl::TransformRgb24(colour, in24.data(), 3 * kRow, fast.data(), scratchFast);
-    (void)rtl::TransformRgb24Plain(colour, in24.data(), 3 * kRow, plain.data(), scratchPlain);
+    (void)rtl::transformRgb24(colour, in24.data(), 3 * kRow, fast.data(), scratchFast);
+    (void)rtl::transformRgb24Plain(colour, in24.data(), 3 * kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
     EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first << ", stretches of " << repeat;
   };
@@ -157,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(GammaAndOutput, WholeCube,
                                            CubeCase{2.2f, true, 0}, CubeCase{2.2f, true, 1},
                                            CubeCase{1.0f, false, 0}, CubeCase{1.0f, false, 1},
                                            CubeCase{2.2f, false, 0}, CubeCase{2.2f, false, 1}),
-                         [](const ::testing::TestParamInfo<CubeCase>& info) {
-                           return std::string(info.param.colour ? "Colour" : "Mono") +
-                                  (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Half" +
-                                  std::to_string(info.param.half);
+                         [](const ::testing::TestParamInfo<CubeCase>& testCase) {
+                           return std::string(testCase.param.colour ? "Colour" : "Mono") +
+                                  (testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Half" +
+                                  std::to_string(testCase.param.half);
                          });
 
 // Converters of 14-bit precision with 8- and 16-bit samples each way, and
@@ -176,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CubeCase{1.0f, true, 1, HBC_IN16, HBC_OUT16},
                       CubeCase{1.0f, false, 0, HBC_OUT16, HBC_IN16},
                       CubeCase{1.0f, false, 1, HBC_OUT16, HBC_IN16 | HBC_PREC14}),
-    [](const ::testing::TestParamInfo<CubeCase>& info) {
-      return std::string(info.param.colour ? "Colour" : "Mono") +
-             (info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
-             std::to_string(info.param.csc1Flags) + "Pre" + std::to_string(info.param.preprocFlags) +
-             "Half" + std::to_string(info.param.half);
+    [](const ::testing::TestParamInfo<CubeCase>& testCase) {
+      return std::string(testCase.param.colour ? "Colour" : "Mono") +
+             (testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
+             std::to_string(testCase.param.csc1Flags) + "Pre" + std::to_string(testCase.param.preprocFlags) +
+             "Half" + std::to_string(testCase.param.half);
     });
 
 // Preprocessors of at most one table (the job's settings, a mix alone) and
@@ -194,10 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CubeCase{1.0f, true, 1, HBC_PREC14, HBC_IN16, 2},
                       CubeCase{2.2f, true, 0, HBC_OUT16, 0, kNoPreproc3},
                       CubeCase{2.2f, true, 1, HBC_OUT16, 0, kNoPreproc3}),
-    [](const ::testing::TestParamInfo<CubeCase>& info) {
-      return std::string(info.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
-             std::to_string(info.param.csc1Flags) + "Pre" + std::to_string(info.param.preprocFlags) +
-             "Settings" + std::to_string(info.param.settings) + "Half" + std::to_string(info.param.half);
+    [](const ::testing::TestParamInfo<CubeCase>& testCase) {
+      return std::string(testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
+             std::to_string(testCase.param.csc1Flags) + "Pre" + std::to_string(testCase.param.preprocFlags) +
+             "Settings" + std::to_string(testCase.param.settings) + "Half" + std::to_string(testCase.param.half);
     });
 
 }  // namespace

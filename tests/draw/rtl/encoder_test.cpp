@@ -76,8 +76,8 @@ void checkPair(const RowPair& p, const std::string& what) {
   const int ni = static_cast<int>(n);
   Bytes fast = outFor(n), plain = outFor(n);
 
-  const int d = rtl::EncodeDeltaRow(p.row, p.seed, fast);
-  ASSERT_EQ(d, rtl::EncodeDeltaRowPlain(p.row, p.seed, plain)) << what;
+  const int d = rtl::encodeDeltaRow(p.row, p.seed, fast);
+  ASSERT_EQ(d, rtl::encodeDeltaRowPlain(p.row, p.seed, plain)) << what;
   if (d < ni) {
     ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + d, plain.begin())) << what;
     std::string why;
@@ -90,14 +90,14 @@ void checkPair(const RowPair& p, const std::string& what) {
 
   // The count without writing: the encoder's length below the row's, else
   // the row's length.
-  const std::size_t counted = rtl::DeltaRowLength(p.row, p.seed);
+  const std::size_t counted = rtl::deltaRowLength(p.row, p.seed);
   if (n > 0) {
-    const int plainDelta = rtl::EncodeDeltaRowPlain(p.row, p.seed, plain);
+    const int plainDelta = rtl::encodeDeltaRowPlain(p.row, p.seed, plain);
     ASSERT_EQ(counted, plainDelta < ni ? static_cast<std::size_t>(plainDelta) : n) << what;
   }
 
-  const int r = rtl::EncodeRunLength(p.row, fast);
-  ASSERT_EQ(r, rtl::EncodeRunLengthPlain(p.row, plain)) << what;
+  const int r = rtl::encodeRunLength(p.row, fast);
+  ASSERT_EQ(r, rtl::encodeRunLengthPlain(p.row, plain)) << what;
   if (r < ni) {
     ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + r, plain.begin())) << what;
     const auto back = rtldec::DecompressRow(1, Bytes(fast.begin(), fast.begin() + r), {});
@@ -105,7 +105,7 @@ void checkPair(const RowPair& p, const std::string& what) {
     ASSERT_EQ(*back, p.row) << what;
   }
 
-  const rtl::RowEncoding e = rtl::ChooseRowEncoding(p.row, p.seed, fast);
+  const rtl::RowEncoding e = rtl::chooseRowEncoding(p.row, p.seed, fast);
   if (e.code == rtl::kCodeUnencoded) {
     EXPECT_EQ(e.length, ni) << what;
     EXPECT_TRUE(d >= ni && r >= ni) << what;
@@ -115,8 +115,8 @@ void checkPair(const RowPair& p, const std::string& what) {
     // The choice writes its method's bytes itself: they are the plain
     // encoder's, to the byte.
     Bytes reference = outFor(n);
-    const int want = e.code == rtl::kCodeDelta ? rtl::EncodeDeltaRowPlain(p.row, p.seed, reference)
-                                               : rtl::EncodeRunLengthPlain(p.row, reference);
+    const int want = e.code == rtl::kCodeDelta ? rtl::encodeDeltaRowPlain(p.row, p.seed, reference)
+                                               : rtl::encodeRunLengthPlain(p.row, reference);
     ASSERT_EQ(e.length, want) << what;
     ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + e.length, reference.begin())) << what;
     const auto back = rtldec::DecompressRow(e.code == rtl::kCodeDelta ? 3 : 1,
@@ -125,8 +125,8 @@ void checkPair(const RowPair& p, const std::string& what) {
     EXPECT_EQ(*back, p.row) << what;
   }
 
-  Bytes packed(rtl::PackBitsBound(n));
-  const int k = rtl::PackBitsRow(p.row, packed);
+  Bytes packed(rtl::packBitsBound(n));
+  const int k = rtl::packBitsRow(p.row, packed);
   ASSERT_GE(k, 0) << what;
   const auto back = rtldec::DecompressRow(2, Bytes(packed.begin(), packed.begin() + k), {});
   ASSERT_TRUE(back) << what;
@@ -211,15 +211,15 @@ TEST(RtlEncoders, ExactBytes) {
   };
   for (const auto& c : cases) {
     Bytes out = outFor(c.row.size());
-    const rtl::RowEncoding e = rtl::ChooseRowEncoding(c.row, c.seed, out);
+    const rtl::RowEncoding e = rtl::chooseRowEncoding(c.row, c.seed, out);
     EXPECT_EQ(e.code, c.code) << c.name;
     EXPECT_EQ(Bytes(out.begin(), out.begin() + e.length), c.want) << c.name;
   }
 
   Bytes out = outFor(257);
-  ASSERT_EQ(rtl::EncodeRunLength(Bytes(257, 9), out), 4);
+  ASSERT_EQ(rtl::encodeRunLength(Bytes(257, 9), out), 4);
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), (Bytes{255, 9, 0, 9}));
-  EXPECT_EQ(rtl::EncodeRunLength(Bytes{42}, out), 2);
+  EXPECT_EQ(rtl::encodeRunLength(Bytes{42}, out), 2);
 }
 
 TEST(RtlEncoders, EarlyStopsAndSmallBuffers) {
@@ -229,16 +229,16 @@ TEST(RtlEncoders, EarlyStopsAndSmallBuffers) {
   Bytes noise(101);
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 37 + 11);
   Bytes out = outFor(noise.size());
-  EXPECT_EQ(rtl::EncodeRunLength(noise, out), 102);
-  EXPECT_GE(rtl::EncodeDeltaRow(noise, Bytes(101, 0), out), 101);
+  EXPECT_EQ(rtl::encodeRunLength(noise, out), 102);
+  EXPECT_GE(rtl::encodeDeltaRow(noise, Bytes(101, 0), out), 101);
 
   Bytes small(noise.size() + rtl::kCompressedSlack - 1, 0xEE);
-  EXPECT_EQ(rtl::EncodeRunLength(Bytes(101, 0), small), 101);
-  EXPECT_EQ(rtl::EncodeDeltaRow(Bytes(101, 1), Bytes(101, 0), small), 101);
-  EXPECT_EQ(rtl::EncodeDeltaRow(Bytes(101, 1), Bytes(100, 0), out), 101);
+  EXPECT_EQ(rtl::encodeRunLength(Bytes(101, 0), small), 101);
+  EXPECT_EQ(rtl::encodeDeltaRow(Bytes(101, 1), Bytes(101, 0), small), 101);
+  EXPECT_EQ(rtl::encodeDeltaRow(Bytes(101, 1), Bytes(100, 0), out), 101);
   EXPECT_EQ(small, Bytes(small.size(), 0xEE));
-  Bytes packed(rtl::PackBitsBound(300) - 1);
-  EXPECT_EQ(rtl::PackBitsRow(Bytes(300, 1), packed), -1);
+  Bytes packed(rtl::packBitsBound(300) - 1);
+  EXPECT_EQ(rtl::packBitsRow(Bytes(300, 1), packed), -1);
 }
 
 }  // namespace

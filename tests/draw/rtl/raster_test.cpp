@@ -417,7 +417,7 @@ TEST_F(RasterTest, SmallOperations) {
   int position = 0;
   const int runs[] = {4};
   EXPECT_EQ(device->next_run_length(runs, position), -4);
-  Bytes packed(zv::rtl::PackBitsBound(4));
+  Bytes packed(zv::rtl::packBitsBound(4));
   EXPECT_EQ(device->pack_bits_row(Bytes(4, 1), packed), 2);
 }
 

@@ -14,8 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 namespace rtl = zv::rtl;
 
 Bytes packed(const Bytes& row) {
-  Bytes out(rtl::PackBitsBound(row.size()), 0xEE);
-  const int n = rtl::PackBitsRow(row, out);
+  Bytes out(rtl::packBitsBound(row.size()), 0xEE);
+  const int n = rtl::packBitsRow(row, out);
   EXPECT_GE(n, 0);
   out.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
   return out;
@@ -58,19 +58,19 @@ TEST(RtlRowTools, NextRunLengthWalksTheTable) {
     int length, position;
   } steps[] = {{4, 3}, {-5, 4}, {1, 5}, {0, 5}};
   for (const auto& s : steps) {
-    EXPECT_EQ(rtl::NextRunLength(runs, position), s.length);
+    EXPECT_EQ(rtl::nextRunLength(runs, position), s.length);
     EXPECT_EQ(position, s.position);
   }
   position = -1;
-  EXPECT_EQ(rtl::NextRunLength(runs, position), 0);
+  EXPECT_EQ(rtl::nextRunLength(runs, position), 0);
   position = 7;
-  EXPECT_EQ(rtl::NextRunLength(runs, position), 0);
+  EXPECT_EQ(rtl::nextRunLength(runs, position), 0);
 }
 
 TEST(RtlRowTools, GreyOfPlanes) {
   const Bytes r = {255, 0, 0, 255, 10}, g = {0, 255, 0, 255, 20}, b = {0, 0, 255, 255, 30};
   Bytes grey(6, 0xEE);
-  rtl::RgbPlanesToGray(r, g, b, grey);
+  rtl::rgbPlanesToGray(r, g, b, grey);
   EXPECT_EQ(grey, (Bytes{76, 150, 28, 255, 18, 0xEE}));
 }
 
@@ -85,7 +85,7 @@ std::array<int, 256> columnMatrix() {
 TEST(RtlRowTools, DitherMasksFollowTheThresholds) {
   std::vector<std::uint16_t> masks(16 * 256, 0x1234);
   const std::array<int, 256> m = columnMatrix();
-  rtl::BuildDitherMasks(m, std::span<std::uint16_t, 16 * 256>(masks.data(), 16 * 256));
+  rtl::buildDitherMasks(m, std::span<std::uint16_t, 16 * 256>(masks.data(), 16 * 256));
   const struct {
     int row, level;
     std::uint16_t want;
@@ -105,7 +105,7 @@ TEST(RtlRowTools, DitherMasksFollowTheThresholds) {
   std::array<int, 256> bad{};
   bad.fill(300);
   bad[0] = -5;
-  rtl::BuildDitherMasks(bad, std::span<std::uint16_t, 16 * 256>(masks.data(), 16 * 256));
+  rtl::buildDitherMasks(bad, std::span<std::uint16_t, 16 * 256>(masks.data(), 16 * 256));
   EXPECT_EQ(masks[0], 0x0000);
   EXPECT_EQ(masks[1], 0x8000);
   EXPECT_EQ(masks[255], 0xFFFF);
@@ -129,24 +129,24 @@ TEST(RtlRowTools, DitherRowIntoPlanes) {
 
   std::array<Bytes, 3> p{Bytes(5, 0xEE), Bytes(5, 0xEE), Bytes(5, 0xEE)};
   std::span<std::uint8_t> planes[3] = {p[0], p[1], p[2]};
-  rtl::DitherRowToPlanes(row, 16, true, identity, maskSpan, planes);
+  rtl::ditherRowToPlanes(row, 16, true, identity, maskSpan, planes);
   EXPECT_EQ(p[0], (Bytes{0x00, 0x7F, 0x80, 0x00, 0xEE}));  // red from pixel 9 on
   EXPECT_EQ(p[1], (Bytes{0xFF, 0x80, 0x00, 0x00, 0xEE}));  // green up to pixel 8
   EXPECT_EQ(p[2], (Bytes{0xFF, 0xFF, 0x80, 0x00, 0xEE}));  // blue 128 everywhere
 
-  rtl::DitherRowToPlanes(row, -14, true, identity, maskSpan, planes);  // row 2 of the masks
+  rtl::ditherRowToPlanes(row, -14, true, identity, maskSpan, planes);  // row 2 of the masks
   EXPECT_EQ(p[0], (Bytes{0xAA, 0xAA, 0x80, 0x00, 0xEE}));
 
   // Grey through an inverting curve: the grey (30 R + 59 G + 11 B) / 100 of
   // pixel x is 164 - 4.35 x, 129 at x = 8 and 125 at x = 9; turned round by
   // the curve it reaches 128 from pixel 9 on, in all three planes.
-  rtl::DitherRowToPlanes(row, 0, false, invert, maskSpan, planes);
+  rtl::ditherRowToPlanes(row, 0, false, invert, maskSpan, planes);
   for (const Bytes& plane : p) EXPECT_EQ(plane, (Bytes{0x00, 0x7F, 0x80, 0x00, 0xEE}));
 
   // A plane with room for one word gets only the first 16 pixels.
   Bytes one(2, 0xEE), two(4, 0xEE), three(4, 0xEE);
   std::span<std::uint8_t> narrow[3] = {one, two, three};
-  rtl::DitherRowToPlanes(row, 0, true, identity, maskSpan, narrow);
+  rtl::ditherRowToPlanes(row, 0, true, identity, maskSpan, narrow);
   EXPECT_EQ(one, (Bytes{0x00, 0x7F}));
   EXPECT_EQ(two, (Bytes{0xFF, 0x80, 0xEE, 0xEE}));
 }

@@ -91,7 +91,7 @@ TEST_F(PageTest, CornersLandOnThePageAndTheArrowKeepsItsTurn) {
     int w = 0, h = 0;
     // The arrow: tail, tip, and a barb to the tip's left as the host sees it.
     std::array<std::array<double, 2>, 3> arrow{};
-    const std::string port = Job(SamplePlot(c.media, c.resolution, c.clip), [&](HPGL2_Driver& d) {
+    const std::string sent = Job(SamplePlot(c.media, c.resolution, c.clip), [&](HPGL2_Driver& d) {
       w = d.current_options().window_size().x;
       h = d.current_options().window_size().y;
       HT_Rendition r(d);
@@ -103,7 +103,7 @@ TEST_F(PageTest, CornersLandOnThePageAndTheArrowKeepsItsTurn) {
       HPGL2_Draw_DCI_Polyline(&d, &r, 3, a);
     });
     ASSERT_NE(w, h) << "the window should not be square";
-    const auto job = jobcheck::unwrapJob(Bytes(port));
+    const auto job = jobcheck::unwrapJob(Bytes(sent));
     ASSERT_TRUE(job.has_value());
     const jobcheck::Result r = jobcheck::check(*job);
     ASSERT_TRUE(r.ok) << jobcheck::render(r.tokens);
@@ -156,7 +156,7 @@ TEST_F(PageTest, CornersLandOnThePageAndTheArrowKeepsItsTurn) {
     ASSERT_EQ(range.size(), 4u) << text;
     // hp2xx turns the page with RO90 to x from -length to 0, y from 0 to
     // the width: the corners span exactly that page.
-    ASSERT_NE(Tokens(port).find("HPGL RO 90"), std::string::npos);
+    ASSERT_NE(Tokens(sent).find("HPGL RO 90"), std::string::npos);
     EXPECT_NEAR(range[2] - range[0], d.t.ps[0], 4.0) << line;
     EXPECT_NEAR(range[3] - range[1], d.t.ps[1], 4.0) << line;
     EXPECT_GE(range[0], -d.t.ps[0] - 2) << line;

@@ -36,18 +36,18 @@ void Polyline(HT_Renderer_Data* rd, const HT_Rendition* r, int n, const HT_DCI_P
     HD_Standard_Draw_DCI_Polyline(rd, r, n, p);
     return;
   }
-  Take(38, r, n, p);
+  Take(HT_ACTION_DCI_POLYLINE, r, n, p);
 }
 void DcPolygon(HT_Renderer_Data*, const HT_Rendition* r, int n, const HT_Point* p,
                const HT_RGB32*) {
-  Take(73, r, n, p);
+  Take(HT_ACTION_DC_POLYGON, r, n, p);
 }
 void DciPolygon(HT_Renderer_Data*, const HT_Rendition* r, int n, const HT_DCI_Point* p,
                 const HT_RGB32*) {
-  Take(75, r, n, p);
+  Take(HT_ACTION_DCI_POLYGON, r, n, p);
 }
 void Strip(HT_Renderer_Data*, const HT_Rendition* r, int n, const HT_DCI_Point* p) {
-  Take(13, r, n, p);
+  Take(HT_ACTION_DCI_POLYTRIANGLE, r, n, p);
 }
 
 class RoutinesTest : public VectorTest {
@@ -57,10 +57,10 @@ class RoutinesTest : public VectorTest {
     htctl::SetDrawMode(htctl::DrawMode::Decomposing);
     g_pieces.clear();
     g_refuse = false;
-    renderer->set_action(38, renderer.get(), reinterpret_cast<HT_Action_Function>(&Polyline), nullptr);
-    renderer->set_action(73, renderer.get(), reinterpret_cast<HT_Action_Function>(&DcPolygon), nullptr);
-    renderer->set_action(75, renderer.get(), reinterpret_cast<HT_Action_Function>(&DciPolygon), nullptr);
-    renderer->set_action(13, renderer.get(), reinterpret_cast<HT_Action_Function>(&Strip), nullptr);
+    renderer->set_action<HT_ACTION_DCI_POLYLINE>(renderer.get(), &Polyline, nullptr);
+    renderer->set_action<HT_ACTION_DC_POLYGON>(renderer.get(), &DcPolygon, nullptr);
+    renderer->set_action<HT_ACTION_DCI_POLYGON>(renderer.get(), &DciPolygon, nullptr);
+    renderer->set_action<HT_ACTION_DCI_POLYTRIANGLE>(renderer.get(), &Strip, nullptr);
     renderer->current_options().set_window_size({4000, 4000});
     renderer->current_options().set_pattern_scale(300.0f);  // 600 units an inch
   }
@@ -113,7 +113,7 @@ TEST_F(RoutinesTest, ClippedPolygonPiecesCoverPolygonAndClipOnAGrid) {
   HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 5, star.data(), nullptr);
   ASSERT_FALSE(g_pieces.empty());
   for (const Piece& p : g_pieces) {
-    EXPECT_EQ(p.action, 73);
+    EXPECT_EQ(p.action, HT_ACTION_DC_POLYGON);
     EXPECT_GE(p.x.size(), 3u);
     EXPECT_FALSE(p.clipped);
     EXPECT_EQ(p.pattern, 0);
@@ -147,7 +147,7 @@ TEST_F(RoutinesTest, UnclippedPolygonGoesBackWholeUpTo1024VerticesThenSwept) {
   rendition.modify().line_pattern = 5;
   HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 1024, p.data(), nullptr);
   ASSERT_EQ(g_pieces.size(), 1u);
-  EXPECT_EQ(g_pieces[0].action, 75);
+  EXPECT_EQ(g_pieces[0].action, HT_ACTION_DCI_POLYGON);
   EXPECT_EQ(g_pieces[0].pattern, 0);
   g_pieces.clear();
   HD_Standard_Draw_DCI_Polygon(renderer.get(), &rendition, 1025, p.data(), nullptr);
@@ -156,7 +156,7 @@ TEST_F(RoutinesTest, UnclippedPolygonGoesBackWholeUpTo1024VerticesThenSwept) {
   EXPECT_GT(g_pieces.size(), 1u);
   double pieces = 0;
   for (const Piece& q : g_pieces) {
-    EXPECT_EQ(q.action, 73);
+    EXPECT_EQ(q.action, HT_ACTION_DC_POLYGON);
     EXPECT_LE(q.x.size(), 512u);
     EXPECT_GT(Area(q), 0);  // counter-clockwise
     pieces += Area(q);
@@ -247,7 +247,7 @@ TEST_F(RoutinesTest, FlattenedArcStaysOnTheEllipse) {
   HD_Standard_Draw_DCI_Elliptical_Arc(renderer.get(), &rendition, &c, rx, ry, a0, a1, rot, nullptr);
   ASSERT_EQ(g_pieces.size(), 1u);
   const Piece& p = g_pieces[0];
-  EXPECT_EQ(p.action, 38);
+  EXPECT_EQ(p.action, HT_ACTION_DCI_POLYLINE);
   auto at = [&](double t) {
     return std::pair{c.x + rx * std::cos(t) * std::cos(rot) - ry * std::sin(t) * std::sin(rot),
                      c.y + rx * std::cos(t) * std::sin(rot) + ry * std::sin(t) * std::cos(rot)};
@@ -298,7 +298,7 @@ TEST_F(RoutinesTest, StrokeFillLinesUpOnMultiplesOfTheSpacing) {
   ASSERT_EQ(g_pieces.size(), 10u);
   for (std::size_t i = 0; i < g_pieces.size(); ++i) {
     const Piece& p = g_pieces[i];
-    EXPECT_EQ(p.action, 38);
+    EXPECT_EQ(p.action, HT_ACTION_DCI_POLYLINE);
     EXPECT_EQ(p.width, 7);
     EXPECT_EQ(p.pattern, 0);
     EXPECT_EQ(p.y, (std::vector<double>{10.0 * double(i), 10.0 * double(i)}));
@@ -400,7 +400,7 @@ TEST_F(RoutinesTest, ClippedWideLineIsOutlinedAndFilledInItsColour) {
   HD_Standard_Draw_DCI_Polyline(renderer.get(), &rendition, 3, line);
   ASSERT_FALSE(g_pieces.empty());
   for (const Piece& p : g_pieces) {
-    EXPECT_EQ(p.action, 73);
+    EXPECT_EQ(p.action, HT_ACTION_DC_POLYGON);
     EXPECT_EQ(p.line_color.r, 250);
   }
   // The band covers the line and its 10 units either side, not beyond.

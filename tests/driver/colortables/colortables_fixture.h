@@ -103,10 +103,10 @@ class ColourTablesTest : public writers_test::WriterTest {
     for (const zv::SettingDescriptor& d : zv::kSettingDescriptors)
       zv::DriverSettings[d.key] = d.hasDriverDefault ? d.driverDefault : 0;
     zv::DriverSettings[zv::SettingKey::ClipID] = 0x100;
-    zv::MediaTables = zv::MediaTableValues{};
+    zv::gMediaTables = zv::MediaTableValues{};
   }
   void TearDown() override {
-    zv::MediaTables = zv::MediaTableValues{};
+    zv::gMediaTables = zv::MediaTableValues{};
     zvwin::ResetForTests();
     std::error_code ignored;
     fs::remove_all(root, ignored);

@@ -30,7 +30,7 @@ class DownloadTest : public ColourTablesTest {
  protected:
   void SetUp() override {
     ColourTablesTest::SetUp();
-    zv::MediaTables.tempFolder = zvwin::FromUtf8(tempDir.string() + "/");
+    zv::gMediaTables.tempFolder = zvwin::FromUtf8(tempDir.string() + "/");
   }
   // Writes the six tables, each of its own size; a size of -1 leaves the
   // file out.

@@ -62,9 +62,9 @@ TEST_F(ColourTablesTest, QualitySetsOfferedListAndMatch) {
     EXPECT_EQ(Prepare(true, c.xRes), c.result);
     for (int row = 0; row < 3; ++row) {
       const auto at = static_cast<std::size_t>(row);
-      EXPECT_EQ(zv::MediaTables.quality.setPair(QualitySet::A, row), c.a[at]) << row;
-      EXPECT_EQ(zv::MediaTables.quality.setPair(QualitySet::B, row), c.b[at]) << row;
-      EXPECT_EQ(zv::MediaTables.quality.offered(row), c.offered[at]) << row;
+      EXPECT_EQ(zv::gMediaTables.quality.setPair(QualitySet::A, row), c.a[at]) << row;
+      EXPECT_EQ(zv::gMediaTables.quality.setPair(QualitySet::B, row), c.b[at]) << row;
+      EXPECT_EQ(zv::gMediaTables.quality.offered(row), c.offered[at]) << row;
     }
     EXPECT_EQ(S()[SettingKey::ClipRes], c.clipRes);
     const auto boxes = zvwin::TakeMessageBoxes();
@@ -355,7 +355,7 @@ TEST_F(ColourTablesTest, KeepsWhatTheJobNeedsLater) {
   S()[SettingKey::BrightCAD] = 1;
   S()[SettingKey::StrongColor] = 1;
   ASSERT_EQ(Prepare(), 1);
-  const zv::MediaTableValues& kept = zv::MediaTables;
+  const zv::MediaTableValues& kept = zv::gMediaTables;
   EXPECT_EQ(kept.brightnessRow, 4);
   EXPECT_EQ(kept.emphasis, 1);
   EXPECT_EQ(kept.mediaType, 7);
@@ -423,7 +423,7 @@ TEST_F(ColourTablesTest, AnEmptyEntryOrAnUnwritableFolderLeavesTheTableOut) {
   fs::current_path(root);
   EXPECT_EQ(Prepare(), 1);
   fs::current_path(here);
-  EXPECT_TRUE(zv::MediaTables.tempFolder.empty());
+  EXPECT_TRUE(zv::gMediaTables.tempFolder.empty());
   for (const Family& f : Families()) {
     EXPECT_FALSE(fs::exists(root / (std::string(f.stem) + ".dat"))) << f.stem;
     EXPECT_FALSE(fs::exists(tempDir / (std::string(f.stem) + ".tbl"))) << f.stem;

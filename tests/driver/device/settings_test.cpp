@@ -13,7 +13,7 @@ using devtest::DeviceTest;
 using zv::DriverSettings;
 using zv::SettingKey;
 
-std::string Name(SettingKey key) { return zvwin::ToUtf8(std::u16string(zv::SettingName(key))); }
+std::string Name(SettingKey key) { return zvwin::ToUtf8(std::u16string(zv::settingName(key))); }
 
 // A configuration that holds only the given items (nothing declared).
 htplot::PlotSetup Holding(std::vector<htplot::CustomOverride> items) {
@@ -45,7 +45,7 @@ TEST_F(DeviceTest, TheKeyTableAndItsDescriptors) {
       {SettingKey::Profile, 6, false},
   };
   for (const Domain& d : domains)
-    EXPECT_EQ(zv::InSettingDomain(d.key, d.value), d.inside) << Name(d.key) << " " << d.value;
+    EXPECT_EQ(zv::inSettingDomain(d.key, d.value), d.inside) << Name(d.key) << " " << d.value;
 }
 
 TEST_F(DeviceTest, EveryValueTheSampleDeclaresIsInsideItsDomain) {
@@ -53,7 +53,7 @@ TEST_F(DeviceTest, EveryValueTheSampleDeclaresIsInsideItsDomain) {
   HT_Smart_Pointer<HPGL2_Driver> d = DriverFor();
   for (int i = 0; i < zv::kSettingKeyCount; ++i) {
     const auto key = static_cast<SettingKey>(i);
-    EXPECT_TRUE(zv::InSettingDomain(key, DriverSettings[key])) << Name(key) << " " << DriverSettings[key];
+    EXPECT_TRUE(zv::inSettingDomain(key, DriverSettings[key])) << Name(key) << " " << DriverSettings[key];
   }
 }
 
@@ -239,7 +239,7 @@ TEST_F(DeviceTest, OutOfDomainValuesAreStoredAsRead) {
   EXPECT_EQ(DriverSettings[SettingKey::DryPage], 1000);
   EXPECT_EQ(DriverSettings[SettingKey::Device_ID], -5);
   EXPECT_EQ(DriverSettings[SettingKey::BrightCAD], 77);
-  EXPECT_FALSE(zv::InSettingDomain(SettingKey::DryPage, DriverSettings[SettingKey::DryPage]));
+  EXPECT_FALSE(zv::inSettingDomain(SettingKey::DryPage, DriverSettings[SettingKey::DryPage]));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(PictureTest, ThePortSeesOneOpenItsBlocksAndOneClose) {
   EXPECT_EQ(events.front().kind, htctl::PortEvent::Kind::Open);
   EXPECT_EQ(events.front().document, u"C:\\drawings\\plan.dwg");
   EXPECT_EQ(events.back().kind, htctl::PortEvent::Kind::Close);
-  const std::size_t block = zv::SendBlockSize(sent.size());
+  const std::size_t block = zv::sendBlockSize(sent.size());
   std::size_t total = 0;
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {
     ASSERT_EQ(events[i].kind, htctl::PortEvent::Kind::Write);
@@ -110,9 +110,9 @@ TEST_F(PictureTest, APortThatDoesNotOpenThrows104AndMakesNothing) {
 }
 
 TEST_F(PictureTest, RefusedJobsShowOneBoxAndSendNothing) {
-  const std::u16string_view warning = zv::tables::ThisBuildTables().message(
+  const std::u16string_view warning = zv::tables::thisBuildTables().message(
       zv::tables::Message::WarningCaption);
-  const std::u16string_view invalid = zv::tables::ThisBuildTables().message(
+  const std::u16string_view invalid = zv::tables::thisBuildTables().message(
       zv::tables::Message::InvalidSettingsCaption);
   int lockFd = -1;
   struct Case {
@@ -152,7 +152,7 @@ TEST_F(PictureTest, RefusedJobsShowOneBoxAndSendNothing) {
       {"lock name is a folder", [&] { fs::create_directories(temp / "Vemo.lck"); }, 0x100,
        std::u16string(warning)},
   };
-  zv::SetJobLockPatience(std::chrono::milliseconds(0));
+  zv::setJobLockPatience(std::chrono::milliseconds(0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(temp);
@@ -178,7 +178,7 @@ TEST_F(PictureTest, RefusedJobsShowOneBoxAndSendNothing) {
     }
     EXPECT_FALSE(fs::exists(temp / "created-through-the-link"));
   }
-  zv::SetJobLockPatience(zv::kJobLockPatience);
+  zv::setJobLockPatience(zv::kJobLockPatience);
 }
 
 TEST_F(PictureTest, AJobWaitsForAnotherJobOfTheUserThenRuns) {
@@ -206,8 +206,8 @@ TEST_F(PictureTest, AJobWaitsForAnotherJobOfTheUserThenRuns) {
 TEST_F(PictureTest, AnUnusablePageIsRefusedAtTheStart) {
   HT_Smart_Pointer<HPGL2_Driver> d = NewDriver();
   HT_Smart_Pointer<HT_Plotter_Definition> def =
-      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& def) {
-        def.get_plotter_configuration()->get_media_configuration()->set_printable_area(200, 10, 5,
+      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& plot) {
+        plot.get_plotter_configuration()->get_media_configuration()->set_printable_area(200, 10, 5,
                                                                                        290);
       });
   d->set_plotter_definition(def.get());
@@ -218,7 +218,7 @@ TEST_F(PictureTest, AnUnusablePageIsRefusedAtTheStart) {
   d->end_picture_all();
   const auto boxes = zvwin::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, zv::tables::ThisBuildTables().message(
+  EXPECT_EQ(boxes[0].caption, zv::tables::thisBuildTables().message(
                                   zv::tables::Message::InvalidSettingsCaption));
   EXPECT_FALSE(fs::exists(temp / "Vemo.dat"));
   EXPECT_EQ(ReadFile(port), "");
@@ -264,7 +264,7 @@ TEST_F(PictureTest, JobNamesFromDocumentNames) {
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(zv::JobNameOf(c.document), c.jobName);
+    EXPECT_EQ(zv::jobNameOf(c.document), c.jobName);
   }
 }
 
@@ -343,7 +343,7 @@ TEST_F(PictureTest, NamesAreCutOnCharactersInTheBuildsCharset) {
     SCOPED_TRACE(zvwin::ToUtf8(c.name));
     char field[40];
     std::memset(field, 0x55, sizeof field);
-    EXPECT_TRUE(zv::PutRecordName(b.jobNameCharset, b.ansiCodePage, c.name, field));
+    EXPECT_TRUE(zv::putRecordName(b.jobNameCharset, b.ansiCodePage, c.name, field));
     EXPECT_EQ(FieldBytes(field, ucs2), c.bytes);
     // Everything behind the name is zero: no stale bytes of the block.
     for (std::size_t i = c.bytes.size(); i < 40; ++i) EXPECT_EQ(field[i], 0) << i;
@@ -355,9 +355,9 @@ TEST_F(PictureTest, NamesAreCutOnCharactersInTheBuildsCharset) {
 
 TEST_F(PictureTest, AnAbortSendsWhatWasSpooledWithTheEndAndDropsTheRest) {
   HT_Smart_Pointer<HPGL2_Driver> d = Begin(SamplePlot());
-  zv::SpoolCommand(*d, u"PD1234,5678;");
+  zv::spoolCommand(*d, u"PD1234,5678;");
   d->abort_job();
-  zv::SpoolCommand(*d, u"PD8765,4321;");
+  zv::spoolCommand(*d, u"PD8765,4321;");
   d->end_picture_all();
   const std::string tokens = Tokens(ReadFile(port));
   EXPECT_TRUE(Contains(tokens, "HPGL PD 1234,5678\n")) << tokens;
@@ -411,7 +411,7 @@ TEST_F(PictureTest, WrapFailuresShowTheBoxAndSendNothing) {
   const std::uintmax_t spooled = fs::file_size(temp / "Vemo.dat");
   ASSERT_GT(wrapped, spooled);
   const std::u16string warning(
-      zv::tables::ThisBuildTables().message(zv::tables::Message::WarningCaption));
+      zv::tables::thisBuildTables().message(zv::tables::Message::WarningCaption));
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -495,7 +495,7 @@ TEST_F(PictureTest, ASpoolThatFillsTheDiskIsToldAtTheEndAndNotSent) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string picture(1 << 20, ';');
   d->write_spool(picture.data(), static_cast<int>(picture.size()));
-  std::fflush(zv::SpoolStream());
+  std::fflush(zv::spoolStream());
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
   std::signal(SIGXFSZ, oldSignal);
   EXPECT_EQ(d->m_output_failed, 1);
@@ -504,7 +504,7 @@ TEST_F(PictureTest, ASpoolThatFillsTheDiskIsToldAtTheEndAndNotSent) {
   const auto boxes = zvwin::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption,
-            zv::tables::ThisBuildTables().message(zv::tables::Message::WarningCaption));
+            zv::tables::thisBuildTables().message(zv::tables::Message::WarningCaption));
   EXPECT_EQ(ReadFile(port), "");
 }
 

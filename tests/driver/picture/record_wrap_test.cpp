@@ -126,7 +126,7 @@ TEST(RecordTest, TheRecordAsThePacketsCarryIt) {
     zv::RecordInputs in = BaseInputs();
     c.edit(in);
     OpenRecord rec;
-    zv::FillJobAttrRecord(rec.r, in);
+    zv::fillJobAttrRecord(rec.r, in);
     const auto lines = HeaderLines(rec.r);
     for (const auto& p : c.present) EXPECT_TRUE(Has(lines, p)) << p;
     for (const auto& a : c.absent) EXPECT_FALSE(HasPrefix(lines, a)) << a;
@@ -136,7 +136,7 @@ TEST(RecordTest, TheRecordAsThePacketsCarryIt) {
 // The job-information packet's entries of a record filled from `in`.
 std::vector<jobattr_test::InfoEntry> InfoOf(const zv::RecordInputs& in) {
   OpenRecord rec;
-  zv::FillJobAttrRecord(rec.r, in);
+  zv::fillJobAttrRecord(rec.r, in);
   std::uint32_t size = 0;
   (void)JTAXLib_CreateHeader(&rec.r, nullptr, &size);
   std::vector<std::uint8_t> bytes(size);
@@ -293,7 +293,7 @@ TEST_F(PictureTest, SendBlocksFollowTheFileSize) {
     HT_Smart_Pointer<HPGL2_Driver> d = DriverFor(SamplePlot());
     d->m_plotter_io->open({HT_String(u"x"), HT_String()});
     (void)htctl::TakePortEvents();
-    EXPECT_TRUE(zv::StreamJobFile(*d, zvtest::Wide(temp / "job.bin")));
+    EXPECT_TRUE(zv::streamJobFile(*d, zvtest::Wide(temp / "job.bin")));
     d->m_plotter_io->close();
     std::vector<unsigned long> writes;
     for (const auto& e : htctl::TakePortEvents())
@@ -311,7 +311,7 @@ TEST_F(PictureTest, APortThatRefusesABlockEndsTheSendButTheFileWasRead) {
   d->m_plotter_io->open({HT_String(u"x"), HT_String()});
   (void)htctl::TakePortEvents();
   htctl::SetPlotterWriteLimit(100);
-  EXPECT_TRUE(zv::StreamJobFile(*d, zvtest::Wide(temp / "job.bin")));
+  EXPECT_TRUE(zv::streamJobFile(*d, zvtest::Wide(temp / "job.bin")));
   htctl::SetPlotterWriteLimit(-1);
   d->m_plotter_io->close();
   std::vector<unsigned long> writes;
@@ -324,9 +324,9 @@ TEST_F(PictureTest, APortThatRefusesABlockEndsTheSendButTheFileWasRead) {
 TEST_F(PictureTest, AJobFileThatCannotBeReadIsNotSent) {
   HT_Smart_Pointer<HPGL2_Driver> d = DriverFor(SamplePlot());
   d->m_plotter_io->open({HT_String(u"x"), HT_String()});
-  EXPECT_FALSE(zv::StreamJobFile(*d, zvtest::Wide(temp / "missing.bin")));
+  EXPECT_FALSE(zv::streamJobFile(*d, zvtest::Wide(temp / "missing.bin")));
   fs::create_directories(temp / "folder.bin");
-  EXPECT_FALSE(zv::StreamJobFile(*d, zvtest::Wide(temp / "folder.bin")));
+  EXPECT_FALSE(zv::streamJobFile(*d, zvtest::Wide(temp / "folder.bin")));
   d->m_plotter_io->close();
   EXPECT_EQ(ReadFile(port), "");
 }
@@ -350,13 +350,13 @@ TEST_F(PictureTest, ACustomSizeGoesOutInWholeMillimetres) {
   // A size no row of the paper-size table names, 420.7 by 594.2 mm.
   HT_Smart_Pointer<HPGL2_Driver> d = NewDriver();
   HT_Smart_Pointer<HT_Plotter_Definition> def =
-      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& def) {
+      HostDefinition(SamplePlot(), [](HT_Plotter_Definition& plot) {
         HT_Media_Size size;
         size.name = HT_String(u"ZV_Banner");
         size.width_mm = 420.7f;
         size.height_mm = 594.2f;
-        def.get_plotter_capabilities()->get_media_capabilities()->add_media(size);
-        def.get_plotter_configuration()->get_media_configuration()->set_size_name(
+        plot.get_plotter_capabilities()->get_media_capabilities()->add_media(size);
+        plot.get_plotter_configuration()->get_media_configuration()->set_size_name(
             HT_String(u"ZV_Banner"));
       });
   d->set_plotter_definition(def.get());

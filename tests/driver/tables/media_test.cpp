@@ -43,7 +43,7 @@ TEST(FallbackMedia, TypeCodeGivesTheCategoryOfItsGroup) {
       {0, -1}, {1, -1}, {2, -1}, {5, -1}, {99, -1}, {255, -1}, {-1, -1},
       {INT_MAX, -1}, {INT_MIN, -1},
   };
-  for (const TypeCase& c : cases) EXPECT_EQ(MediaCategoryOfType(c.type), c.category) << c.type;
+  for (const TypeCase& c : cases) EXPECT_EQ(mediaCategoryOfType(c.type), c.category) << c.type;
 }
 
 TEST(FallbackMedia, TypeCodeSetsOfDifferentCategoriesDoNotOverlap) {
@@ -55,7 +55,7 @@ TEST(FallbackMedia, TypeCodeSetsOfDifferentCategoriesDoNotOverlap) {
       EXPECT_EQ(it->second, row.category) << "type " << type;
     }
   for (const auto& [type, category] : categoryOfType)
-    EXPECT_EQ(MediaCategoryOfType(type), category) << type;
+    EXPECT_EQ(mediaCategoryOfType(type), category) << type;
 }
 
 struct IdCase {
@@ -72,7 +72,7 @@ TEST(FallbackMedia, RowOfId) {
       {0, -1}, {0x109, -1}, {0x30E, -1}, {0x602, -1}, {0xC09, -1}, {0xF00, -1},
       {0xFFFF, -1}, {0xFFFFD001, -1}, {0x1D001, -1},
   };
-  for (const IdCase& c : cases) EXPECT_EQ(FallbackMediaRowOfId(c.id), c.row) << std::hex << c.id;
+  for (const IdCase& c : cases) EXPECT_EQ(fallbackMediaRowOfId(c.id), c.row) << std::hex << c.id;
 }
 
 class FallbackNames : public ::testing::TestWithParam<BuildIndex> {};

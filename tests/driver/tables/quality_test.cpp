@@ -9,7 +9,7 @@ namespace zv::tables {
 namespace {
 
 TEST(QualityWorkingSet, StartsWithTheTableValues) {
-  const QualityWorkingSet q = MakeQualityWorkingSet();
+  const QualityWorkingSet q = makeQualityWorkingSet();
   for (QualitySet s : {QualitySet::A, QualitySet::B}) {
     EXPECT_EQ(q.setPair(s, 0), (QualityPair{4, 1}));
     EXPECT_EQ(q.setPair(s, 1), (QualityPair{2, 1}));
@@ -47,20 +47,20 @@ TEST(QualityWorkingSet, AccessOutsideTheRowsWritesNothing) {
 
 TEST(QualityWorkingSet, DriverAndSettingsPagesCopiesAreIndependent) {
   // The driver prepares a job while the settings pages rebuild their list.
-  QualityWorkingSet driver = MakeQualityWorkingSet();
-  QualityWorkingSet pages = MakeQualityWorkingSet();
+  QualityWorkingSet driver = makeQualityWorkingSet();
+  QualityWorkingSet pages = makeQualityWorkingSet();
   driver.clear();
   ASSERT_TRUE(driver.setSetPair(QualitySet::B, 0, {4, 8}));
   ASSERT_TRUE(driver.setOffered(0, {4, 8}));
-  EXPECT_EQ(pages, MakeQualityWorkingSet());
+  EXPECT_EQ(pages, makeQualityWorkingSet());
 
   ASSERT_TRUE(pages.setSetPair(QualitySet::A, 2, {1, 2}));
   EXPECT_EQ(driver.setPair(QualitySet::A, 2), QualityPair{});
   EXPECT_EQ(driver.setPair(QualitySet::B, 0), (QualityPair{4, 8}));
 
   // A fresh copy never sees what either has written.
-  EXPECT_EQ(MakeQualityWorkingSet().setPair(QualitySet::B, 0), (QualityPair{4, 1}));
-  EXPECT_EQ(MakeQualityWorkingSet().offered(0), (QualityPair{1, 1}));
+  EXPECT_EQ(makeQualityWorkingSet().setPair(QualitySet::B, 0), (QualityPair{4, 1}));
+  EXPECT_EQ(makeQualityWorkingSet().offered(0), (QualityPair{1, 1}));
 }
 
 }  // namespace

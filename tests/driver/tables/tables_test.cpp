@@ -34,29 +34,29 @@ const OptionCase kOptionCases[] = {
 TEST(OptionTables, RowsCarryTheirCodes) {
   for (const OptionCase& c : kOptionCases) {
     SCOPED_TRACE(static_cast<int>(c.table));
-    ASSERT_EQ(OptionRowCount(c.table), static_cast<int>(c.codes.size()));
+    ASSERT_EQ(optionRowCount(c.table), static_cast<int>(c.codes.size()));
     for (std::size_t row = 0; row < c.codes.size(); ++row)
-      EXPECT_EQ(OptionCode(c.table, static_cast<int>(row)), c.codes[row]) << "row " << row;
+      EXPECT_EQ(optionCode(c.table, static_cast<int>(row)), c.codes[row]) << "row " << row;
   }
 }
 
 TEST(OptionTables, RowZeroOfDryingMarginAndCutIsThePrintersOwnSetting) {
   for (OptionTable t : {OptionTable::DryPage, OptionTable::DryScan, OptionTable::LeadMargin,
                         OptionTable::CutSpeed})
-    EXPECT_EQ(OptionCode(t, 0), 2);
+    EXPECT_EQ(optionCode(t, 0), 2);
 }
 
 TEST(OptionTables, RowOutsideSelectsNoRow) {
   for (const OptionCase& c : kOptionCases) {
     const int n = static_cast<int>(c.codes.size());
     for (int row : {-1, n, n + 1, INT_MAX, INT_MIN}) {
-      EXPECT_EQ(OptionCode(c.table, row), -1) << static_cast<int>(c.table) << " row " << row;
+      EXPECT_EQ(optionCode(c.table, row), -1) << static_cast<int>(c.table) << " row " << row;
       for (BuildIndex b : kAllBuilds) EXPECT_TRUE(Tables(b).optionText(c.table, row).empty());
     }
   }
   const auto unknown = static_cast<OptionTable>(kOptionTableCount);
-  EXPECT_EQ(OptionRowCount(unknown), 0);
-  EXPECT_EQ(OptionCode(unknown, 0), -1);
+  EXPECT_EQ(optionRowCount(unknown), 0);
+  EXPECT_EQ(optionCode(unknown, 0), -1);
   EXPECT_TRUE(Tables(BuildIndex::ja10).optionText(unknown, 0).empty());
 }
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(AllBuilds, PerBuild, ::testing::ValuesIn(kAllBuilds), t
 TEST_P(PerBuild, EveryOptionRowHasAText) {
   const Tables t(GetParam());
   for (const OptionCase& c : kOptionCases)
-    for (int row = 0; row < OptionRowCount(c.table); ++row)
+    for (int row = 0; row < optionRowCount(c.table); ++row)
       EXPECT_FALSE(t.optionText(c.table, row).empty()) << static_cast<int>(c.table) << " " << row;
   for (int row = 0; row < kQualityRows; ++row) {
     EXPECT_FALSE(t.qualityText(QualitySet::A, row).empty());
@@ -171,11 +171,11 @@ TEST(BuildRecords, PerBuildConstants) {
 }
 
 TEST(DeviceNames, OnlyRowZeroNamesAModel) {
-  EXPECT_EQ(DeviceModelName(0), u"qRT480");
-  EXPECT_EQ(MediaDbFileName(0), u"\\ZVMDB7AM.CIP");
+  EXPECT_EQ(deviceModelName(0), u"qRT480");
+  EXPECT_EQ(mediaDbFileName(0), u"\\ZVMDB7AM.CIP");
   for (int id : {1, 2, 3, 4, -1, INT_MAX, INT_MIN}) {
-    EXPECT_TRUE(DeviceModelName(id).empty()) << id;
-    EXPECT_TRUE(MediaDbFileName(id).empty()) << id;
+    EXPECT_TRUE(deviceModelName(id).empty()) << id;
+    EXPECT_TRUE(mediaDbFileName(id).empty()) << id;
   }
 }
 
@@ -184,22 +184,22 @@ TEST(DeviceNames, OnlyRowZeroNamesAModel) {
 TEST(SharedRules, DeviceRowOfASetting) {
   const std::pair<long long, int> cases[] = {
       {0, 0}, {3, 3}, {4, -1}, {-1, -1}, {LLONG_MAX, -1}, {LLONG_MIN, -1}, {0x100000000LL, -1}};
-  for (const auto& [setting, row] : cases) EXPECT_EQ(DeviceRowOf(setting), row) << setting;
+  for (const auto& [setting, row] : cases) EXPECT_EQ(deviceRowOf(setting), row) << setting;
 }
 
 TEST(SharedRules, QualitySetOfTheMediasFlags) {
   const std::pair<std::uint32_t, QualitySet> cases[] = {
       {0x0, QualitySet::A},     {0x1B, QualitySet::A},       {0x100, QualitySet::B},
       {0x11B, QualitySet::B},   {0xFFFFFEFF, QualitySet::A}, {0xFFFFFFFF, QualitySet::B}};
-  for (const auto& [flags, set] : cases) EXPECT_EQ(QualitySetOf(flags), set) << flags;
+  for (const auto& [flags, set] : cases) EXPECT_EQ(qualitySetOf(flags), set) << flags;
 }
 
 TEST(SharedRules, MediaDatabaseFormat) {
   const char known[4] = {'3', '.', '0', '\0'};
   const char others[][4] = {{'3', '.', '0', ' '}, {'3', '.', '1', '\0'}, {'2', '.', '0', '\0'},
                             {'\0', '\0', '\0', '\0'}};
-  EXPECT_TRUE(IsMediaDbFormat(known));
-  for (const auto& v : others) EXPECT_FALSE(IsMediaDbFormat(v)) << std::string(v, 4);
+  EXPECT_TRUE(isMediaDbFormat(known));
+  for (const auto& v : others) EXPECT_FALSE(isMediaDbFormat(v)) << std::string(v, 4);
 }
 
 // Texts that look odd but are the system's own and must stay as they are.

@@ -7,8 +7,8 @@
 namespace zv::tables {
 namespace {
 
-TEST(ThisBuildTables, FollowTheLinkedBuild) {
-  const Tables t = ThisBuildTables();
+TEST(thisBuildTables, FollowTheLinkedBuild) {
+  const Tables t = thisBuildTables();
   EXPECT_EQ(t.build(), BuildIndex::ru9);
   EXPECT_EQ(t.paperSizeCount(), 47);
   EXPECT_EQ(t.paperSizeCodeOf(u"JIS_B4"), 54);

@@ -36,12 +36,12 @@ std::string Formatted(const char16_t* format, int value) {
   return std::string(wide.begin(), wide.end());
 }
 
-TEST(FormatDecimal, GivesWhatTheFormatterGives) {
+TEST(formatDecimal, GivesWhatTheFormatterGives) {
   std::vector<int> values = Arguments();
   for (int v = -70000; v <= 70000; ++v) values.push_back(v);
   for (int v : values) {
     std::array<char, zv::kDecimalIntChars> out{};
-    const int n = zv::FormatDecimal(v, out);
+    const int n = zv::formatDecimal(v, out);
     ASSERT_EQ(std::string(out.data(), static_cast<std::size_t>(n)), Formatted(u"%d", v)) << v;
   }
 }
@@ -60,7 +60,7 @@ class AsciiCommandTest : public WriterTest {
   // What the formatter writes through the device for the same command.
   std::string reference(const char16_t* format, auto... args) {
     (void)spool.take();
-    zv::SpoolCommandF(*device, format, args...);
+    zv::spoolCommandF(*device, format, args...);
     return spool.take();
   }
 };
@@ -128,8 +128,8 @@ TEST_F(AsciiCommandTest, EncodedMovesGiveTheFormattedPrefixAndTheNumbers) {
                                    up ? u"<" : u"", u"=");
               std::array<char, zv::hpgl2::kPeNumberBytes> number{};
               for (int n : {v, ~v}) {
-                const int count = seven ? zv::hpgl2::EncodePe7(n, number)
-                                        : zv::hpgl2::EncodePe8(n, number);
+                const int count = seven ? zv::hpgl2::encodePe7(n, number)
+                                        : zv::hpgl2::encodePe8(n, number);
                 expected.append(number.data(), static_cast<std::size_t>(count));
               }
             }

@@ -52,21 +52,21 @@ TEST_F(JobHeaderTest, MediaSourceCodes) {
     PlotConfig s;
     s.source = name;
     use(s);
-    zv::PageSetup.MediaSourceCode = 9;
+    zv::gPageSetup.MediaSourceCode = 9;
     device->read_media_source_code();
-    EXPECT_EQ(zv::PageSetup.MediaSourceCode, code);
+    EXPECT_EQ(zv::gPageSetup.MediaSourceCode, code);
   }
   PlotConfig none;
   none.media = false;
   use(none);
-  zv::PageSetup.MediaSourceCode = 9;
+  zv::gPageSetup.MediaSourceCode = 9;
   device->read_media_source_code();
-  EXPECT_EQ(zv::PageSetup.MediaSourceCode, 0);
+  EXPECT_EQ(zv::gPageSetup.MediaSourceCode, 0);
 }
 
 // The row of the paper table with this key, as the build names it.
 std::u16string PaperNameOf(std::u16string_view key) {
-  const zv::tables::Tables t = zv::tables::ThisBuildTables();
+  const zv::tables::Tables t = zv::tables::thisBuildTables();
   for (int row = 0; row < t.paperSizeCount(); ++row)
     if (t.paperSizeKey(row) == key) return std::u16string(t.paperSizeName(row));
   ADD_FAILURE() << "no paper row";
@@ -91,15 +91,15 @@ TEST_F(JobHeaderTest, PaperSizeCodes) {
     PlotConfig s;
     s.size = name;
     use(s);
-    zv::PageSetup.PaperSizeCode = 9;
+    zv::gPageSetup.PaperSizeCode = 9;
     device->lookup_media_size_code();
-    EXPECT_EQ(zv::PageSetup.PaperSizeCode, code);
+    EXPECT_EQ(zv::gPageSetup.PaperSizeCode, code);
   }
   PlotConfig none;
   none.media = false;
   use(none);
   device->lookup_media_size_code();
-  EXPECT_EQ(zv::PageSetup.PaperSizeCode, -1);
+  EXPECT_EQ(zv::gPageSetup.PaperSizeCode, -1);
 }
 
 TEST_F(JobHeaderTest, MediaOptionFlag) {
@@ -109,14 +109,14 @@ TEST_F(JobHeaderTest, MediaOptionFlag) {
     s.settings.option = option;
     use(s);
     device->read_media_option_flag();
-    EXPECT_EQ(zv::PageSetup.MediaOptionFlag, flag) << option;
+    EXPECT_EQ(zv::gPageSetup.MediaOptionFlag, flag) << option;
   }
   PlotConfig none;
   none.media = false;
   use(none);
-  zv::PageSetup.MediaOptionFlag = 0;
+  zv::gPageSetup.MediaOptionFlag = 0;
   device->read_media_option_flag();
-  EXPECT_EQ(zv::PageSetup.MediaOptionFlag, 1);
+  EXPECT_EQ(zv::gPageSetup.MediaOptionFlag, 1);
 }
 
 TEST_F(JobHeaderTest, PlotSetupOfA4AndA0) {
@@ -155,8 +155,8 @@ TEST_F(JobHeaderTest, PlotSetupOfA4AndA0) {
       device->write_plot_setup();
       EXPECT_EQ(spool.take(), c.bytes);
       EXPECT_EQ(device->m_rotated, c.rotated);
-      EXPECT_EQ(zv::PageSetup.MediaWidthMm, c.widthMm);
-      EXPECT_EQ(zv::PageSetup.MediaHeightMm, c.heightMm);
+      EXPECT_EQ(zv::gPageSetup.MediaWidthMm, c.widthMm);
+      EXPECT_EQ(zv::gPageSetup.MediaHeightMm, c.heightMm);
     }
   }
 }
@@ -276,9 +276,9 @@ TEST_F(JobHeaderTest, TheSamplePrinterThroughThePlotSetUp) {
     device->read_output_color_flags();
     device->write_job_header();
     device->write_plot_setup();
-    EXPECT_EQ(zv::PageSetup.MediaSourceCode, c.sourceCode);
-    EXPECT_EQ(zv::PageSetup.MediaOptionFlag, c.optionFlag);
-    EXPECT_EQ(zv::PageSetup.PaperSizeCode, c.paperCode);
+    EXPECT_EQ(zv::gPageSetup.MediaSourceCode, c.sourceCode);
+    EXPECT_EQ(zv::gPageSetup.MediaOptionFlag, c.optionFlag);
+    EXPECT_EQ(zv::gPageSetup.PaperSizeCode, c.paperCode);
     EXPECT_EQ(device->m_rotated, c.rotated);
     EXPECT_EQ(device->m_color_output, c.colourOutput);
     const std::string job = spool.take();

@@ -19,12 +19,12 @@ std::span<const std::uint8_t> BytesOf(const std::string& s) {
 
 std::string Pe7(int v) {
   std::array<char, zv::hpgl2::kPeNumberBytes> out{};
-  const int n = zv::hpgl2::EncodePe7(v, out);
+  const int n = zv::hpgl2::encodePe7(v, out);
   return std::string(out.data(), static_cast<std::size_t>(n));
 }
 std::string Pe8(int v) {
   std::array<char, zv::hpgl2::kPeNumberBytes> out{};
-  const int n = zv::hpgl2::EncodePe8(v, out);
+  const int n = zv::hpgl2::encodePe8(v, out);
   return std::string(out.data(), static_cast<std::size_t>(n));
 }
 

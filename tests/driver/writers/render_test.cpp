@@ -142,8 +142,8 @@ TEST_F(RenderTest, EveryFormDrawsTheSameFiguresWithinThePage) {
     EXPECT_NE(pixels->find_first_not_of('\0'), std::string::npos) << "nothing drawn";
     if (!reference) reference = drawn.bitmap;
     EXPECT_TRUE(drawn.bitmap == *reference) << "differs from the plain form";
-    const double W = static_cast<double>(zv::PageSetup.PlotWidth);
-    const double H = static_cast<double>(zv::PageSetup.PlotHeight);
+    const double W = static_cast<double>(zv::gPageSetup.PlotWidth);
+    const double H = static_cast<double>(zv::gPageSetup.PlotHeight);
     EXPECT_GE(drawn.range[0], 0);
     EXPECT_GE(drawn.range[1], 0);
     EXPECT_LE(drawn.range[2], W);

@@ -119,12 +119,12 @@ TEST(SpoolFailure, AFailedWriteSetsBothFlags) {
   for (std::FILE* stream : {static_cast<std::FILE*>(nullptr), readOnly}) {
     SCOPED_TRACE(stream ? "read-only stream" : "no stream");
     HT_Smart_Pointer<TestDevice> device(new TestDevice);
-    zv::SetSpoolStream(stream);
+    zv::setSpoolStream(stream);
     EXPECT_EQ(device->write_spool("abc", 3), 0);
     EXPECT_EQ(device->m_output_suppressed, 1);
     EXPECT_EQ(device->m_output_failed, 1);
   }
-  zv::SetSpoolStream(nullptr);
+  zv::setSpoolStream(nullptr);
   std::fclose(readOnly);
   std::remove(path.c_str());
 }
@@ -150,9 +150,9 @@ TEST(SpoolHelpers, WritesAndLengths) {
 // A command's text reaches the spool as its code-page-1252 copy, and never
 // more bytes than the copy has.
 TEST_F(WriterTest, CommandTextIsItsCodePage1252Copy) {
-  zv::SpoolCommand(*device, u"SP1");
-  zv::SpoolCommand(*device, u"Caf\u00e9");
-  zv::SpoolCommand(*device, u"\U0001F600");  // two units, one replacement byte
+  zv::spoolCommand(*device, u"SP1");
+  zv::spoolCommand(*device, u"Caf\u00e9");
+  zv::spoolCommand(*device, u"\U0001F600");  // two units, one replacement byte
   EXPECT_EQ(spool.all(), "SP1Caf\xe9?");
 }
 
@@ -165,8 +165,8 @@ TEST(NarrowCopy, ShortcutAgreesWithTheConversion) {
       SCOPED_TRACE(std::to_string(cp) + " " + std::to_string(static_cast<unsigned>(c)));
       const std::u16string one(1, static_cast<char16_t>(c));
       const std::u16string inside = u"PA" + one + u"0,0";
-      EXPECT_EQ(zv::NarrowCopy(one, cp).view(), zv::NarrowCopyReference(one, cp));
-      EXPECT_EQ(zv::NarrowCopy(inside, cp).view(), zv::NarrowCopyReference(inside, cp));
+      EXPECT_EQ(zv::NarrowCopy(one, cp).view(), zv::narrowCopyReference(one, cp));
+      EXPECT_EQ(zv::NarrowCopy(inside, cp).view(), zv::narrowCopyReference(inside, cp));
     }
   }
 }
@@ -177,7 +177,7 @@ TEST(NarrowCopy, LongTextsLeaveTheInlineBuffer) {
       const std::u16string text(n, c);
       const zv::NarrowCopy copy(text);
       EXPECT_EQ(copy.size(), n);
-      EXPECT_EQ(copy.view(), zv::NarrowCopyReference(text));
+      EXPECT_EQ(copy.view(), zv::narrowCopyReference(text));
       EXPECT_EQ(copy.c_str()[n], '\0');
     }
   }

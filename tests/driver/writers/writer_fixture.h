@@ -26,9 +26,9 @@ class TestDevice : public HPGL2_Driver {
 // The spool file of a job, in memory.
 class MemorySpool {
  public:
-  MemorySpool() : m_stream(open_memstream(&m_buffer, &m_size)) { zv::SetSpoolStream(m_stream); }
+  MemorySpool() : m_stream(open_memstream(&m_buffer, &m_size)) { zv::setSpoolStream(m_stream); }
   ~MemorySpool() {
-    zv::SetSpoolStream(nullptr);
+    zv::setSpoolStream(nullptr);
     if (m_stream) std::fclose(m_stream);
     std::free(m_buffer);
   }

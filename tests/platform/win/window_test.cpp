@@ -739,7 +739,7 @@ TEST_F(UiTest, GetKeyboardStateSeesAltWhileTheLetterIsHandled) {
   zvwin::SetMessageFilter(previous);
   EXPECT_TRUE(contains(log(), "alt down s down"));
   EXPECT_EQ(after[VK_MENU] & 0x80, 0);
-  EXPECT_EQ(after['S'] & 0x80, 0);
+  EXPECT_EQ(after[static_cast<unsigned char>('S')] & 0x80, 0);
 }
 
 }  // namespace

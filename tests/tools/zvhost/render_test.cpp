@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"A4_printer_scales", "media \"ISO_A4\" source \"P0\"", "3 3 50",
                  "int Optional_RTL_Cmds_Supported = 17|int Optional_RTL_Cmds_Supported = 81",
                  false}),
-    [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PageCase>& testCase) { return std::string(testCase.param.name); });
 
 // ---- the whole sample -------------------------------------------------------------
 

@@ -150,8 +150,8 @@ TEST_F(MediaListsTest, PriorityEntriesOfEachOptimisationMask) {
         {[&](HWND page) {
            EXPECT_EQ(ComboTexts(page, 141), c.entries);
            EXPECT_EQ(Enabled(page, 141), !c.entries.empty());
-           EXPECT_EQ(g_settings.priorityDefault, c.priorityDefault);
-           EXPECT_EQ(g_settings.lineArtOffered, c.lineArt);
+           EXPECT_EQ(gSettings.priorityDefault, c.priorityDefault);
+           EXPECT_EQ(gSettings.lineArtOffered, c.lineArt);
            EXPECT_EQ(zv::ui::priorityKinds, c.kinds);
            EXPECT_EQ(zv::ui::priorityCount, c.count);
          },
@@ -172,7 +172,7 @@ TEST(PrintModeMatch, ResolutionCodeAgainstTheConfiguredResolution) {
                         {0, 600, false}, {3, 300, false}, {1, 360, false}, {2, 360, false},
                         {0, 0, true},    {1, 0, true},    {2, 0, true},    {3, 0, true}};
   for (const Case& c : cases)
-    EXPECT_EQ(zv::ui::PrintModeMatchesResolution(c.code, c.xRes), c.matches)
+    EXPECT_EQ(zv::ui::printModeMatchesResolution(c.code, c.xRes), c.matches)
         << c.code << " at " << c.xRes;
 }
 
@@ -219,7 +219,7 @@ TEST_F(MediaListsTest, NoQualityAtTheConfiguredResolution) {
          EXPECT_TRUE(ComboTexts(page, 142).empty());
          EXPECT_FALSE(Enabled(page, 142));
          EXPECT_FALSE(Enabled(page, 1070));
-         zv::ui::g_ui_quality.clear();
+         zv::ui::gUiQuality.clear();
          answer = zv::ui::FillQualityList(*CWnd::FromHandle(page), u"error");
        },
        Ok()});
@@ -290,7 +290,7 @@ TEST_F(MediaListsTest, EconomyWithAQualityOutsideTheRows) {
     int answer = 1;
     Run(Stored({{SettingKey::ClipOptMode, 2}, {SettingKey::PrintEco, 1}}), db,
         {[&](HWND page) {
-           g_settings[SettingKey::PrintQuality] = static_cast<std::int32_t>(quality);
+           gSettings[SettingKey::PrintQuality] = static_cast<std::int32_t>(quality);
            answer = zv::ui::UpdateEconomyCheck(*CWnd::FromHandle(page), u"error");
            EXPECT_FALSE(Enabled(page, 1001));
          },

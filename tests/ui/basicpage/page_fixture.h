@@ -16,7 +16,7 @@
 namespace pagetest {
 
 using zv::SettingKey;
-using zv::ui::g_settings;
+using zv::ui::gSettings;
 
 // A database of the sample printer's file with the given media statements.
 inline std::string Database(const std::string& media, const std::string& format = "3.0") {
@@ -85,7 +85,7 @@ class BasicPageTest : public uitest::UiTest {
       wrapped.push_back([t](HWND sheet) { t(zvwin::ActivePage(sheet)); });
     uitest::TurnUser user(wrapped);
     CWnd parent;
-    const INT_PTR result = zv::ui::RunCustomSheet(*def, parent, u"Custom");
+    const INT_PTR result = zv::ui::runCustomSheet(*def, parent, u"Custom");
     finished = user.Finished();
     return result;
   }
@@ -105,12 +105,12 @@ inline uitest::Config Stored(std::vector<std::pair<SettingKey, long>> values, in
   c.xRes = xRes;
   c.source = std::move(source);
   for (SettingKey key : zv::ui::kLoadOrder) {
-    long value = zv::ui::UiDefault(key);
+    long value = zv::ui::uiDefault(key);
     if (key == SettingKey::CartrigeOpt) value = colour;  // no colour-mode correction
     for (const auto& [k, v] : values)
       if (k == key) value = v;
-    c.declared.emplace_back(zv::SettingName(key));
-    c.items.push_back({zv::SettingName(key), value});
+    c.declared.emplace_back(zv::settingName(key));
+    c.items.push_back({zv::settingName(key), value});
   }
   return c;
 }

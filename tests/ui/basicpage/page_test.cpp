@@ -109,7 +109,7 @@ TEST_F(BasicPageSessionTest, OpeningWithStoredValuesFoundAndNotFound) {
     int slider = -1;
     Run(Stored(c.stored), kTwoPapers, {[&](HWND page) { slider = SliderPos(page); }, Ok()});
     for (const auto& [key, value] : c.written)
-      EXPECT_EQ(Written(key), value) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(Written(key), value) << zvwin::ToUtf8(zv::settingName(key));
     if (std::string(c.name) == "not found") {
       EXPECT_EQ(slider, 4);  // 7 shown at the bright end
     }
@@ -140,7 +140,7 @@ TEST_F(BasicPageSessionTest, PaperChange) {
          Ok()});
     for (SettingKey key : {SettingKey::PaperHeadEdge, SettingKey::DryScan, SettingKey::DryPage,
                            SettingKey::SaftyLead, SettingKey::CutSpeed})
-      EXPECT_EQ(Written(key), 0) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(Written(key), 0) << zvwin::ToUtf8(zv::settingName(key));
     EXPECT_EQ(Written(SettingKey::Paper_Kind), 1);
     EXPECT_EQ(Written(SettingKey::ClipID), 0x300);
     EXPECT_EQ(Written(SettingKey::PriorityPicture), 1);
@@ -248,9 +248,9 @@ TEST_F(BasicPageSessionTest, ColourDependentControls) {
     EXPECT_TRUE(finished);
     for (SettingKey key : {SettingKey::BrightColor, SettingKey::BrightCAD, SettingKey::BrightMono,
                            SettingKey::BrightBkink})
-      EXPECT_EQ(Written(key), key == c.bright ? 4 : 2) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(Written(key), key == c.bright ? 4 : 2) << zvwin::ToUtf8(zv::settingName(key));
     for (SettingKey key : {SettingKey::StrongColor, SettingKey::StrongCAD})
-      EXPECT_EQ(Written(key), key == c.strong ? 1 : 0) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(Written(key), key == c.strong ? 1 : 0) << zvwin::ToUtf8(zv::settingName(key));
   }
 }
 
@@ -289,7 +289,7 @@ TEST_F(BasicPageSessionTest, RestoreDefaults) {
         {SettingKey::CutSpeed, 0},      {SettingKey::BoxMode, 0},      {SettingKey::BoxID, 1},
         {SettingKey::SavePrint, 0}};
     for (const auto& [key, value] : expected)
-      EXPECT_EQ(Written(key), value) << zvwin::ToUtf8(zv::SettingName(key));
+      EXPECT_EQ(Written(key), value) << zvwin::ToUtf8(zv::settingName(key));
   }
 }
 

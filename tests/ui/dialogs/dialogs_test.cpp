@@ -91,7 +91,7 @@ TEST_F(DialogsTest, TreeGroupsThePapersByCategory) {
   // Every category but 4, one paper of none, in an order the tree regroups.
   zv::ui::MediaList = {{0, 8, "S"}, {1, 0, "P1"}, {2, 2, "F"}, {3, -1, "None"}, {4, 7, "O"},
                        {5, 0, "P2"}, {6, 1, "C"},  {7, 3, "A"},  {8, 5, "Film"},  {9, 6, "Pop"}};
-  g_settings[SettingKey::Paper_Kind] = 5;
+  gSettings[SettingKey::Paper_Kind] = 5;
   std::vector<TreeNode> tree;
   EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) {
                                             tree = TreeOf(d);
@@ -126,7 +126,7 @@ TEST_F(DialogsTest, TreeGroupsThePapersByCategory) {
 TEST_F(DialogsTest, NodeTableGrowsWithTheList) {
   // More papers than any fixed table would hold; the last one is the page's.
   for (int i = 0; i < 300; ++i) zv::ui::MediaList.push_back({i, i % 2 == 0 ? 5 : 1, "M" + std::to_string(i)});
-  g_settings[SettingKey::Paper_Kind] = 299;
+  gSettings[SettingKey::Paper_Kind] = 299;
   std::vector<TreeNode> opened, restored;
   EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) { opened = TreeOf(d); }), Click(1035),
                                           Top([&](HWND d) { restored = TreeOf(d); }), Click(IDOK)}),
@@ -152,9 +152,9 @@ TEST_F(DialogsTest, TreeWithoutPapers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     zv::ui::MediaList = c.list;
-    g_settings[SettingKey::Paper_Kind] = 0;
-    g_settings.detailDryPage = 4;
-    g_settings.detailCutSpeed = 2;
+    gSettings[SettingKey::Paper_Kind] = 0;
+    gSettings.detailDryPage = 4;
+    gSettings.detailCutSpeed = 2;
     std::vector<TreeNode> before, after;
     // Restore defaults finds no paper to select: the root stays selected,
     // the values still go back to the printer's own.
@@ -169,19 +169,19 @@ TEST_F(DialogsTest, TreeWithoutPapers) {
     const std::vector<TreeNode> root = {{0, u"用紙の種類", -1, true, true, true}};
     EXPECT_EQ(before, root);
     EXPECT_EQ(after, root);
-    EXPECT_EQ(g_settings.detailDryPage, 0);
-    EXPECT_EQ(g_settings.detailCutSpeed, 0);
+    EXPECT_EQ(gSettings.detailDryPage, 0);
+    EXPECT_EQ(gSettings.detailCutSpeed, 0);
     EXPECT_EQ(g_chosen_paper, 0);
   }
 }
 
 TEST_F(DialogsTest, DetailCombosShowTheTablesAndOutOfRangeValues) {
   zv::ui::MediaList = {{0, 0, "P"}};
-  g_settings.detailDryPage = 8;
-  g_settings.detailDryScan = 7;  // one past the table
-  g_settings.detailSaftyLead = -1;
-  g_settings.detailCutSpeed = 3;
-  g_settings.detailPaperHeadEdge = 1;
+  gSettings.detailDryPage = 8;
+  gSettings.detailDryScan = 7;  // one past the table
+  gSettings.detailSaftyLead = -1;
+  gSettings.detailCutSpeed = 3;
+  gSettings.detailPaperHeadEdge = 1;
   EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) {
                                             EXPECT_EQ(ComboTexts(d, 1008).size(), 9u);
                                             EXPECT_EQ(ComboTexts(d, 1008)[8], u"60分");
@@ -206,8 +206,8 @@ TEST_F(DialogsTest, DetailCombosShowTheTablesAndOutOfRangeValues) {
                                           Click(IDOK)}),
             IDOK);
   // Untouched, a value outside its list stays as it was.
-  EXPECT_EQ(g_settings.detailDryScan, 7);
-  EXPECT_EQ(g_settings.detailSaftyLead, -1);
+  EXPECT_EQ(gSettings.detailDryScan, 7);
+  EXPECT_EQ(gSettings.detailSaftyLead, -1);
 }
 
 TEST_F(DialogsTest, SelectedItemKeepsAGreyBackgroundWithoutTheFocus) {

@@ -193,7 +193,7 @@ inline constexpr std::array<std::uint8_t, 47> kHost9PaperRows{
     32, 38, 39, 40, 42, 41, 43, 44, 45, 46, 47, 48, 49, 50, 51};
 
 // The rows of a host version's table (9 or 10).
-[[nodiscard]] constexpr std::span<const std::uint8_t> PaperRowsOfHost(int hostVersion) {
+[[nodiscard]] constexpr std::span<const std::uint8_t> paperRowsOfHost(int hostVersion) {
   if (hostVersion == 10) return kHost10PaperRows;
   return kHost9PaperRows;
 }

@@ -6,7 +6,7 @@
 // empty text, code -1 or "not found" (-1), never memory outside the table.
 //
 // Texts are per build. Tables(build) gives the view of any build (tests look
-// at all eight side by side); a plug-in module uses ThisBuildTables(). Narrow
+// at all eight side by side); a plug-in module uses thisBuildTables(). Narrow
 // texts are bytes in the build's ANSI code page, wide texts UTF-16; the
 // storage behind every returned view is NUL-terminated.
 //
@@ -28,28 +28,28 @@ enum class QualitySet : int { A = 0, B = 1 };
 // Build-independent numbers -------------------------------------------------
 
 // Rows of an option table; 0 for an unknown table.
-[[nodiscard]] int OptionRowCount(OptionTable table);
+[[nodiscard]] int optionRowCount(OptionTable table);
 // The value or printer code of a row; -1 outside the table.
-[[nodiscard]] std::int32_t OptionCode(OptionTable table, int row);
+[[nodiscard]] std::int32_t optionCode(OptionTable table, int row);
 
 // Model and media-database file name of a device row (wide, "qRT480" and
 // "\ZVMDB7AM.CIP" for row 0); empty for rows 1 to 3 and outside the table.
-[[nodiscard]] std::u16string_view DeviceModelName(int deviceId);
-[[nodiscard]] std::u16string_view MediaDbFileName(int deviceId);
+[[nodiscard]] std::u16string_view deviceModelName(int deviceId);
+[[nodiscard]] std::u16string_view mediaDbFileName(int deviceId);
 
 // Category (0..8) of the first fallback row whose type codes hold the media
 // type; -1 when no row does.
-[[nodiscard]] int MediaCategoryOfType(std::int32_t mediaType);
+[[nodiscard]] int mediaCategoryOfType(std::int32_t mediaType);
 // Row of the fallback media table with this media id (the database's
 // unsigned 16-bit id); -1 when none.
-[[nodiscard]] int FallbackMediaRowOfId(std::uint32_t mediaId);
+[[nodiscard]] int fallbackMediaRowOfId(std::uint32_t mediaId);
 
 // Rules the plug-in, the driver and the settings pages agree on -------------
 
 // The media database format this driver reads, as the database's info gives
 // it (four bytes, the NUL included).
 inline constexpr char kMediaDbFormat[4] = {'3', '.', '0', '\0'};
-[[nodiscard]] constexpr bool IsMediaDbFormat(const char (&version)[4]) {
+[[nodiscard]] constexpr bool isMediaDbFormat(const char (&version)[4]) {
   for (std::size_t i = 0; i < sizeof kMediaDbFormat; ++i)
     if (version[i] != kMediaDbFormat[i]) return false;
   return true;
@@ -57,13 +57,13 @@ inline constexpr char kMediaDbFormat[4] = {'3', '.', '0', '\0'};
 
 // The device row a Device_ID setting names; -1 (no model, no database)
 // outside the table.
-[[nodiscard]] constexpr int DeviceRowOf(long long deviceId) {
+[[nodiscard]] constexpr int deviceRowOf(long long deviceId) {
   return deviceId >= 0 && deviceId < kDeviceRows ? static_cast<int>(deviceId) : -1;
 }
 
 // A media's quality flags with this bit take their levels from set B.
 inline constexpr std::uint32_t kQualityFlagSetB = 0x100;
-[[nodiscard]] constexpr QualitySet QualitySetOf(std::uint32_t qualityFlags) {
+[[nodiscard]] constexpr QualitySet qualitySetOf(std::uint32_t qualityFlags) {
   return (qualityFlags & kQualityFlagSetB) != 0 ? QualitySet::B : QualitySet::A;
 }
 
@@ -109,13 +109,13 @@ class Tables {
 };
 
 // The tables of the build this module belongs to.
-[[nodiscard]] inline Tables ThisBuildTables() { return Tables(ThisBuild().index); }
+[[nodiscard]] inline Tables thisBuildTables() { return Tables(ThisBuild().index); }
 
 // Working storage of the quality levels ------------------------------------
 
 // The pairs of both quality sets and the offered-quality list
 // (`qualityPairs`). A new set (default-constructed, or from
-// MakeQualityWorkingSet()) holds the starting values; the driver and the
+// makeQualityWorkingSet()) holds the starting values; the driver and the
 // settings pages each keep their own and never share it.
 class QualityWorkingSet {
  public:
@@ -143,6 +143,6 @@ class QualityWorkingSet {
 };
 
 // A new working set with the starting values of the tables.
-[[nodiscard]] QualityWorkingSet MakeQualityWorkingSet();
+[[nodiscard]] QualityWorkingSet makeQualityWorkingSet();
 
 }  // namespace zv::tables

@@ -38,10 +38,10 @@ extern int priorityKinds;
 
 // The settings pages' own quality pairs (both quality sets and the offered
 // list, `qualityPairs`); the driver keeps its own.
-extern tables::QualityWorkingSet g_ui_quality;
+extern tables::QualityWorkingSet gUiQuality;
 
 // Set once a builder has shown the database failure and ended the sheet.
-extern bool g_lists_failed;
+extern bool gListsFailed;
 
 // A media database loaded for one builder, freed with the object.
 class LoadedMediaDb {
@@ -59,23 +59,23 @@ class LoadedMediaDb {
 };
 
 // The paper's media id, from ClipID's low 16 bits.
-[[nodiscard]] constexpr std::uint16_t MediaIdOf(std::int32_t clipId) {
+[[nodiscard]] constexpr std::uint16_t mediaIdOf(std::int32_t clipId) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(clipId) & 0xFFFFu);
 }
 // The combo's item data and ClipID of a media id: sign-extended from 16 bits.
-[[nodiscard]] constexpr std::int32_t ClipIdOf(std::uint16_t mediaId) {
+[[nodiscard]] constexpr std::int32_t clipIdOf(std::uint16_t mediaId) {
   return static_cast<std::int16_t>(mediaId);
 }
 
 // The media-source rule of the paper list: source 0 (or less) lists papers
 // with one of the support bits 0x100..0x800, source 1 those with 0x80,
 // 0x1000 or 0x2000, any other source none.
-[[nodiscard]] bool SourceOffersMedia(std::int32_t mediaSourceCode, std::uint16_t supportMask);
+[[nodiscard]] bool sourceOffersMedia(std::int32_t mediaSourceCode, std::uint16_t supportMask);
 
 // Whether a print mode whose resolution code is `code` prints at the
 // configured x resolution: code 1 at 300 dpi, code 2 at 600 dpi, and every
 // code when no resolution is configured (0).
-[[nodiscard]] bool PrintModeMatchesResolution(std::uint16_t code, float configuredResolution);
+[[nodiscard]] bool printModeMatchesResolution(std::uint16_t code, float configuredResolution);
 
 // Marks, in both quality sets of the pages' own pairs, the rows that the
 // paper ClipID offers at the configured resolution (the last matching entry
@@ -84,21 +84,21 @@ class LoadedMediaDb {
 
 // A narrow text of the build's tables (its ANSI code page) as a control
 // shows it; empty when it does not convert.
-[[nodiscard]] std::u16string WideOfBuildText(std::string_view narrow);
+[[nodiscard]] std::u16string wideOfBuildText(std::string_view narrow);
 
 // The page's control `id` as a combo box (null when the page has none), and
 // its enabling; a control the page lacks is left alone.
-[[nodiscard]] CComboBox* ComboOf(CWnd& page, int id);
-void EnableControl(CWnd& page, int id, bool enable);
+[[nodiscard]] CComboBox* comboOf(CWnd& page, int id);
+void enableControl(CWnd& page, int id, bool enable);
 
 // Empties the combo, fills it with the texts of the fixed option table and
 // selects `row`; a row outside the table leaves no entry selected.
-void FillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row);
+void fillOptionCombo(CComboBox& combo, tables::OptionTable table, std::int32_t row);
 
 // The error text of the builders: the build's "driver not installed" message
 // with the model name of the current Device_ID (empty outside the model
 // table).
-[[nodiscard]] std::u16string DriverMissingText();
+[[nodiscard]] std::u16string driverMissingText();
 
 [[nodiscard]] int FillPaperTypeList(CWnd& page, const std::u16string& errorText);
 [[nodiscard]] int FillPriorityList(CWnd& page, const std::u16string& errorText);

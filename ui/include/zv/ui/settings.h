@@ -78,14 +78,14 @@ inline constexpr std::array<UiDefaultEntry, 6> kUiDefaults{{{SettingKey::Selecte
                                                             {SettingKey::BrightCAD, 2},
                                                             {SettingKey::BrightMono, 2},
                                                             {SettingKey::BrightBkink, 2}}};
-[[nodiscard]] constexpr std::int32_t UiDefault(SettingKey key) {
+[[nodiscard]] constexpr std::int32_t uiDefault(SettingKey key) {
   for (const UiDefaultEntry& e : kUiDefaults)
     if (e.key == key) return e.value;
   return 0;
 }
 
 // The position of a key in kLoadOrder, -1 for the raster background colour.
-[[nodiscard]] constexpr int LoadSlot(SettingKey key) {
+[[nodiscard]] constexpr int loadSlot(SettingKey key) {
   for (std::size_t i = 0; i < kLoadOrder.size(); ++i)
     if (kLoadOrder[i] == key) return static_cast<int>(i);
   return -1;
@@ -119,25 +119,25 @@ struct SettingsBlock {
     return values[static_cast<std::size_t>(key)];
   }
   std::int32_t& operator[](SettingKey key) noexcept { return values[static_cast<std::size_t>(key)]; }
-  [[nodiscard]] HT_Custom_Config_Item* KeptItem(SettingKey key) const noexcept {
-    const int slot = LoadSlot(key);
+  [[nodiscard]] HT_Custom_Config_Item* keptItem(SettingKey key) const noexcept {
+    const int slot = loadSlot(key);
     return slot < 0 ? nullptr : keptItems[static_cast<std::size_t>(slot)].get();
   }
 };
 
 // The module's one settings block. Its references hold their host objects
 // until the next load replaces them or the module is unloaded.
-extern SettingsBlock g_settings;
+extern SettingsBlock gSettings;
 
 // Loads the block from the definition (see CDlgCustomSettings).
-void LoadSettings(HT_Plotter_Definition* definition);
+void loadSettings(HT_Plotter_Definition* definition);
 
 // Writes the block's values of `keys` into their kept items, a key without a
 // kept item skipped; CartrigeOpt is written as the configuration's colour
 // capability. True when every kept item of those keys took its value; a
 // value that could not be handed over (the host's memory ran out) leaves
 // that item as it was and the rest are still written.
-[[nodiscard]] bool WriteBackSettings(std::span<const SettingKey> keys);
+[[nodiscard]] bool writeBackSettings(std::span<const SettingKey> keys);
 
 }  // namespace zv::ui
 

@@ -33,19 +33,19 @@ inline constexpr int kSheetEndedByPage = 2;
 
 // Opens the sheet's help topic in the build's help file over `window`: the
 // sheet's own Help button and those of the basic page's dialogs.
-void ShowSheetHelp(CWnd& window);
+void showSheetHelp(CWnd& window);
 
 // True when the key is down in g_key_state (the last state read).
-[[nodiscard]] bool KeyDownInState(int virtualKey);
+[[nodiscard]] bool keyDownInState(int virtualKey);
 
 // Ends the sheet that holds `page` with kSheetEndedByPage. The sheet then
 // closes as after Esc: its destruction writes the settings back.
-void EndSheetFromPage(CWnd& page);
+void endSheetFromPage(CWnd& page);
 
 // Loads the settings of `definition`, runs the sheet modally with `caption`
 // (no parent, first page 0, no Apply button, a Help button) and answers how
 // it ended. The settings loader's dialog gets `parent`.
-INT_PTR RunCustomSheet(HT_Plotter_Definition& definition, CWnd& parent, const char16_t* caption);
+INT_PTR runCustomSheet(HT_Plotter_Definition& definition, CWnd& parent, const char16_t* caption);
 
 }  // namespace zv::ui
 
