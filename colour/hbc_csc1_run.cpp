@@ -18,6 +18,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZV_CSC1_AVX2 1
+#endif
+
 #include "zv/colour/csc1_object.h"
 #include "zv/colour/preproc3_pixel.h"
 
@@ -419,6 +424,207 @@ int widthCombination(uint32_t flags) noexcept {
 }
 
 
+// ---- Eight pixels at a time --------------------------------------------------------
+
+#ifdef ZV_CSC1_AVX2
+
+// Spots of the three axes by the row's input byte (the byte table folded
+// in), products and offsets in separate tables so that eight pixels load
+// each with one gather. Axis 0 is red, the third byte of a blue, green,
+// red, x pixel.
+struct ByteSpots {
+  uint32_t product[3][256];
+  uint32_t offset[3][256];
+};
+
+// The top bit of an offset marks a byte the table makes 255 (offsets of
+// lattices stay far below it).
+constexpr uint32_t kFullLevel = 0x80000000u;
+
+void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) noexcept {
+  for (int a = 0; a < 3; ++a)
+    for (uint32_t b = 0; b < 256; ++b) {
+      const AxisSpot s = spots.axis[a][lut[b]];
+      out.product[a][b] = s.product;
+      out.offset[a][b] = s.offset | (lut[b] == 0xFF ? kFullLevel : 0u);
+    }
+}
+
+[[nodiscard]] bool hasAvx2() noexcept {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+// The row pass of eight blue, green, red, x pixels, stored as 24 bytes of
+// red, green, blue: the byte table and the lattice of interpolate (the same
+// path choices by the unsigned comparisons with the same ties, fractions
+// and four weights, each corner's channels weighted in a 32-bit lane, which
+// holds the sum exactly as the scalar form's lanes do), white for white,
+// the pixel function and the white key.
+// The preprocessor's pixel function of at most one table step, for eight
+// lattice results at a time: widening, mix, table, width change and
+// narrowing as the pixel form does them, in 32-bit lanes.
+struct EightPre {
+  uint32_t white[3] = {};  // the lattice's white output
+  bool keyWhite = false;
+  bool on = false;
+  bool widenIn = false, mix = false, narrowOut = false;
+  int32_t diagonal = 0, offDiagonal = 0, mixMax = 0;
+  int shift = 0;
+  const uint16_t* table[3] = {};  // null: no table step
+  WidthChange width = WidthChange::None;
+};
+
+template <bool Prec14>
+__attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice,
+                                                      const ByteSpots& spots, const EightPre& pre,
+                                                      const uint8_t* in, uint8_t* out) noexcept {
+  constexpr int kFractionShift = Prec14 ? 12 : 9;
+  constexpr int kResultShift = Prec14 ? 10 : 7;
+  constexpr int kFull = Prec14 ? 1024 : 128;
+  const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i i0 = _mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask);
+  const __m256i i1 = _mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask);
+  const __m256i i2 = _mm256_and_si256(px, byteMask);
+  const int* product0 = reinterpret_cast<const int*>(spots.product[0]);
+  const int* product1 = reinterpret_cast<const int*>(spots.product[1]);
+  const int* product2 = reinterpret_cast<const int*>(spots.product[2]);
+  const int* offset0 = reinterpret_cast<const int*>(spots.offset[0]);
+  const int* offset1 = reinterpret_cast<const int*>(spots.offset[1]);
+  const int* offset2 = reinterpret_cast<const int*>(spots.offset[2]);
+  const __m256i p0 = _mm256_i32gather_epi32(product0, i0, 4);
+  const __m256i p1 = _mm256_i32gather_epi32(product1, i1, 4);
+  const __m256i p2 = _mm256_i32gather_epi32(product2, i2, 4);
+  const __m256i o0 = _mm256_i32gather_epi32(offset0, i0, 4);
+  const __m256i o1 = _mm256_i32gather_epi32(offset1, i1, 4);
+  const __m256i o2 = _mm256_i32gather_epi32(offset2, i2, 4);
+  const __m256i full = _mm256_set1_epi32(static_cast<int>(kFullLevel));
+  // Lanes of white (every byte 255 after the table): all ones.
+  const __m256i white =
+      _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(o0, o1), _mm256_and_si256(o2, full)), full);
+  const __m256i offset = _mm256_andnot_si256(full, _mm256_add_epi32(_mm256_add_epi32(o0, o1), o2));
+  // Unsigned comparisons as signed ones of the words with the top bit flipped.
+  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i q0 = _mm256_xor_si256(p0, sign), q1 = _mm256_xor_si256(p1, sign),
+                q2 = _mm256_xor_si256(p2, sign);
+  const __m256i s0 = _mm256_set1_epi32(static_cast<int>(lattice.stride[0]));
+  const __m256i s1 = _mm256_set1_epi32(static_cast<int>(lattice.stride[1]));
+  const __m256i s2 = _mm256_set1_epi32(static_cast<int>(lattice.stride[2]));
+  const __m256i up1 = _mm256_cmpgt_epi32(q1, q0);
+  const __m256i max01 = _mm256_max_epu32(p0, p1);
+  const __m256i first01 = _mm256_blendv_epi8(s0, s1, up1);
+  const __m256i up2 = _mm256_cmpgt_epi32(q2, _mm256_xor_si256(max01, sign));
+  const __m256i pMax = _mm256_max_epu32(p2, max01);
+  const __m256i firstStep = _mm256_blendv_epi8(first01, s2, up2);
+  const __m256i down1 = _mm256_cmpgt_epi32(q2, q1);
+  const __m256i min21 = _mm256_min_epu32(p1, p2);
+  const __m256i last21 = _mm256_blendv_epi8(s2, s1, down1);
+  const __m256i down0 = _mm256_cmpgt_epi32(_mm256_xor_si256(min21, sign), q0);
+  const __m256i pMin = _mm256_min_epu32(p0, min21);
+  const __m256i lastStep = _mm256_blendv_epi8(last21, s0, down0);
+  const __m256i fa = _mm256_srli_epi32(pMax, kFractionShift);
+  const __m256i fc = _mm256_srli_epi32(pMin, kFractionShift);
+  const __m256i middle =
+      _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(p0, p1), p2), pMax), pMin);
+  const __m256i fb = _mm256_srli_epi32(middle, kFractionShift);
+  const __m256i wA = _mm256_sub_epi32(_mm256_set1_epi32(kFull), fa);
+  const __m256i wB = _mm256_sub_epi32(fa, fb);
+  const __m256i wC = _mm256_sub_epi32(fb, fc);
+  const __m256i wD = fc;
+  const __m256i offD = _mm256_set1_epi32(static_cast<int>(lattice.offD));
+  const __m256i at[4] = {offset, _mm256_add_epi32(offset, firstStep),
+                         _mm256_add_epi32(offset, _mm256_sub_epi32(offD, lastStep)),
+                         _mm256_add_epi32(offset, offD)};
+  const __m256i w[4] = {wA, wB, wC, wD};
+  const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
+  __m256i sum[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (int k = 0; k < 4; ++k) {
+    __m256i c0, c1, c2;
+    if constexpr (Prec14) {
+      const __m256i low = _mm256_i32gather_epi32(nodes, at[k], 1);
+      const __m256i high = _mm256_i32gather_epi32(nodes + 1, at[k], 1);
+      const __m256i half = _mm256_set1_epi32(0xFFFF);
+      c0 = _mm256_and_si256(low, half);
+      c1 = _mm256_srli_epi32(low, 16);
+      c2 = _mm256_and_si256(high, half);
+    } else {
+      const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
+      c0 = _mm256_and_si256(node, byteMask);
+      c1 = _mm256_and_si256(_mm256_srli_epi32(node, 8), byteMask);
+      c2 = _mm256_and_si256(_mm256_srli_epi32(node, 16), byteMask);
+    }
+    sum[0] = _mm256_add_epi32(sum[0], _mm256_mullo_epi32(c0, w[k]));
+    sum[1] = _mm256_add_epi32(sum[1], _mm256_mullo_epi32(c1, w[k]));
+    sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
+  }
+  __m256i v[3];
+  for (int k = 0; k < 3; ++k) {
+    v[k] = _mm256_srli_epi32(sum[k], kResultShift);
+    if constexpr (Prec14) v[k] = _mm256_srli_epi32(v[k], 6);
+    v[k] = _mm256_and_si256(v[k], byteMask);
+    v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), white);
+  }
+  if (pre.on) {
+    const __m256i w257 = _mm256_set1_epi32(257);
+    if (pre.widenIn)
+      for (__m256i& x : v) x = _mm256_mullo_epi32(x, w257);
+    if (pre.mix) {
+      const __m256i d = _mm256_set1_epi32(pre.diagonal), o = _mm256_set1_epi32(pre.offDiagonal);
+      const __m128i shift = _mm_cvtsi32_si128(pre.shift);
+      const __m256i top = _mm256_set1_epi32(pre.mixMax), zero = _mm256_setzero_si256();
+      const __m256i od = _mm256_mullo_epi32(o, _mm256_add_epi32(_mm256_add_epi32(v[0], v[1]), v[2]));
+      __m256i mixed[3];
+      for (int k = 0; k < 3; ++k) {
+        // d x + o (others) = (d - o) x + o (all three), the same integer.
+        const __m256i sumK = _mm256_add_epi32(od, _mm256_mullo_epi32(_mm256_sub_epi32(d, o), v[k]));
+        mixed[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(sumK, shift), zero), top);
+      }
+      for (int k = 0; k < 3; ++k) v[k] = mixed[k];
+    }
+    if (pre.table[0] != nullptr) {
+      // Each entry read as the upper half of the word that ends with it,
+      // which starts inside the object before the table (its head or the
+      // table before), never past the table's end.
+      for (int k = 0; k < 3; ++k) {
+        const int* base = reinterpret_cast<const int*>(reinterpret_cast<const uint8_t*>(pre.table[k]) - 2);
+        v[k] = _mm256_srli_epi32(_mm256_i32gather_epi32(base, v[k], 2), 16);
+      }
+    }
+    for (__m256i& x : v) {
+      if (pre.width == WidthChange::Widen) {
+        x = _mm256_mullo_epi32(x, w257);
+      } else if (pre.width == WidthChange::Narrow) {
+        x = _mm256_srli_epi32(x, 8);
+      }
+      if (pre.narrowOut) x = _mm256_srli_epi32(x, 8);
+      x = _mm256_and_si256(x, byteMask);
+    }
+  }
+  if (pre.keyWhite) {
+    // The key stays the key, and no other pixel becomes it.
+    const __m256i ff = byteMask;
+    const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFFFF)),
+                                           _mm256_set1_epi32(0xFFFFFF));
+    const __m256i allFull =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(v[0], v[1]), v[2]), ff);
+    v[2] = _mm256_blendv_epi8(v[2], _mm256_set1_epi32(0xFE), allFull);
+    for (__m256i& x : v) x = _mm256_blendv_epi8(x, ff, key);
+  }
+  // Red, green, blue bytes of each pixel, then four pixels' twelve bytes
+  // together in each half.
+  const __m256i rgb = _mm256_or_si256(
+      v[0], _mm256_or_si256(_mm256_slli_epi32(v[1], 8), _mm256_slli_epi32(v[2], 16)));
+  const __m256i packed = _mm256_shuffle_epi8(
+      rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                            8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  alignas(32) uint8_t bytes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
+  std::memcpy(out, bytes, 12);
+  std::memcpy(out + 12, bytes + 16, 12);
+}
+#endif
+
 // ---- Row pass -------------------------------------------------------------------
 
 // One pass over a row of blue, green, red, x pixels: each byte through the
@@ -448,6 +654,38 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
   SpotTables spots;
   bool tabled = false;
   uint32_t misses = 0;
+#ifdef ZV_CSC1_AVX2
+  // Rows of many colours, once tabled: pixel functions of at most one table
+  // run whole in lanes, eight pixels from the first that is no repeat; with
+  // longer pixel functions the lanes give the lattice of eight pixels, and
+  // the pixels of the block that repeat their neighbour or are white simply
+  // leave their lane unused.
+  constexpr bool kWhole = !Pre || Steps >= 0;
+  const bool eight = hasAvx2();
+  EightPre eightPre;
+  for (int k = 0; k < 3; ++k) eightPre.white[k] = white[k];
+  if constexpr (kWhole) {
+    eightPre.keyWhite = keyWhite;
+    if constexpr (Pre) {
+      eightPre.on = true;
+      eightPre.widenIn = adapt.widen;
+      eightPre.narrowOut = adapt.narrow;
+      eightPre.mix = pl.mix;
+      eightPre.diagonal = pl.coeff.diagonal;
+      eightPre.offDiagonal = pl.coeff.offDiagonal;
+      eightPre.mixMax = pl.mixMax;
+      eightPre.shift = pl.shift;
+      if constexpr (Steps == 1)
+        for (int k = 0; k < 3; ++k) eightPre.table[k] = pl.t[0][k];
+      eightPre.width = pl.width;
+    }
+  }
+  ByteSpots byteSpots;
+  constexpr uint32_t kScalarAfterFewColours = 64;
+  uint32_t scalarUntil = 0;
+  uint8_t block[24];
+  uint32_t blockStart = ~uint32_t{0};
+#endif
 
   uint32_t lastKey = ~uint32_t{0};  // no first pixel matches
   uint8_t last[3] = {};
@@ -481,6 +719,53 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       }
       continue;
     }
+#ifdef ZV_CSC1_AVX2
+    if constexpr (kWhole) {
+      if (eight && tabled && i >= scalarUntil) {
+        // The next eight colours, each the start of a stretch of equal
+        // pixels (scaled pictures repeat each pixel): eight pixels in a row
+        // go straight through the lanes, others are gathered first and
+        // their results spread over their stretches.
+        uint8_t gathered[32];
+        uint32_t start[9];
+        // A stretch of four ends the gathering: the rest of it goes on
+        // through the runs of one colour above, four pixels at a time.
+        uint32_t colours = 0, j = i, prev = lastKey, stretch = 0;
+        while (j < count && colours < 8) {
+          const uint8_t* q = in + size_t{j} * 4;
+          const uint32_t k = q[0] | (uint32_t{q[1]} << 8) | (uint32_t{q[2]} << 16);
+          ++j;
+          if (k == prev) {
+            if (++stretch == 4) break;
+            continue;
+          }
+          std::memcpy(gathered + 4 * colours, q, 4);
+          start[colours++] = j - 1;
+          prev = k;
+          stretch = 1;
+        }
+        start[colours] = j;
+        // Few colours between long stretches (lines on paper) cost the
+        // lanes more than the pixel form: the next pixels go by pixel.
+        if (colours < 4) scalarUntil = j + kScalarAfterFewColours;
+        if (colours == 8 && j - i == 8) {
+          interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
+        } else {
+          // Lanes past the row's end repeat its first colour.
+          for (uint32_t c = colours; c < 8; ++c) std::memcpy(gathered + 4 * c, gathered, 4);
+          uint8_t results[24];
+          interpolateEight<Prec14>(lattice, byteSpots, eightPre, gathered, results);
+          for (uint32_t c = 0; c < colours; ++c)
+            for (uint32_t p = start[c]; p < start[c + 1]; ++p)
+              std::memcpy(out + size_t{p} * 3, results + 3 * c, 3);
+        }
+        i = j - 1;
+        lastKey = prev;
+        std::memcpy(last, out + size_t{i} * 3, 3);
+        continue;
+      }
+    }
+#endif
     lastKey = key;
     const uint32_t b0 = lut[ip[2]], b1 = lut[ip[1]], b2 = lut[ip[0]];
     uint32_t px[3];
@@ -489,25 +774,46 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       px[1] = white[1];
       px[2] = white[2];
     } else {
-      AxisSpot s0, s1, s2;
-      if (tabled) {
-        s0 = spots.axis[0][b0];
-        s1 = spots.axis[1][b1];
-        s2 = spots.axis[2][b2];
-      } else {
-        s0 = spotOf(0, b0);
-        s1 = spotOf(1, b1);
-        s2 = spotOf(2, b2);
-        if (++misses == kDirectMisses) {
-          fillSpotTables<Prec14>(obj, spots);
-          tabled = true;
+      bool done = false;
+#ifdef ZV_CSC1_AVX2
+      if (!kWhole && eight && tabled) {
+        if ((i < blockStart || i - blockStart >= 8) && count - i >= 8) {
+          interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, block);
+          blockStart = i;
+        }
+        if (i >= blockStart && i - blockStart < 8) {
+          const uint8_t* lane = block + 3 * (i - blockStart);
+          px[0] = lane[0];
+          px[1] = lane[1];
+          px[2] = lane[2];
+          done = true;
         }
       }
-      uint32_t r0, r1, r2;
-      interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
-      px[0] = toOutput<Prec14, false>(r0);
-      px[1] = toOutput<Prec14, false>(r1);
-      px[2] = toOutput<Prec14, false>(r2);
+#endif
+      if (!done) {
+        AxisSpot s0, s1, s2;
+        if (tabled) {
+          s0 = spots.axis[0][b0];
+          s1 = spots.axis[1][b1];
+          s2 = spots.axis[2][b2];
+        } else {
+          s0 = spotOf(0, b0);
+          s1 = spotOf(1, b1);
+          s2 = spotOf(2, b2);
+          if (++misses == kDirectMisses) {
+            fillSpotTables<Prec14>(obj, spots);
+#ifdef ZV_CSC1_AVX2
+            if (eight) fillByteSpots(spots, lut, byteSpots);
+#endif
+            tabled = true;
+          }
+        }
+        uint32_t r0, r1, r2;
+        interpolate<Prec14>(lattice, s0, s1, s2, r0, r1, r2);
+        px[0] = toOutput<Prec14, false>(r0);
+        px[1] = toOutput<Prec14, false>(r1);
+        px[2] = toOutput<Prec14, false>(r2);
+      }
     }
     if constexpr (Pre) {
       if constexpr (Steps < 0) {

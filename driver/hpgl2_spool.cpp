@@ -15,12 +15,21 @@ namespace zv {
 
 namespace {
 std::FILE* gSpoolStream = nullptr;
+// Small writes (vector points, commands) reach the file 64 KiB at a time;
+// a buffer that stays in the cache between filling it and writing it out.
+constexpr std::size_t kSpoolBufferBytes = std::size_t{1} << 16;
 }  // namespace
 
 PageSetupValues gPageSetup;
 
 std::FILE* spoolStream() noexcept { return gSpoolStream; }
 void setSpoolStream(std::FILE* stream) noexcept { gSpoolStream = stream; }
+
+void bufferSpoolStream(std::FILE* stream) noexcept {
+  // One buffer for the process: at most one spool stream is open at a time.
+  static char buffer[kSpoolBufferBytes];
+  if (stream) (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+}
 
 int spool_write_bytes(std::FILE* stream, const void* bytes, int length) {
   if (!stream || !bytes || length <= 0) return 0;

@@ -95,9 +95,13 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
     errorLine("ERROR!: JTAXLib_GetData failed. code = %ld.\n", rc);
     return rc == 0 ? 1 : rc;
   }
+  // Each packet goes to the file in one write as soon as it is made, while
+  // its bytes are still in the cache; the spool is read a piece ahead, so
+  // that a piece knows whether it is the last.
   std::unique_ptr<std::uint8_t[]> packet(new (std::nothrow) std::uint8_t[packetSize]);
   std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[kWrapReadBlock]);
-  if (!packet || !piece) {
+  std::unique_ptr<std::uint8_t[]> ahead(new (std::nothrow) std::uint8_t[kWrapReadBlock]);
+  if (!packet || !piece || !ahead) {
     std::fputs("ERROR!: Memory not enough.\n", stderr);
     return 1;
   }
@@ -108,32 +112,31 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
     errorLine("ERROR!: Can't open the file \"%s\".\n", spoolPath);
     return 1;
   }
-
-  // The piece that ends the spool carries the last flag: a full piece is
-  // followed by a look one byte ahead, so a spool of an exact multiple of the
-  // read block ends its data too, and an empty spool still sends its one
-  // empty final packet.
-  bool first = true;
-  for (;;) {
-    const std::size_t got = std::fread(piece.get(), 1, kWrapReadBlock, spool.get());
+  // Whole pieces only: the stream's own buffer would add a copy and split
+  // the reads.
+  (void)std::setvbuf(spool.get(), nullptr, _IONBF, 0);
+  (void)std::setvbuf(attr.get(), nullptr, _IONBF, 0);
+  auto readPiece = [&](std::uint8_t* into, std::size_t& got) {
+    got = std::fread(into, 1, kWrapReadBlock, spool.get());
     if (got < kWrapReadBlock && std::ferror(spool.get())) {
       errorLine("ERROR!: Can't read the file \"%s\".\n", spoolPath);
-      return 1;
+      return false;
     }
-    if (got == 0 && !first) break;
-    first = false;
+    return true;
+  };
+
+  // The piece that ends the spool carries the last flag: a full piece is
+  // followed by the next one read ahead, so a spool of an exact multiple of
+  // the read block ends its data too, and an empty spool still sends its one
+  // empty final packet.
+  std::size_t got = 0;
+  if (!readPiece(piece.get(), got)) return 1;
+  for (;;) {
     bool last = got < kWrapReadBlock;
+    std::size_t next = 0;
     if (!last) {
-      const int next = std::fgetc(spool.get());
-      if (next == EOF) {
-        if (std::ferror(spool.get())) {
-          errorLine("ERROR!: Can't read the file \"%s\".\n", spoolPath);
-          return 1;
-        }
-        last = true;
-      } else {
-        std::ungetc(next, spool.get());
-      }
+      if (!readPiece(ahead.get(), next)) return 1;
+      last = next == 0;
     }
     const std::uint8_t* data = piece.get();
     auto unread = static_cast<std::uint32_t>(got);
@@ -147,6 +150,8 @@ int wrapJobWithAttributes(JobAttrRecordM2* record, std::u16string_view spoolPath
       if (!writeAll(attr.get(), packet.get(), length, attrPath)) return kWrapWriteFailed;
     } while (rc == JTAX_MORE_DATA);
     if (last) break;
+    piece.swap(ahead);
+    got = next;
   }
 
   if (const int trc = buildAndWrite(JTAXLib_CreateTrailer, record, attr.get(), attrPath,
@@ -167,6 +172,8 @@ bool streamJobFile(HPGL2_Driver& device, std::u16string_view path) {
   const std::u16string name(path);
   File file(_wfopen(name.c_str(), u"rb"));
   if (!file) return false;
+  // Each block read straight into the buffer the port takes it from.
+  (void)std::setvbuf(file.get(), nullptr, _IONBF, 0);
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
   const long end = std::ftell(file.get());
   if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;

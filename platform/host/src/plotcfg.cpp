@@ -383,6 +383,9 @@ void HT_Plotter_IO::open(const HT_Document_Info& info) {
   if (!info.output_name.empty()) path = zvwin::ToUtf8(info.output_name.str());
   if (path.empty()) return;
   m_file = std::fopen(path.c_str(), "wb");
+  // A port takes each block as it comes: one write a block, no copy into a
+  // stream buffer first.
+  if (m_file) (void)std::setvbuf(m_file, nullptr, _IONBF, 0);
 }
 
 int HT_Plotter_IO::is_open() const { return m_file ? 1 : 0; }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,10 +58,23 @@ Block converter(std::uint32_t flags) {
   return b;
 }
 
-Block preproc3(std::uint32_t flags) {
-  const std::uint32_t size = hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, flags, nullptr);
+// Settings of the colour preprocessor: saturation, contrast, brightness,
+// temperature.
+struct Preproc3Settings {
+  int saturation, contrast, brightness, temperature;
+};
+// Every step; the job's (a mix and one table); a mix alone. Any index past
+// these: no colour preprocessor.
+constexpr Preproc3Settings kPreproc3Settings[] = {{-15, 4, 5, 3}, {-15, 0, 5, 0}, {-15, 0, 0, 0}};
+constexpr std::size_t kNoPreproc3 = std::size(kPreproc3Settings);
+
+Block preproc3(std::uint32_t flags, const Preproc3Settings& p) {
+  const std::uint32_t size = hbc_create_preproc3(nullptr, nullptr, p.saturation, p.contrast,
+                                                 p.brightness, p.temperature, flags, nullptr);
   Block b(size ? std::malloc(size) : nullptr);
-  if (!b || hbc_create_preproc3(nullptr, nullptr, -15, 4, 5, 3, flags, b.get()) == 0) return nullptr;
+  if (!b || hbc_create_preproc3(nullptr, nullptr, p.saturation, p.contrast, p.brightness,
+                                p.temperature, flags, b.get()) == 0)
+    return nullptr;
   return b;
 }
 
@@ -80,15 +94,16 @@ struct CubeCase {
   std::uint32_t half;
   std::uint32_t csc1Flags = 0;
   std::uint32_t preprocFlags = 0;
+  std::size_t settings = 0;  // index into kPreproc3Settings
 };
 
 class WholeCube : public ::testing::TestWithParam<CubeCase> {};
 
 TEST_P(WholeCube, FastRowsEqualPlainRows) {
   const CubeCase c = GetParam();
-  Block csc1 = converter(c.csc1Flags), pre3 = preproc3(c.preprocFlags),
+  Block csc1 = converter(c.csc1Flags), pre3 = c.settings < kNoPreproc3 ? preproc3(c.preprocFlags, kPreproc3Settings[c.settings]) : nullptr,
         grey = greyPreproc(c.preprocFlags);
-  ASSERT_TRUE(csc1 && pre3 && grey);
+  ASSERT_TRUE(csc1 && (pre3 || c.settings == kNoPreproc3) && grey);
   std::uint8_t lut[256];
   rtl::buildGammaTable(c.gamma, lut);
   rtl::RowColour colour;
@@ -166,6 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
              (testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
              std::to_string(testCase.param.csc1Flags) + "Pre" + std::to_string(testCase.param.preprocFlags) +
              "Half" + std::to_string(testCase.param.half);
+    });
+
+// Preprocessors of at most one table (the job's settings, a mix alone) and
+// none, which the fast form runs on several pixels at a time.
+INSTANTIATE_TEST_SUITE_P(
+    FewSteps, WholeCube,
+    ::testing::Values(CubeCase{1.0f, true, 0, HBC_OUT16, HBC_OUT16, 1},
+                      CubeCase{1.0f, true, 1, HBC_OUT16, HBC_OUT16, 1},
+                      CubeCase{2.2f, true, 0, 0, 0, 1}, CubeCase{2.2f, true, 1, 0, 0, 1},
+                      CubeCase{1.0f, true, 0, HBC_PREC14, HBC_IN16, 2},
+                      CubeCase{1.0f, true, 1, HBC_PREC14, HBC_IN16, 2},
+                      CubeCase{2.2f, true, 0, HBC_OUT16, 0, kNoPreproc3},
+                      CubeCase{2.2f, true, 1, HBC_OUT16, 0, kNoPreproc3}),
+    [](const ::testing::TestParamInfo<CubeCase>& testCase) {
+      return std::string(testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
+             std::to_string(testCase.param.csc1Flags) + "Pre" + std::to_string(testCase.param.preprocFlags) +
+             "Settings" + std::to_string(testCase.param.settings) + "Half" + std::to_string(testCase.param.half);
     });
 
 }  // namespace
