@@ -455,7 +455,7 @@ namespace {
           w += 1 + length;
           run = static_cast<int>(length);
           last = at + length;
-          m = pos + ones >= 64 ? 0 : m & (~std::uint64_t{0} << (pos + ones));
+          m &= m + (m & (~m + 1));
           continue;
         }
       }
@@ -491,7 +491,9 @@ namespace {
         run = static_cast<int>(chunk);
         last = at;
       }
-      m = pos + ones >= 64 ? 0 : m & (~std::uint64_t{0} << (pos + ones));
+      // Clear the stretch just written: adding its lowest bit carries
+      // through it (and out of the word when it reaches the top).
+      m &= m + (m & (~m + 1));
     }
   }
   return w;
