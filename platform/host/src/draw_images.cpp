@@ -130,7 +130,7 @@ PixelImage::PixelImage(int width, int height, int format_code, std::vector<HT_RG
   if (!m_indices.empty()) m_indices.resize(n, 0);
   m_image.width = m_width;
   m_image.height = m_height;
-  m_image.format = 8;
+  m_image.format = HT_SHARED_IMAGE_SOURCED;
   m_image.source = &m_source;
   m_source.format = format_code;
   m_source.palette_size = static_cast<int>(m_palette.size());
@@ -541,7 +541,7 @@ void HD_Standard_Draw_DCI_Image(HT_Renderer_Data* renderer, const HT_Rendition* 
   request.right = src.rect[2];
   request.bottom = src.rect[1];
   request.top = src.rect[3];
-  request.format = 3;
+  request.format = HT_ROWS_RGBA;
   request.bits_per_pixel = 32;
   src.busy = 1;
   HT_Image_Answer* answer = src.row_source(&request, src.user, &src.extra);
