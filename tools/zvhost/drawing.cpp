@@ -228,7 +228,8 @@ std::vector<std::vector<Token>> Options(const Line& l, std::size_t from,
 
 class Reader {
  public:
-  Reader(std::string folder, Drawing& out) : m_folder(std::move(folder)), m_out(out) {}
+  Reader(std::string folder, Drawing& out, ImagePixels pixels)
+      : m_folder(std::move(folder)), m_out(out), m_pixels(pixels) {}
 
   void Read(std::string_view text) {
     if (text.size() > kMaxDrawingBytes) {
@@ -478,8 +479,11 @@ class Reader {
     const std::string path =
         given.is_absolute() ? file : (std::filesystem::path(m_folder) / given).string();
     std::string why;
-    if (!ReadPngImage(path, kind->kind, m_pixels_left, image, why))
-      Refuse(l.line, "the image " + Quote(file) + " " + why);
+    const bool read = m_pixels == ImagePixels::Deferred
+                          ? CheckPngImage(path, kind->kind, m_pixels_left, image, why)
+                          : ReadPngImage(path, kind->kind, m_pixels_left, image, why);
+    if (!read) Refuse(l.line, ImageRefusal(file, why));
+    if (m_pixels == ImagePixels::Deferred) image.picture = PictureOf(path, kind->kind, l.line, file);
     image.at = at;
     image.size = size ? *size : IntPoint{image.width, image.height};
     image.shared = shared;
@@ -488,8 +492,22 @@ class Reader {
     m_out.items.push_back({l.line, std::move(image)});
   }
 
+  // The drawing's picture of this file and kind, one more line drawing it.
+  int PictureOf(const std::string& path, ImageKind kind, int line, const std::string& file) {
+    for (std::size_t i = 0; i < m_out.pictures.size(); ++i) {
+      Picture& p = m_out.pictures[i];
+      if (p.path == path && p.kind == kind) {
+        ++p.uses;
+        return static_cast<int>(i);
+      }
+    }
+    m_out.pictures.push_back({path, kind, line, file, 1});
+    return static_cast<int>(m_out.pictures.size() - 1);
+  }
+
   std::string m_folder;
   Drawing& m_out;
+  ImagePixels m_pixels;
   const char* m_syntax = "";
   std::uint64_t m_pixels_left = kMaxDrawingImagePixels;
 };
@@ -559,11 +577,15 @@ std::string FormatDrawingError(const std::string& file, const DrawingError& erro
                         : file + ": " + error.what;
 }
 
+std::string ImageRefusal(std::string_view file, std::string_view why) {
+  return "the image " + Quote(file) + " " + std::string(why);
+}
+
 bool ReadDrawingText(std::string_view text, const std::string& folder, Drawing& out,
-                     DrawingError& error) {
+                     DrawingError& error, ImagePixels pixels) {
   out = Drawing{};
   try {
-    Reader(folder, out).Read(text);
+    Reader(folder, out, pixels).Read(text);
     return true;
   } catch (const Refusal& r) {
     error = {r.line, r.what};
@@ -573,7 +595,7 @@ bool ReadDrawingText(std::string_view text, const std::string& folder, Drawing& 
   return false;
 }
 
-bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error) {
+bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error, ImagePixels pixels) {
   std::string text, why;
   errno = 0;
   if (!Slurp(path, text, why)) {
@@ -581,7 +603,7 @@ bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error) {
     return false;
   }
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  return ReadDrawingText(text, folder.empty() ? "." : folder, out, error);
+  return ReadDrawingText(text, folder.empty() ? "." : folder, out, error, pixels);
 }
 
 }  // namespace zvhost

@@ -112,6 +112,7 @@
 #include <plotcfg.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -230,6 +231,20 @@ struct Image {
   bool shared = false;               // a shared image, else a direct one
   int format_code = 8;               // shared images only
   bool transparent = false;          // shared images only
+  // Read without its pixels (ImagePixels::Deferred): its picture among the
+  // drawing's `pictures`; the fields above but `pixels` hold its header.
+  int picture = -1;
+};
+
+// A PNG of a drawing read without its pixels, as one or more image lines
+// name it (the same file of the same kind is one picture): decoded when the
+// plot reaches the first of them and kept until the last is drawn.
+struct Picture {
+  std::string path;  // as resolved against the drawing's folder
+  ImageKind kind = ImageKind::Rgb32;
+  int line = 0;      // the first line that draws it
+  std::string file;  // as that line writes it
+  int uses = 0;      // the image lines that draw it
 };
 
 struct DrawingItem {
@@ -246,6 +261,7 @@ struct Drawing {
   std::optional<Lined<long>> cancel_after;
   std::vector<SettingLine> settings;
   std::vector<DrawingItem> items;
+  std::vector<Picture> pictures;  // read with ImagePixels::Deferred only
 };
 
 // One problem: the line it is on (0: the file as a whole) and what it is.
@@ -257,19 +273,41 @@ struct DrawingError {
 // "FILE:LINE: what" (or "FILE: what" for the file as a whole).
 [[nodiscard]] std::string FormatDrawingError(const std::string& file, const DrawingError& error);
 
+// When the reader decodes the images' pixels. Decoded: every image line's
+// Image holds them. Deferred: each PNG is checked whole without decoding its
+// pixels (the header, kind and sizes, every chunk and its checksum; where
+// anything there is wrong, the full decode gives its refusal), so that a
+// plot refuses such a drawing before its job starts as it would with the
+// pixels, yet holds no more of them than it draws (PictureFeed). Only
+// compressed pixel data that is damaged under sound checksums shows later,
+// when the picture is decoded.
+enum class ImagePixels { Decoded, Deferred };
+
 // Reads a drawing file. False with the first problem in `error`; `out` is
 // then unspecified.
-[[nodiscard]] bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error);
+[[nodiscard]] bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error,
+                               ImagePixels pixels = ImagePixels::Decoded);
 // The same over text already in memory; image files are looked up relative
 // to `folder`.
 [[nodiscard]] bool ReadDrawingText(std::string_view text, const std::string& folder, Drawing& out,
-                                   DrawingError& error);
+                                   DrawingError& error, ImagePixels pixels = ImagePixels::Decoded);
+
+// An image line's refusal: "the image "FILE" WHY".
+[[nodiscard]] std::string ImageRefusal(std::string_view file, std::string_view why);
 
 // Decodes the PNG at `path` as the image kind asks; `pixel_budget` is what
 // the drawing may still take and shrinks by the image's pixels. False with a
 // readable reason (which names no file).
 [[nodiscard]] bool ReadPngImage(const std::string& path, ImageKind kind,
                                 std::uint64_t& pixel_budget, Image& out, std::string& why);
+// The same, ending between rows (false) once `stop` (may be null) is set.
+[[nodiscard]] bool DecodePngPixels(const std::string& path, ImageKind kind,
+                                   std::uint64_t& pixel_budget, Image& out, std::string& why,
+                                   const std::atomic<bool>* stop);
+// The same refusals without keeping pixels (ImagePixels::Deferred): `out`
+// gets the header (kind, sides, row bytes, palette, path) and no pixels.
+[[nodiscard]] bool CheckPngImage(const std::string& path, ImageKind kind,
+                                 std::uint64_t& pixel_budget, Image& out, std::string& why);
 
 // An image's pixels as the host draws them: scaled to its placed size
 // (nearest pixel), in the image's own layout, rows of 4-byte multiples as

@@ -1,8 +1,10 @@
 // The drawing's images: PNG files decoded through libpng into the pixel
 // layouts of the host's image primitives.
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -47,6 +49,8 @@ png_voidp OnPngMalloc(png_structp png, png_alloc_size_t size) {
 void OnPngFree(png_structp, png_voidp p) { std::free(p); }
 
 constexpr std::size_t kMaxPngChunkBytes = 8u << 20;
+// The compressed pixels' read size (within what libpng may allocate).
+constexpr std::size_t kPngReadBytes = 256u << 10;
 // libpng's own state and decompression windows, beside a chunk or a row.
 constexpr std::size_t kPngWorkBytes = 1u << 20;
 // Ancillary chunks kept in memory at most (each within the size above).
@@ -100,8 +104,12 @@ constexpr KindRule kKindRules[] = {
 // libpng leaves a refused file by a long jump back into this frame, so the
 // frame keeps nothing with a destructor and changes no local after the jump
 // point: the pixels and the row list belong to the caller.
+// Without `pixels` it stops after the header: the image's sides, layout and
+// palette, with the same refusals. `stop` (may be null) ends a decode between
+// rows, with a refusal whose text is never shown.
 [[nodiscard]] bool Decode(std::FILE* file, ImageKind kind, std::uint64_t& budget, Image& out,
-                          std::vector<png_bytep>& rows, std::string& why) {
+                          std::vector<png_bytep>& rows, std::string& why, bool pixels,
+                          const std::atomic<bool>* stop) {
   PngMessage message;
   PngMemory memory{kMaxPngChunkBytes + kPngWorkBytes};
   png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &message, OnPngError,
@@ -133,6 +141,9 @@ constexpr KindRule kKindRules[] = {
                               static_cast<int>(sizeof kSkippedChunks / 4));
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_init_io(png, file);
+  // The compressed pixels come in reads of this many bytes (libpng's own
+  // 8 KiB would mean a read call and an inflate call for every 8 KiB).
+  png_set_compression_buffer_size(png, kPngReadBytes);
   png_read_info(png, info);
 
   png_uint_32 width = 0, height = 0;
@@ -140,14 +151,14 @@ constexpr KindRule kKindRules[] = {
   png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
   // The pixels come row by row: a row of 16-bit RGBA is 8 bytes a pixel.
   memory.largest = std::max(kMaxPngChunkBytes, std::size_t{width} * 8) + kPngWorkBytes;
-  const std::uint64_t pixels = std::uint64_t{width} * height;
+  const std::uint64_t area = std::uint64_t{width} * height;
   // The refusal goes straight into the caller's text: no string of this
   // frame may be alive when libpng jumps.
   why.clear();
-  if (pixels > kMaxImagePixels) {
+  if (area > kMaxImagePixels) {
     why = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
           std::to_string(kMaxImagePixels);
-  } else if (pixels > budget) {
+  } else if (area > budget) {
     why = "takes the drawing's images past " + std::to_string(kMaxDrawingImagePixels) + " pixels";
   } else if (!KindFits(kind, type, depth)) {
     why = "is " + ColourTypeText(type, depth) + "; image ";
@@ -185,7 +196,7 @@ constexpr KindRule kKindRules[] = {
       rowBytes = std::size_t{width} * 4;
       break;
   }
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != rowBytes) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -195,6 +206,16 @@ constexpr KindRule kKindRules[] = {
   // Rows at the host's pitch (4-byte multiples): a picture drawn at its
   // own size is then already the placed picture (PlaceImage).
   const std::size_t pitch = (rowBytes + 3) / 4 * 4;
+  out.kind = kind;
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.row_bytes = pitch;
+  if (!pixels) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    out.pixels.clear();
+    budget -= area;
+    return true;
+  }
   try {
     out.pixels.assign(pitch * height, 0);
     rows.resize(height);
@@ -204,7 +225,18 @@ constexpr KindRule kKindRules[] = {
     return false;
   }
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + pitch * y;
-  png_read_image(png, rows.data());
+  // Row by row straight into the picture's rows (each pass of an interlaced
+  // file over all of them), so that a stop is seen between rows.
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      if (stop && stop->load(std::memory_order_relaxed)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        why = "was not decoded (stopped)";
+        return false;
+      }
+      png_read_row(png, rows[y], nullptr);
+    }
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   if (kind == ImageKind::Bitonal && width % 8 != 0) {
@@ -213,46 +245,123 @@ constexpr KindRule kKindRules[] = {
     for (png_uint_32 y = 0; y < height; ++y) rows[y][rowBytes - 1] &= keep;
   }
 
-  out.kind = kind;
-  out.width = static_cast<int>(width);
-  out.height = static_cast<int>(height);
-  out.row_bytes = pitch;
-  budget -= pixels;
+  budget -= area;
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+struct Closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, Closer>;
+
+// Opens a PNG the drawing names, with the refusals of the file as a whole.
+[[nodiscard]] File OpenPng(const std::string& path, std::string& why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec) {
+    why = "cannot be opened (" + ec.message() + ")";
+    return nullptr;
+  }
+  // Only a plain file: a folder or a pipe would fail late or never end.
+  if (!fs::is_regular_file(status)) {
+    why = "is not a plain file";
+    return nullptr;
+  }
+  const std::uintmax_t bytes = fs::file_size(path, ec);
+  if (!ec && bytes > kMaxPngFileBytes) {
+    why = "is larger than " + std::to_string(kMaxPngFileBytes) + " bytes";
+    return nullptr;
+  }
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+  return file;
+}
+
+[[nodiscard]] std::uint32_t BigEndian(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Whether the file's chunks are whole and sound without decoding a pixel:
+// the signature, every chunk within the file with a matching checksum, one
+// run of image data chunks, after it only ancillary chunks and the end
+// chunk. Whatever libpng could refuse outside the compressed pixels shows
+// here; a false answer does not say why (libpng does).
+[[nodiscard]] bool ChunksSound(std::FILE* file) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char head[8];
+  if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8 ||
+      std::memcmp(head, kSignature, 8) != 0)
+    return false;
+  std::vector<unsigned char> block(1u << 16);
+  enum class Stage { BeforeData, Data, AfterData } stage = Stage::BeforeData;
+  for (;;) {
+    if (std::fread(head, 1, 8, file) != 8) return false;
+    const std::uint32_t length = BigEndian(head);
+    if (length > 0x7FFFFFFFu) return false;
+    const bool data = std::memcmp(head + 4, "IDAT", 4) == 0;
+    const bool end = std::memcmp(head + 4, "IEND", 4) == 0;
+    const bool ancillary = (head[4] & 0x20) != 0;
+    if (data) {
+      if (stage == Stage::AfterData) return false;
+      stage = Stage::Data;
+    } else if (stage != Stage::BeforeData) {
+      if (!end && !ancillary) return false;
+      stage = Stage::AfterData;
+    }
+    if (end && (length != 0 || stage == Stage::BeforeData)) return false;
+    uLong crc = crc32(0L, head + 4, 4);
+    for (std::uint32_t left = length; left > 0;) {
+      const std::size_t want = std::min<std::size_t>(left, block.size());
+      if (std::fread(block.data(), 1, want, file) != want) return false;
+      crc = crc32(crc, block.data(), static_cast<uInt>(want));
+      left -= static_cast<std::uint32_t>(want);
+    }
+    unsigned char stored[4];
+    if (std::fread(stored, 1, 4, file) != 4 || BigEndian(stored) != crc) return false;
+    if (end) return true;
+  }
 }
 
 }  // namespace
 
 bool ReadPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget, Image& out,
                   std::string& why) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec) {
-    why = "cannot be opened (" + ec.message() + ")";
-    return false;
-  }
-  // Only a plain file: a folder or a pipe would fail late or never end.
-  if (!fs::is_regular_file(status)) {
-    why = "is not a plain file";
-    return false;
-  }
-  const std::uintmax_t bytes = fs::file_size(path, ec);
-  if (!ec && bytes > kMaxPngFileBytes) {
-    why = "is larger than " + std::to_string(kMaxPngFileBytes) + " bytes";
-    return false;
-  }
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    why = std::string("cannot be opened (") + std::strerror(errno) + ")";
-    return false;
-  }
+  return DecodePngPixels(path, kind, pixel_budget, out, why, nullptr);
+}
+
+bool DecodePngPixels(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
+                     Image& out, std::string& why, const std::atomic<bool>* stop) {
+  const File file = OpenPng(path, why);
+  if (!file) return false;
   std::vector<png_bytep> rows;
   out.path = path;
-  return Decode(file.get(), kind, pixel_budget, out, rows, why);
+  return Decode(file.get(), kind, pixel_budget, out, rows, why, true, stop);
+}
+
+bool CheckPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
+                   Image& out, std::string& why) {
+  const File file = OpenPng(path, why);
+  if (!file) return false;
+  std::vector<png_bytep> rows;
+  out.path = path;
+  std::uint64_t budget = pixel_budget;
+  if (!Decode(file.get(), kind, budget, out, rows, why, false, nullptr)) return false;
+  if (!ChunksSound(file.get())) {
+    // Something is wrong outside the pixels, or the walk is stricter than
+    // libpng: the whole decode gives libpng's own answer, as a drawing read
+    // with its pixels would.
+    std::uint64_t again = pixel_budget;
+    Image decoded;
+    std::rewind(file.get());
+    if (!Decode(file.get(), kind, again, decoded, rows, why, true, nullptr)) return false;
+  }
+  pixel_budget = budget;
+  return true;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "drawing.h"
 #include "host.h"
 #include "pending_file.h"
+#include "picture_feed.h"
 #include "plot_draw.h"
 #include "progress.h"
 #include "htctl.h"
@@ -190,7 +191,8 @@ std::u16string DocumentName(const PlotOptions& options, const Drawing& drawing) 
 }
 
 // The job as the host runs it, from the definition to the job file.
-int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing& drawing) {
+int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing& drawing,
+           PictureFeed& pictures) {
   const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
   HT_Plotter_Definition& def = *loaded.definition;
   const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
@@ -239,6 +241,7 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   std::optional<PendingFile> spoolCopy;
   if (!options.spool.empty()) spoolCopy.emplace(options.spool);
   (void)jobFile.CloseDescriptor();  // the port writes it by its name
+  DrawingError failure;
   {
     HT_Smart_Pointer<HT_Plotter_Device_Data> device = plugin.CreateDevice();
     device->set_error_handler(loaded.error_handler);
@@ -253,12 +256,19 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
                                HT_String(zvwin::FromUtf8(jobFile.path()))});
     {
       const PlotProgress progress(temp.empty() ? std::string() : temp + "Vemo.dat");
-      if (const int loops = DrawItems(*device, drawing))
+      if (const int loops = DrawItems(*device, drawing, pictures, failure))
         std::fprintf(stderr, "zvhost: the standard routines stopped %d refusal loops\n", loops);
       device->end_picture_all();
     }
   }
   const PortTally port = TallyPort();
+  if (failure.line != 0) {
+    // A picture whose compressed pixels are damaged under sound checksums
+    // shows only when it is decoded: the drawing is refused as a bad one
+    // read before the job is, and no job file is written.
+    std::fprintf(stderr, "%s\n", FormatDrawingError(options.drawing, failure).c_str());
+    return kBadInput;
+  }
 
   // A job was sent when the port took every byte of the wrapped job file
   // the device made, in blocks between its open and its close, and the host's
@@ -319,15 +329,18 @@ int Plot(const PlotOptions& options) {
   Drawing drawing;
   if (!options.drawing.empty()) {
     DrawingError error;
-    if (!ReadDrawing(options.drawing, drawing, error)) {
+    if (!ReadDrawing(options.drawing, drawing, error, ImagePixels::Deferred)) {
       std::fprintf(stderr, "%s\n", FormatDrawingError(options.drawing, error).c_str());
       return kBadInput;
     }
   }
   if (!options.temp_dir.empty()) zvwin::SetTempPath(zvwin::FromUtf8(options.temp_dir));
 
-  const int result = RunWithPlugin(
-      options.plugin, [&](const LoadedPlugin& plugin) { return RunJob(plugin, options, drawing); });
+  // The first picture is decoded while the plug-in loads and sets up.
+  PictureFeed pictures(drawing);
+  const int result = RunWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
+    return RunJob(plugin, options, drawing, pictures);
+  });
   // A bad drawing stays one line; boxes come only when the plug-in raised any.
   PrintMessageBoxes(false);
   return result;

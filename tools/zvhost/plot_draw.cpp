@@ -253,7 +253,9 @@ std::vector<int> UndrawnSharedLines(const Drawing& drawing) {
   return lines;
 }
 
-int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
+int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing, PictureFeed& pictures,
+              DrawingError& failure) {
+  failure = {};
   const htctl::DrawMode mode = htctl::GetDrawMode();
   htctl::SetDrawMode(htctl::DrawMode::Decomposing);
   (void)htctl::TakeDrawLoops();
@@ -280,11 +282,21 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing) {
       const double start = Radians(arc->start_degrees);
       HD_Dispatch_DCI_Elliptical_Arc(r, &current, &c, arc->axes.x, arc->axes.y, start,
                                      start + sweep, Radians(arc->rotation_degrees), nullptr);
-    } else if (const auto* image = std::get_if<Image>(&item.what)) {
+    } else if (const auto* line = std::get_if<Image>(&item.what)) {
+      const Image* image = line;
+      if (line->picture >= 0) {
+        std::string why;
+        image = pictures.Acquire(*line, why);
+        if (!image) {
+          failure = {item.line, std::move(why)};
+          break;
+        }
+      }
       if (image->shared)
         DrawShared(r, current, *image);
       else
         Draw(r, current, *image, placedRows);
+      if (line->picture >= 0) pictures.Release(*line);
       CurrentPlotCounts().image_rows += static_cast<std::uint64_t>(image->size.y);
     }
     if (!std::holds_alternative<Rendition>(item.what) && !std::holds_alternative<Clip>(item.what))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "picture_feed.h"
 
 namespace zvhost {
 
@@ -27,6 +28,10 @@ namespace zvhost {
 // build up. The standard routines break down what the device refuses; the
 // pieces come back through the device's actions. Answers the number of
 // refusal loops the routines' depth guard stopped (0 for a sound device).
-[[nodiscard]] int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing);
+// The pictures of a drawing read without its pixels come from `pictures`;
+// one that cannot be decoded ends the drawing there, with its line and
+// refusal in `failure` (whose line is 0 otherwise).
+[[nodiscard]] int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing,
+                            PictureFeed& pictures, DrawingError& failure);
 
 }  // namespace zvhost

@@ -7,12 +7,14 @@
 #include <array>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "picture_feed.h"
 #include "png_writer.h"
 
 namespace {
@@ -87,22 +89,57 @@ class ImageFolder : public ::testing::Environment {
     std::ifstream in(dir + "/rgb.png", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(dir + "/cut.png", std::ios::binary) << bytes.substr(0, bytes.size() - 30);
+    // The same with its image data's checksum changed.
+    std::string flipped = bytes;
+    flipped[flipped.find("IEND") - 5] ^= 0x10;
+    std::ofstream(dir + "/crc.png", std::ios::binary) << flipped;
+    // 1 x 1 RGB whose compressed pixels are no deflate stream, under sound
+    // checksums: only decoding them finds it.
+    std::ofstream(dir + "/inflate.png", std::ios::binary)
+        << RawPng({{"IHDR", Header(1, 1)}, {"IDAT", "\x78\x01\xFF\xFF\xFF"}, {"IEND", ""}});
+    // A text chunk after the image data: read as any other PNG.
+    std::string text = bytes;
+    text.insert(text.find("IEND") - 4, Chunk("tEXt", std::string("k\0v", 3)));
+    std::ofstream(dir + "/text.png", std::ios::binary) << text;
     return dir;
+  }
+
+  static std::string Chunk(const std::string& type, const std::string& data) {
+    const auto be = [](std::uint32_t v) {
+      return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    const std::string typed = type + data;
+    return be(static_cast<std::uint32_t>(data.size())) + typed +
+           be(static_cast<std::uint32_t>(
+               crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  }
+  static std::string Header(std::uint8_t width, std::uint8_t height) {
+    // Sides, 8 bits, RGB, deflate, adaptive filters, not interlaced.
+    return std::string{0, 0, 0, static_cast<char>(width), 0, 0, 0, static_cast<char>(height), 8, 2, 0, 0, 0};
+  }
+  static std::string RawPng(const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::string out = "\x89PNG\r\n\x1a\n";
+    for (const auto& [type, data] : chunks) out += Chunk(type, data);
+    return out;
   }
 };
 
 [[maybe_unused]] ::testing::Environment* const kImageFolder =
     ::testing::AddGlobalTestEnvironment(new ImageFolder);
 
-std::string Read(const std::string& text, Drawing& out) {
+using zvhost::ImagePixels;
+
+std::string Read(const std::string& text, Drawing& out,
+                 ImagePixels pixels = ImagePixels::Decoded) {
   DrawingError error;
-  if (zvhost::ReadDrawingText(text, ImageFolder::Path(), out, error)) return "";
+  if (zvhost::ReadDrawingText(text, ImageFolder::Path(), out, error, pixels)) return "";
   return zvhost::FormatDrawingError("t.zvd", error);
 }
 
-std::string Read(const std::string& text) {
+std::string Read(const std::string& text, ImagePixels pixels = ImagePixels::Decoded) {
   Drawing out;
-  return Read(text, out);
+  return Read(text, out, pixels);
 }
 
 #define H "ZVDRAW 1\n"
@@ -238,8 +275,15 @@ TEST(DrawingReader, GoodAndBadLines) {
          "image bitonal quarter.png at 0,0\nimage bitonal quarter.png at 0,0\n"
          "image bitonal bw.png at 0,0",
        "t.zvd:6: the image \"bw.png\" takes the drawing's images past 67108864 pixels"},
+      {H "image rgb crc.png at 0,0",
+       "t.zvd:2: the image \"crc.png\" is refused by libpng: IDAT: CRC error"},
+      {H "image rgb text.png at 0,0", ""},
   };
-  for (const LineCase& c : cases) EXPECT_EQ(Read(c.text), c.message) << c.text;
+  // A drawing read for a plot, its pixels left for later, is refused alike.
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(Read(c.text), c.message) << c.text;
+    EXPECT_EQ(Read(c.text, ImagePixels::Deferred), c.message) << c.text;
+  }
 }
 
 // Lines of `per_line` points "1,2" each, all but the last continued.
@@ -368,6 +412,125 @@ TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
   EXPECT_EQ(bw.row_bytes, 4u);
   EXPECT_EQ(bw.pixels, (std::vector<std::uint8_t>{0b10100000, 0b11000000, 0, 0,  //
                                                   0b01011111, 0b01000000, 0, 0}));
+}
+
+// Read for a plot, the image lines hold what a read with the pixels gives
+// but the pixels; lines naming the same file of the same kind share one
+// picture, which counts them.
+TEST(DrawingReader, DeferredImagesShareTheirPictures) {
+  const std::string text = H "image rgb rgb.png at 0,0\n"
+                             "image index pal.png at 5,6 size 10,4\n"
+                             "shared rgb rgb.png at 7,8\n"
+                             "image bitonal bw.png at 0,0\n";
+  Drawing decoded, deferred;
+  ASSERT_EQ(Read(text, decoded), "");
+  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+  EXPECT_TRUE(decoded.pictures.empty());
+  ASSERT_EQ(deferred.pictures.size(), 3u);
+  const std::string& dir = ImageFolder::Path();
+  const struct {
+    std::string path;
+    zvhost::ImageKind kind;
+    int line;
+    const char* file;
+    int uses;
+  } pictures[] = {{dir + "/rgb.png", zvhost::ImageKind::Rgb32, 2, "rgb.png", 2},
+                  {dir + "/pal.png", zvhost::ImageKind::Index8, 3, "pal.png", 1},
+                  {dir + "/bw.png", zvhost::ImageKind::Bitonal, 5, "bw.png", 1}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const zvhost::Picture& p = deferred.pictures[i];
+    EXPECT_EQ(p.path, pictures[i].path);
+    EXPECT_EQ(p.kind, pictures[i].kind);
+    EXPECT_EQ(p.line, pictures[i].line);
+    EXPECT_EQ(p.file, pictures[i].file);
+    EXPECT_EQ(p.uses, pictures[i].uses);
+  }
+  const int expectedPicture[] = {0, 1, 0, 2};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& with = std::get<zvhost::Image>(decoded.items.at(i).what);
+    const auto& without = std::get<zvhost::Image>(deferred.items.at(i).what);
+    EXPECT_EQ(without.picture, expectedPicture[i]);
+    EXPECT_EQ(with.picture, -1);
+    EXPECT_TRUE(without.pixels.empty());
+    EXPECT_FALSE(with.pixels.empty());
+    EXPECT_EQ(without.kind, with.kind);
+    EXPECT_EQ(without.width, with.width);
+    EXPECT_EQ(without.height, with.height);
+    EXPECT_EQ(without.row_bytes, with.row_bytes);
+    EXPECT_EQ(without.palette, with.palette);
+    EXPECT_EQ(without.size, with.size);
+  }
+}
+
+// The feed lends each line its picture's pixels as a read with the pixels
+// holds them, decoding one picture ahead on its thread or each when asked
+// for; a picture goes once its last line is drawn.
+TEST(PictureFeed, LendsThePixelsAReadWithThemHolds) {
+  const std::string text = H "image rgb rgb.png at 0,0\n"
+                             "image index pal.png at 3,4 size 10,4\n"
+                             "shared rgb rgb.png at 1,1 format 4 transparent true\n"
+                             "image rgb rgba16.png at 0,0\n"
+                             "image bitonal bw.png at 0,0\n";
+  Drawing decoded, deferred;
+  ASSERT_EQ(Read(text, decoded), "");
+  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+  // Pictures held while each line is drawn and after it: rgb.png stays for
+  // the third line. Decoding ahead holds at most one more.
+  const int heldWhileDrawn[] = {1, 2, 1, 1, 1};
+  const int heldAfter[] = {1, 1, 0, 0, 0};
+  for (const bool ahead : {true, false}) {
+    SCOPED_TRACE(ahead ? "ahead" : "when asked for");
+    zvhost::PictureFeed feed(deferred, ahead);
+    for (std::size_t i = 0; i < deferred.items.size(); ++i) {
+      const auto& line = std::get<zvhost::Image>(deferred.items[i].what);
+      const auto& expected = std::get<zvhost::Image>(decoded.items[i].what);
+      std::string why;
+      const zvhost::Image* lent = feed.Acquire(line, why);
+      ASSERT_NE(lent, nullptr) << why;
+      EXPECT_EQ(lent->pixels, expected.pixels) << i;
+      EXPECT_EQ(lent->kind, expected.kind);
+      EXPECT_EQ(lent->width, expected.width);
+      EXPECT_EQ(lent->height, expected.height);
+      EXPECT_EQ(lent->row_bytes, expected.row_bytes);
+      EXPECT_EQ(lent->palette, expected.palette);
+      EXPECT_EQ(lent->at, expected.at);
+      EXPECT_EQ(lent->size, expected.size);
+      EXPECT_EQ(lent->shared, expected.shared);
+      EXPECT_EQ(lent->format_code, expected.format_code);
+      EXPECT_EQ(lent->transparent, expected.transparent);
+      const int held = feed.held();
+      EXPECT_GE(held, heldWhileDrawn[i]) << i;
+      EXPECT_LE(held, heldWhileDrawn[i] + (ahead ? 1 : 0)) << i;
+      feed.Release(line);
+      const int after = feed.held();
+      EXPECT_GE(after, heldAfter[i]) << i;
+      EXPECT_LE(after, heldAfter[i] + (ahead ? 1 : 0)) << i;
+    }
+    EXPECT_EQ(feed.held(), 0);
+  }
+}
+
+// Compressed pixels damaged under sound checksums pass a read for a plot;
+// decoding them refuses the line with the text a read with the pixels
+// gives, and the feed still ends cleanly with a picture decoded ahead.
+TEST(PictureFeed, APictureDamagedInsideRefusesItsLineWhenDecoded) {
+  const std::string text = H "image rgb rgb.png at 0,0\n"
+                             "image rgb inflate.png at 0,0\n"
+                             "image index pal.png at 0,0\n";
+  const std::string refusal = "the image \"inflate.png\" is refused by libpng: IDAT: invalid block type";
+  EXPECT_EQ(Read(text), "t.zvd:3: " + refusal);
+  Drawing deferred;
+  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+  for (const bool ahead : {true, false}) {
+    SCOPED_TRACE(ahead ? "ahead" : "when asked for");
+    zvhost::PictureFeed feed(deferred, ahead);
+    std::string why;
+    const auto& first = std::get<zvhost::Image>(deferred.items.at(0).what);
+    ASSERT_NE(feed.Acquire(first, why), nullptr) << why;
+    feed.Release(first);
+    EXPECT_EQ(feed.Acquire(std::get<zvhost::Image>(deferred.items.at(1).what), why), nullptr);
+    EXPECT_EQ(why, refusal);
+  }
 }
 
 TEST(DrawingReader, FilesAndImagePathsFromTheDrawingsFolder) {

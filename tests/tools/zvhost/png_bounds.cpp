@@ -2,7 +2,8 @@
 // gigabytes: a text chunk declaring 2 GiB, compressed text inflating to
 // 64 MiB, each before the pixels. CTest runs this under an address-space
 // limit that a single such allocation breaks; each PNG must be read (the
-// pixels are sound) or refused with a reason, for every image kind.
+// pixels are sound) or refused with a reason, for every image kind, and
+// checked without its pixels to the same answer.
 #include <zlib.h>
 
 #include <algorithm>
@@ -118,6 +119,16 @@ int main(int argc, char** argv) {
     if (read != c.readable || (!read && why.empty()) ||
         (read && (image.width != 1 || image.height != 1))) {
       std::printf("  FAILED: expected %s\n", c.readable ? "the pixels" : "a refusal");
+      ++failures;
+    }
+    // Checked without its pixels, as a plot reads a drawing: the same
+    // answer within the same limit.
+    budget = zvhost::kMaxDrawingImagePixels;
+    std::string checkWhy;
+    zvhost::Image header;
+    const bool checked = zvhost::CheckPngImage(path, zvhost::ImageKind::Rgb32, budget, header, checkWhy);
+    if (checked != read || checkWhy != (read ? std::string() : why)) {
+      std::printf("  FAILED: checked without the pixels: %s\n", checked ? "read" : checkWhy.c_str());
       ++failures;
     }
   }
