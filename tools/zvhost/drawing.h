@@ -300,10 +300,14 @@ enum class ImagePixels { Decoded, Deferred };
 // readable reason (which names no file).
 [[nodiscard]] bool ReadPngImage(const std::string& path, ImageKind kind,
                                 std::uint64_t& pixel_budget, Image& out, std::string& why);
+// How a PNG's pixels are decoded: the direct decode of 8-bit RGB and RGBA
+// that is not interlaced (the image data inflated in one piece, libpng for
+// whatever it does not take whole), or libpng alone (its plain reference).
+enum class PngDecoder { Direct, Libpng };
 // The same, ending between rows (false) once `stop` (may be null) is set.
 [[nodiscard]] bool DecodePngPixels(const std::string& path, ImageKind kind,
                                    std::uint64_t& pixel_budget, Image& out, std::string& why,
-                                   const std::atomic<bool>* stop);
+                                   const std::atomic<bool>* stop, PngDecoder decoder);
 // The same refusals without keeping pixels (ImagePixels::Deferred): `out`
 // gets the header (kind, sides, row bytes, palette, path) and no pixels.
 [[nodiscard]] bool CheckPngImage(const std::string& path, ImageKind kind,

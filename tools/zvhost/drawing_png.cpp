@@ -1,7 +1,8 @@
 // The drawing's images: PNG files decoded through libpng into the pixel
 // layouts of the host's image primitives.
+#include <libdeflate.h>
 #include <png.h>
-#include <zlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "drawing.h"
@@ -101,6 +103,176 @@ constexpr KindRule kKindRules[] = {
   return false;
 }
 
+[[nodiscard]] std::uint32_t BigEndian(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Whether the file's chunks are whole and sound without decoding a pixel:
+// the signature, every chunk within the file with a matching checksum, one
+// run of image data chunks, after it only ancillary chunks and the end
+// chunk. Whatever libpng could refuse outside the compressed pixels shows
+// here; a false answer does not say why (libpng does). With `data`, the
+// image data chunks' contents are added to it.
+[[nodiscard]] bool ChunksSound(std::FILE* file, std::vector<unsigned char>* data = nullptr) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char head[8];
+  if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8 ||
+      std::memcmp(head, kSignature, 8) != 0)
+    return false;
+  std::vector<unsigned char> block(1u << 16);
+  enum class Stage { BeforeData, Data, AfterData } stage = Stage::BeforeData;
+  for (;;) {
+    if (std::fread(head, 1, 8, file) != 8) return false;
+    const std::uint32_t length = BigEndian(head);
+    if (length > 0x7FFFFFFFu) return false;
+    const bool isData = std::memcmp(head + 4, "IDAT", 4) == 0;
+    const bool end = std::memcmp(head + 4, "IEND", 4) == 0;
+    const bool ancillary = (head[4] & 0x20) != 0;
+    if (isData) {
+      if (stage == Stage::AfterData) return false;
+      stage = Stage::Data;
+    } else if (stage != Stage::BeforeData) {
+      if (!end && !ancillary) return false;
+      stage = Stage::AfterData;
+    }
+    if (end && (length != 0 || stage == Stage::BeforeData)) return false;
+    // libdeflate's CRC-32 is zlib's and libpng's, several times faster.
+    std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (isData && data) {
+      // Straight into the caller's buffer (within the file's size, which
+      // is bounded).
+      const std::size_t at = data->size();
+      data->resize(at + length);
+      if (std::fread(data->data() + at, 1, length, file) != length) return false;
+      crc = libdeflate_crc32(crc, data->data() + at, length);
+    }
+    for (std::uint32_t left = isData && data ? 0 : length; left > 0;) {
+      const std::size_t want = std::min<std::size_t>(left, block.size());
+      if (std::fread(block.data(), 1, want, file) != want) return false;
+      crc = libdeflate_crc32(crc, block.data(), want);
+      left -= static_cast<std::uint32_t>(want);
+    }
+    unsigned char stored[4];
+    if (std::fread(stored, 1, 4, file) != 4 || BigEndian(stored) != crc) return false;
+    if (end) return true;
+  }
+}
+
+// The unfiltered row of a PNG filter (0 none, 1 sub, 2 up, 3 average,
+// 4 Paeth) in place, `bpp` bytes a pixel, over the unfiltered row above
+// (null for the first row). False for another filter.
+[[nodiscard]] bool Unfilter(unsigned filter, std::uint8_t* row, const std::uint8_t* above,
+                            std::size_t bytes, std::size_t bpp) {
+  const auto byte = [](unsigned v) { return static_cast<std::uint8_t>(v); };
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (std::size_t i = bpp; i < bytes; ++i) row[i] = byte(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      if (above)
+        for (std::size_t i = 0; i < bytes; ++i) row[i] = byte(row[i] + above[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned left = i >= bpp ? row[i - bpp] : 0u;
+        const unsigned up = above ? above[i] : 0u;
+        row[i] = byte(row[i] + ((left + up) >> 1));
+      }
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < bytes; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = above ? above[i] : 0;
+        const int c = i >= bpp && above ? above[i - bpp] : 0;
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        row[i] = byte(row[i] + static_cast<unsigned>(predicted));
+      }
+      return true;
+  }
+  return false;
+}
+
+struct InflaterFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The common photo PNG, 8-bit RGB or RGBA not interlaced, decoded without
+// libpng (which inflates a row at a time through zlib, at half the speed):
+// the image data checked and gathered by the chunk walk, inflated in one
+// piece by libdeflate (which checks the stream's own checksum), each row
+// unfiltered and put in the host's order (blue, green, red, alpha; 255
+// without alpha) into `pixels`, `height` rows of `width` * 4 bytes. True
+// only with the very pixels libpng gives; any doubt (a stream that declares
+// a smaller window, data past the stream's end, a chunk libpng might pass
+// with a warning) leaves the file to libpng, which gives its own answer.
+[[nodiscard]] bool DecodeRgbDirect(std::FILE* file, std::size_t width, std::size_t height,
+                                   bool alpha, std::vector<std::uint8_t>& pixels,
+                                   const std::atomic<bool>* stop) {
+  std::vector<unsigned char> data;
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) == 0 && info.st_size > 0)
+    data.reserve(static_cast<std::size_t>(info.st_size));
+  if (!ChunksSound(file, &data)) return false;
+  // zlib holds a stream to the window it declares; libdeflate reaches the
+  // whole 32 KiB whatever it declares.
+  if (data.size() < 2 || (data[0] >> 4) != 7) return false;
+  const std::size_t bpp = alpha ? 4 : 3;
+  const std::size_t stride = 1 + width * bpp;
+  const std::size_t rawBytes = stride * height;
+  // The filtered rows of RGB fit in the picture's own rows, at their end:
+  // row y is read (into `row`) before the picture's row y is written, which
+  // ends before the filtered row y + 1 starts. RGBA's take more room.
+  std::unique_ptr<std::uint8_t[]> apart;
+  std::uint8_t* raw = nullptr;
+  if (rawBytes <= pixels.size()) {
+    raw = pixels.data() + (pixels.size() - rawBytes);
+  } else {
+    apart.reset(new (std::nothrow) std::uint8_t[rawBytes]);
+    raw = apart.get();
+  }
+  const std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(
+      libdeflate_alloc_decompressor());
+  if (!raw || !inflater) return false;
+  std::size_t in = 0, made = 0;
+  if (libdeflate_zlib_decompress_ex(inflater.get(), data.data(), data.size(), raw, rawBytes, &in,
+                                    &made) != LIBDEFLATE_SUCCESS ||
+      in != data.size() || made != rawBytes)
+    return false;
+  std::vector<unsigned char>().swap(data);
+  const std::size_t bytes = width * bpp;
+  std::vector<std::uint8_t> row(bytes), above(bytes);
+  for (std::size_t y = 0; y < height; ++y) {
+    if (stop && stop->load(std::memory_order_relaxed)) return false;
+    const std::uint8_t* filtered = raw + y * stride;
+    std::memcpy(row.data(), filtered + 1, bytes);
+    if (!Unfilter(filtered[0], row.data(), y > 0 ? above.data() : nullptr, bytes, bpp))
+      return false;
+    const std::uint8_t* from = row.data();
+    std::uint8_t* to = pixels.data() + y * width * 4;
+    if (alpha) {
+      for (std::size_t x = 0; x < width; ++x, from += 4, to += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = from[3];
+      }
+    } else {
+      for (std::size_t x = 0; x < width; ++x, from += 3, to += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = 0xFF;
+      }
+    }
+    row.swap(above);
+  }
+  return true;
+}
+
 // libpng leaves a refused file by a long jump back into this frame, so the
 // frame keeps nothing with a destructor and changes no local after the jump
 // point: the pixels and the row list belong to the caller.
@@ -109,7 +281,7 @@ constexpr KindRule kKindRules[] = {
 // rows, with a refusal whose text is never shown.
 [[nodiscard]] bool Decode(std::FILE* file, ImageKind kind, std::uint64_t& budget, Image& out,
                           std::vector<png_bytep>& rows, std::string& why, bool pixels,
-                          const std::atomic<bool>* stop) {
+                          const std::atomic<bool>* stop, PngDecoder decoder) {
   PngMessage message;
   PngMemory memory{kMaxPngChunkBytes + kPngWorkBytes};
   png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &message, OnPngError,
@@ -147,8 +319,8 @@ constexpr KindRule kKindRules[] = {
   png_read_info(png, info);
 
   png_uint_32 width = 0, height = 0;
-  int depth = 0, type = 0, interlace = 0;
-  png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+  int depth = 0, type = 0, interlace = 0, filtering = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, &filtering);
   // The pixels come row by row: a row of 16-bit RGBA is 8 bytes a pixel.
   memory.largest = std::max(kMaxPngChunkBytes, std::size_t{width} * 8) + kPngWorkBytes;
   const std::uint64_t area = std::uint64_t{width} * height;
@@ -224,6 +396,17 @@ constexpr KindRule kKindRules[] = {
     why = "cannot be decoded (no memory for its pixels)";
     return false;
   }
+  if (decoder == PngDecoder::Direct && kind == ImageKind::Rgb32 && depth == 8 &&
+      interlace == PNG_INTERLACE_NONE && filtering == PNG_FILTER_TYPE_BASE &&
+      !png_get_valid(png, info, PNG_INFO_tRNS)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (DecodeRgbDirect(file, width, height, type == PNG_COLOR_TYPE_RGB_ALPHA, out.pixels, stop)) {
+      budget -= area;
+      return true;
+    }
+    std::rewind(file);
+    return Decode(file, kind, budget, out, rows, why, pixels, stop, PngDecoder::Libpng);
+  }
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + pitch * y;
   // Row by row straight into the picture's rows (each pass of an interlaced
   // file over all of them), so that a stop is seen between rows.
@@ -282,65 +465,21 @@ using File = std::unique_ptr<std::FILE, Closer>;
   return file;
 }
 
-[[nodiscard]] std::uint32_t BigEndian(const unsigned char* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-// Whether the file's chunks are whole and sound without decoding a pixel:
-// the signature, every chunk within the file with a matching checksum, one
-// run of image data chunks, after it only ancillary chunks and the end
-// chunk. Whatever libpng could refuse outside the compressed pixels shows
-// here; a false answer does not say why (libpng does).
-[[nodiscard]] bool ChunksSound(std::FILE* file) {
-  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  unsigned char head[8];
-  if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8 ||
-      std::memcmp(head, kSignature, 8) != 0)
-    return false;
-  std::vector<unsigned char> block(1u << 16);
-  enum class Stage { BeforeData, Data, AfterData } stage = Stage::BeforeData;
-  for (;;) {
-    if (std::fread(head, 1, 8, file) != 8) return false;
-    const std::uint32_t length = BigEndian(head);
-    if (length > 0x7FFFFFFFu) return false;
-    const bool data = std::memcmp(head + 4, "IDAT", 4) == 0;
-    const bool end = std::memcmp(head + 4, "IEND", 4) == 0;
-    const bool ancillary = (head[4] & 0x20) != 0;
-    if (data) {
-      if (stage == Stage::AfterData) return false;
-      stage = Stage::Data;
-    } else if (stage != Stage::BeforeData) {
-      if (!end && !ancillary) return false;
-      stage = Stage::AfterData;
-    }
-    if (end && (length != 0 || stage == Stage::BeforeData)) return false;
-    uLong crc = crc32(0L, head + 4, 4);
-    for (std::uint32_t left = length; left > 0;) {
-      const std::size_t want = std::min<std::size_t>(left, block.size());
-      if (std::fread(block.data(), 1, want, file) != want) return false;
-      crc = crc32(crc, block.data(), static_cast<uInt>(want));
-      left -= static_cast<std::uint32_t>(want);
-    }
-    unsigned char stored[4];
-    if (std::fread(stored, 1, 4, file) != 4 || BigEndian(stored) != crc) return false;
-    if (end) return true;
-  }
-}
-
 }  // namespace
 
 bool ReadPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget, Image& out,
                   std::string& why) {
-  return DecodePngPixels(path, kind, pixel_budget, out, why, nullptr);
+  return DecodePngPixels(path, kind, pixel_budget, out, why, nullptr, PngDecoder::Direct);
 }
 
 bool DecodePngPixels(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
-                     Image& out, std::string& why, const std::atomic<bool>* stop) {
+                     Image& out, std::string& why, const std::atomic<bool>* stop,
+                     PngDecoder decoder) {
   const File file = OpenPng(path, why);
   if (!file) return false;
   std::vector<png_bytep> rows;
   out.path = path;
-  return Decode(file.get(), kind, pixel_budget, out, rows, why, true, stop);
+  return Decode(file.get(), kind, pixel_budget, out, rows, why, true, stop, decoder);
 }
 
 bool CheckPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
@@ -350,7 +489,8 @@ bool CheckPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel
   std::vector<png_bytep> rows;
   out.path = path;
   std::uint64_t budget = pixel_budget;
-  if (!Decode(file.get(), kind, budget, out, rows, why, false, nullptr)) return false;
+  if (!Decode(file.get(), kind, budget, out, rows, why, false, nullptr, PngDecoder::Libpng))
+    return false;
   if (!ChunksSound(file.get())) {
     // Something is wrong outside the pixels, or the walk is stricter than
     // libpng: the whole decode gives libpng's own answer, as a drawing read
@@ -358,7 +498,8 @@ bool CheckPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel
     std::uint64_t again = pixel_budget;
     Image decoded;
     std::rewind(file.get());
-    if (!Decode(file.get(), kind, again, decoded, rows, why, true, nullptr)) return false;
+    if (!Decode(file.get(), kind, again, decoded, rows, why, true, nullptr, PngDecoder::Libpng))
+      return false;
   }
   pixel_budget = budget;
   return true;

@@ -33,7 +33,8 @@ void PictureFeed::Decode(std::size_t picture, Slot& into) const {
   // still holds should the file have grown since.
   std::uint64_t budget = kMaxImagePixels;
   try {
-    if (!DecodePngPixels(p.path, p.kind, budget, into.decoded, into.why, &m_stop)) {
+    if (!DecodePngPixels(p.path, p.kind, budget, into.decoded, into.why, &m_stop,
+                         PngDecoder::Direct)) {
       into.state = State::Failed;
       return;
     }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,29 @@ namespace {
 namespace fs = std::filesystem;
 using zvhost::Drawing;
 using zvhost::DrawingError;
+
+// A PNG chunk with its length and checksum.
+std::string Chunk(const std::string& type, const std::string& data) {
+  const auto be = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const std::string typed = type + data;
+  return be(static_cast<std::uint32_t>(data.size())) + typed +
+         be(static_cast<std::uint32_t>(
+             crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+// An RGB header of these sides.
+std::string Header(std::uint8_t width, std::uint8_t height) {
+  // Sides, 8 bits, RGB, deflate, adaptive filters, not interlaced.
+  return std::string{0, 0, 0, static_cast<char>(width), 0, 0, 0, static_cast<char>(height), 8, 2, 0, 0, 0};
+}
+// A PNG of these chunks.
+std::string RawPng(const std::vector<std::pair<std::string, std::string>>& chunks) {
+  std::string out = "\x89PNG\r\n\x1a\n";
+  for (const auto& [type, data] : chunks) out += Chunk(type, data);
+  return out;
+}
 
 // A folder of generated images, made once for the whole program and removed
 // when it ends.
@@ -104,25 +128,6 @@ class ImageFolder : public ::testing::Environment {
     return dir;
   }
 
-  static std::string Chunk(const std::string& type, const std::string& data) {
-    const auto be = [](std::uint32_t v) {
-      return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                         static_cast<char>(v >> 8), static_cast<char>(v)};
-    };
-    const std::string typed = type + data;
-    return be(static_cast<std::uint32_t>(data.size())) + typed +
-           be(static_cast<std::uint32_t>(
-               crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
-  }
-  static std::string Header(std::uint8_t width, std::uint8_t height) {
-    // Sides, 8 bits, RGB, deflate, adaptive filters, not interlaced.
-    return std::string{0, 0, 0, static_cast<char>(width), 0, 0, 0, static_cast<char>(height), 8, 2, 0, 0, 0};
-  }
-  static std::string RawPng(const std::vector<std::pair<std::string, std::string>>& chunks) {
-    std::string out = "\x89PNG\r\n\x1a\n";
-    for (const auto& [type, data] : chunks) out += Chunk(type, data);
-    return out;
-  }
 };
 
 [[maybe_unused]] ::testing::Environment* const kImageFolder =
@@ -531,6 +536,80 @@ TEST(PictureFeed, APictureDamagedInsideRefusesItsLineWhenDecoded) {
     EXPECT_EQ(feed.Acquire(std::get<zvhost::Image>(deferred.items.at(1).what), why), nullptr);
     EXPECT_EQ(why, refusal);
   }
+}
+
+// The direct decode of 8-bit RGB and RGBA gives libpng's pixels for every
+// filter (each alone and libpng's mix) over every byte value with varied
+// neighbours and over noise, at widths that leave a pixel or more on the
+// left; and libpng's refusal where the compressed data are damaged.
+TEST(PngDecoder, DirectGivesLibpngsPixels) {
+  const std::string dir = ImageFolder::Path() + "/direct";
+  fs::create_directories(dir);
+  std::mt19937 noise(31);
+  struct Size {
+    int w, h;
+    bool random;
+  };
+  // A cube face per pair of channels (R = x, G = y, B = x ^ y, A = x + y),
+  // noise, one pixel wide, and an odd width.
+  const Size sizes[] = {{256, 256, false}, {97, 211, true}, {1, 6000, true}, {333, 77, false}};
+  const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB,   PNG_FILTER_UP,
+                         PNG_FILTER_AVG,  PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+  int n = 0;
+  for (const int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
+    const int channels = type == PNG_COLOR_TYPE_RGB ? 3 : 4;
+    for (const Size& size : sizes) {
+      for (const int f : filters) {
+        zvtest::PngSpec spec{size.w, size.h, type, 8, false, {}, {}, f};
+        for (int y = 0; y < size.h; ++y) {
+          std::vector<std::uint8_t> row;
+          for (int x = 0; x < size.w; ++x) {
+            const int v[4] = {x, y, x ^ y, x + y};
+            for (int c = 0; c < channels; ++c)
+              row.push_back(static_cast<std::uint8_t>(size.random ? noise() : static_cast<unsigned>(v[c])));
+          }
+          spec.rows.push_back(std::move(row));
+        }
+        const std::string path = dir + "/" + std::to_string(n++) + ".png";
+        ASSERT_TRUE(zvtest::WritePng(path, spec));
+        // The case the direct decode takes: a stream of the 32 KiB window.
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(static_cast<unsigned char>(bytes.at(bytes.find("IDAT") + 4)) >> 4, 7u) << path;
+        zvhost::Image direct, reference;
+        std::string why;
+        std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
+        ASSERT_TRUE(zvhost::DecodePngPixels(path, zvhost::ImageKind::Rgb32, budget, direct, why,
+                                            nullptr, zvhost::PngDecoder::Direct)) << why;
+        ASSERT_TRUE(zvhost::DecodePngPixels(path, zvhost::ImageKind::Rgb32, budget, reference, why,
+                                            nullptr, zvhost::PngDecoder::Libpng)) << why;
+        EXPECT_EQ(budget, zvhost::kMaxDrawingImagePixels - 2u * static_cast<std::uint64_t>(size.w) * static_cast<std::uint64_t>(size.h));
+        ASSERT_EQ(direct.pixels.size(), reference.pixels.size()) << path;
+        EXPECT_TRUE(direct.pixels == reference.pixels) << path << " filter " << f;
+        EXPECT_EQ(direct.row_bytes, reference.row_bytes);
+        EXPECT_EQ(direct.width, reference.width);
+        EXPECT_EQ(direct.height, reference.height);
+      }
+    }
+  }
+  // Damaged compressed pixels under a sound checksum: the same refusal.
+  std::ifstream in(dir + "/0.png", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t type = bytes.find("IDAT");
+  const std::size_t length = static_cast<unsigned char>(bytes[type - 2]) << 8 | static_cast<unsigned char>(bytes[type - 1]);
+  for (std::size_t i = 100; i < 140; ++i) bytes[type + 4 + i] = '\xFF';
+  const std::string chunk = Chunk("IDAT", bytes.substr(type + 4, length));
+  bytes.replace(type - 4, chunk.size(), chunk);
+  std::ofstream(dir + "/damaged.png", std::ios::binary) << bytes;
+  std::string directWhy, referenceWhy;
+  zvhost::Image image;
+  std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
+  EXPECT_FALSE(zvhost::DecodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
+                                       image, directWhy, nullptr, zvhost::PngDecoder::Direct));
+  EXPECT_FALSE(zvhost::DecodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
+                                       image, referenceWhy, nullptr, zvhost::PngDecoder::Libpng));
+  EXPECT_EQ(directWhy, referenceWhy);
+  EXPECT_EQ(directWhy.rfind("is refused by libpng: ", 0), 0u) << directWhy;
 }
 
 TEST(DrawingReader, FilesAndImagePathsFromTheDrawingsFolder) {

@@ -30,6 +30,7 @@ bool WritePng(const std::string& path, const PngSpec& spec) {
                spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (spec.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, spec.filters);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);

@@ -16,6 +16,7 @@ struct PngSpec {
   // Rows as libpng takes them: packed samples, big-endian 16-bit ones.
   std::vector<std::vector<std::uint8_t>> rows;
   std::vector<std::uint8_t> palette;  // r, g, b per entry
+  int filters = -1;                   // PNG_FILTER_... mask; -1 libpng's choice
 };
 
 // A width x height grey PNG of 1 bit as the drawings take two-colour
