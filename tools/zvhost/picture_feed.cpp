@@ -1,6 +1,7 @@
 // The drawing's pictures decoded one ahead of the plot (picture_feed.h).
 #include "picture_feed.h"
 
+#include <exception>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -39,7 +40,12 @@ void PictureFeed::Decode(std::size_t picture, Slot& into) const {
       return;
     }
   } catch (const std::bad_alloc&) {
+    // Nothing may leave the decoding thread: a failure is the picture's.
     into.why = "cannot be decoded (no memory for its pixels)";
+    into.state = State::Failed;
+    return;
+  } catch (const std::exception& e) {
+    into.why = std::string("cannot be decoded (") + e.what() + ")";
     into.state = State::Failed;
     return;
   }

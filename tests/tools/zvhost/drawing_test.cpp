@@ -419,6 +419,26 @@ TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
                                                   0b01011111, 0b01000000, 0, 0}));
 }
 
+// The drawing `text` read with its pixels and for a plot, without them.
+void ReadBothWays(const std::string& text, Drawing& decoded, Drawing& deferred) {
+  ASSERT_EQ(Read(text, decoded), "");
+  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+}
+
+// What an image line holds beside its pixels.
+void ExpectSameLine(const zvhost::Image& got, const zvhost::Image& expected) {
+  EXPECT_EQ(got.kind, expected.kind);
+  EXPECT_EQ(got.width, expected.width);
+  EXPECT_EQ(got.height, expected.height);
+  EXPECT_EQ(got.row_bytes, expected.row_bytes);
+  EXPECT_EQ(got.palette, expected.palette);
+  EXPECT_EQ(got.at, expected.at);
+  EXPECT_EQ(got.size, expected.size);
+  EXPECT_EQ(got.shared, expected.shared);
+  EXPECT_EQ(got.format_code, expected.format_code);
+  EXPECT_EQ(got.transparent, expected.transparent);
+}
+
 // Read for a plot, the image lines hold what a read with the pixels gives
 // but the pixels; lines naming the same file of the same kind share one
 // picture, which counts them.
@@ -428,8 +448,7 @@ TEST(DrawingReader, DeferredImagesShareTheirPictures) {
                              "shared rgb rgb.png at 7,8\n"
                              "image bitonal bw.png at 0,0\n";
   Drawing decoded, deferred;
-  ASSERT_EQ(Read(text, decoded), "");
-  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+  ReadBothWays(text, decoded, deferred);
   EXPECT_TRUE(decoded.pictures.empty());
   ASSERT_EQ(deferred.pictures.size(), 3u);
   const std::string& dir = ImageFolder::Path();
@@ -458,12 +477,7 @@ TEST(DrawingReader, DeferredImagesShareTheirPictures) {
     EXPECT_EQ(with.picture, -1);
     EXPECT_TRUE(without.pixels.empty());
     EXPECT_FALSE(with.pixels.empty());
-    EXPECT_EQ(without.kind, with.kind);
-    EXPECT_EQ(without.width, with.width);
-    EXPECT_EQ(without.height, with.height);
-    EXPECT_EQ(without.row_bytes, with.row_bytes);
-    EXPECT_EQ(without.palette, with.palette);
-    EXPECT_EQ(without.size, with.size);
+    ExpectSameLine(without, with);
   }
 }
 
@@ -477,8 +491,7 @@ TEST(PictureFeed, LendsThePixelsAReadWithThemHolds) {
                              "image rgb rgba16.png at 0,0\n"
                              "image bitonal bw.png at 0,0\n";
   Drawing decoded, deferred;
-  ASSERT_EQ(Read(text, decoded), "");
-  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+  ReadBothWays(text, decoded, deferred);
   // Pictures held while each line is drawn and after it: rgb.png stays for
   // the third line. Decoding ahead holds at most one more.
   const int heldWhileDrawn[] = {1, 2, 1, 1, 1};
@@ -493,16 +506,7 @@ TEST(PictureFeed, LendsThePixelsAReadWithThemHolds) {
       const zvhost::Image* lent = feed.Acquire(line, why);
       ASSERT_NE(lent, nullptr) << why;
       EXPECT_EQ(lent->pixels, expected.pixels) << i;
-      EXPECT_EQ(lent->kind, expected.kind);
-      EXPECT_EQ(lent->width, expected.width);
-      EXPECT_EQ(lent->height, expected.height);
-      EXPECT_EQ(lent->row_bytes, expected.row_bytes);
-      EXPECT_EQ(lent->palette, expected.palette);
-      EXPECT_EQ(lent->at, expected.at);
-      EXPECT_EQ(lent->size, expected.size);
-      EXPECT_EQ(lent->shared, expected.shared);
-      EXPECT_EQ(lent->format_code, expected.format_code);
-      EXPECT_EQ(lent->transparent, expected.transparent);
+      ExpectSameLine(*lent, expected);
       const int held = feed.held();
       EXPECT_GE(held, heldWhileDrawn[i]) << i;
       EXPECT_LE(held, heldWhileDrawn[i] + (ahead ? 1 : 0)) << i;
