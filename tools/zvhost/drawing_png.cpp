@@ -112,7 +112,8 @@ constexpr KindRule kKindRules[] = {
 // run of image data chunks, after it only ancillary chunks and the end
 // chunk. Whatever libpng could refuse outside the compressed pixels shows
 // here; a false answer does not say why (libpng does). With `data`, the
-// image data chunks' contents are added to it.
+// image data chunks' contents are added to it, within its capacity (no
+// declared length makes it grow).
 [[nodiscard]] bool ChunksSound(std::FILE* file, std::vector<unsigned char>* data = nullptr) {
   static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   unsigned char head[8];
@@ -139,9 +140,9 @@ constexpr KindRule kKindRules[] = {
     // libdeflate's CRC-32 is zlib's and libpng's, several times faster.
     std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
     if (isData && data) {
-      // Straight into the caller's buffer (within the file's size, which
-      // is bounded).
+      // Straight into the caller's buffer.
       const std::size_t at = data->size();
+      if (length > data->capacity() - at) return false;
       data->resize(at + length);
       if (std::fread(data->data() + at, 1, length, file) != length) return false;
       crc = libdeflate_crc32(crc, data->data() + at, length);
@@ -211,11 +212,14 @@ struct InflaterFree {
 [[nodiscard]] bool DecodeRgbDirect(std::FILE* file, std::size_t width, std::size_t height,
                                    bool alpha, std::vector<std::uint8_t>& pixels,
                                    const std::atomic<bool>* stop) {
-  std::vector<unsigned char> data;
-  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  // The image data lie within the file, whose size is bounded
+  // (kMaxPngFileBytes).
   struct stat info {};
-  if (::fstat(::fileno(file), &info) == 0 && info.st_size > 0)
-    data.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(::fileno(file), &info) != 0 || info.st_size <= 0 ||
+      static_cast<std::uintmax_t>(info.st_size) > kMaxPngFileBytes)
+    return false;
+  std::vector<unsigned char> data;
+  data.reserve(static_cast<std::size_t>(info.st_size));
   if (!ChunksSound(file, &data)) return false;
   // zlib holds a stream to the window it declares; libdeflate reaches the
   // whole 32 KiB whatever it declares.
@@ -400,7 +404,14 @@ struct InflaterFree {
       interlace == PNG_INTERLACE_NONE && filtering == PNG_FILTER_TYPE_BASE &&
       !png_get_valid(png, info, PNG_INFO_tRNS)) {
     png_destroy_read_struct(&png, &info, nullptr);
-    if (DecodeRgbDirect(file, width, height, type == PNG_COLOR_TYPE_RGB_ALPHA, out.pixels, stop)) {
+    bool decoded = false;
+    try {
+      decoded = DecodeRgbDirect(file, width, height, type == PNG_COLOR_TYPE_RGB_ALPHA, out.pixels,
+                                stop);
+    } catch (const std::bad_alloc&) {
+      // No room for the compressed data or the rows: libpng needs less.
+    }
+    if (decoded) {
       budget -= area;
       return true;
     }

@@ -1,6 +1,6 @@
 // PNGs of a few bytes whose ancillary chunks once made libpng allocate
 // gigabytes: a text chunk declaring 2 GiB, compressed text inflating to
-// 64 MiB, each before the pixels. CTest runs this under an address-space
+// 64 MiB, each before the pixels; image data declaring 2 GiB. CTest runs this under an address-space
 // limit that a single such allocation breaks; each PNG must be read (the
 // pixels are sound) or refused with a reason, for every image kind, and
 // checked without its pixels to the same answer.
@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
       {"itxt_declaring_2gib", png([&](Bytes& b) { chunk(b, "iTXt", keyword, 0x7FFFFFFF); }, false),
        false},
       {"ztxt_inflating_to_64mib", png([&](Bytes& b) { chunk(b, "zTXt", bomb); }, true), true},
+      // Image data declaring 2 GiB in a file of a few bytes.
+      {"idat_declaring_2gib",
+       png([&](Bytes& b) { chunk(b, "IDAT", deflated({0, 10, 20, 30}), 0x7FFFFFFF); }, false),
+       false},
       {"iccp_inflating_to_64mib", png([&](Bytes& b) { chunk(b, "iCCP", bomb); }, true), true},
   };
   int failures = 0;
