@@ -7,18 +7,28 @@
 //   BM_RowSource/clip          a 3,000 x 2,250 RGB shared image answered in
 //                              bands of 256 rows: clip 0 none, 1 a rectangle
 //                              over half of it, 2 a thousand small squares
+//   BM_DecodePng/decoder       a 2,400 x 1,150 RGB photo (gradients with
+//                              grain, libpng's filters and compression)
+//                              decoded: 0 directly, 1 by libpng alone
 //   BM_Memcpy/bytes            a memcpy of that many bytes (the reference)
 // bench/host/ratios.py turns a run into the ratios to their references.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "drawing.h"
 #include "htctl_image.h"
 #include "htctl_shared.h"
+#include "png_writer.h"
 #include "zenfa.h"
 
 namespace {
@@ -102,6 +112,44 @@ void BM_RowSource(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(kTurnW) * 4 * kTurnH;
 }
 
+constexpr int kPhotoW = 2400, kPhotoH = 1150;
+
+// The photo's PNG, written once for the whole run and removed after it.
+struct PhotoPng {
+  std::string path = "/tmp/zv_bench_host_" + std::to_string(getpid()) + ".png";
+  PhotoPng() {
+    zvtest::PngSpec spec{kPhotoW, kPhotoH, 2 /* RGB */, 8, false, {}, {}};
+    std::mt19937 grain(5);
+    for (int y = 0; y < kPhotoH; ++y) {
+      Bytes row;
+      for (int x = 0; x < kPhotoW; ++x)
+        for (int c = 0; c < 3; ++c)
+          row.push_back(static_cast<std::uint8_t>(
+              127 + 60 * std::sin((3 + 2 * c) * 6.283 * x / kPhotoW + c) +
+              60 * std::cos((2 + c) * 6.283 * y / kPhotoH - c) + static_cast<double>(grain() % 5)));
+      spec.rows.push_back(std::move(row));
+    }
+    if (!zvtest::WritePng(path, spec)) std::abort();
+  }
+  ~PhotoPng() { std::remove(path.c_str()); }
+};
+
+void BM_DecodePng(benchmark::State& state) {
+  const auto decoder = state.range(0) == 0 ? zvhost::PngDecoder::Direct : zvhost::PngDecoder::Libpng;
+  static const PhotoPng photo;
+  const std::string& path = photo.path;
+  for (auto _ : state) {
+    zvhost::Image image;
+    std::string why;
+    std::uint64_t budget = zvhost::kMaxImagePixels;
+    if (!zvhost::DecodePngPixels(path, zvhost::ImageKind::Rgb32, budget, image, why, nullptr,
+                                 decoder))
+      state.SkipWithError(why.c_str());
+    benchmark::DoNotOptimize(image.pixels.data());
+  }
+  state.counters["bytes"] = static_cast<double>(kPhotoW) * 4 * kPhotoH;
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   Bytes from(n, 7), to(n);
@@ -116,9 +164,10 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_PlaceImage)->ArgsProduct({{0, 1, 2}, {1, 2, 6}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnRows)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowSource)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The bytes each of the above writes (ratios.py pairs them by the "bytes"
 // counter).
 BENCHMARK(BM_Memcpy)
     ->Arg(24'000)->Arg(96'000)->Arg(187'500)->Arg(750'000)->Arg(846'000)->Arg(3'000'000)
-    ->Arg(6'750'000)->Arg(27'000'000)
+    ->Arg(6'750'000)->Arg(11'040'000)->Arg(27'000'000)
     ->Unit(benchmark::kMillisecond);
