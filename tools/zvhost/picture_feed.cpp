@@ -36,6 +36,7 @@ void PictureFeed::Decode(std::size_t picture, Slot& into) const {
   try {
     if (!DecodePngPixels(p.path, p.kind, budget, into.decoded, into.why, &m_stop,
                          PngDecoder::Direct)) {
+      into.decoded = Image{};  // what a refused decode allocated
       into.state = State::Failed;
       return;
     }
