@@ -105,24 +105,28 @@ void checkPair(const RowPair& p, const std::string& what) {
     ASSERT_EQ(*back, p.row) << what;
   }
 
-  const rtl::RowEncoding e = rtl::chooseRowEncoding(p.row, p.seed, fast);
-  if (e.code == rtl::kCodeUnencoded) {
-    EXPECT_EQ(e.length, ni) << what;
-    EXPECT_TRUE(d >= ni && r >= ni) << what;
-  } else {
-    ASSERT_LT(e.length, ni) << what;
-    EXPECT_EQ(e.code, d < ni ? rtl::kCodeDelta : rtl::kCodeRunLength) << what;
-    // The choice writes its method's bytes itself: they are the plain
-    // encoder's, to the byte.
+  // The choice in lanes (where the processor has them) and through the
+  // scalar forms: each writes its method's bytes itself, and they are the
+  // plain encoder's, to the byte.
+  for (const auto choose : {rtl::chooseRowEncoding, rtl::chooseRowEncodingScalar}) {
+    const std::string form = choose == rtl::chooseRowEncoding ? " (default choice)" : " (scalar choice)";
+    const rtl::RowEncoding e = choose(p.row, p.seed, fast);
+    if (e.code == rtl::kCodeUnencoded) {
+      EXPECT_EQ(e.length, ni) << what << form;
+      EXPECT_TRUE(d >= ni && r >= ni) << what << form;
+      continue;
+    }
+    ASSERT_LT(e.length, ni) << what << form;
+    EXPECT_EQ(e.code, d < ni ? rtl::kCodeDelta : rtl::kCodeRunLength) << what << form;
     Bytes reference = outFor(n);
     const int want = e.code == rtl::kCodeDelta ? rtl::encodeDeltaRowPlain(p.row, p.seed, reference)
                                                : rtl::encodeRunLengthPlain(p.row, reference);
-    ASSERT_EQ(e.length, want) << what;
-    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + e.length, reference.begin())) << what;
+    ASSERT_EQ(e.length, want) << what << form;
+    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + e.length, reference.begin())) << what << form;
     const auto back = rtldec::DecompressRow(e.code == rtl::kCodeDelta ? 3 : 1,
                                             Bytes(fast.begin(), fast.begin() + e.length), p.seed);
-    ASSERT_TRUE(back) << what;
-    EXPECT_EQ(*back, p.row) << what;
+    ASSERT_TRUE(back) << what << form;
+    EXPECT_EQ(*back, p.row) << what << form;
   }
 
   Bytes packed(rtl::packBitsBound(n));
