@@ -176,6 +176,79 @@ TEST(RtlEncoders, GrainRowsAroundTheirLength) {
   }
 }
 
+// Rows against their seed with stretches of differing bytes and gaps of
+// equal ones drawn from geometric distributions of the given means.
+RowPair stretchesAndGaps(std::mt19937& rng, std::size_t n, double stretch, double gap) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::geometric_distribution<int> stretchLength(1.0 / stretch), gapLength(1.0 / gap);
+  RowPair p{Bytes(n), Bytes(n)};
+  for (auto& b : p.seed) b = static_cast<std::uint8_t>(byte(rng));
+  p.row = p.seed;
+  std::size_t i = static_cast<std::size_t>(gapLength(rng));
+  while (i < n) {
+    const std::size_t length = 1 + static_cast<std::size_t>(stretchLength(rng));
+    for (std::size_t k = 0; k < length && i < n; ++k, ++i)
+      p.row[i] = static_cast<std::uint8_t>(p.seed[i] + 1 + byte(rng) % 255);
+    i += 1 + static_cast<std::size_t>(gapLength(rng));
+  }
+  return p;
+}
+
+TEST(RtlEncoders, StretchAndGapStatistics) {
+  // The delta writer goes 64 bytes at a time where the processor allows:
+  // rows of short stretches and gaps (grain), long stretches (several
+  // commands each), gaps around the 31 that take extension bytes, at
+  // lengths around whole blocks and around the room the block writer
+  // needs at the output's end.
+  std::mt19937 rng(20261214);
+  const double stretchMeans[] = {1.5, 3, 9, 40};
+  const double gapMeans[] = {1.2, 2.5, 8, 30, 120};
+  const std::size_t lengths[] = {1, 7, 63, 64, 65, 121, 122, 127, 128, 129, 191, 192, 193,
+                                 640, 1000, 4095, 4096, 4097};
+  for (double stretch : stretchMeans)
+    for (double gap : gapMeans)
+      for (std::size_t n : lengths)
+        for (int repeat = 0; repeat < 4; ++repeat)
+          checkPair(stretchesAndGaps(rng, n, stretch, gap),
+                    "stretches " + std::to_string(stretch) + ", gaps " + std::to_string(gap) + ", " +
+                        std::to_string(n) + " bytes, repeat " + std::to_string(repeat));
+}
+
+TEST(RtlEncoders, StretchesAcrossBlockEdges) {
+  // A background of grain that delta pays for (stretches of 5, gaps of 2),
+  // and in it one stretch of every length from 1 to 130 starting up to 12
+  // bytes before a block edge (the row's start, 64 or 128), after gaps of
+  // every kind: one window of seven equal bytes or several, 30 (the
+  // longest one-byte offset), 31 and longer (extension bytes, in the block
+  // before the edge or the edge's own), and in front of the row's last
+  // bytes.
+  const std::size_t n = 400;
+  RowPair background{Bytes(n), Bytes(n)};
+  for (std::size_t i = 0; i < n; ++i) {
+    background.seed[i] = static_cast<std::uint8_t>(i * 29 + 7);
+    background.row[i] = i % 7 < 5 ? static_cast<std::uint8_t>(background.seed[i] ^ 0xA5) : background.seed[i];
+  }
+  const std::size_t gaps[] = {1, 2, 6, 7, 8, 13, 14, 15, 21, 22, 28, 29, 30, 31, 32, 40, 63, 64, 70};
+  const std::size_t lengths[] = {1, 2, 3, 7, 8, 9, 10, 15, 16, 17, 24, 25, 63, 64, 65, 130};
+  for (std::size_t edge : {std::size_t{0}, std::size_t{64}, std::size_t{128}, n - 20})
+    for (std::size_t back = 0; back <= 12; ++back) {
+      if (back > edge) continue;
+      const std::size_t start = edge - back;
+      for (std::size_t gap : gaps)
+        for (std::size_t length : lengths) {
+          RowPair p = background;
+          // The gap before the stretch (as far as the row reaches back), the
+          // stretch, and one equal byte after it.
+          for (std::size_t k = start >= gap ? start - gap : 0; k < start; ++k) p.row[k] = p.seed[k];
+          const std::size_t end = std::min(n, start + length);
+          for (std::size_t k = start; k < end; ++k) p.row[k] = static_cast<std::uint8_t>(p.seed[k] + 1);
+          if (end < n) p.row[end] = p.seed[end];
+          checkPair(p, "edge " + std::to_string(edge) + ", stretch of " + std::to_string(length) +
+                           " from " + std::to_string(start) + " after a gap of " + std::to_string(gap));
+        }
+    }
+}
+
 TEST(RtlEncoders, ChosenCases) {
   // First differences at the offsets where the delta offset takes more
   // bytes, a run of 257, one-byte rows, equal rows, all-different rows.
