@@ -249,6 +249,44 @@ TEST(RtlEncoders, StretchesAcrossBlockEdges) {
     }
 }
 
+TEST(RtlEncoders, RunLengthAroundHalfTheRowInStretches) {
+  // Method 1 takes two bytes a pair and stops at the first length that
+  // reaches the row's: rows of about n / 2 stretches land on either side of
+  // n, also when a run longer than 256 takes more pairs than stretches, and
+  // in rows longer than the blocks the stretches are counted in. The seed
+  // differs everywhere, so delta never pays.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> parts;  // (runs, bytes a run)
+    int runLength;  // the encoder's answer
+    int code;       // the choice
+  };
+  const Case cases[] = {
+      {"300 pairs", {{300, 2}}, 600, rtl::kCodeUnencoded},
+      {"300 pairs and a single", {{300, 2}, {1, 1}}, 602, rtl::kCodeUnencoded},
+      {"a triple and 299 pairs", {{1, 3}, {299, 2}}, 600, rtl::kCodeRunLength},
+      {"299 pairs and a triple", {{299, 2}, {1, 3}}, 600, rtl::kCodeRunLength},
+      {"513 equal, 506 singles", {{1, 513}, {506, 1}}, 1018, rtl::kCodeRunLength},
+      {"513 equal, 507 singles", {{1, 513}, {507, 1}}, 1020, rtl::kCodeUnencoded},
+      {"507 singles, 513 equal", {{507, 1}, {1, 513}}, 1020, rtl::kCodeUnencoded},
+      {"5000 pairs", {{5000, 2}}, 10000, rtl::kCodeUnencoded},
+      {"4999 pairs and a triple", {{4999, 2}, {1, 3}}, 10000, rtl::kCodeRunLength},
+      {"a triple and 4999 pairs", {{1, 3}, {4999, 2}}, 10000, rtl::kCodeRunLength},
+  };
+  for (const Case& c : cases) {
+    RowPair p;
+    std::uint8_t value = 1;
+    for (const auto& [runs, bytes] : c.parts)
+      for (std::size_t k = 0; k < runs; ++k, value = static_cast<std::uint8_t>(value % 250 + 1))
+        p.row.insert(p.row.end(), bytes, value);
+    p.seed.assign(p.row.size(), 0);
+    Bytes out = outFor(p.row.size());
+    EXPECT_EQ(rtl::encodeRunLength(p.row, out), c.runLength) << c.name;
+    EXPECT_EQ(rtl::chooseRowEncoding(p.row, p.seed, out).code, c.code) << c.name;
+    checkPair(p, c.name);
+  }
+}
+
 TEST(RtlEncoders, ChosenCases) {
   // First differences at the offsets where the delta offset takes more
   // bytes, a run of 257, one-byte rows, equal rows, all-different rows.
