@@ -644,6 +644,33 @@ ZV_RTL_WIDE_TARGET inline std::uint64_t wideMask(const std::uint8_t* r, const st
   return _mm512_cmpneq_epi8_mask(a, b);
 }
 
+// Whether deltaLowerBound reaches n, from the masks of 64 bytes: it only
+// grows along the row, so rows of noise are answered before their end.
+ZV_RTL_WIDE_TARGET bool deltaBoundReachesWide(const std::uint8_t* r, const std::uint8_t* d,
+                                              std::size_t n) noexcept {
+  std::size_t differing = 0, starts = 0;
+  std::uint64_t carry = 0;  // the byte before the block differs
+  auto reaches = [n](std::size_t dif, std::size_t sta) { return dif + std::max(sta, (dif + 7) / 8) >= n; };
+  std::size_t base = 0;
+  for (; base + 1024 <= n; base += 1024) {
+    for (std::size_t k = 0; k < 1024; k += 64) {
+      const std::uint64_t x = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(r + base + k),
+                                                      _mm512_loadu_si512(d + base + k));
+      differing += static_cast<std::size_t>(std::popcount(x));
+      starts += static_cast<std::size_t>(std::popcount(x & ~((x << 1) | carry)));
+      carry = x >> 63;
+    }
+    if (reaches(differing, starts)) return true;
+  }
+  for (; base < n; base += 64) {
+    const std::uint64_t x = wideMask(r, d, base, n);
+    differing += static_cast<std::size_t>(std::popcount(x));
+    starts += static_cast<std::size_t>(std::popcount(x & ~((x << 1) | carry)));
+    carry = x >> 63;
+  }
+  return reaches(differing, starts);
+}
+
 // deltaByStretches, 64 bytes at a time: each lane that opens a command (a
 // stretch's first byte and every eighth after it) gets its command byte
 // from the mask bits around it (the count from the bytes after it, the
@@ -778,40 +805,46 @@ std::size_t deltaRowLength(std::span<const std::uint8_t> row,
 
 namespace {
 
+// Method 1 when it pays, else the row as it is.
+[[nodiscard]] RowEncoding runLengthOrRaw(std::span<const std::uint8_t> row,
+                                         std::span<std::uint8_t> out) noexcept {
+  const int runs = encodeRunLength(row, out);
+  if (runs < lengthOf(row.size())) return {kCodeRunLength, runs};
+  return {kCodeUnencoded, lengthOf(row.size())};
+}
+
 // The choice, with the block writer in lanes where `wide` (the processor
 // has them) and the stretch loop otherwise.
 [[nodiscard]] RowEncoding chooseWith(std::span<const std::uint8_t> row,
                                      std::span<const std::uint8_t> seed,
                                      std::span<std::uint8_t> out, bool wide) noexcept {
-  const int n = lengthOf(row.size());
   // Rows of noise and grain whose differing bytes with their commands
   // alone make the row's length end after one light pass.
   if (row.size() > 0 && seed.size() >= row.size() && roomFor(row.size(), out.size())) {
-    const std::size_t bound = deltaLowerBound(row.data(), seed.data(), row.size());
-    if (bound < row.size()) {
 #ifdef ZV_RTL_WIDE
+    if (wide) {
       // The block writer is as fast as counting: rows that end raw stop
       // where their length reaches the row's.
-      if (wide) {
+      if (!deltaBoundReachesWide(row.data(), seed.data(), row.size())) {
         const std::size_t delta = deltaByBlocksWide(row.data(), seed.data(), row.size(), out.data());
         if (delta < row.size()) return {kCodeDelta, lengthOf(delta)};
-        wide = true;
       }
+      return runLengthOrRaw(row, out);
+    }
 #endif
+    const std::size_t bound = deltaLowerBound(row.data(), seed.data(), row.size());
+    if (bound < row.size()) {
       // Grain bound close to the row's length: counting the encoding,
       // which writes nothing, shows the rows that would end raw before
       // their stretches are written out one by one.
       const bool doubtful = bound >= row.size() - row.size() / 8;
-      if (!wide &&
-          (!doubtful || deltaCount(row.data(), seed.data(), row.size()) < row.size())) {
+      if (!doubtful || deltaCount(row.data(), seed.data(), row.size()) < row.size()) {
         const std::size_t delta = deltaByStretches(row.data(), seed.data(), row.size(), out.data());
         if (delta < row.size()) return {kCodeDelta, lengthOf(delta)};
       }
     }
   }
-  const int runs = encodeRunLength(row, out);
-  if (runs < n) return {kCodeRunLength, runs};
-  return {kCodeUnencoded, n};
+  return runLengthOrRaw(row, out);
 }
 
 }  // namespace
