@@ -367,8 +367,9 @@ namespace {
 // whose eight predecessors in the stretch are there too. Any other block
 // goes byte by byte. Nothing is written, so a row that ends raw is only
 // read.
-[[nodiscard]] std::size_t deltaCount(const std::uint8_t* r, const std::uint8_t* d,
-                                     std::size_t n) noexcept {
+[[gnu::always_inline]] inline std::size_t deltaCountBody(const std::uint8_t* r,
+                                                         const std::uint8_t* d,
+                                                         std::size_t n) noexcept {
   std::size_t total = 0;
   std::size_t gap = 0;  // equal bytes since the last differing one (or the row's start)
   std::size_t run = 0;  // bytes of the open stretch (0: the last byte was equal)
@@ -442,6 +443,25 @@ namespace {
     if (total >= n) return n;
   }
   return total < n ? total : n;
+}
+
+// deltaCount counts bits of masks: in the popcnt instruction where the
+// processor has it (the build's baseline has not).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) std::size_t deltaCountPopcnt(const std::uint8_t* r,
+                                                                const std::uint8_t* d,
+                                                                std::size_t n) noexcept {
+  return deltaCountBody(r, d, n);
+}
+#endif
+
+[[nodiscard]] std::size_t deltaCount(const std::uint8_t* r, const std::uint8_t* d,
+                                     std::size_t n) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool popcnt = __builtin_cpu_supports("popcnt") != 0;
+  if (popcnt) return deltaCountPopcnt(r, d, n);
+#endif
+  return deltaCountBody(r, d, n);
 }
 
 // The delta writer between masks of 64 bytes: the bytes written, the byte
