@@ -656,6 +656,8 @@ ZV_RTL_WIDE_TARGET inline __m512i lanes(const std::uint8_t* p) noexcept {
 // from the seed's, as a mask.
 ZV_RTL_WIDE_TARGET inline std::uint64_t wideMask(const std::uint8_t* r, const std::uint8_t* d,
                                                  std::size_t base, std::size_t n) noexcept {
+  if (base + 64 <= n)
+    return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(r + base), _mm512_loadu_si512(d + base));
   if (base >= n) return 0;
   const std::size_t left = n - base;
   const __mmask64 valid = left >= 64 ? ~__mmask64{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
@@ -787,8 +789,8 @@ ZV_RTL_WIDE_TARGET std::size_t deltaByBlocksWide(const std::uint8_t* r, const st
     const std::size_t end = wr.w + low + static_cast<std::size_t>(std::popcount(keepHigh));
     if (end >= n) return n;
     const std::size_t left = n - base;
-    const __m512i row = _mm512_maskz_loadu_epi8(
-        left >= 64 ? ~__mmask64{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), r + base);
+    const __m512i row = left >= 64 ? _mm512_loadu_si512(r + base)
+                                   : _mm512_maskz_loadu_epi8(_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), r + base);
     const __m512i commands = _mm512_or_si512(high, offset);
     _mm512_storeu_si512(o + wr.w, _mm512_maskz_compress_epi8(
                                       keepLow, _mm512_permutex2var_epi8(commands, pairsLow, row)));
