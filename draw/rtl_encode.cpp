@@ -887,12 +887,4 @@ RowEncoding chooseRowEncodingScalar(std::span<const std::uint8_t> row,
   return chooseWith(row, seed, out, false);
 }
 
-bool rowEncodingHasLanes() noexcept {
-#ifdef ZV_RTL_WIDE
-  return hasWideDelta();
-#else
-  return false;
-#endif
-}
-
 }  // namespace zv::rtl

@@ -82,9 +82,6 @@ struct RowEncoding {
 [[nodiscard]] RowEncoding chooseRowEncodingScalar(std::span<const std::uint8_t> row,
                                                   std::span<const std::uint8_t> seed,
                                                   std::span<std::uint8_t> out) noexcept;
-// Whether chooseRowEncoding writes delta rows in vector lanes on this
-// processor (otherwise it is chooseRowEncodingScalar).
-[[nodiscard]] bool rowEncodingHasLanes() noexcept;
 
 // Largest packed size of a row of n bytes. Repeats are used from three
 // bytes on, where a repeat chunk saves at least the byte that the header of
