@@ -846,8 +846,13 @@ namespace {
 #ifdef ZV_RTL_WIDE
     if (wide) {
       // The block writer is as fast as counting: rows that end raw stop
-      // where their length reaches the row's.
-      if (!deltaBoundReachesWide(row.data(), seed.data(), row.size())) {
+      // where their length reaches the row's. Rows whose first 4 KiB
+      // already bound delta to their length (noise) take the bound over
+      // the whole row first, which stops the earlier; the others go
+      // straight to the writer. Either way the answer is the writer's.
+      const std::size_t head = std::min<std::size_t>(row.size(), 4096);
+      if (!deltaBoundReachesWide(row.data(), seed.data(), head) ||
+          !deltaBoundReachesWide(row.data(), seed.data(), row.size())) {
         const std::size_t delta = deltaByBlocksWide(row.data(), seed.data(), row.size(), out.data());
         if (delta < row.size()) return {kCodeDelta, lengthOf(delta)};
       }
