@@ -76,6 +76,12 @@ struct RowEncoding {
 [[nodiscard]] RowEncoding chooseRowEncoding(std::span<const std::uint8_t> row,
                                             std::span<const std::uint8_t> seed,
                                             std::span<std::uint8_t> out) noexcept;
+// The same choice through the scalar forms alone, which processors without
+// the vector instructions of the delta writer take: tests hold it to the
+// plain encoders as they hold the default one.
+[[nodiscard]] RowEncoding chooseRowEncodingScalar(std::span<const std::uint8_t> row,
+                                                  std::span<const std::uint8_t> seed,
+                                                  std::span<std::uint8_t> out) noexcept;
 
 // Largest packed size of a row of n bytes. Repeats are used from three
 // bytes on, where a repeat chunk saves at least the byte that the header of

@@ -105,24 +105,28 @@ void checkPair(const RowPair& p, const std::string& what) {
     ASSERT_EQ(*back, p.row) << what;
   }
 
-  const rtl::RowEncoding e = rtl::chooseRowEncoding(p.row, p.seed, fast);
-  if (e.code == rtl::kCodeUnencoded) {
-    EXPECT_EQ(e.length, ni) << what;
-    EXPECT_TRUE(d >= ni && r >= ni) << what;
-  } else {
-    ASSERT_LT(e.length, ni) << what;
-    EXPECT_EQ(e.code, d < ni ? rtl::kCodeDelta : rtl::kCodeRunLength) << what;
-    // The choice writes its method's bytes itself: they are the plain
-    // encoder's, to the byte.
+  // The choice in lanes (where the processor has them) and through the
+  // scalar forms: each writes its method's bytes itself, and they are the
+  // plain encoder's, to the byte.
+  for (const auto choose : {rtl::chooseRowEncoding, rtl::chooseRowEncodingScalar}) {
+    const std::string form = choose == rtl::chooseRowEncoding ? " (default choice)" : " (scalar choice)";
+    const rtl::RowEncoding e = choose(p.row, p.seed, fast);
+    if (e.code == rtl::kCodeUnencoded) {
+      EXPECT_EQ(e.length, ni) << what << form;
+      EXPECT_TRUE(d >= ni && r >= ni) << what << form;
+      continue;
+    }
+    ASSERT_LT(e.length, ni) << what << form;
+    EXPECT_EQ(e.code, d < ni ? rtl::kCodeDelta : rtl::kCodeRunLength) << what << form;
     Bytes reference = outFor(n);
     const int want = e.code == rtl::kCodeDelta ? rtl::encodeDeltaRowPlain(p.row, p.seed, reference)
                                                : rtl::encodeRunLengthPlain(p.row, reference);
-    ASSERT_EQ(e.length, want) << what;
-    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + e.length, reference.begin())) << what;
+    ASSERT_EQ(e.length, want) << what << form;
+    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + e.length, reference.begin())) << what << form;
     const auto back = rtldec::DecompressRow(e.code == rtl::kCodeDelta ? 3 : 1,
                                             Bytes(fast.begin(), fast.begin() + e.length), p.seed);
-    ASSERT_TRUE(back) << what;
-    EXPECT_EQ(*back, p.row) << what;
+    ASSERT_TRUE(back) << what << form;
+    EXPECT_EQ(*back, p.row) << what << form;
   }
 
   Bytes packed(rtl::packBitsBound(n));
@@ -169,6 +173,117 @@ TEST(RtlEncoders, GrainRowsAroundTheirLength) {
         p.row[k] = p.seed[k];
     }
     checkPair(p, "grain case " + std::to_string(i) + ", " + std::to_string(n) + " bytes");
+  }
+}
+
+// Rows against their seed with stretches of differing bytes and gaps of
+// equal ones drawn from geometric distributions of the given means.
+RowPair stretchesAndGaps(std::mt19937& rng, std::size_t n, double stretch, double gap) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::geometric_distribution<int> stretchLength(1.0 / stretch), gapLength(1.0 / gap);
+  RowPair p{Bytes(n), Bytes(n)};
+  for (auto& b : p.seed) b = static_cast<std::uint8_t>(byte(rng));
+  p.row = p.seed;
+  std::size_t i = static_cast<std::size_t>(gapLength(rng));
+  while (i < n) {
+    const std::size_t length = 1 + static_cast<std::size_t>(stretchLength(rng));
+    for (std::size_t k = 0; k < length && i < n; ++k, ++i)
+      p.row[i] = static_cast<std::uint8_t>(p.seed[i] + 1 + byte(rng) % 255);
+    i += 1 + static_cast<std::size_t>(gapLength(rng));
+  }
+  return p;
+}
+
+TEST(RtlEncoders, StretchAndGapStatistics) {
+  // The delta writer goes 64 bytes at a time where the processor allows:
+  // rows of short stretches and gaps (grain), long stretches (several
+  // commands each), gaps around the 31 that take extension bytes, at
+  // lengths around whole blocks and around the room the block writer
+  // needs at the output's end.
+  std::mt19937 rng(20261214);
+  const double stretchMeans[] = {1.5, 3, 9, 40};
+  const double gapMeans[] = {1.2, 2.5, 8, 30, 120};
+  const std::size_t lengths[] = {1, 7, 63, 64, 65, 121, 122, 127, 128, 129, 191, 192, 193,
+                                 640, 1000, 4095, 4096, 4097};
+  for (double stretch : stretchMeans)
+    for (double gap : gapMeans)
+      for (std::size_t n : lengths)
+        for (int repeat = 0; repeat < 4; ++repeat)
+          checkPair(stretchesAndGaps(rng, n, stretch, gap),
+                    "stretches " + std::to_string(stretch) + ", gaps " + std::to_string(gap) + ", " +
+                        std::to_string(n) + " bytes, repeat " + std::to_string(repeat));
+}
+
+TEST(RtlEncoders, StretchesAcrossBlockEdges) {
+  // A background of grain that delta pays for (stretches of 5, gaps of 2),
+  // and in it one stretch of every length from 1 to 130 starting up to 12
+  // bytes before a block edge (the row's start, 64 or 128), after gaps of
+  // every kind: one window of seven equal bytes or several, 30 (the
+  // longest one-byte offset), 31 and longer (extension bytes, in the block
+  // before the edge or the edge's own), and in front of the row's last
+  // bytes.
+  const std::size_t n = 400;
+  RowPair background{Bytes(n), Bytes(n)};
+  for (std::size_t i = 0; i < n; ++i) {
+    background.seed[i] = static_cast<std::uint8_t>(i * 29 + 7);
+    background.row[i] = i % 7 < 5 ? static_cast<std::uint8_t>(background.seed[i] ^ 0xA5) : background.seed[i];
+  }
+  const std::size_t gaps[] = {1, 2, 6, 7, 8, 13, 14, 15, 21, 22, 28, 29, 30, 31, 32, 40, 63, 64, 70};
+  const std::size_t lengths[] = {1, 2, 3, 7, 8, 9, 10, 15, 16, 17, 24, 25, 63, 64, 65, 130};
+  for (std::size_t edge : {std::size_t{0}, std::size_t{64}, std::size_t{128}, n - 20})
+    for (std::size_t back = 0; back <= 12; ++back) {
+      if (back > edge) continue;
+      const std::size_t start = edge - back;
+      for (std::size_t gap : gaps)
+        for (std::size_t length : lengths) {
+          RowPair p = background;
+          // The gap before the stretch (as far as the row reaches back), the
+          // stretch, and one equal byte after it.
+          for (std::size_t k = start >= gap ? start - gap : 0; k < start; ++k) p.row[k] = p.seed[k];
+          const std::size_t end = std::min(n, start + length);
+          for (std::size_t k = start; k < end; ++k) p.row[k] = static_cast<std::uint8_t>(p.seed[k] + 1);
+          if (end < n) p.row[end] = p.seed[end];
+          checkPair(p, "edge " + std::to_string(edge) + ", stretch of " + std::to_string(length) +
+                           " from " + std::to_string(start) + " after a gap of " + std::to_string(gap));
+        }
+    }
+}
+
+TEST(RtlEncoders, RunLengthAroundHalfTheRowInStretches) {
+  // Method 1 takes two bytes a pair and stops at the first length that
+  // reaches the row's: rows of about n / 2 stretches land on either side of
+  // n, also when a run longer than 256 takes more pairs than stretches, and
+  // in rows longer than the blocks the stretches are counted in. The seed
+  // differs everywhere, so delta never pays.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> parts;  // (runs, bytes a run)
+    int runLength;  // the encoder's answer
+    int code;       // the choice
+  };
+  const Case cases[] = {
+      {"300 pairs", {{300, 2}}, 600, rtl::kCodeUnencoded},
+      {"300 pairs and a single", {{300, 2}, {1, 1}}, 602, rtl::kCodeUnencoded},
+      {"a triple and 299 pairs", {{1, 3}, {299, 2}}, 600, rtl::kCodeRunLength},
+      {"299 pairs and a triple", {{299, 2}, {1, 3}}, 600, rtl::kCodeRunLength},
+      {"513 equal, 506 singles", {{1, 513}, {506, 1}}, 1018, rtl::kCodeRunLength},
+      {"513 equal, 507 singles", {{1, 513}, {507, 1}}, 1020, rtl::kCodeUnencoded},
+      {"507 singles, 513 equal", {{507, 1}, {1, 513}}, 1020, rtl::kCodeUnencoded},
+      {"5000 pairs", {{5000, 2}}, 10000, rtl::kCodeUnencoded},
+      {"4999 pairs and a triple", {{4999, 2}, {1, 3}}, 10000, rtl::kCodeRunLength},
+      {"a triple and 4999 pairs", {{1, 3}, {4999, 2}}, 10000, rtl::kCodeRunLength},
+  };
+  for (const Case& c : cases) {
+    RowPair p;
+    std::uint8_t value = 1;
+    for (const auto& [runs, bytes] : c.parts)
+      for (std::size_t k = 0; k < runs; ++k, value = static_cast<std::uint8_t>(value % 250 + 1))
+        p.row.insert(p.row.end(), bytes, value);
+    p.seed.assign(p.row.size(), 0);
+    Bytes out = outFor(p.row.size());
+    EXPECT_EQ(rtl::encodeRunLength(p.row, out), c.runLength) << c.name;
+    EXPECT_EQ(rtl::chooseRowEncoding(p.row, p.seed, out).code, c.code) << c.name;
+    checkPair(p, c.name);
   }
 }
 
