@@ -429,12 +429,12 @@ int widthCombination(uint32_t flags) noexcept {
 #ifdef ZV_CSC1_AVX2
 
 // Spots of the three axes by the row's input byte (the byte table folded
-// in), products and offsets in separate tables so that eight pixels load
-// each with one gather. Axis 0 is red, the third byte of a blue, green,
-// red, x pixel.
+// in), each an 8-byte entry of the product (low word) and the offset (high
+// word), so that four pixels load both with one gather of four entries: the
+// lanes pay by the element gathered. Axis 0 is red, the third byte of a
+// blue, green, red, x pixel.
 struct ByteSpots {
-  uint32_t product[3][256];
-  uint32_t offset[3][256];
+  uint64_t spot[3][256];
 };
 
 // The top bit of an offset marks a byte the table makes 255 (offsets of
@@ -445,8 +445,8 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
   for (int a = 0; a < 3; ++a)
     for (uint32_t b = 0; b < 256; ++b) {
       const AxisSpot s = spots.axis[a][lut[b]];
-      out.product[a][b] = s.product;
-      out.offset[a][b] = s.offset | (lut[b] == 0xFF ? kFullLevel : 0u);
+      const uint32_t offset = s.offset | (lut[b] == 0xFF ? kFullLevel : 0u);
+      out.spot[a][b] = s.product | (uint64_t{offset} << 32);
     }
 }
 
@@ -475,6 +475,21 @@ struct EightPre {
   WidthChange width = WidthChange::None;
 };
 
+// Eight-byte entries of eight lanes, split into their low and high words in
+// lane order. The lanes come in the order 0, 1, 4, 5, 2, 3, 6, 7 (a swap of
+// the middle quarters, _mm256_permute4x64_epi64 with 0xD8): the gather of the
+// first four puts pixels 0, 1 and 4, 5 in its halves, the other 2, 3 and
+// 6, 7, and one shuffle within halves each takes the low words, one the high
+// words, of pixels 0 to 3 and 4 to 7.
+template <int Scale>
+__attribute__((target("avx2"), always_inline)) inline void gatherPairs(const long long* base, __m256i at,
+                                                                    __m256i& low, __m256i& high) noexcept {
+  const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), Scale));
+  const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), Scale));
+  low = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+  high = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 template <bool Prec14>
 __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice,
                                                       const ByteSpots& spots, const EightPre& pre,
@@ -484,21 +499,15 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   constexpr int kFull = Prec14 ? 1024 : 128;
   const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i i0 = _mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask);
-  const __m256i i1 = _mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask);
-  const __m256i i2 = _mm256_and_si256(px, byteMask);
-  const int* product0 = reinterpret_cast<const int*>(spots.product[0]);
-  const int* product1 = reinterpret_cast<const int*>(spots.product[1]);
-  const int* product2 = reinterpret_cast<const int*>(spots.product[2]);
-  const int* offset0 = reinterpret_cast<const int*>(spots.offset[0]);
-  const int* offset1 = reinterpret_cast<const int*>(spots.offset[1]);
-  const int* offset2 = reinterpret_cast<const int*>(spots.offset[2]);
-  const __m256i p0 = _mm256_i32gather_epi32(product0, i0, 4);
-  const __m256i p1 = _mm256_i32gather_epi32(product1, i1, 4);
-  const __m256i p2 = _mm256_i32gather_epi32(product2, i2, 4);
-  const __m256i o0 = _mm256_i32gather_epi32(offset0, i0, 4);
-  const __m256i o1 = _mm256_i32gather_epi32(offset1, i1, 4);
-  const __m256i o2 = _mm256_i32gather_epi32(offset2, i2, 4);
+  // Lanes in the order gatherPairs takes them.
+  const __m256i pxOrder = _mm256_permute4x64_epi64(px, 0xD8);
+  __m256i p0, p1, p2, o0, o1, o2;
+  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[0]),
+                 _mm256_and_si256(_mm256_srli_epi32(pxOrder, 16), byteMask), p0, o0);
+  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[1]),
+                 _mm256_and_si256(_mm256_srli_epi32(pxOrder, 8), byteMask), p1, o1);
+  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[2]), _mm256_and_si256(pxOrder, byteMask), p2,
+                 o2);
   const __m256i full = _mm256_set1_epi32(static_cast<int>(kFullLevel));
   // Lanes of white (every byte 255 after the table): all ones.
   const __m256i white =
@@ -537,26 +546,36 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
                          _mm256_add_epi32(offset, _mm256_sub_epi32(offD, lastStep)),
                          _mm256_add_epi32(offset, offD)};
   const __m256i w[4] = {wA, wB, wC, wD};
-  const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
   __m256i sum[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-  for (int k = 0; k < 4; ++k) {
-    __m256i c0, c1, c2;
-    if constexpr (Prec14) {
-      const __m256i low = _mm256_i32gather_epi32(nodes, at[k], 1);
-      const __m256i high = _mm256_i32gather_epi32(nodes + 1, at[k], 1);
-      const __m256i half = _mm256_set1_epi32(0xFFFF);
-      c0 = _mm256_and_si256(low, half);
-      c1 = _mm256_srli_epi32(low, 16);
-      c2 = _mm256_and_si256(high, half);
-    } else {
-      const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
-      c0 = _mm256_and_si256(node, byteMask);
-      c1 = _mm256_and_si256(_mm256_srli_epi32(node, 8), byteMask);
-      c2 = _mm256_and_si256(_mm256_srli_epi32(node, 16), byteMask);
+  if constexpr (Prec14) {
+    // Each node one 8-byte entry: channels 0 and 1 in its low word, 2 in
+    // its high word. Two corners share each multiply, their values and
+    // weights in the two halves of a word (values below 2^14, weights up to
+    // the full step: the pair's sum is exact in the word).
+    const long long* nodes = reinterpret_cast<const long long*>(lattice.nodes);
+    __m256i low[4], high[4];
+    for (int k = 0; k < 4; ++k)
+      gatherPairs<1>(nodes, _mm256_permute4x64_epi64(at[k], 0xD8), low[k], high[k]);
+    for (int k = 0; k < 4; k += 2) {
+      const __m256i pair = _mm256_or_si256(w[k], _mm256_slli_epi32(w[k + 1], 16));
+      const __m256i c0 = _mm256_blend_epi16(low[k], _mm256_slli_epi32(low[k + 1], 16), 0xAA);
+      const __m256i c1 = _mm256_blend_epi16(_mm256_srli_epi32(low[k], 16), low[k + 1], 0xAA);
+      const __m256i c2 = _mm256_blend_epi16(high[k], _mm256_slli_epi32(high[k + 1], 16), 0xAA);
+      sum[0] = _mm256_add_epi32(sum[0], _mm256_madd_epi16(c0, pair));
+      sum[1] = _mm256_add_epi32(sum[1], _mm256_madd_epi16(c1, pair));
+      sum[2] = _mm256_add_epi32(sum[2], _mm256_madd_epi16(c2, pair));
     }
-    sum[0] = _mm256_add_epi32(sum[0], _mm256_mullo_epi32(c0, w[k]));
-    sum[1] = _mm256_add_epi32(sum[1], _mm256_mullo_epi32(c1, w[k]));
-    sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
+  } else {
+    const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
+    for (int k = 0; k < 4; ++k) {
+      const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
+      const __m256i c0 = _mm256_and_si256(node, byteMask);
+      const __m256i c1 = _mm256_and_si256(_mm256_srli_epi32(node, 8), byteMask);
+      const __m256i c2 = _mm256_and_si256(_mm256_srli_epi32(node, 16), byteMask);
+      sum[0] = _mm256_add_epi32(sum[0], _mm256_mullo_epi32(c0, w[k]));
+      sum[1] = _mm256_add_epi32(sum[1], _mm256_mullo_epi32(c1, w[k]));
+      sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
+    }
   }
   __m256i v[3];
   for (int k = 0; k < 3; ++k) {
