@@ -554,8 +554,10 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
     // the full step: the pair's sum is exact in the word).
     const long long* nodes = reinterpret_cast<const long long*>(lattice.nodes);
     __m256i low[4], high[4];
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
       gatherPairs<1>(nodes, _mm256_permute4x64_epi64(at[k], 0xD8), low[k], high[k]);
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; k += 2) {
       const __m256i pair = _mm256_or_si256(w[k], _mm256_slli_epi32(w[k + 1], 16));
       const __m256i c0 = _mm256_blend_epi16(low[k], _mm256_slli_epi32(low[k + 1], 16), 0xAA);
@@ -567,6 +569,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
     }
   } else {
     const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
       const __m256i c0 = _mm256_and_si256(node, byteMask);
@@ -578,6 +581,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
     }
   }
   __m256i v[3];
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) {
     v[k] = _mm256_srli_epi32(sum[k], kResultShift);
     if constexpr (Prec14) v[k] = _mm256_srli_epi32(v[k], 6);
@@ -587,6 +591,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   if (pre.on) {
     const __m256i w257 = _mm256_set1_epi32(257);
     if (pre.widenIn)
+      #pragma GCC unroll 4
       for (__m256i& x : v) x = _mm256_mullo_epi32(x, w257);
     if (pre.mix) {
       const __m256i d = _mm256_set1_epi32(pre.diagonal), o = _mm256_set1_epi32(pre.offDiagonal);
@@ -594,22 +599,26 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
       const __m256i top = _mm256_set1_epi32(pre.mixMax), zero = _mm256_setzero_si256();
       const __m256i od = _mm256_mullo_epi32(o, _mm256_add_epi32(_mm256_add_epi32(v[0], v[1]), v[2]));
       __m256i mixed[3];
+      #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) {
         // d x + o (others) = (d - o) x + o (all three), the same integer.
         const __m256i sumK = _mm256_add_epi32(od, _mm256_mullo_epi32(_mm256_sub_epi32(d, o), v[k]));
         mixed[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(sumK, shift), zero), top);
       }
+      #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) v[k] = mixed[k];
     }
     if (pre.table[0] != nullptr) {
       // Each entry read as the upper half of the word that ends with it,
       // which starts inside the object before the table (its head or the
       // table before), never past the table's end.
+      #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) {
         const int* base = reinterpret_cast<const int*>(reinterpret_cast<const uint8_t*>(pre.table[k]) - 2);
         v[k] = _mm256_srli_epi32(_mm256_i32gather_epi32(base, v[k], 2), 16);
       }
     }
+    #pragma GCC unroll 4
     for (__m256i& x : v) {
       if (pre.width == WidthChange::Widen) {
         x = _mm256_mullo_epi32(x, w257);
@@ -628,6 +637,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
     const __m256i allFull =
         _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(v[0], v[1]), v[2]), ff);
     v[2] = _mm256_blendv_epi8(v[2], _mm256_set1_epi32(0xFE), allFull);
+    #pragma GCC unroll 4
     for (__m256i& x : v) x = _mm256_blendv_epi8(x, ff, key);
   }
   // Red, green, blue bytes of each pixel, then four pixels' twelve bytes
