@@ -490,14 +490,23 @@ __attribute__((target("avx2"), always_inline)) inline void gatherPairs(const lon
   high = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// Eight pixels on their way through the lanes: the input, the lanes of
+// white, the four corners' node offsets and weights, then the channels.
+struct EightLanes {
+  __m256i px, white;
+  __m256i at[4], w[4];
+  __m256i v[3];
+};
+
+// The spots of the three axes, the path through the cell and its corners.
 template <bool Prec14>
-__attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice,
-                                                      const ByteSpots& spots, const EightPre& pre,
-                                                      const uint8_t* in, uint8_t* out) noexcept {
+__attribute__((target("avx2"), always_inline)) inline void locateEight(const LatticeNodes& lattice,
+                                                                    const ByteSpots& spots, const uint8_t* in,
+                                                                    EightLanes& e) noexcept {
   constexpr int kFractionShift = Prec14 ? 12 : 9;
-  constexpr int kResultShift = Prec14 ? 10 : 7;
   constexpr int kFull = Prec14 ? 1024 : 128;
   const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  e.px = px;
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
   // Lanes in the order gatherPairs takes them.
   const __m256i pxOrder = _mm256_permute4x64_epi64(px, 0xD8);
@@ -510,7 +519,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
                  o2);
   const __m256i full = _mm256_set1_epi32(static_cast<int>(kFullLevel));
   // Lanes of white (every byte 255 after the table): all ones.
-  const __m256i white =
+  e.white =
       _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(o0, o1), _mm256_and_si256(o2, full)), full);
   const __m256i offset = _mm256_andnot_si256(full, _mm256_add_epi32(_mm256_add_epi32(o0, o1), o2));
   // Unsigned comparisons as signed ones of the words with the top bit flipped.
@@ -542,10 +551,26 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   const __m256i wC = _mm256_sub_epi32(fb, fc);
   const __m256i wD = fc;
   const __m256i offD = _mm256_set1_epi32(static_cast<int>(lattice.offD));
-  const __m256i at[4] = {offset, _mm256_add_epi32(offset, firstStep),
-                         _mm256_add_epi32(offset, _mm256_sub_epi32(offD, lastStep)),
-                         _mm256_add_epi32(offset, offD)};
-  const __m256i w[4] = {wA, wB, wC, wD};
+  e.at[0] = offset;
+  e.at[1] = _mm256_add_epi32(offset, firstStep);
+  e.at[2] = _mm256_add_epi32(offset, _mm256_sub_epi32(offD, lastStep));
+  e.at[3] = _mm256_add_epi32(offset, offD);
+  e.w[0] = wA;
+  e.w[1] = wB;
+  e.w[2] = wC;
+  e.w[3] = wD;
+}
+
+// The corners' nodes, weighted and summed: the lattice's output bytes.
+template <bool Prec14>
+__attribute__((target("avx2"), always_inline)) inline void weighEight(const LatticeNodes& lattice,
+                                                                   const EightPre& pre,
+                                                                   EightLanes& e) noexcept {
+  constexpr int kResultShift = Prec14 ? 10 : 7;
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i(&at)[4] = e.at;
+  const __m256i(&w)[4] = e.w;
+  __m256i(&v)[3] = e.v;
   __m256i sum[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   if constexpr (Prec14) {
     // Each node one 8-byte entry: channels 0 and 1 in its low word, 2 in
@@ -580,19 +605,28 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
       sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
     }
   }
-  __m256i v[3];
   #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) {
     v[k] = _mm256_srli_epi32(sum[k], kResultShift);
     if constexpr (Prec14) v[k] = _mm256_srli_epi32(v[k], 6);
     v[k] = _mm256_and_si256(v[k], byteMask);
-    v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), white);
+    v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), e.white);
   }
+}
+
+// The pixel function and the white key, then the 24 bytes of red, green,
+// blue.
+__attribute__((target("avx2"), always_inline)) inline void finishEight(const EightPre& pre, EightLanes& e,
+                                                                    uint8_t* out) noexcept {
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i px = e.px;
+  __m256i(&v)[3] = e.v;
   if (pre.on) {
     const __m256i w257 = _mm256_set1_epi32(257);
-    if (pre.widenIn)
+    if (pre.widenIn) {
       #pragma GCC unroll 4
       for (__m256i& x : v) x = _mm256_mullo_epi32(x, w257);
+    }
     if (pre.mix) {
       const __m256i d = _mm256_set1_epi32(pre.diagonal), o = _mm256_set1_epi32(pre.offDiagonal);
       const __m128i shift = _mm_cvtsi32_si128(pre.shift);
@@ -647,10 +681,52 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   const __m256i packed = _mm256_shuffle_epi8(
       rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-  alignas(32) uint8_t bytes[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
-  std::memcpy(out, bytes, 12);
-  std::memcpy(out + 12, bytes + 16, 12);
+  // The two halves' twelve bytes next to each other, stored as 16 and 8.
+  const __m256i joined = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(joined, 1));
+}
+
+template <bool Prec14>
+__attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice, const ByteSpots& spots,
+                                                      const EightPre& pre, const uint8_t* in,
+                                                      uint8_t* out) noexcept {
+  EightLanes e;
+  locateEight<Prec14>(lattice, spots, in, e);
+  weighEight<Prec14>(lattice, pre, e);
+  finishEight(pre, e, out);
+}
+
+// Sixteen pixels as two groups of eight, each step for both groups before
+// the next, so that the second group's loads go on while the first waits
+// for its own.
+template <bool Prec14>
+__attribute__((target("avx2"))) void interpolateSixteen(const LatticeNodes& lattice, const ByteSpots& spots,
+                                                        const EightPre& pre, const uint8_t* in,
+                                                        uint8_t* out) noexcept {
+  EightLanes e[2];
+  locateEight<Prec14>(lattice, spots, in, e[0]);
+  locateEight<Prec14>(lattice, spots, in + 32, e[1]);
+  weighEight<Prec14>(lattice, pre, e[0]);
+  weighEight<Prec14>(lattice, pre, e[1]);
+  finishEight(pre, e[0], out);
+  finishEight(pre, e[1], out + 24);
+}
+
+// How many of the pixels from `in` on (16 at most, in groups of eight, as
+// far as `available` reaches) each differ from the pixel before, in the
+// three colour bytes. The pixel before `in` must exist.
+__attribute__((target("avx2"))) uint32_t unlikeNeighbours(const uint8_t* in, uint32_t available) noexcept {
+  const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
+  uint32_t n = 0;
+  while (n < 16 && available - n >= 8) {
+    const uint8_t* q = in + size_t{n} * 4;
+    const __m256i here = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), colour);
+    const __m256i before = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 4)), colour);
+    if (!_mm256_testz_si256(_mm256_cmpeq_epi32(here, before), _mm256_cmpeq_epi32(here, here))) break;
+    n += 8;
+  }
+  return n;
 }
 #endif
 
@@ -751,6 +827,21 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
 #ifdef ZV_CSC1_AVX2
     if constexpr (kWhole) {
       if (eight && tabled && i >= scalarUntil) {
+        // Pixels each unlike the one before (noise, grainy pictures) go
+        // through the lanes as they lie, sixteen or eight at a time.
+        const uint32_t unlike = i > 0 ? unlikeNeighbours(ip, count - i) : 0;
+        if (unlike != 0) {
+          if (unlike == 16) {
+            interpolateSixteen<Prec14>(lattice, byteSpots, eightPre, ip, op);
+          } else {
+            interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
+          }
+          i += unlike - 1;
+          const uint8_t* q = in + size_t{i} * 4;
+          lastKey = q[0] | (uint32_t{q[1]} << 8) | (uint32_t{q[2]} << 16);
+          std::memcpy(last, out + size_t{i} * 3, 3);
+          continue;
+        }
         // The next eight colours, each the start of a stretch of equal
         // pixels (scaled pictures repeat each pixel): eight pixels in a row
         // go straight through the lanes, others are gathered first and
