@@ -522,25 +522,28 @@ __attribute__((target("avx2"), always_inline)) inline void locateEight(const Lat
   e.white =
       _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(o0, o1), _mm256_and_si256(o2, full)), full);
   const __m256i offset = _mm256_andnot_si256(full, _mm256_add_epi32(_mm256_add_epi32(o0, o1), o2));
-  // Unsigned comparisons as signed ones of the words with the top bit flipped.
-  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256i q0 = _mm256_xor_si256(p0, sign), q1 = _mm256_xor_si256(p1, sign),
-                q2 = _mm256_xor_si256(p2, sign);
+  // The lanes serve objects whose levels all lie inside their cells, where
+  // a product stays below (full step + 1) << fraction shift, far below
+  // 2^31: the unsigned comparisons of interpolate are signed ones here.
   const __m256i s0 = _mm256_set1_epi32(static_cast<int>(lattice.stride[0]));
   const __m256i s1 = _mm256_set1_epi32(static_cast<int>(lattice.stride[1]));
   const __m256i s2 = _mm256_set1_epi32(static_cast<int>(lattice.stride[2]));
-  const __m256i up1 = _mm256_cmpgt_epi32(q1, q0);
-  const __m256i max01 = _mm256_max_epu32(p0, p1);
+  const __m256i offD = _mm256_set1_epi32(static_cast<int>(lattice.offD));
+  const __m256i up1 = _mm256_cmpgt_epi32(p1, p0);
+  const __m256i max01 = _mm256_max_epi32(p0, p1);
   const __m256i first01 = _mm256_blendv_epi8(s0, s1, up1);
-  const __m256i up2 = _mm256_cmpgt_epi32(q2, _mm256_xor_si256(max01, sign));
-  const __m256i pMax = _mm256_max_epu32(p2, max01);
+  const __m256i up2 = _mm256_cmpgt_epi32(p2, max01);
+  const __m256i pMax = _mm256_max_epi32(p2, max01);
   const __m256i firstStep = _mm256_blendv_epi8(first01, s2, up2);
-  const __m256i down1 = _mm256_cmpgt_epi32(q2, q1);
-  const __m256i min21 = _mm256_min_epu32(p1, p2);
-  const __m256i last21 = _mm256_blendv_epi8(s2, s1, down1);
-  const __m256i down0 = _mm256_cmpgt_epi32(_mm256_xor_si256(min21, sign), q0);
-  const __m256i pMin = _mm256_min_epu32(p0, min21);
-  const __m256i lastStep = _mm256_blendv_epi8(last21, s0, down0);
+  // The step back from the far corner, as the far corner's offset less it.
+  const __m256i d0 = _mm256_sub_epi32(offD, s0), d1 = _mm256_sub_epi32(offD, s1),
+                d2 = _mm256_sub_epi32(offD, s2);
+  const __m256i down1 = _mm256_cmpgt_epi32(p2, p1);
+  const __m256i min21 = _mm256_min_epi32(p1, p2);
+  const __m256i last21 = _mm256_blendv_epi8(d2, d1, down1);
+  const __m256i down0 = _mm256_cmpgt_epi32(min21, p0);
+  const __m256i pMin = _mm256_min_epi32(p0, min21);
+  const __m256i backStep = _mm256_blendv_epi8(last21, d0, down0);
   const __m256i fa = _mm256_srli_epi32(pMax, kFractionShift);
   const __m256i fc = _mm256_srli_epi32(pMin, kFractionShift);
   const __m256i middle =
@@ -550,10 +553,9 @@ __attribute__((target("avx2"), always_inline)) inline void locateEight(const Lat
   const __m256i wB = _mm256_sub_epi32(fa, fb);
   const __m256i wC = _mm256_sub_epi32(fb, fc);
   const __m256i wD = fc;
-  const __m256i offD = _mm256_set1_epi32(static_cast<int>(lattice.offD));
   e.at[0] = offset;
   e.at[1] = _mm256_add_epi32(offset, firstStep);
-  e.at[2] = _mm256_add_epi32(offset, _mm256_sub_epi32(offD, lastStep));
+  e.at[2] = _mm256_add_epi32(offset, backStep);
   e.at[3] = _mm256_add_epi32(offset, offD);
   e.w[0] = wA;
   e.w[1] = wB;
@@ -605,12 +607,15 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
       sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
     }
   }
+  // Node values of the output width and weights summing to the full step:
+  // each sum is below the full step << 8 (8-bit nodes) or << 14, so the
+  // result shifted to a byte needs no mask.
   #pragma GCC unroll 4
-  for (int k = 0; k < 3; ++k) {
-    v[k] = _mm256_srli_epi32(sum[k], kResultShift);
-    if constexpr (Prec14) v[k] = _mm256_srli_epi32(v[k], 6);
-    v[k] = _mm256_and_si256(v[k], byteMask);
-    v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), e.white);
+  for (int k = 0; k < 3; ++k) v[k] = _mm256_srli_epi32(sum[k], Prec14 ? kResultShift + 6 : kResultShift);
+  if (!_mm256_testz_si256(e.white, e.white)) {
+    #pragma GCC unroll 4
+    for (int k = 0; k < 3; ++k)
+      v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), e.white);
   }
 }
 
