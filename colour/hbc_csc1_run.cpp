@@ -702,29 +702,29 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   finishEight(pre, e, out);
 }
 
-// Sixteen pixels as two groups of eight, each step for both groups before
-// the next, so that the second group's loads go on while the first waits
-// for its own.
-template <bool Prec14>
-__attribute__((target("avx2"))) void interpolateSixteen(const LatticeNodes& lattice, const ByteSpots& spots,
-                                                        const EightPre& pre, const uint8_t* in,
-                                                        uint8_t* out) noexcept {
-  EightLanes e[2];
-  locateEight<Prec14>(lattice, spots, in, e[0]);
-  locateEight<Prec14>(lattice, spots, in + 32, e[1]);
-  weighEight<Prec14>(lattice, pre, e[0]);
-  weighEight<Prec14>(lattice, pre, e[1]);
-  finishEight(pre, e[0], out);
-  finishEight(pre, e[1], out + 24);
+// Groups of eight pixels (two to four) side by side, each step for every
+// group before the next, so that one group's loads go on while another
+// waits for its own.
+template <bool Prec14, int Groups>
+__attribute__((target("avx2"))) void interpolateGroups(const LatticeNodes& lattice, const ByteSpots& spots,
+                                                       const EightPre& pre, const uint8_t* in,
+                                                       uint8_t* out) noexcept {
+  EightLanes e[Groups];
+  #pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) locateEight<Prec14>(lattice, spots, in + 32 * g, e[g]);
+  #pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) weighEight<Prec14>(lattice, pre, e[g]);
+  #pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) finishEight(pre, e[g], out + 24 * g);
 }
 
-// How many of the pixels from `in` on (16 at most, in groups of eight, as
+// How many of the pixels from `in` on (32 at most, in groups of eight, as
 // far as `available` reaches) each differ from the pixel before, in the
 // three colour bytes. The pixel before `in` must exist.
 __attribute__((target("avx2"))) uint32_t unlikeNeighbours(const uint8_t* in, uint32_t available) noexcept {
   const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
   uint32_t n = 0;
-  while (n < 16 && available - n >= 8) {
+  while (n < 32 && available - n >= 8) {
     const uint8_t* q = in + size_t{n} * 4;
     const __m256i here = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), colour);
     const __m256i before = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 4)), colour);
@@ -833,13 +833,22 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
     if constexpr (kWhole) {
       if (eight && tabled && i >= scalarUntil) {
         // Pixels each unlike the one before (noise, grainy pictures) go
-        // through the lanes as they lie, sixteen or eight at a time.
+        // through the lanes as they lie, up to 32 at a time.
         const uint32_t unlike = i > 0 ? unlikeNeighbours(ip, count - i) : 0;
         if (unlike != 0) {
-          if (unlike == 16) {
-            interpolateSixteen<Prec14>(lattice, byteSpots, eightPre, ip, op);
-          } else {
-            interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
+          switch (unlike / 8) {
+            case 4:
+              interpolateGroups<Prec14, 4>(lattice, byteSpots, eightPre, ip, op);
+              break;
+            case 3:
+              interpolateGroups<Prec14, 3>(lattice, byteSpots, eightPre, ip, op);
+              break;
+            case 2:
+              interpolateGroups<Prec14, 2>(lattice, byteSpots, eightPre, ip, op);
+              break;
+            default:
+              interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
+              break;
           }
           i += unlike - 1;
           const uint8_t* q = in + size_t{i} * 4;
