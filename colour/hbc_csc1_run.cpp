@@ -464,7 +464,43 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
 // The preprocessor's pixel function of at most one table step, for eight
 // lattice results at a time: widening, mix, table, width change and
 // narrowing as the pixel form does them, in 32-bit lanes.
+// Every value the lanes use in all eight lanes, written out once a row and
+// loaded where used: built from values the compiler knows, each would cost
+// two or three instructions for every group of eight pixels.
+struct alignas(32) LaneWords {
+  uint32_t byteMask[8], colourMask[8], fullLevel[8], fullStep[8];
+  uint32_t stride[3][8], back[3][8], offD[8];  // back: offD less the stride
+  uint32_t white[3][8];
+  uint32_t diagonalLessOff[8], offDiagonal[8], mixMax[8];
+  // Byte shuffles that take byte 2, 1 or 0 of each word to a word.
+  uint8_t byteOf[3][32];
+};
+
+// Fills the words for a lattice of the given precision and an EightPre.
+template <bool Prec14>
+void fillLaneWords(LaneWords& w, const LatticeNodes& lattice, const uint32_t white[3], int32_t diagonal,
+                   int32_t offDiagonal, int32_t mixMax) noexcept {
+  for (int i = 0; i < 8; ++i) {
+    w.byteMask[i] = 0xFF;
+    w.colourMask[i] = 0xFFFFFF;
+    w.fullLevel[i] = kFullLevel;
+    w.fullStep[i] = Prec14 ? 1024 : 128;
+    for (int a = 0; a < 3; ++a) {
+      w.stride[a][i] = lattice.stride[a];
+      w.back[a][i] = lattice.offD - lattice.stride[a];
+      w.white[a][i] = white[a];
+    }
+    w.offD[i] = lattice.offD;
+    w.diagonalLessOff[i] = static_cast<uint32_t>(diagonal) - static_cast<uint32_t>(offDiagonal);
+    w.offDiagonal[i] = static_cast<uint32_t>(offDiagonal);
+    w.mixMax[i] = static_cast<uint32_t>(mixMax);
+  }
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < 32; ++i) w.byteOf[a][i] = i % 4 == 0 ? static_cast<uint8_t>(i + 2 - a) : 0x80;
+}
+
 struct EightPre {
+  LaneWords words;
   uint32_t white[3] = {};  // the lattice's white output
   bool keyWhite = false;
   bool on = false;
@@ -474,6 +510,18 @@ struct EightPre {
   const uint16_t* table[3] = {};  // null: no table step
   WidthChange width = WidthChange::None;
 };
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i laneWord(const uint32_t (&w)[8]) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i laneWord(const uint8_t (&w)[32]) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+
+// x 257 as (x << 8) + x.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i times257(__m256i x) noexcept {
+  return _mm256_add_epi32(_mm256_slli_epi32(x, 8), x);
+}
 
 // Eight-byte entries of eight lanes, split into their low and high words in
 // lane order. The lanes come in the order 0, 1, 4, 5, 2, 3, 6, 7 (a swap of
@@ -500,24 +548,22 @@ struct EightLanes {
 
 // The spots of the three axes, the path through the cell and its corners.
 template <bool Prec14>
-__attribute__((target("avx2"), always_inline)) inline void locateEight(const LatticeNodes& lattice,
-                                                                    const ByteSpots& spots, const uint8_t* in,
+__attribute__((target("avx2"), always_inline)) inline void locateEight(const ByteSpots& spots,
+                                                                    const LaneWords& words, const uint8_t* in,
                                                                     EightLanes& e) noexcept {
   constexpr int kFractionShift = Prec14 ? 12 : 9;
-  constexpr int kFull = Prec14 ? 1024 : 128;
   const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
   e.px = px;
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
   // Lanes in the order gatherPairs takes them.
   const __m256i pxOrder = _mm256_permute4x64_epi64(px, 0xD8);
   __m256i p0, p1, p2, o0, o1, o2;
   gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[0]),
-                 _mm256_and_si256(_mm256_srli_epi32(pxOrder, 16), byteMask), p0, o0);
+                 _mm256_shuffle_epi8(pxOrder, laneWord(words.byteOf[0])), p0, o0);
   gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[1]),
-                 _mm256_and_si256(_mm256_srli_epi32(pxOrder, 8), byteMask), p1, o1);
-  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[2]), _mm256_and_si256(pxOrder, byteMask), p2,
-                 o2);
-  const __m256i full = _mm256_set1_epi32(static_cast<int>(kFullLevel));
+                 _mm256_shuffle_epi8(pxOrder, laneWord(words.byteOf[1])), p1, o1);
+  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[2]),
+                 _mm256_shuffle_epi8(pxOrder, laneWord(words.byteOf[2])), p2, o2);
+  const __m256i full = laneWord(words.fullLevel);
   // Lanes of white (every byte 255 after the table): all ones.
   e.white =
       _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(o0, o1), _mm256_and_si256(o2, full)), full);
@@ -525,10 +571,8 @@ __attribute__((target("avx2"), always_inline)) inline void locateEight(const Lat
   // The lanes serve objects whose levels all lie inside their cells, where
   // a product stays below (full step + 1) << fraction shift, far below
   // 2^31: the unsigned comparisons of interpolate are signed ones here.
-  const __m256i s0 = _mm256_set1_epi32(static_cast<int>(lattice.stride[0]));
-  const __m256i s1 = _mm256_set1_epi32(static_cast<int>(lattice.stride[1]));
-  const __m256i s2 = _mm256_set1_epi32(static_cast<int>(lattice.stride[2]));
-  const __m256i offD = _mm256_set1_epi32(static_cast<int>(lattice.offD));
+  const __m256i s0 = laneWord(words.stride[0]), s1 = laneWord(words.stride[1]),
+                s2 = laneWord(words.stride[2]);
   const __m256i up1 = _mm256_cmpgt_epi32(p1, p0);
   const __m256i max01 = _mm256_max_epi32(p0, p1);
   const __m256i first01 = _mm256_blendv_epi8(s0, s1, up1);
@@ -536,8 +580,7 @@ __attribute__((target("avx2"), always_inline)) inline void locateEight(const Lat
   const __m256i pMax = _mm256_max_epi32(p2, max01);
   const __m256i firstStep = _mm256_blendv_epi8(first01, s2, up2);
   // The step back from the far corner, as the far corner's offset less it.
-  const __m256i d0 = _mm256_sub_epi32(offD, s0), d1 = _mm256_sub_epi32(offD, s1),
-                d2 = _mm256_sub_epi32(offD, s2);
+  const __m256i d0 = laneWord(words.back[0]), d1 = laneWord(words.back[1]), d2 = laneWord(words.back[2]);
   const __m256i down1 = _mm256_cmpgt_epi32(p2, p1);
   const __m256i min21 = _mm256_min_epi32(p1, p2);
   const __m256i last21 = _mm256_blendv_epi8(d2, d1, down1);
@@ -549,14 +592,14 @@ __attribute__((target("avx2"), always_inline)) inline void locateEight(const Lat
   const __m256i middle =
       _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(p0, p1), p2), pMax), pMin);
   const __m256i fb = _mm256_srli_epi32(middle, kFractionShift);
-  const __m256i wA = _mm256_sub_epi32(_mm256_set1_epi32(kFull), fa);
+  const __m256i wA = _mm256_sub_epi32(laneWord(words.fullStep), fa);
   const __m256i wB = _mm256_sub_epi32(fa, fb);
   const __m256i wC = _mm256_sub_epi32(fb, fc);
   const __m256i wD = fc;
   e.at[0] = offset;
   e.at[1] = _mm256_add_epi32(offset, firstStep);
   e.at[2] = _mm256_add_epi32(offset, backStep);
-  e.at[3] = _mm256_add_epi32(offset, offD);
+  e.at[3] = _mm256_add_epi32(offset, laneWord(words.offD));
   e.w[0] = wA;
   e.w[1] = wB;
   e.w[2] = wC;
@@ -569,7 +612,6 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
                                                                    const EightPre& pre,
                                                                    EightLanes& e) noexcept {
   constexpr int kResultShift = Prec14 ? 10 : 7;
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
   const __m256i(&at)[4] = e.at;
   const __m256i(&w)[4] = e.w;
   __m256i(&v)[3] = e.v;
@@ -596,6 +638,7 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
     }
   } else {
     const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
+    const __m256i byteMask = laneWord(pre.words.byteMask);
     #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
@@ -615,7 +658,7 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
   if (!_mm256_testz_si256(e.white, e.white)) {
     #pragma GCC unroll 4
     for (int k = 0; k < 3; ++k)
-      v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), e.white);
+      v[k] = _mm256_blendv_epi8(v[k], laneWord(pre.words.white[k]), e.white);
   }
 }
 
@@ -623,25 +666,25 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
 // blue.
 __attribute__((target("avx2"), always_inline)) inline void finishEight(const EightPre& pre, EightLanes& e,
                                                                     uint8_t* out) noexcept {
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const LaneWords& words = pre.words;
+  const __m256i byteMask = laneWord(words.byteMask);
   const __m256i px = e.px;
   __m256i(&v)[3] = e.v;
   if (pre.on) {
-    const __m256i w257 = _mm256_set1_epi32(257);
     if (pre.widenIn) {
       #pragma GCC unroll 4
-      for (__m256i& x : v) x = _mm256_mullo_epi32(x, w257);
+      for (__m256i& x : v) x = times257(x);
     }
     if (pre.mix) {
-      const __m256i d = _mm256_set1_epi32(pre.diagonal), o = _mm256_set1_epi32(pre.offDiagonal);
+      const __m256i dLessO = laneWord(words.diagonalLessOff), o = laneWord(words.offDiagonal);
       const __m128i shift = _mm_cvtsi32_si128(pre.shift);
-      const __m256i top = _mm256_set1_epi32(pre.mixMax), zero = _mm256_setzero_si256();
+      const __m256i top = laneWord(words.mixMax), zero = _mm256_setzero_si256();
       const __m256i od = _mm256_mullo_epi32(o, _mm256_add_epi32(_mm256_add_epi32(v[0], v[1]), v[2]));
       __m256i mixed[3];
       #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) {
         // d x + o (others) = (d - o) x + o (all three), the same integer.
-        const __m256i sumK = _mm256_add_epi32(od, _mm256_mullo_epi32(_mm256_sub_epi32(d, o), v[k]));
+        const __m256i sumK = _mm256_add_epi32(od, _mm256_mullo_epi32(dLessO, v[k]));
         mixed[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(sumK, shift), zero), top);
       }
       #pragma GCC unroll 4
@@ -660,7 +703,7 @@ __attribute__((target("avx2"), always_inline)) inline void finishEight(const Eig
     #pragma GCC unroll 4
     for (__m256i& x : v) {
       if (pre.width == WidthChange::Widen) {
-        x = _mm256_mullo_epi32(x, w257);
+        x = times257(x);
       } else if (pre.width == WidthChange::Narrow) {
         x = _mm256_srli_epi32(x, 8);
       }
@@ -671,8 +714,8 @@ __attribute__((target("avx2"), always_inline)) inline void finishEight(const Eig
   if (pre.keyWhite) {
     // The key stays the key, and no other pixel becomes it.
     const __m256i ff = byteMask;
-    const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFFFF)),
-                                           _mm256_set1_epi32(0xFFFFFF));
+    const __m256i colour = laneWord(words.colourMask);
+    const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(px, colour), colour);
     const __m256i allFull =
         _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(v[0], v[1]), v[2]), ff);
     v[2] = _mm256_blendv_epi8(v[2], _mm256_set1_epi32(0xFE), allFull);
@@ -697,7 +740,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
                                                       const EightPre& pre, const uint8_t* in,
                                                       uint8_t* out) noexcept {
   EightLanes e;
-  locateEight<Prec14>(lattice, spots, in, e);
+  locateEight<Prec14>(spots, pre.words, in, e);
   weighEight<Prec14>(lattice, pre, e);
   finishEight(pre, e, out);
 }
@@ -711,7 +754,7 @@ __attribute__((target("avx2"))) void interpolateGroups(const LatticeNodes& latti
                                                        uint8_t* out) noexcept {
   EightLanes e[Groups];
   #pragma GCC unroll 4
-  for (int g = 0; g < Groups; ++g) locateEight<Prec14>(lattice, spots, in + 32 * g, e[g]);
+  for (int g = 0; g < Groups; ++g) locateEight<Prec14>(spots, pre.words, in + 32 * g, e[g]);
   #pragma GCC unroll 4
   for (int g = 0; g < Groups; ++g) weighEight<Prec14>(lattice, pre, e[g]);
   #pragma GCC unroll 4
@@ -790,6 +833,8 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       eightPre.width = pl.width;
     }
   }
+  fillLaneWords<Prec14>(eightPre.words, lattice, eightPre.white, eightPre.diagonal, eightPre.offDiagonal,
+                        eightPre.mixMax);
   ByteSpots byteSpots;
   constexpr uint32_t kScalarAfterFewColours = 64;
   uint32_t scalarUntil = 0;
