@@ -541,8 +541,9 @@ __attribute__((target("avx2"), always_inline)) inline void gatherPairs(const lon
 // Eight pixels on their way through the lanes: the input, the lanes of
 // white, the four corners' node offsets and weights, then the channels.
 struct EightLanes {
-  __m256i px, white;
-  __m256i at[4], w[4];
+  __m256i white;
+  __m256i at[3];  // corners A, B, C (D lies offD past A)
+  __m256i w[4];   // 14-bit nodes: the pairs of A, B and of C, D only
   __m256i v[3];
 };
 
@@ -553,7 +554,6 @@ __attribute__((target("avx2"), always_inline)) inline void locateEight(const Byt
                                                                     EightLanes& e) noexcept {
   constexpr int kFractionShift = Prec14 ? 12 : 9;
   const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-  e.px = px;
   // Lanes in the order gatherPairs takes them.
   const __m256i pxOrder = _mm256_permute4x64_epi64(px, 0xD8);
   __m256i p0, p1, p2, o0, o1, o2;
@@ -599,11 +599,17 @@ __attribute__((target("avx2"), always_inline)) inline void locateEight(const Byt
   e.at[0] = offset;
   e.at[1] = _mm256_add_epi32(offset, firstStep);
   e.at[2] = _mm256_add_epi32(offset, backStep);
-  e.at[3] = _mm256_add_epi32(offset, laneWord(words.offD));
-  e.w[0] = wA;
-  e.w[1] = wB;
-  e.w[2] = wC;
-  e.w[3] = wD;
+  if constexpr (Prec14) {
+    // The weights of two corners in the halves of a word, as weighEight
+    // multiplies them.
+    e.w[0] = _mm256_or_si256(wA, _mm256_slli_epi32(wB, 16));
+    e.w[1] = _mm256_or_si256(wC, _mm256_slli_epi32(wD, 16));
+  } else {
+    e.w[0] = wA;
+    e.w[1] = wB;
+    e.w[2] = wC;
+    e.w[3] = wD;
+  }
 }
 
 // The corners' nodes, weighted and summed: the lattice's output bytes.
@@ -612,7 +618,7 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
                                                                    const EightPre& pre,
                                                                    EightLanes& e) noexcept {
   constexpr int kResultShift = Prec14 ? 10 : 7;
-  const __m256i(&at)[4] = e.at;
+  const __m256i at[4] = {e.at[0], e.at[1], e.at[2], _mm256_add_epi32(e.at[0], laneWord(pre.words.offD))};
   const __m256i(&w)[4] = e.w;
   __m256i(&v)[3] = e.v;
   __m256i sum[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
@@ -628,7 +634,7 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
       gatherPairs<1>(nodes, _mm256_permute4x64_epi64(at[k], 0xD8), low[k], high[k]);
     #pragma GCC unroll 4
     for (int k = 0; k < 4; k += 2) {
-      const __m256i pair = _mm256_or_si256(w[k], _mm256_slli_epi32(w[k + 1], 16));
+      const __m256i pair = w[k / 2];
       const __m256i c0 = _mm256_blend_epi16(low[k], _mm256_slli_epi32(low[k + 1], 16), 0xAA);
       const __m256i c1 = _mm256_blend_epi16(_mm256_srli_epi32(low[k], 16), low[k + 1], 0xAA);
       const __m256i c2 = _mm256_blend_epi16(high[k], _mm256_slli_epi32(high[k + 1], 16), 0xAA);
@@ -662,13 +668,12 @@ __attribute__((target("avx2"), always_inline)) inline void weighEight(const Latt
   }
 }
 
-// The pixel function and the white key, then the 24 bytes of red, green,
-// blue.
+// The pixel function and the white key (of the pixels `in`), then the 24
+// bytes of red, green, blue.
 __attribute__((target("avx2"), always_inline)) inline void finishEight(const EightPre& pre, EightLanes& e,
-                                                                    uint8_t* out) noexcept {
+                                                                    const uint8_t* in, uint8_t* out) noexcept {
   const LaneWords& words = pre.words;
   const __m256i byteMask = laneWord(words.byteMask);
-  const __m256i px = e.px;
   __m256i(&v)[3] = e.v;
   if (pre.on) {
     if (pre.widenIn) {
@@ -714,6 +719,7 @@ __attribute__((target("avx2"), always_inline)) inline void finishEight(const Eig
   if (pre.keyWhite) {
     // The key stays the key, and no other pixel becomes it.
     const __m256i ff = byteMask;
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i colour = laneWord(words.colourMask);
     const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(px, colour), colour);
     const __m256i allFull =
@@ -742,7 +748,7 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   EightLanes e;
   locateEight<Prec14>(spots, pre.words, in, e);
   weighEight<Prec14>(lattice, pre, e);
-  finishEight(pre, e, out);
+  finishEight(pre, e, in, out);
 }
 
 // Groups of eight pixels (two to four) side by side, each step for every
@@ -758,7 +764,7 @@ __attribute__((target("avx2"))) void interpolateGroups(const LatticeNodes& latti
   #pragma GCC unroll 4
   for (int g = 0; g < Groups; ++g) weighEight<Prec14>(lattice, pre, e[g]);
   #pragma GCC unroll 4
-  for (int g = 0; g < Groups; ++g) finishEight(pre, e[g], out + 24 * g);
+  for (int g = 0; g < Groups; ++g) finishEight(pre, e[g], in + 32 * g, out + 24 * g);
 }
 
 // How many of the pixels from `in` on (32 at most, in groups of eight, as
