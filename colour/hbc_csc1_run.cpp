@@ -839,8 +839,6 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       eightPre.width = pl.width;
     }
   }
-  fillLaneWords<Prec14>(eightPre.words, lattice, eightPre.white, eightPre.diagonal, eightPre.offDiagonal,
-                        eightPre.mixMax);
   ByteSpots byteSpots;
   constexpr uint32_t kScalarAfterFewColours = 64;
   uint32_t scalarUntil = 0;
@@ -988,7 +986,11 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
           if (++misses == kDirectMisses) {
             fillSpotTables<Prec14>(obj, spots);
 #ifdef ZV_CSC1_AVX2
-            if (eight) fillByteSpots(spots, lut, byteSpots);
+            if (eight) {
+              fillByteSpots(spots, lut, byteSpots);
+              fillLaneWords<Prec14>(eightPre.words, lattice, eightPre.white, eightPre.diagonal,
+                                    eightPre.offDiagonal, eightPre.mixMax);
+            }
 #endif
             tabled = true;
           }
