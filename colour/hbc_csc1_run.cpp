@@ -768,16 +768,21 @@ __attribute__((target("avx2"))) void interpolateGroups(const LatticeNodes& latti
 }
 
 // How many of the pixels from `in` on (32 at most, in groups of eight, as
-// far as `available` reaches) each differ from the pixel before, in the
-// three colour bytes. The pixel before `in` must exist.
-__attribute__((target("avx2"))) uint32_t unlikeNeighbours(const uint8_t* in, uint32_t available) noexcept {
+// far as `available` reaches) lie in groups where at most two pixels repeat
+// the one before in the three colour bytes: the lanes compute a repeat as
+// dearly as a new colour, which costs less than leaving the lanes for it.
+// The pixel before `in` must exist.
+__attribute__((target("avx2"))) uint32_t newPixelGroups(const uint8_t* in, uint32_t available) noexcept {
   const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
   uint32_t n = 0;
   while (n < 32 && available - n >= 8) {
     const uint8_t* q = in + size_t{n} * 4;
     const __m256i here = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), colour);
     const __m256i before = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 4)), colour);
-    if (!_mm256_testz_si256(_mm256_cmpeq_epi32(here, before), _mm256_cmpeq_epi32(here, here))) break;
+    const auto repeats = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(here, before))));
+    const unsigned beyondFirst = repeats & (repeats - 1);
+    if ((beyondFirst & (beyondFirst - 1)) != 0) break;
     n += 8;
   }
   return n;
@@ -881,9 +886,9 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
 #ifdef ZV_CSC1_AVX2
     if constexpr (kWhole) {
       if (eight && tabled && i >= scalarUntil) {
-        // Pixels each unlike the one before (noise, grainy pictures) go
-        // through the lanes as they lie, up to 32 at a time.
-        const uint32_t unlike = i > 0 ? unlikeNeighbours(ip, count - i) : 0;
+        // Pixels nearly all unlike the one before (noise, grainy pictures)
+        // go through the lanes as they lie, up to 32 at a time.
+        const uint32_t unlike = i > 0 ? newPixelGroups(ip, count - i) : 0;
         if (unlike != 0) {
           switch (unlike / 8) {
             case 4:
