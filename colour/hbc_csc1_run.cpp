@@ -373,6 +373,10 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
 // white rows and drawings of a few colours never pay for the tables, rows
 // of many colours soon do.
 constexpr uint32_t kDirectMisses = 128;
+// The row pass looks ahead once, at this many misses, for a row of new
+// colours that the lanes would take whole (misses count from the row's
+// start, so the pixel before is there).
+constexpr uint32_t kEarlyLook = 8;
 
 template <bool Prec14>
 void fillSpotTables(const HbcCsc1* obj, SpotTables& spots) noexcept {
@@ -988,7 +992,14 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
           s0 = spotOf(0, b0);
           s1 = spotOf(1, b1);
           s2 = spotOf(2, b2);
-          if (++misses == kDirectMisses) {
+          bool table = ++misses == kDirectMisses;
+#ifdef ZV_CSC1_AVX2
+          // A row that goes on in new colours (noise, pictures) turns to
+          // the tables and the lanes at once.
+          if constexpr (kWhole)
+            table = table || (misses == kEarlyLook && eight && newPixelGroups(ip, count - i) == 32);
+#endif
+          if (table) {
             fillSpotTables<Prec14>(obj, spots);
 #ifdef ZV_CSC1_AVX2
             if (eight) {
