@@ -373,10 +373,6 @@ uint32_t latticeFast(const HbcCsc1* obj, const uint8_t* in, const uint8_t* mask,
 // white rows and drawings of a few colours never pay for the tables, rows
 // of many colours soon do.
 constexpr uint32_t kDirectMisses = 128;
-// The row pass looks ahead once, at this many misses, for a row of new
-// colours that the lanes would take whole (misses count from the row's
-// start, so the pixel before is there).
-constexpr uint32_t kEarlyLook = 8;
 
 template <bool Prec14>
 void fillSpotTables(const HbcCsc1* obj, SpotTables& spots) noexcept {
@@ -770,6 +766,11 @@ __attribute__((target("avx2"))) void interpolateGroups(const LatticeNodes& latti
   #pragma GCC unroll 4
   for (int g = 0; g < Groups; ++g) finishEight(pre, e[g], in + 32 * g, out + 24 * g);
 }
+
+// The row pass looks ahead once, at this many misses, for a row of new
+// colours that the lanes would take whole (misses count from the row's
+// start, so the pixel before is there).
+constexpr uint32_t kEarlyLook = 8;
 
 // How many of the pixels from `in` on (32 at most, in groups of eight, as
 // far as `available` reaches) lie in groups where at most two pixels repeat
