@@ -455,15 +455,6 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
   return has;
 }
 
-// The row pass of eight blue, green, red, x pixels, stored as 24 bytes of
-// red, green, blue: the byte table and the lattice of interpolate (the same
-// path choices by the unsigned comparisons with the same ties, fractions
-// and four weights, each corner's channels weighted in a 32-bit lane, which
-// holds the sum exactly as the scalar form's lanes do), white for white,
-// the pixel function and the white key.
-// The preprocessor's pixel function of at most one table step, for eight
-// lattice results at a time: widening, mix, table, width change and
-// narrowing as the pixel form does them, in 32-bit lanes.
 // Every value the lanes use in all eight lanes, written out once a row and
 // loaded where used: built from values the compiler knows, each would cost
 // two or three instructions for every group of eight pixels.
@@ -499,6 +490,9 @@ void fillLaneWords(LaneWords& w, const LatticeNodes& lattice, const uint32_t whi
     for (int i = 0; i < 32; ++i) w.byteOf[a][i] = i % 4 == 0 ? static_cast<uint8_t>(i + 2 - a) : 0x80;
 }
 
+// The preprocessor's pixel function of at most one table step, for eight
+// lattice results at a time: widening, mix, table, width change and
+// narrowing as the pixel form does them, in 32-bit lanes.
 struct EightPre {
   LaneWords words;
   uint32_t white[3] = {};  // the lattice's white output
@@ -538,8 +532,8 @@ __attribute__((target("avx2"), always_inline)) inline void gatherPairs(const lon
   high = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Eight pixels on their way through the lanes: the input, the lanes of
-// white, the four corners' node offsets and weights, then the channels.
+// Eight pixels on their way through the lanes: the lanes of white, the
+// corners' node offsets and weights, then the channels.
 struct EightLanes {
   __m256i white;
   __m256i at[3];  // corners A, B, C (D lies offD past A)
@@ -741,6 +735,12 @@ __attribute__((target("avx2"), always_inline)) inline void finishEight(const Eig
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(joined, 1));
 }
 
+// The row pass of eight blue, green, red, x pixels, stored as 24 bytes of
+// red, green, blue: the byte table and the lattice of interpolate (the same
+// path choices by the comparisons with the same ties, fractions and four
+// weights, each corner's channels weighted in a 32-bit lane, which holds
+// the sum exactly as the scalar form's lanes do), white for white, the
+// pixel function and the white key.
 template <bool Prec14>
 __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice, const ByteSpots& spots,
                                                       const EightPre& pre, const uint8_t* in,
@@ -893,9 +893,9 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
       if (eight && tabled && i >= scalarUntil) {
         // Pixels nearly all unlike the one before (noise, grainy pictures)
         // go through the lanes as they lie, up to 32 at a time.
-        const uint32_t unlike = i > 0 ? newPixelGroups(ip, count - i) : 0;
-        if (unlike != 0) {
-          switch (unlike / 8) {
+        const uint32_t inLanes = i > 0 ? newPixelGroups(ip, count - i) : 0;
+        if (inLanes != 0) {
+          switch (inLanes / 8) {
             case 4:
               interpolateGroups<Prec14, 4>(lattice, byteSpots, eightPre, ip, op);
               break;
@@ -909,7 +909,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
               interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
               break;
           }
-          i += unlike - 1;
+          i += inLanes - 1;
           const uint8_t* q = in + size_t{i} * 4;
           lastKey = q[0] | (uint32_t{q[1]} << 8) | (uint32_t{q[2]} << 16);
           std::memcpy(last, out + size_t{i} * 3, 3);
