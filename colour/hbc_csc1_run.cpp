@@ -429,12 +429,12 @@ int widthCombination(uint32_t flags) noexcept {
 #ifdef ZV_CSC1_AVX2
 
 // Spots of the three axes by the row's input byte (the byte table folded
-// in), products and offsets in separate tables so that eight pixels load
-// each with one gather. Axis 0 is red, the third byte of a blue, green,
-// red, x pixel.
+// in), each an 8-byte entry of the product (low word) and the offset (high
+// word), so that four pixels load both with one gather of four entries: the
+// lanes pay by the element gathered. Axis 0 is red, the third byte of a
+// blue, green, red, x pixel.
 struct ByteSpots {
-  uint32_t product[3][256];
-  uint32_t offset[3][256];
+  uint64_t spot[3][256];
 };
 
 // The top bit of an offset marks a byte the table makes 255 (offsets of
@@ -445,8 +445,8 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
   for (int a = 0; a < 3; ++a)
     for (uint32_t b = 0; b < 256; ++b) {
       const AxisSpot s = spots.axis[a][lut[b]];
-      out.product[a][b] = s.product;
-      out.offset[a][b] = s.offset | (lut[b] == 0xFF ? kFullLevel : 0u);
+      const uint32_t offset = s.offset | (lut[b] == 0xFF ? kFullLevel : 0u);
+      out.spot[a][b] = s.product | (uint64_t{offset} << 32);
     }
 }
 
@@ -455,16 +455,46 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
   return has;
 }
 
-// The row pass of eight blue, green, red, x pixels, stored as 24 bytes of
-// red, green, blue: the byte table and the lattice of interpolate (the same
-// path choices by the unsigned comparisons with the same ties, fractions
-// and four weights, each corner's channels weighted in a 32-bit lane, which
-// holds the sum exactly as the scalar form's lanes do), white for white,
-// the pixel function and the white key.
+// Every value the lanes use in all eight lanes, written out once a row and
+// loaded where used: built from values the compiler knows, each would cost
+// two or three instructions for every group of eight pixels.
+struct alignas(32) LaneWords {
+  uint32_t byteMask[8], colourMask[8], fullLevel[8], fullStep[8];
+  uint32_t stride[3][8], back[3][8], offD[8];  // back: offD less the stride
+  uint32_t white[3][8];
+  uint32_t diagonalLessOff[8], offDiagonal[8], mixMax[8];
+  // Byte shuffles that take byte 2, 1 or 0 of each word to a word.
+  uint8_t byteOf[3][32];
+};
+
+// Fills the words for a lattice of the given precision and an EightPre.
+template <bool Prec14>
+void fillLaneWords(LaneWords& w, const LatticeNodes& lattice, const uint32_t white[3], int32_t diagonal,
+                   int32_t offDiagonal, int32_t mixMax) noexcept {
+  for (int i = 0; i < 8; ++i) {
+    w.byteMask[i] = 0xFF;
+    w.colourMask[i] = 0xFFFFFF;
+    w.fullLevel[i] = kFullLevel;
+    w.fullStep[i] = Prec14 ? 1024 : 128;
+    for (int a = 0; a < 3; ++a) {
+      w.stride[a][i] = lattice.stride[a];
+      w.back[a][i] = lattice.offD - lattice.stride[a];
+      w.white[a][i] = white[a];
+    }
+    w.offD[i] = lattice.offD;
+    w.diagonalLessOff[i] = static_cast<uint32_t>(diagonal) - static_cast<uint32_t>(offDiagonal);
+    w.offDiagonal[i] = static_cast<uint32_t>(offDiagonal);
+    w.mixMax[i] = static_cast<uint32_t>(mixMax);
+  }
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < 32; ++i) w.byteOf[a][i] = i % 4 == 0 ? static_cast<uint8_t>(i + 2 - a) : 0x80;
+}
+
 // The preprocessor's pixel function of at most one table step, for eight
 // lattice results at a time: widening, mix, table, width change and
 // narrowing as the pixel form does them, in 32-bit lanes.
 struct EightPre {
+  LaneWords words;
   uint32_t white[3] = {};  // the lattice's white output
   bool keyWhite = false;
   bool on = false;
@@ -475,125 +505,204 @@ struct EightPre {
   WidthChange width = WidthChange::None;
 };
 
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i laneWord(const uint32_t (&w)[8]) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i laneWord(const uint8_t (&w)[32]) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+
+// x 257 as (x << 8) + x.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i times257(__m256i x) noexcept {
+  return _mm256_add_epi32(_mm256_slli_epi32(x, 8), x);
+}
+
+// Eight-byte entries of eight lanes, split into their low and high words in
+// lane order. The lanes come in the order 0, 1, 4, 5, 2, 3, 6, 7 (a swap of
+// the middle quarters, _mm256_permute4x64_epi64 with 0xD8): the gather of the
+// first four puts pixels 0, 1 and 4, 5 in its halves, the other 2, 3 and
+// 6, 7, and one shuffle within halves each takes the low words, one the high
+// words, of pixels 0 to 3 and 4 to 7.
+template <int Scale>
+__attribute__((target("avx2"), always_inline)) inline void gatherPairs(const long long* base, __m256i at,
+                                                                    __m256i& low, __m256i& high) noexcept {
+  const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), Scale));
+  const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), Scale));
+  low = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+  high = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Eight pixels on their way through the lanes: the lanes of white, the
+// corners' node offsets and weights, then the channels.
+struct EightLanes {
+  __m256i white;
+  __m256i at[3];  // corners A, B, C (D lies offD past A)
+  __m256i w[4];   // 14-bit nodes: the pairs of A, B and of C, D only
+  __m256i v[3];
+};
+
+// The spots of the three axes, the path through the cell and its corners.
 template <bool Prec14>
-__attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice,
-                                                      const ByteSpots& spots, const EightPre& pre,
-                                                      const uint8_t* in, uint8_t* out) noexcept {
+__attribute__((target("avx2"), always_inline)) inline void locateEight(const ByteSpots& spots,
+                                                                    const LaneWords& words, const uint8_t* in,
+                                                                    EightLanes& e) noexcept {
   constexpr int kFractionShift = Prec14 ? 12 : 9;
-  constexpr int kResultShift = Prec14 ? 10 : 7;
-  constexpr int kFull = Prec14 ? 1024 : 128;
   const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i i0 = _mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask);
-  const __m256i i1 = _mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask);
-  const __m256i i2 = _mm256_and_si256(px, byteMask);
-  const int* product0 = reinterpret_cast<const int*>(spots.product[0]);
-  const int* product1 = reinterpret_cast<const int*>(spots.product[1]);
-  const int* product2 = reinterpret_cast<const int*>(spots.product[2]);
-  const int* offset0 = reinterpret_cast<const int*>(spots.offset[0]);
-  const int* offset1 = reinterpret_cast<const int*>(spots.offset[1]);
-  const int* offset2 = reinterpret_cast<const int*>(spots.offset[2]);
-  const __m256i p0 = _mm256_i32gather_epi32(product0, i0, 4);
-  const __m256i p1 = _mm256_i32gather_epi32(product1, i1, 4);
-  const __m256i p2 = _mm256_i32gather_epi32(product2, i2, 4);
-  const __m256i o0 = _mm256_i32gather_epi32(offset0, i0, 4);
-  const __m256i o1 = _mm256_i32gather_epi32(offset1, i1, 4);
-  const __m256i o2 = _mm256_i32gather_epi32(offset2, i2, 4);
-  const __m256i full = _mm256_set1_epi32(static_cast<int>(kFullLevel));
+  // Lanes in the order gatherPairs takes them.
+  const __m256i pxOrder = _mm256_permute4x64_epi64(px, 0xD8);
+  __m256i p0, p1, p2, o0, o1, o2;
+  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[0]),
+                 _mm256_shuffle_epi8(pxOrder, laneWord(words.byteOf[0])), p0, o0);
+  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[1]),
+                 _mm256_shuffle_epi8(pxOrder, laneWord(words.byteOf[1])), p1, o1);
+  gatherPairs<8>(reinterpret_cast<const long long*>(spots.spot[2]),
+                 _mm256_shuffle_epi8(pxOrder, laneWord(words.byteOf[2])), p2, o2);
+  const __m256i full = laneWord(words.fullLevel);
   // Lanes of white (every byte 255 after the table): all ones.
-  const __m256i white =
+  e.white =
       _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(o0, o1), _mm256_and_si256(o2, full)), full);
   const __m256i offset = _mm256_andnot_si256(full, _mm256_add_epi32(_mm256_add_epi32(o0, o1), o2));
-  // Unsigned comparisons as signed ones of the words with the top bit flipped.
-  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256i q0 = _mm256_xor_si256(p0, sign), q1 = _mm256_xor_si256(p1, sign),
-                q2 = _mm256_xor_si256(p2, sign);
-  const __m256i s0 = _mm256_set1_epi32(static_cast<int>(lattice.stride[0]));
-  const __m256i s1 = _mm256_set1_epi32(static_cast<int>(lattice.stride[1]));
-  const __m256i s2 = _mm256_set1_epi32(static_cast<int>(lattice.stride[2]));
-  const __m256i up1 = _mm256_cmpgt_epi32(q1, q0);
-  const __m256i max01 = _mm256_max_epu32(p0, p1);
+  // The lanes serve objects whose levels all lie inside their cells, where
+  // a product stays below (full step + 1) << fraction shift, far below
+  // 2^31: the unsigned comparisons of interpolate are signed ones here.
+  const __m256i s0 = laneWord(words.stride[0]), s1 = laneWord(words.stride[1]),
+                s2 = laneWord(words.stride[2]);
+  const __m256i up1 = _mm256_cmpgt_epi32(p1, p0);
+  const __m256i max01 = _mm256_max_epi32(p0, p1);
   const __m256i first01 = _mm256_blendv_epi8(s0, s1, up1);
-  const __m256i up2 = _mm256_cmpgt_epi32(q2, _mm256_xor_si256(max01, sign));
-  const __m256i pMax = _mm256_max_epu32(p2, max01);
+  const __m256i up2 = _mm256_cmpgt_epi32(p2, max01);
+  const __m256i pMax = _mm256_max_epi32(p2, max01);
   const __m256i firstStep = _mm256_blendv_epi8(first01, s2, up2);
-  const __m256i down1 = _mm256_cmpgt_epi32(q2, q1);
-  const __m256i min21 = _mm256_min_epu32(p1, p2);
-  const __m256i last21 = _mm256_blendv_epi8(s2, s1, down1);
-  const __m256i down0 = _mm256_cmpgt_epi32(_mm256_xor_si256(min21, sign), q0);
-  const __m256i pMin = _mm256_min_epu32(p0, min21);
-  const __m256i lastStep = _mm256_blendv_epi8(last21, s0, down0);
+  // The step back from the far corner, as the far corner's offset less it.
+  const __m256i d0 = laneWord(words.back[0]), d1 = laneWord(words.back[1]), d2 = laneWord(words.back[2]);
+  const __m256i down1 = _mm256_cmpgt_epi32(p2, p1);
+  const __m256i min21 = _mm256_min_epi32(p1, p2);
+  const __m256i last21 = _mm256_blendv_epi8(d2, d1, down1);
+  const __m256i down0 = _mm256_cmpgt_epi32(min21, p0);
+  const __m256i pMin = _mm256_min_epi32(p0, min21);
+  const __m256i backStep = _mm256_blendv_epi8(last21, d0, down0);
   const __m256i fa = _mm256_srli_epi32(pMax, kFractionShift);
   const __m256i fc = _mm256_srli_epi32(pMin, kFractionShift);
   const __m256i middle =
       _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(p0, p1), p2), pMax), pMin);
   const __m256i fb = _mm256_srli_epi32(middle, kFractionShift);
-  const __m256i wA = _mm256_sub_epi32(_mm256_set1_epi32(kFull), fa);
+  const __m256i wA = _mm256_sub_epi32(laneWord(words.fullStep), fa);
   const __m256i wB = _mm256_sub_epi32(fa, fb);
   const __m256i wC = _mm256_sub_epi32(fb, fc);
   const __m256i wD = fc;
-  const __m256i offD = _mm256_set1_epi32(static_cast<int>(lattice.offD));
-  const __m256i at[4] = {offset, _mm256_add_epi32(offset, firstStep),
-                         _mm256_add_epi32(offset, _mm256_sub_epi32(offD, lastStep)),
-                         _mm256_add_epi32(offset, offD)};
-  const __m256i w[4] = {wA, wB, wC, wD};
-  const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
+  e.at[0] = offset;
+  e.at[1] = _mm256_add_epi32(offset, firstStep);
+  e.at[2] = _mm256_add_epi32(offset, backStep);
+  if constexpr (Prec14) {
+    // The weights of two corners in the halves of a word, as weighEight
+    // multiplies them.
+    e.w[0] = _mm256_or_si256(wA, _mm256_slli_epi32(wB, 16));
+    e.w[1] = _mm256_or_si256(wC, _mm256_slli_epi32(wD, 16));
+  } else {
+    e.w[0] = wA;
+    e.w[1] = wB;
+    e.w[2] = wC;
+    e.w[3] = wD;
+  }
+}
+
+// The corners' nodes, weighted and summed: the lattice's output bytes.
+template <bool Prec14>
+__attribute__((target("avx2"), always_inline)) inline void weighEight(const LatticeNodes& lattice,
+                                                                   const EightPre& pre,
+                                                                   EightLanes& e) noexcept {
+  constexpr int kResultShift = Prec14 ? 10 : 7;
+  const __m256i at[4] = {e.at[0], e.at[1], e.at[2], _mm256_add_epi32(e.at[0], laneWord(pre.words.offD))};
+  const __m256i(&w)[4] = e.w;
+  __m256i(&v)[3] = e.v;
   __m256i sum[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-  for (int k = 0; k < 4; ++k) {
-    __m256i c0, c1, c2;
-    if constexpr (Prec14) {
-      const __m256i low = _mm256_i32gather_epi32(nodes, at[k], 1);
-      const __m256i high = _mm256_i32gather_epi32(nodes + 1, at[k], 1);
-      const __m256i half = _mm256_set1_epi32(0xFFFF);
-      c0 = _mm256_and_si256(low, half);
-      c1 = _mm256_srli_epi32(low, 16);
-      c2 = _mm256_and_si256(high, half);
-    } else {
-      const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
-      c0 = _mm256_and_si256(node, byteMask);
-      c1 = _mm256_and_si256(_mm256_srli_epi32(node, 8), byteMask);
-      c2 = _mm256_and_si256(_mm256_srli_epi32(node, 16), byteMask);
+  if constexpr (Prec14) {
+    // Each node one 8-byte entry: channels 0 and 1 in its low word, 2 in
+    // its high word. Two corners share each multiply, their values and
+    // weights in the two halves of a word (values below 2^14, weights up to
+    // the full step: the pair's sum is exact in the word).
+    const long long* nodes = reinterpret_cast<const long long*>(lattice.nodes);
+    __m256i low[4], high[4];
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+      gatherPairs<1>(nodes, _mm256_permute4x64_epi64(at[k], 0xD8), low[k], high[k]);
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; k += 2) {
+      const __m256i pair = w[k / 2];
+      const __m256i c0 = _mm256_blend_epi16(low[k], _mm256_slli_epi32(low[k + 1], 16), 0xAA);
+      const __m256i c1 = _mm256_blend_epi16(_mm256_srli_epi32(low[k], 16), low[k + 1], 0xAA);
+      const __m256i c2 = _mm256_blend_epi16(high[k], _mm256_slli_epi32(high[k + 1], 16), 0xAA);
+      sum[0] = _mm256_add_epi32(sum[0], _mm256_madd_epi16(c0, pair));
+      sum[1] = _mm256_add_epi32(sum[1], _mm256_madd_epi16(c1, pair));
+      sum[2] = _mm256_add_epi32(sum[2], _mm256_madd_epi16(c2, pair));
     }
-    sum[0] = _mm256_add_epi32(sum[0], _mm256_mullo_epi32(c0, w[k]));
-    sum[1] = _mm256_add_epi32(sum[1], _mm256_mullo_epi32(c1, w[k]));
-    sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
+  } else {
+    const int* nodes = reinterpret_cast<const int*>(lattice.nodes);
+    const __m256i byteMask = laneWord(pre.words.byteMask);
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m256i node = _mm256_i32gather_epi32(nodes, at[k], 1);
+      const __m256i c0 = _mm256_and_si256(node, byteMask);
+      const __m256i c1 = _mm256_and_si256(_mm256_srli_epi32(node, 8), byteMask);
+      const __m256i c2 = _mm256_and_si256(_mm256_srli_epi32(node, 16), byteMask);
+      sum[0] = _mm256_add_epi32(sum[0], _mm256_mullo_epi32(c0, w[k]));
+      sum[1] = _mm256_add_epi32(sum[1], _mm256_mullo_epi32(c1, w[k]));
+      sum[2] = _mm256_add_epi32(sum[2], _mm256_mullo_epi32(c2, w[k]));
+    }
   }
-  __m256i v[3];
-  for (int k = 0; k < 3; ++k) {
-    v[k] = _mm256_srli_epi32(sum[k], kResultShift);
-    if constexpr (Prec14) v[k] = _mm256_srli_epi32(v[k], 6);
-    v[k] = _mm256_and_si256(v[k], byteMask);
-    v[k] = _mm256_blendv_epi8(v[k], _mm256_set1_epi32(static_cast<int>(pre.white[k])), white);
+  // Node values of the output width and weights summing to the full step:
+  // each sum is below the full step << 8 (8-bit nodes) or << 14, so the
+  // result shifted to a byte needs no mask.
+  #pragma GCC unroll 4
+  for (int k = 0; k < 3; ++k) v[k] = _mm256_srli_epi32(sum[k], Prec14 ? kResultShift + 6 : kResultShift);
+  if (!_mm256_testz_si256(e.white, e.white)) {
+    #pragma GCC unroll 4
+    for (int k = 0; k < 3; ++k)
+      v[k] = _mm256_blendv_epi8(v[k], laneWord(pre.words.white[k]), e.white);
   }
+}
+
+// The pixel function and the white key (of the pixels `in`), then the 24
+// bytes of red, green, blue.
+__attribute__((target("avx2"), always_inline)) inline void finishEight(const EightPre& pre, EightLanes& e,
+                                                                    const uint8_t* in, uint8_t* out) noexcept {
+  const LaneWords& words = pre.words;
+  const __m256i byteMask = laneWord(words.byteMask);
+  __m256i(&v)[3] = e.v;
   if (pre.on) {
-    const __m256i w257 = _mm256_set1_epi32(257);
-    if (pre.widenIn)
-      for (__m256i& x : v) x = _mm256_mullo_epi32(x, w257);
+    if (pre.widenIn) {
+      #pragma GCC unroll 4
+      for (__m256i& x : v) x = times257(x);
+    }
     if (pre.mix) {
-      const __m256i d = _mm256_set1_epi32(pre.diagonal), o = _mm256_set1_epi32(pre.offDiagonal);
+      const __m256i dLessO = laneWord(words.diagonalLessOff), o = laneWord(words.offDiagonal);
       const __m128i shift = _mm_cvtsi32_si128(pre.shift);
-      const __m256i top = _mm256_set1_epi32(pre.mixMax), zero = _mm256_setzero_si256();
+      const __m256i top = laneWord(words.mixMax), zero = _mm256_setzero_si256();
       const __m256i od = _mm256_mullo_epi32(o, _mm256_add_epi32(_mm256_add_epi32(v[0], v[1]), v[2]));
       __m256i mixed[3];
+      #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) {
         // d x + o (others) = (d - o) x + o (all three), the same integer.
-        const __m256i sumK = _mm256_add_epi32(od, _mm256_mullo_epi32(_mm256_sub_epi32(d, o), v[k]));
+        const __m256i sumK = _mm256_add_epi32(od, _mm256_mullo_epi32(dLessO, v[k]));
         mixed[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(sumK, shift), zero), top);
       }
+      #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) v[k] = mixed[k];
     }
     if (pre.table[0] != nullptr) {
       // Each entry read as the upper half of the word that ends with it,
       // which starts inside the object before the table (its head or the
       // table before), never past the table's end.
+      #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) {
         const int* base = reinterpret_cast<const int*>(reinterpret_cast<const uint8_t*>(pre.table[k]) - 2);
         v[k] = _mm256_srli_epi32(_mm256_i32gather_epi32(base, v[k], 2), 16);
       }
     }
+    #pragma GCC unroll 4
     for (__m256i& x : v) {
       if (pre.width == WidthChange::Widen) {
-        x = _mm256_mullo_epi32(x, w257);
+        x = times257(x);
       } else if (pre.width == WidthChange::Narrow) {
         x = _mm256_srli_epi32(x, 8);
       }
@@ -604,11 +713,13 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   if (pre.keyWhite) {
     // The key stays the key, and no other pixel becomes it.
     const __m256i ff = byteMask;
-    const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(px, _mm256_set1_epi32(0xFFFFFF)),
-                                           _mm256_set1_epi32(0xFFFFFF));
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i colour = laneWord(words.colourMask);
+    const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(px, colour), colour);
     const __m256i allFull =
         _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(v[0], v[1]), v[2]), ff);
     v[2] = _mm256_blendv_epi8(v[2], _mm256_set1_epi32(0xFE), allFull);
+    #pragma GCC unroll 4
     for (__m256i& x : v) x = _mm256_blendv_epi8(x, ff, key);
   }
   // Red, green, blue bytes of each pixel, then four pixels' twelve bytes
@@ -618,10 +729,68 @@ __attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattic
   const __m256i packed = _mm256_shuffle_epi8(
       rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-  alignas(32) uint8_t bytes[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
-  std::memcpy(out, bytes, 12);
-  std::memcpy(out + 12, bytes + 16, 12);
+  // The two halves' twelve bytes next to each other, stored as 16 and 8.
+  const __m256i joined = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(joined, 1));
+}
+
+// The row pass of eight blue, green, red, x pixels, stored as 24 bytes of
+// red, green, blue: the byte table and the lattice of interpolate (the same
+// path choices by the comparisons with the same ties, fractions and four
+// weights, each corner's channels weighted in a 32-bit lane, which holds
+// the sum exactly as the scalar form's lanes do), white for white, the
+// pixel function and the white key.
+template <bool Prec14>
+__attribute__((target("avx2"))) void interpolateEight(const LatticeNodes& lattice, const ByteSpots& spots,
+                                                      const EightPre& pre, const uint8_t* in,
+                                                      uint8_t* out) noexcept {
+  EightLanes e;
+  locateEight<Prec14>(spots, pre.words, in, e);
+  weighEight<Prec14>(lattice, pre, e);
+  finishEight(pre, e, in, out);
+}
+
+// Groups of eight pixels (two to four) side by side, each step for every
+// group before the next, so that one group's loads go on while another
+// waits for its own.
+template <bool Prec14, int Groups>
+__attribute__((target("avx2"))) void interpolateGroups(const LatticeNodes& lattice, const ByteSpots& spots,
+                                                       const EightPre& pre, const uint8_t* in,
+                                                       uint8_t* out) noexcept {
+  EightLanes e[Groups];
+  #pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) locateEight<Prec14>(spots, pre.words, in + 32 * g, e[g]);
+  #pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) weighEight<Prec14>(lattice, pre, e[g]);
+  #pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) finishEight(pre, e[g], in + 32 * g, out + 24 * g);
+}
+
+// The row pass looks ahead once, at this many misses, for a row of new
+// colours that the lanes would take whole (misses count from the row's
+// start, so the pixel before is there).
+constexpr uint32_t kEarlyLook = 8;
+
+// How many of the pixels from `in` on (32 at most, in groups of eight, as
+// far as `available` reaches) lie in groups where at most two pixels repeat
+// the one before in the three colour bytes: the lanes compute a repeat as
+// dearly as a new colour, which costs less than leaving the lanes for it.
+// The pixel before `in` must exist.
+__attribute__((target("avx2"))) uint32_t newPixelGroups(const uint8_t* in, uint32_t available) noexcept {
+  const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
+  uint32_t n = 0;
+  while (n < 32 && available - n >= 8) {
+    const uint8_t* q = in + size_t{n} * 4;
+    const __m256i here = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), colour);
+    const __m256i before = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 4)), colour);
+    const auto repeats = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(here, before))));
+    const unsigned beyondFirst = repeats & (repeats - 1);
+    if ((beyondFirst & (beyondFirst - 1)) != 0) break;
+    n += 8;
+  }
+  return n;
 }
 #endif
 
@@ -722,6 +891,30 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
 #ifdef ZV_CSC1_AVX2
     if constexpr (kWhole) {
       if (eight && tabled && i >= scalarUntil) {
+        // Pixels nearly all unlike the one before (noise, grainy pictures)
+        // go through the lanes as they lie, up to 32 at a time.
+        const uint32_t inLanes = i > 0 ? newPixelGroups(ip, count - i) : 0;
+        if (inLanes != 0) {
+          switch (inLanes / 8) {
+            case 4:
+              interpolateGroups<Prec14, 4>(lattice, byteSpots, eightPre, ip, op);
+              break;
+            case 3:
+              interpolateGroups<Prec14, 3>(lattice, byteSpots, eightPre, ip, op);
+              break;
+            case 2:
+              interpolateGroups<Prec14, 2>(lattice, byteSpots, eightPre, ip, op);
+              break;
+            default:
+              interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, op);
+              break;
+          }
+          i += inLanes - 1;
+          const uint8_t* q = in + size_t{i} * 4;
+          lastKey = q[0] | (uint32_t{q[1]} << 8) | (uint32_t{q[2]} << 16);
+          std::memcpy(last, out + size_t{i} * 3, 3);
+          continue;
+        }
         // The next eight colours, each the start of a stretch of equal
         // pixels (scaled pictures repeat each pixel): eight pixels in a row
         // go straight through the lanes, others are gathered first and
@@ -800,10 +993,21 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
           s0 = spotOf(0, b0);
           s1 = spotOf(1, b1);
           s2 = spotOf(2, b2);
-          if (++misses == kDirectMisses) {
+          bool table = ++misses == kDirectMisses;
+#ifdef ZV_CSC1_AVX2
+          // A row that goes on in new colours (noise, pictures) turns to
+          // the tables and the lanes at once.
+          if constexpr (kWhole)
+            table = table || (misses == kEarlyLook && eight && newPixelGroups(ip, count - i) == 32);
+#endif
+          if (table) {
             fillSpotTables<Prec14>(obj, spots);
 #ifdef ZV_CSC1_AVX2
-            if (eight) fillByteSpots(spots, lut, byteSpots);
+            if (eight) {
+              fillByteSpots(spots, lut, byteSpots);
+              fillLaneWords<Prec14>(eightPre.words, lattice, eightPre.white, eightPre.diagonal,
+                                    eightPre.offDiagonal, eightPre.mixMax);
+            }
 #endif
             tabled = true;
           }

@@ -3,15 +3,21 @@
 // gradient, noise, CAD-like rows of long runs on white, all white), beside
 // the plain reference run and, when built with it, Little CMS's
 // cmsDoTransform on a device link holding the same lattice (TYPE_RGB_8).
+// The raster path's row pass (blue, green, red, x rows through the
+// converter and the three-channel preprocessor in one pass) on gradient and
+// noise rows, with objects built for 8-bit samples and for the job's 16-bit
+// output.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "csc1_support.h"
+#include "zv/colour/preproc3.h"
 
 #if defined(ZV_BENCH_LCMS2)
 #include <lcms2.h>
@@ -129,6 +135,35 @@ void rowArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_Csc1Xform, prec8, 0u)->Apply(rowArgs);
 BENCHMARK_CAPTURE(BM_Csc1Xform, prec14, HBC_PREC14)->Apply(rowArgs);
 BENCHMARK(BM_Csc1Reference)->Apply(rowArgs);
+
+// The row pass: the 17-point lattice and a preprocessor of a mix and one
+// table (saturation and brightness), both built with flags 0 (8-bit
+// samples) or HBC_OUT16 (the job's objects); the byte table passes every
+// level as it is.
+void BM_Csc1RowPass(benchmark::State& state) {
+  const uint32_t flags = state.range(0) != 0 ? HBC_OUT16 : 0u;
+  const Object obj = makeConverter(17, flags);
+  const uint32_t size = hbc_create_preproc3(nullptr, nullptr, -15, 0, 5, 0, flags, nullptr);
+  std::unique_ptr<void, decltype(&std::free)> pre(std::malloc(size), &std::free);
+  if (!pre || hbc_create_preproc3(nullptr, nullptr, -15, 0, 5, 0, flags, pre.get()) == 0) std::abort();
+  const std::vector<uint8_t> rgb = makeRow(static_cast<int>(state.range(1)));
+  std::vector<uint8_t> row(kRowPixels * 4), out(kRowPixels * 3);
+  for (uint32_t i = 0; i < kRowPixels; ++i) {
+    row[4 * i] = rgb[3 * i + 2];
+    row[4 * i + 1] = rgb[3 * i + 1];
+    row[4 * i + 2] = rgb[3 * i];
+  }
+  uint8_t lut[256];
+  for (int b = 0; b < 256; ++b) lut[b] = static_cast<uint8_t>(b);
+  const zv::colour::Csc1RowPass pass{lut, pre.get(), false};
+  for (auto _ : state) {
+    if (!zv::colour::hbc_csc1_row_pass(obj.get(), pass, row.data(), kRowPixels, out.data())) std::abort();
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  setRate(state);
+}
+BENCHMARK(BM_Csc1RowPass)->ArgsProduct({{0, 1}, {kGradient, kNoise}});
 
 #if defined(ZV_BENCH_LCMS2)
 // A device link whose AToB0 pipeline is the same lattice as one 16-bit CLUT;

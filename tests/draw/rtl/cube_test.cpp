@@ -1,12 +1,14 @@
 // The row transforms' fast form (one pass, or the library called once a
 // row) against the plain one (once a pixel) over every 8-bit colour, as rows
 // of 4096 pixels (and a sixteenth of them again in stretches of four equal
-// pixels, a sixty-fourth in stretches of 37):
+// pixels, a sixteenth as runs of new pixels each ending in a few repeats,
+// a sixty-fourth in stretches of 37):
 // gamma 1 and 2.2, colour and monochrome output, with a 17-point converter
 // and both preprocessors (built for 8-bit samples and for 16-bit ones) and
 // the white key of a transparent block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -119,10 +121,17 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
   std::size_t mismatches = 0;
   // Rows of colours first..first+4095 in order; one block in sixteen also
   // as rows of stretches of four equal pixels, which the fast form sends
-  // to the colour objects a stretch at a time.
-  auto check = [&](std::uint32_t first, std::size_t repeat) {
+  // to the colour objects a stretch at a time. With `period`, the last
+  // `echoes` pixels of every period repeat the one before them: runs of new
+  // pixels that end in repeats, inside or across the groups the lanes take.
+  auto check = [&](std::uint32_t first, std::size_t repeat, std::size_t period = 0, std::size_t echoes = 0) {
     for (std::size_t i = 0; i < kRow; ++i) {
-      const std::uint32_t v = first + static_cast<std::uint32_t>(i / repeat);
+      std::size_t index = i / repeat;
+      if (period != 0) {
+        const std::size_t fresh = period - echoes;
+        index = i / period * fresh + std::min(i % period, fresh - 1);
+      }
+      const std::uint32_t v = first + static_cast<std::uint32_t>(index);
       const auto r = static_cast<std::uint8_t>(v >> 16), g = static_cast<std::uint8_t>(v >> 8),
                  b = static_cast<std::uint8_t>(v);
       in32[4 * i] = b;
@@ -136,11 +145,13 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
     (void)rtl::transformRgb32(colour, in32.data(), kRow, fast.data(), scratchFast);
     (void)rtl::transformRgb32Plain(colour, in32.data(), kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
-    EXPECT_EQ(fast, plain) << "RGB32 rows from colour " << first << ", stretches of " << repeat;
+    EXPECT_EQ(fast, plain) << "RGB32 rows from colour " << first << ", stretches of " << repeat
+                           << ", period " << period << " ending in " << echoes << " repeats";
     (void)rtl::transformRgb24(colour, in24.data(), 3 * kRow, fast.data(), scratchFast);
     (void)rtl::transformRgb24Plain(colour, in24.data(), 3 * kRow, plain.data(), scratchPlain);
     if (fast != plain) ++mismatches;
-    EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first << ", stretches of " << repeat;
+    EXPECT_EQ(fast, plain) << "RGB24 rows from colour " << first << ", stretches of " << repeat
+                           << ", period " << period << " ending in " << echoes << " repeats";
   };
   const std::uint32_t begin = c.half << 23, end = (c.half + 1) << 23;
   for (std::uint32_t first = begin; first < end && mismatches < 5; first += kRow) {
@@ -149,6 +160,13 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
       for (std::uint32_t part = 0; part < kRow; part += kRow / 4) check(first + part, 4);
     // Long stretches too, as paper and lines make them.
     if ((first / kRow) % 64 == 0) check(first, 37);
+    // Runs of new pixels ending in one, three or seven repeats.
+    if ((first / kRow) % 16 == 8) {
+      check(first, 1, 9, 1);
+      check(first, 1, 21, 1);
+      check(first, 1, 20, 3);
+      check(first, 1, 29, 7);
+    }
   }
 }
 
