@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include <fcntl.h>
+
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
 #include "zv/narrow_copy.h"
@@ -18,12 +20,67 @@ std::FILE* gSpoolStream = nullptr;
 // Small writes (vector points, commands) reach the file 64 KiB at a time;
 // a buffer that stays in the cache between filling it and writing it out.
 constexpr std::size_t kSpoolBufferBytes = std::size_t{1} << 16;
+
+// The spool's own bytes not yet handed to the stream. A vector point is
+// one small write; stdio's fwrite costs more than the point's own bytes, so
+// points are gathered here with one copy each and reach the stream in
+// blocks. Whoever takes the stream (spoolStream, setSpoolStream) gets it
+// with these bytes handed on first, so the file is never behind its writers
+// and a failed hand-over shows in the stream's error flag.
+struct PendingSpool {
+  std::array<char, kSpoolBufferBytes> bytes;
+  std::size_t used = 0;
+};
+PendingSpool gPending;
+// False for a stream that cannot take writes (opened for reading): its
+// first write fails at once, as stdio's would, instead of at a hand-over.
+bool gSpoolWritable = false;
+
+[[nodiscard]] bool takesWrites(std::FILE* stream) noexcept {
+  if (!stream) return false;
+  const int fd = fileno(stream);
+  if (fd < 0) return true;  // a stream in memory
+  const int flags = fcntl(fd, F_GETFL);
+  return flags < 0 || (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Hands the gathered bytes to the stream: false when the stream refused them.
+bool flushPending() noexcept {
+  if (gPending.used == 0) return true;
+  const std::size_t n = gPending.used;
+  gPending.used = 0;
+  return gSpoolStream && fwrite_unlocked(gPending.bytes.data(), n, 1, gSpoolStream) == 1;
+}
+
+// One write to the spool stream, gathered when it fits.
+int appendToSpool(const void* bytes, std::size_t length) noexcept {
+  if (!gSpoolWritable) return 0;
+  if (length > gPending.bytes.size() - gPending.used) {
+    if (!flushPending()) return 0;
+    // A write as large as the buffer (raster rows) goes to the stream as it is.
+    if (length >= gPending.bytes.size())
+      return static_cast<int>(fwrite_unlocked(bytes, length, 1, gSpoolStream));
+  }
+  std::memcpy(gPending.bytes.data() + gPending.used, bytes, length);
+  gPending.used += length;
+  return 1;
+}
+
+// The stream for the device's own writes, which go on gathering.
+std::FILE* spoolStreamForWriting() noexcept { return gSpoolStream; }
 }  // namespace
 
 PageSetupValues gPageSetup;
 
-std::FILE* spoolStream() noexcept { return gSpoolStream; }
-void setSpoolStream(std::FILE* stream) noexcept { gSpoolStream = stream; }
+std::FILE* spoolStream() noexcept {
+  (void)flushPending();
+  return gSpoolStream;
+}
+void setSpoolStream(std::FILE* stream) noexcept {
+  (void)flushPending();
+  gSpoolStream = stream;
+  gSpoolWritable = takesWrites(stream);
+}
 
 void bufferSpoolStream(std::FILE* stream) noexcept {
   // One buffer for the process: at most one spool stream is open at a time.
@@ -33,9 +90,10 @@ void bufferSpoolStream(std::FILE* stream) noexcept {
 
 int spool_write_bytes(std::FILE* stream, const void* bytes, int length) {
   if (!stream || !bytes || length <= 0) return 0;
+  if (stream == gSpoolStream) return appendToSpool(bytes, static_cast<std::size_t>(length));
   // The spool has one writer, the device of the job that holds the lock
   // file: the stream's own lock would only add a lock and an unlock to
-  // every small write, and a vector point is one.
+  // every small write.
   return static_cast<int>(fwrite_unlocked(bytes, static_cast<std::size_t>(length), 1, stream));
 }
 
@@ -110,7 +168,7 @@ int HPGL2_Driver::write_spool(const void* bytes, int length) {
   // A spool write that fails (disk full, no spool file) would leave a
   // truncated job that still looks whole; silence the job instead, so end
   // picture sends nothing.
-  if (length > 0 && bytes && zv::spool_write_bytes(zv::spoolStream(), bytes, length) != 1) {
+  if (length > 0 && bytes && zv::spool_write_bytes(zv::spoolStreamForWriting(), bytes, length) != 1) {
     m_output_suppressed = 1;
     m_output_failed = 1;
   }

@@ -1,11 +1,14 @@
 #pragma once
 // The spool file of a benchmark, on tmpfs, so that a pass times the writing
 // and not a disc: rewound for every pass, removed when the run ends.
+// Only for the device's spool or for files the device never writes.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "zv/hpgl2_output.h"
 
 namespace zvbench {
 
@@ -22,8 +25,16 @@ class TmpfsSpool {
   TmpfsSpool(const TmpfsSpool&) = delete;
   TmpfsSpool& operator=(const TmpfsSpool&) = delete;
   [[nodiscard]] std::FILE* file() const { return m_file; }
-  void rewind() { std::fseek(m_file, 0, SEEK_SET); }
-  [[nodiscard]] long written() { return std::ftell(m_file); }
+  // Both take the stream through the device's accessor first, which hands
+  // on the small writes it gathers.
+  void rewind() {
+    (void)zv::spoolStream();
+    std::fseek(m_file, 0, SEEK_SET);
+  }
+  [[nodiscard]] long written() {
+    (void)zv::spoolStream();
+    return std::ftell(m_file);
+  }
 
  private:
   std::string m_path;

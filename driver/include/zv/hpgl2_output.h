@@ -20,7 +20,11 @@ namespace zv {
 
 // ---- spool file ---------------------------------------------------------------
 // The stream of the job's spool file; null while no job has one. Begin
-// picture installs it, end picture closes it and installs null.
+// picture installs it, end picture closes it and installs null. Writes to
+// it through spool_write_bytes are gathered in the process's spool buffer;
+// taking the stream (spoolStream, setSpoolStream) hands them on first, so a
+// reader of the file takes the stream through spoolStream before it
+// flushes or reads.
 [[nodiscard]] std::FILE* spoolStream() noexcept;
 void setSpoolStream(std::FILE* stream) noexcept;
 // Gives a newly opened spool stream the process's large stream buffer, so

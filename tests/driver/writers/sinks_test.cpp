@@ -108,6 +108,29 @@ TEST_F(WriterTest, NothingToWriteIsNoFailure) {
   EXPECT_EQ(spool.all(), "");
 }
 
+// Small writes are gathered before they reach the stream: writes of every
+// size, around and beyond the gathering buffer, still land whole and in
+// their order, and the stream is complete whenever it is taken.
+TEST_F(WriterTest, GatheredWritesLandInTheirOrder) {
+  const std::size_t sizes[] = {1, 9, 65535, 2, 65536, 3, 70000, 65533, 1, 4, 200000, 7};
+  std::string expected;
+  for (std::size_t k = 0; k < std::size(sizes); ++k) {
+    const std::string bytes(sizes[k], static_cast<char>('a' + k));
+    EXPECT_EQ(device->write_spool(bytes.data(), static_cast<int>(bytes.size())), 0);
+    expected += bytes;
+    if (k == 5) {
+      // Taken half-way: everything so far is in the stream.
+      const std::string sofar = spool.all();
+      EXPECT_EQ(sofar.size(), expected.size());
+      EXPECT_TRUE(sofar == expected);
+    }
+  }
+  EXPECT_EQ(device->m_output_failed, 0);
+  const std::string all = spool.all();
+  ASSERT_EQ(all.size(), expected.size());
+  EXPECT_TRUE(all == expected);
+}
+
 // A spool write that does not land silences the job for good: nothing later
 // is written and end picture sends nothing.
 TEST(SpoolFailure, AFailedWriteSetsBothFlags) {
