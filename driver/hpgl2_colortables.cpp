@@ -283,26 +283,27 @@ int buildModeSupportTable(const void* image) {
                                 gMediaTables.quality);
 }
 
-int prepareMediaColorTables(HPGL2_Driver& device) {
-  DriverSettingsValues& s = DriverSettings;
-  gMediaTables.xResolution = device.m_x_res;
-  device.read_output_color_flags();
-  const int colour = device.m_color_output != 0 ? 1 : 0;
-  gMediaTables.colourOutput = colour;
+namespace {
+
+// The brightness row and emphasis the job's kind of output takes.
+void chooseBrightness(const DriverSettingsValues& s, int colour) {
   if (colour == 0) {
     gMediaTables.brightnessRow = s[SettingKey::SelectedMono] != 0 ? s[SettingKey::BrightMono]
                                                                   : s[SettingKey::BrightBkink];
     gMediaTables.emphasis = 0;
-  } else {
-    const bool cad = s[SettingKey::SelectedColor] != 0;
-    gMediaTables.brightnessRow = cad ? s[SettingKey::BrightCAD] : s[SettingKey::BrightColor];
-    gMediaTables.emphasis =
-        static_cast<int>((cad ? s[SettingKey::StrongCAD] : s[SettingKey::StrongColor]) != 0);
+    return;
   }
+  const bool cad = s[SettingKey::SelectedColor] != 0;
+  gMediaTables.brightnessRow = cad ? s[SettingKey::BrightCAD] : s[SettingKey::BrightColor];
+  gMediaTables.emphasis =
+      static_cast<int>((cad ? s[SettingKey::StrongCAD] : s[SettingKey::StrongColor]) != 0);
+}
 
+// The device's media database, whole in memory; null once its refusal has
+// been shown. A printer without its driver directory cannot print at all.
+std::unique_ptr<std::uint8_t[]> loadJobMediaDatabase(const DriverSettingsValues& s) {
   // A device row outside the table has no database, like the empty rows.
   const int deviceRow = tables::deviceRowOf(s[SettingKey::Device_ID]);
-
   char16_t wideDir[kDriverDirectoryChars];
   char narrowDir[kDriverDirectoryChars];
   if (!get_printer_driver_directory(wideDir, narrowDir)) {
@@ -311,74 +312,90 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   }
   const std::u16string_view fileName = tables::mediaDbFileName(deviceRow);
   const std::u16string path = std::u16string(wideDir) + std::u16string(fileName);
-  if (fileName.empty() || !fileExists(path)) return refuseNotInstalled();
+  if (fileName.empty() || !fileExists(path)) return (void)refuseNotInstalled(), nullptr;
   gMediaTables.databasePath = path;
-
-  const std::unique_ptr<std::uint8_t[]> image = loadMediaImage(path);
-  if (!image) return refuseNotInstalled();
+  std::unique_ptr<std::uint8_t[]> image = loadMediaImage(path);
   Clip3DbInfo info{};
-  if (clip3GetDbInfo(image.get(), &info) == 0 ||
+  if (!image || clip3GetDbInfo(image.get(), &info) == 0 ||
       !tables::isMediaDbFormat(info.formatVersion))
-    return refuseNotInstalled();
+    return (void)refuseNotInstalled(), nullptr;
   gMediaTables.databaseCode = info.databaseCode;
+  return image;
+}
 
-  std::uint16_t id = 0;
+// The job's paper, a visible one of the database: its id, or 0 after its
+// refusal.
+int checkJobMedia(const void* image, const DriverSettingsValues& s, std::uint16_t& id) {
   std::uint16_t type = 0, mediaClass = 0;
   std::uint32_t attributes = 0;
   if (!checkedMediaIdOf(s[SettingKey::ClipID], id) ||
-      clip3GetMediaType(image.get(), id, &type, &mediaClass) == 0 ||
-      clip3GetMediaFlags(image.get(), id, &attributes) == 0 || (attributes & kClip3AttrHidden) != 0)
+      clip3GetMediaType(image, id, &type, &mediaClass) == 0 ||
+      clip3GetMediaFlags(image, id, &attributes) == 0 || (attributes & kClip3AttrHidden) != 0)
     return refuseMediaNotSet();
+  return 1;
+}
 
-  int jobOptMode = -1;  // the job's colour objects keep their own
-  if (!selectOptMode(image.get(), id, s[SettingKey::ClipOptMode], jobOptMode))
-    return refuseDriverError();
-
+// The qualities the paper offers at the device's resolution, in the order
+// of the set its quality flags apply, and how many; 0 after a refusal when
+// none.
+int offerQualities(const void* image, std::uint16_t id, int& offered) {
   tables::QualityWorkingSet& quality = gMediaTables.quality;
   quality.clear();
   std::uint32_t qualityFlags = 0;
-  if (buildModeSupportTable(image.get()) != 1 ||
-      clip3GetQualityFlags(image.get(), id, &qualityFlags) != 1)
+  if (buildModeSupportTable(image) != 1 || clip3GetQualityFlags(image, id, &qualityFlags) != 1)
     return refuseDriverError();
-
   bool anyPair = false;
   for (const QualitySet set : {QualitySet::A, QualitySet::B})
     for (int row = 0; row < tables::kQualityRows; ++row)
       anyPair = anyPair || quality.setPair(set, row) != QualityPair{};
   if (!anyPair) return refuseInvalidSettings();
-
   const QualitySet applies = tables::qualitySetOf(qualityFlags);
-  int offered = 0;
+  offered = 0;
   for (int row = 0; row < tables::kQualityRows; ++row) {
     const QualityPair pair = quality.setPair(applies, row);
     if (pair != QualityPair{}) (void)quality.setOffered(offered++, pair);
   }
   if (offered == 0) return refuseInvalidSettings();
+  return 1;
+}
 
+// The job's quality must be one offered at the device's resolution; the
+// settings take the offered pair. 0 after a refusal when none matches.
+int matchJobQuality(DriverSettingsValues& s, int offered) {
   const std::uint16_t wantedEntry = gMediaTables.xResolution == 300 ? 1 : 2;
-  bool matched = false;
-  for (int i = 0; i < offered && !matched; ++i) {
-    const QualityPair pair = quality.offered(i);
+  for (int i = 0; i < offered; ++i) {
+    const QualityPair pair = gMediaTables.quality.offered(i);
     if (pair.printMethod == s[SettingKey::ClipPrintMethod] && pair.resolutionEntry == wantedEntry) {
       s[SettingKey::ClipPrintMethod] = pair.printMethod;
       s[SettingKey::ClipRes] = pair.resolutionEntry;
-      matched = true;
+      return 1;
     }
   }
-  if (!matched) return refuseInvalidSettings();
+  return refuseInvalidSettings();
+}
 
+// The print mode's media type and class and the selector of its tables;
+// 0 after a refusal when the database lacks them.
+int selectModeTables(const void* image, std::uint16_t id, const DriverSettingsValues& s) {
   const auto method = static_cast<std::uint16_t>(s[SettingKey::ClipPrintMethod]);
   const auto resolution = static_cast<std::uint16_t>(s[SettingKey::ClipRes]);
   std::uint16_t params[6] = {};
-  if (clip3GetPrintModeParams(image.get(), id, method, resolution, params) != 1 ||
-      clip3GetMediaType(image.get(), id, &type, &mediaClass) != 1)
+  std::uint16_t type = 0, mediaClass = 0;
+  if (clip3GetPrintModeParams(image, id, method, resolution, params) != 1 ||
+      clip3GetMediaType(image, id, &type, &mediaClass) != 1)
     return refuseDriverError();
   gMediaTables.mediaType = type;
   gMediaTables.mediaClass = mediaClass;
-  const std::uint16_t tableSet = clip3GetModeTableSet(image.get(), id, method, resolution);
+  const std::uint16_t tableSet = clip3GetModeTableSet(image, id, method, resolution);
   if (tableSet == 0) return refuseDriverError();
   gMediaTables.selector = {method, resolution, tableSet};
+  return 1;
+}
 
+// The seven tables of the job in the temporary folder, each from the entry
+// the settings choose; 0 after a refusal when one cannot be made.
+int writeJobTables(const void* image, std::uint16_t id, const DriverSettingsValues& s,
+                   int colour) {
   gMediaTables.tempFolder = temporaryFolder();
   // Without a temporary folder no table can be written (and the job makes
   // no spool file); nothing is written anywhere else instead.
@@ -387,7 +404,6 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
   for (const TableKind& kind : kTableKinds)
     for (const char16_t* ext : {u".dat", u".tbl"})
       (void)_wremove((gMediaTables.tempFolder + kind.stem + ext).c_str());
-
   const EntryChoice choice{colour,
                            s[SettingKey::SelectedColor],
                            s[SettingKey::SelectedMono],
@@ -396,10 +412,32 @@ int prepareMediaColorTables(HPGL2_Driver& device) {
                            s[SettingKey::PrintEco]};
   for (const TableKind& kind : kTableKinds) {
     bool entryMissing = false;
-    if (prepareTable(kind, image.get(), id, choice, entryMissing) != 1)
+    if (prepareTable(kind, image, id, choice, entryMissing) != 1)
       return entryMissing ? refuseInvalidSettings() : refuseDriverError();
   }
   return 1;
+}
+}  // namespace
+
+int prepareMediaColorTables(HPGL2_Driver& device) {
+  DriverSettingsValues& s = DriverSettings;
+  gMediaTables.xResolution = device.m_x_res;
+  device.read_output_color_flags();
+  const int colour = device.m_color_output != 0 ? 1 : 0;
+  gMediaTables.colourOutput = colour;
+  chooseBrightness(s, colour);
+  const std::unique_ptr<std::uint8_t[]> image = loadJobMediaDatabase(s);
+  if (!image) return 0;
+  std::uint16_t id = 0;
+  if (checkJobMedia(image.get(), s, id) != 1) return 0;
+  int jobOptMode = -1;  // the job's colour objects keep their own
+  if (!selectOptMode(image.get(), id, s[SettingKey::ClipOptMode], jobOptMode))
+    return refuseDriverError();
+  int offered = 0;
+  if (offerQualities(image.get(), id, offered) != 1 || matchJobQuality(s, offered) != 1 ||
+      selectModeTables(image.get(), id, s) != 1)
+    return 0;
+  return writeJobTables(image.get(), id, s, colour);
 }
 
 }  // namespace zv
