@@ -94,6 +94,68 @@ int brightnessOfRow(long row) noexcept {
       tables::optionCode(tables::OptionTable::Brightness, static_cast<int>(row)));
 }
 
+namespace {
+
+// The print mode's table selector, as the preparation chose it; false when
+// the settings or the database no longer give one.
+bool jobModeSelector(const void* image, std::uint16_t id, const DriverSettingsValues& s,
+                     Clip3TableSelector& selector) {
+  std::uint16_t type = 0, mediaClass = 0;
+  if (clip3GetMediaType(image, id, &type, &mediaClass) != 1) return false;
+  gMediaTables.mediaType = type;
+  gMediaTables.mediaClass = mediaClass;
+  const long method = s[SettingKey::ClipPrintMethod];
+  const long resolution = s[SettingKey::ClipRes];
+  if (method < 0 || method > 0xFFFF || resolution < 0 || resolution > 0xFFFF) return false;
+  selector = {static_cast<std::uint16_t>(method), static_cast<std::uint16_t>(resolution),
+              clip3GetModeTableSet(image, id, static_cast<std::uint16_t>(method),
+                                   static_cast<std::uint16_t>(resolution))};
+  return selector.tableSet != 0;
+}
+
+// The preprocessor of the job's output: grey for monochrome, three channels
+// for colour, with the brightness and emphasis the preparation chose.
+int createPreprocessor(std::uint32_t hint) {
+  const int brightness = brightnessOfRow(gMediaTables.brightnessRow);
+  if (gMediaTables.colourOutput == 0) {
+    const std::uint32_t size =
+        hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, nullptr);
+    if (size == 0) return refuse(u"hbc2_create_preproc error");
+    g_preproc_context = allocateBlock(size);
+    if (!g_preproc_context ||
+        hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, g_preproc_context) == 0)
+      return refuse(u"hbc2_create_preproc error");
+    return 1;
+  }
+  const int saturation = saturationForEmphasis(gMediaTables.emphasis);
+  const std::uint32_t size =
+      hbc_create_preproc3(nullptr, nullptr, saturation, 0, brightness, 0, hint, nullptr);
+  if (size == 0) return refuse(u"hbc2_create_preproc error");
+  g_preproc3_context = allocateBlock(size);
+  if (!g_preproc3_context || hbc_create_preproc3(nullptr, nullptr, saturation, 0, brightness, 0,
+                                                 hint, g_preproc3_context) == 0)
+    return refuse(u"hbc2_create_preproc error");
+  return 1;
+}
+
+// The colour converter from the job's csc1 table in the temporary folder;
+// a job without that table converts nothing.
+int createConverter(std::uint32_t flags) {
+  const std::u16string folder = temporaryFolder();
+  const std::u16string csc1Path = folder + u"csc1.tbl";
+  if (folder.empty() || !fileExists(csc1Path)) return 1;
+  std::vector<std::uint8_t> table = readWhole(csc1Path);
+  const HbcBlob blob{static_cast<std::uint32_t>(table.size()), table.data()};
+  const int size = hbc2_create_csc1(&blob, flags, nullptr);
+  if (size <= 0) return refuse(u"hbc2_create_csc1 error");
+  g_csc1_context = static_cast<HbcCsc1*>(allocateBlock(static_cast<std::size_t>(size)));
+  if (!g_csc1_context || hbc2_create_csc1(&blob, flags, g_csc1_context) <= 0)
+    return refuse(u"hbc2_create_csc1 error");
+  return 1;
+}
+
+}  // namespace
+
 int createColorContexts(HPGL2_Driver&) {
   // Objects of a job that never reached its end picture go first.
   destroyColorContexts();
@@ -103,67 +165,22 @@ int createColorContexts(HPGL2_Driver&) {
   // The database the preparation found.
   const std::unique_ptr<std::uint8_t[]> image = loadMediaImage(gMediaTables.databasePath);
   if (!image) return refuse(nullptr);
-
   std::uint16_t id = 0;
   if (!checkedMediaIdOf(s[SettingKey::ClipID], id) ||
       !selectOptMode(image.get(), id, s[SettingKey::ClipOptMode], gPicture.optMode))
     return refuse(nullptr);
-
-  std::uint16_t type = 0, mediaClass = 0;
-  if (clip3GetMediaType(image.get(), id, &type, &mediaClass) != 1) return refuse(nullptr);
-  gMediaTables.mediaType = type;
-  gMediaTables.mediaClass = mediaClass;
-  const long method = s[SettingKey::ClipPrintMethod];
-  const long resolution = s[SettingKey::ClipRes];
-  if (method < 0 || method > 0xFFFF || resolution < 0 || resolution > 0xFFFF)
-    return refuse(nullptr);
-  const Clip3TableSelector selector{
-      static_cast<std::uint16_t>(method), static_cast<std::uint16_t>(resolution),
-      clip3GetModeTableSet(image.get(), id, static_cast<std::uint16_t>(method),
-                           static_cast<std::uint16_t>(resolution))};
-  if (selector.tableSet == 0) return refuse(nullptr);
+  Clip3TableSelector selector{};
+  if (!jobModeSelector(image.get(), id, s, selector)) return refuse(nullptr);
 
   std::uint32_t hint = 0;
   if (clip3PreprocHint(image.get(), id, &selector, &hint) != 1)
     return refuse(u"clip3PreprocHint error");
-
-  const int brightness = brightnessOfRow(gMediaTables.brightnessRow);
-  const bool colour = gMediaTables.colourOutput != 0;
-  if (!colour) {
-    const std::uint32_t size =
-        hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, nullptr);
-    if (size == 0) return refuse(u"hbc2_create_preproc error");
-    g_preproc_context = allocateBlock(size);
-    if (!g_preproc_context ||
-        hbc2_create_preproc(0, 0, 0, 0, brightness, 0, 0, nullptr, hint, g_preproc_context) == 0)
-      return refuse(u"hbc2_create_preproc error");
-  } else {
-    const int saturation = saturationForEmphasis(gMediaTables.emphasis);
-    const std::uint32_t size =
-        hbc_create_preproc3(nullptr, nullptr, saturation, 0, brightness, 0, hint, nullptr);
-    if (size == 0) return refuse(u"hbc2_create_preproc error");
-    g_preproc3_context = allocateBlock(size);
-    if (!g_preproc3_context || hbc_create_preproc3(nullptr, nullptr, saturation, 0, brightness,
-                                                   0, hint, g_preproc3_context) == 0)
-      return refuse(u"hbc2_create_preproc error");
-  }
-
+  if (createPreprocessor(hint) != 1) return 0;
   std::uint32_t csc1Flags = 0;
   (void)clip3Csc1Hint(image.get(), id, &selector, &csc1Flags);
+  if (createConverter(csc1Flags) != 1) return 0;
 
-  const std::u16string folder = temporaryFolder();
-  const std::u16string csc1Path = folder + u"csc1.tbl";
-  if (!folder.empty() && fileExists(csc1Path)) {
-    std::vector<std::uint8_t> table = readWhole(csc1Path);
-    const HbcBlob blob{static_cast<std::uint32_t>(table.size()), table.data()};
-    const int size = hbc2_create_csc1(&blob, csc1Flags, nullptr);
-    if (size <= 0) return refuse(u"hbc2_create_csc1 error");
-    g_csc1_context = static_cast<HbcCsc1*>(allocateBlock(static_cast<std::size_t>(size)));
-    if (!g_csc1_context || hbc2_create_csc1(&blob, csc1Flags, g_csc1_context) <= 0)
-      return refuse(u"hbc2_create_csc1 error");
-  }
-
-  if (colour)
+  if (gMediaTables.colourOutput != 0)
     (void)hbc_set_preproc3_format(g_preproc3_context, HBC_PIXEL_RGB);
   else
     (void)hbc2_set_preproc_format(g_preproc_context, HBC_PIXEL_RGB);
