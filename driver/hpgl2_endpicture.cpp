@@ -375,6 +375,54 @@ zv::RecordInputs recordInputsOf(const HPGL2_Driver& device, int mediaCount) {
   return in;
 }
 
+// The job's last bytes (the end of the page and of the PJL job) and the
+// spool closed; false after the error box when the file did not take them,
+// for the end of the job must be in the file before it is wrapped: a write
+// or close that failed leaves a job the printer would take as whole.
+bool endSpool(HPGL2_Driver& d) {
+  d.m_pen_up = 1;
+  d.m_last_x = 0;
+  d.m_last_y = 0;
+  d.emit_end_of_page();
+  zv::spoolCommand(d, std::u16string(zv::hpgl2::fragmentText(zv::hpgl2::Frag::Esc)) + u"%-12345X");
+  zv::spoolCommand(d, u"@PJL EOJ\r\n");
+  if (closeSpool() && !d.m_output_suppressed) return true;
+  zv::showDriverErrorBox();
+  failJob(d);
+  return false;
+}
+
+// The spool wrapped with the job's attributes (the record filled from the
+// job and the `mediaCount` media of the plotter's configuration) into the
+// job file at `attrPath`; false after its box when the record or the
+// wrapping failed (a half-written job file is removed: it is no job).
+bool wrapSpool(HPGL2_Driver& d, int mediaCount, const std::u16string& attrPath) {
+  std::unique_ptr<JobAttrRecordM2, zv::FreeRecord> record(
+      static_cast<JobAttrRecordM2*>(std::calloc(1, sizeof(JobAttrRecordM2))));
+  if (!record) {
+    zv::showDebugBox(u"(AttrP)malloc() error");
+    return false;
+  }
+  if (JTAXLib_Open(record.get()) != 0) {
+    zv::showDebugBox(u"JTAXLib_Open() error");
+    return false;
+  }
+  zv::fillJobAttrRecord(*record, recordInputsOf(d, mediaCount));
+  // The wrapping closes the record.
+  const int rc = zv::wrapJobWithAttributes(record.get(),
+                                           zv::spoolFilePath(zv::gMediaTables.tempFolder), attrPath);
+  if (rc == 0) return true;
+  (void)_wremove(attrPath.c_str());
+  // A job file the disk did not take is told as a spool the disk did not
+  // take; anything else is the library's failure.
+  if (rc == zv::kWrapWriteFailed)
+    zv::showDriverErrorBox();
+  else
+    zv::showDebugBox(u"wrapJobWithAttributes() error");
+  failJob(d);
+  return false;
+}
+
 }  // namespace
 
 int HPGL2_Driver::end_picture() {
@@ -389,64 +437,13 @@ int HPGL2_Driver::end_picture() {
     finishJob(*this);
     return 0;
   }
-
-  m_pen_up = 1;
-  m_last_x = 0;
-  m_last_y = 0;
-  emit_end_of_page();
-
   const HT_Plotter_Configuration* config =
       m_plotter_def ? m_plotter_def->get_plotter_configuration() : nullptr;
   const HT_Media_Configuration* media = config ? config->get_media_configuration() : nullptr;
   const int mediaCount = media ? media->count() : 0;
-
-  zv::spoolCommand(*this, std::u16string(zv::hpgl2::fragmentText(zv::hpgl2::Frag::Esc)) + u"%-12345X");
-  zv::spoolCommand(*this, u"@PJL EOJ\r\n");
-
-  // The end of the job must be in the file before it is wrapped: a write or
-  // close that failed leaves a job the printer would take as whole.
-  if (!closeSpool() || m_output_suppressed) {
-    zv::showDriverErrorBox();
+  const std::u16string attrPath = zv::jobAttrPath(zv::gMediaTables.tempFolder);
+  if (endSpool(*this) && wrapSpool(*this, mediaCount, attrPath) && !zv::streamJobFile(*this, attrPath))
     failJob(*this);
-    finishJob(*this);
-    return 0;
-  }
-
-  std::unique_ptr<JobAttrRecordM2, zv::FreeRecord> record(
-      static_cast<JobAttrRecordM2*>(std::calloc(1, sizeof(JobAttrRecordM2))));
-  if (!record) {
-    zv::showDebugBox(u"(AttrP)malloc() error");
-    finishJob(*this);
-    return 0;
-  }
-  if (JTAXLib_Open(record.get()) != 0) {
-    zv::showDebugBox(u"JTAXLib_Open() error");
-    finishJob(*this);
-    return 0;
-  }
-
-  const std::u16string& folder = zv::gMediaTables.tempFolder;
-  const std::u16string attrPath = zv::jobAttrPath(folder);
-  zv::fillJobAttrRecord(*record, recordInputsOf(*this, mediaCount));
-
-  // The wrapping closes the record; a half-written job file is no job.
-  if (const int rc = zv::wrapJobWithAttributes(record.get(), zv::spoolFilePath(folder), attrPath);
-      rc != 0) {
-    (void)_wremove(attrPath.c_str());
-    // A job file the disk did not take is told as a spool the disk did not
-    // take; anything else is the library's failure.
-    if (rc == zv::kWrapWriteFailed) {
-      zv::showDriverErrorBox();
-    } else {
-      zv::showDebugBox(u"wrapJobWithAttributes() error");
-    }
-    failJob(*this);
-    finishJob(*this);
-    return 0;
-  }
-  record.reset();
-
-  if (!zv::streamJobFile(*this, attrPath)) failJob(*this);
   finishJob(*this);
   return 0;
 }
