@@ -457,82 +457,99 @@ bool writeBand(const SharedFrame& frame, SharedRowWriter& writer, const HT_Image
   return true;
 }
 
+// The device's request for the picture's rows, the number of rows it asks
+// for, and the points array it allocates for them.
+struct RowRequest {
+  ImageDescriptor descriptor;
+  std::int64_t rows = 0;
+  std::unique_ptr<int[]> points;
+};
+
+// Prepares the request of a path's rows. An RGB path of a transparent
+// picture asks for its rows unscaled.
+void prepareRowRequest(const SharedFrame& frame, BlockPlan& plan, RowRequest& out) {
+  out.descriptor.color_table = plan.table;
+  int rowCount = 0, rowBytes = 0;
+  int* pointsRaw = nullptr;
+  frame.device.prepare_image_descriptor(
+      frame.image, frame.rendition.third_color(), static_cast<int>(frame.width),
+      static_cast<int>(frame.height), plan.table, &plan.palette, frame.rendition, out.descriptor,
+      rowCount, rowBytes, pointsRaw);
+  out.points.reset(pointsRaw);
+  out.rows = rowCount;
+  if (plan.path == Path::Rgb && frame.transparent) out.descriptor.scale = 1.0;
+}
+
+// Opens the raster block of the sent rectangle, placed at the picture's
+// size on the page.
+void beginBlock(const SharedFrame& frame, const BlockPlan& plan) {
+  HPGL2_Driver& device = frame.device;
+  const HT_Image_Source& src = frame.source;
+  const int colour[3] = {src.color[0], src.color[1], src.color[2]};
+  const int destWidth = decipoints(frame.width, device.m_x_res);
+  const int destHeight = decipoints(frame.height, device.m_y_res);
+  device.begin_raster_graphics(static_cast<int>(frame.sentWidth),
+                               static_cast<int>(frame.sentHeight), destWidth, destHeight,
+                               plan.encoding, colour, frame.transparent ? 1 : 0,
+                               negativeMotion(device),
+                               plan.path == Path::Rgb ? nullptr : &plan.palette,
+                               device.m_raster_params.scaled);
+}
+
+// Bands from the top, or on a turned page aligned on the bottom (the first
+// band takes what is left over); within a band every step-th row goes out.
+// A band the source cannot give ends the image there (the source keeps its
+// error code). False when the job was cancelled on the way.
+[[nodiscard]] bool sendBands(SharedFrame& frame, BlockPlan& plan, RowRequest& request,
+                             const ColumnPlan& columns, SharedRowWriter& writer) {
+  HPGL2_Driver& device = frame.device;
+  const std::int64_t bandRows = planBandRows(frame, plan.path);
+  const std::int64_t rows = request.rows;
+  SentRows progress;
+  std::int64_t at = 0;
+  for (int bandIndex = 0; at < rows && progress.sent < frame.sentHeight; ++bandIndex) {
+    std::int64_t count = bandRows;
+    if (device.m_rotated == 1 && bandIndex == 0 && rows % bandRows != 0) count = rows % bandRows;
+    count = std::min(count, rows - at);
+    HT_Image_Answer* answer = fetchBand(frame, request.descriptor, at, count, bandIndex);
+    const bool good = bandUsable(answer, plan.path, columns.rowBytes);
+    if (good && plan.startsWithFirstBand && bandIndex == 0) {
+      takePenPairPalette(device, plan, frame.transparent);
+      beginBlock(frame, plan);
+    }
+    const bool cancelled = good && !writeBand(frame, writer, *answer, at, count, progress);
+    releaseBand(frame, answer);
+    if (!good) return true;
+    if (cancelled) return false;
+    at += count;
+  }
+  return true;
+}
+
 // The frame every path shares: the request, the buffers, the block and the
 // bands, each band's rows handed to the path's writer.
 void sendSharedRows(SharedFrame& frame, BlockPlan& plan) {
   HPGL2_Driver& device = frame.device;
-  const RasterParams& params = device.m_raster_params;
-  const HT_Image_Source& src = frame.source;
-
-  ImageDescriptor request;
-  request.color_table = plan.table;
-  int rowCount = 0, rowBytes = 0;
-  int* pointsRaw = nullptr;
-  device.prepare_image_descriptor(frame.image, frame.rendition.third_color(),
-                                  static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                  plan.table, &plan.palette, frame.rendition, request, rowCount,
-                                  rowBytes, pointsRaw);
-  std::unique_ptr<int[]> points(pointsRaw);
-  if (plan.path == Path::Rgb && frame.transparent) request.scale = 1.0;
-
-  const ColumnPlan columns = planColumns(frame, request);
+  RowRequest request;
+  prepareRowRequest(frame, plan, request);
+  const ColumnPlan columns = planColumns(frame, request.descriptor);
   // A row past this is wider than any paper at any resolution: the caller's
   // sizes, not a picture.
   if (columns.sentColumns > kMaxSentColumns) return;
-  SharedRowWriter writer(device, frame, plan, request, columns);
+  SharedRowWriter writer(device, frame, plan, request.descriptor, columns);
   if (!writer.allocate()) return;
   RowBuffers release{device};
 
-  const int colour[3] = {src.color[0], src.color[1], src.color[2]};
-  const int destWidth = decipoints(frame.width, device.m_x_res);
-  const int destHeight = decipoints(frame.height, device.m_y_res);
-  auto beginBlock = [&] {
-    device.begin_raster_graphics(static_cast<int>(frame.sentWidth),
-                                 static_cast<int>(frame.sentHeight), destWidth, destHeight,
-                                 plan.encoding, colour, frame.transparent ? 1 : 0,
-                                 negativeMotion(device),
-                                 plan.path == Path::Rgb ? nullptr : &plan.palette, params.scaled);
-  };
   // The block grows toward larger x' and y: it starts at the end corner,
   // and the host's rows fill the rectangle from there.
   device.begin_raster_image(static_cast<int>(frame.startX - frame.width + 1),
                             static_cast<int>(frame.startY - frame.height + 1),
                             frame.transparent ? 1 : 0);
-  if (!plan.startsWithFirstBand) beginBlock();
-
-  // Bands from the top, or on a turned page aligned on the bottom (the
-  // first band takes what is left over); within a band every step-th row
-  // goes out.
-  const std::int64_t bandRows = planBandRows(frame, plan.path);
-  const std::int64_t rows = rowCount;
-  SentRows progress;
-  bool cancelled = false;
-  bool stop = false;
-  std::int64_t at = 0;
-  int bandIndex = 0;
-  while (at < rows && !stop && !cancelled && progress.sent < frame.sentHeight) {
-    std::int64_t count = bandRows;
-    if (device.m_rotated == 1 && bandIndex == 0 && rows % bandRows != 0) count = rows % bandRows;
-    count = std::min(count, rows - at);
-    HT_Image_Answer* answer = fetchBand(frame, request, at, count, bandIndex);
-    const bool good = bandUsable(answer, plan.path, columns.rowBytes);
-    if (good && plan.startsWithFirstBand && bandIndex == 0) {
-      takePenPairPalette(device, plan, frame.transparent);
-      beginBlock();
-    }
-    if (!good) {
-      // The source keeps its error code; the image ends here.
-      stop = true;
-    } else {
-      cancelled = !writeBand(frame, writer, *answer, at, count, progress);
-    }
-    releaseBand(frame, answer);
-    at += count;
-    ++bandIndex;
-  }
+  if (!plan.startsWithFirstBand) beginBlock(frame, plan);
+  const bool cancelled = !sendBands(frame, plan, request, columns, writer);
 
   device.free_row_buffers();
-  points.reset();
+  request.points.reset();
   device.end_raster_image();
   if (cancelled) device.abort_job();
 }

@@ -59,7 +59,7 @@ void BM_PlaceImage(benchmark::State& state) {
                 static_cast<int>(kSourceH * state.range(1) / 2)};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const zvhost::PlacedImage placed = zvhost::PlaceImage(image);
+    const zvhost::PlacedImage placed = zvhost::placeImage(image);
     bytes = placed.row_bytes * static_cast<std::size_t>(placed.height);
     benchmark::DoNotOptimize(placed.rows.data());
   }
@@ -129,7 +129,7 @@ struct PhotoPng {
               60 * std::cos((2 + c) * 6.283 * y / kPhotoH - c) + static_cast<double>(grain() % 5)));
       spec.rows.push_back(std::move(row));
     }
-    if (!zvtest::WritePng(path, spec)) std::abort();
+    if (!zvtest::writePng(path, spec)) std::abort();
   }
   ~PhotoPng() { std::remove(path.c_str()); }
 };
@@ -142,7 +142,7 @@ void BM_DecodePng(benchmark::State& state) {
     zvhost::Image image;
     std::string why;
     std::uint64_t budget = zvhost::kMaxImagePixels;
-    if (!zvhost::DecodePngPixels(path, zvhost::ImageKind::Rgb32, budget, image, why, nullptr,
+    if (!zvhost::decodePngPixels(path, zvhost::ImageKind::Rgb32, budget, image, why, nullptr,
                                  decoder))
       state.SkipWithError(why.c_str());
     benchmark::DoNotOptimize(image.pixels.data());

@@ -22,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
     zvhost::Image image;
     std::string why;
-    const bool read = zvhost::ReadPngImage(path, kind, budget, image, why);
+    const bool read = zvhost::readPngImage(path, kind, budget, image, why);
     // Checked without its pixels: whatever it refuses, the decode refuses
     // with the same reason; whatever decodes, it passes with the same
     // header (a decode may still refuse what it passes).
     std::uint64_t checkBudget = zvhost::kMaxDrawingImagePixels;
     zvhost::Image header;
     std::string checkWhy;
-    const bool checked = zvhost::CheckPngImage(path, kind, checkBudget, header, checkWhy);
+    const bool checked = zvhost::checkPngImage(path, kind, checkBudget, header, checkWhy);
     if (!checked && (read || checkWhy != why)) std::abort();
     if (read && (!header.pixels.empty() || header.width != image.width ||
                  header.height != image.height || header.row_bytes != image.row_bytes ||

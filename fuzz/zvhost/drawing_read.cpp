@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   zvhost::Drawing drawing;
   zvhost::DrawingError error;
-  if (!zvhost::ReadDrawingText(text, "/nonexistent-zvhost-fuzz", drawing, error)) {
+  if (!zvhost::readDrawingText(text, "/nonexistent-zvhost-fuzz", drawing, error)) {
     if (error.what.empty() || error.line < 1) std::abort();
     return 0;
   }

@@ -16,14 +16,14 @@ namespace {
 constexpr char16_t kRoot[] = u"\\StoredConfiguration";
 constexpr char16_t kCustom[] = u"\\StoredConfiguration\\Custom";
 
-std::string Quote(const std::u16string& text) { return "\"" + zvwin::ToUtf8(text) + "\""; }
+std::string quote(const std::u16string& text) { return "\"" + zvwin::ToUtf8(text) + "\""; }
 
 // "FILE:LINE: what", or "FILE: what" for the file as a whole.
-std::string At(const std::string& file, int line, const std::string& what) {
+std::string at(const std::string& file, int line, const std::string& what) {
   return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what;
 }
 
-const char* KindWord(HT_Custom_Kind kind) {
+const char* kindWord(HT_Custom_Kind kind) {
   switch (kind) {
     case HT_Custom_Kind::Long:
       return "an int";
@@ -35,7 +35,7 @@ const char* KindWord(HT_Custom_Kind kind) {
   return "?";
 }
 
-bool IsListed(const HT_Plotter_Capabilities& caps, char16_t which, const std::u16string& name) {
+bool isListed(const HT_Plotter_Capabilities& caps, char16_t which, const std::u16string& name) {
   if (which == u'M') {
     const HT_Media_Capabilities* m = caps.get_media_capabilities();
     return m && m->find_media(name.c_str());
@@ -50,19 +50,19 @@ bool IsListed(const HT_Plotter_Capabilities& caps, char16_t which, const std::u1
 
 // One custom property of the file as the capability declares it; empty, or
 // what is wrong.
-std::string ReadCustom(const PM_Object& pm, const HT_Plotter_Capabilities& caps,
+std::string readCustom(const PM_Object& pm, const HT_Plotter_Capabilities& caps,
                        const std::u16string& name, CheckedSetting& out) {
   const std::u16string path = std::u16string(kCustom) + u"\\" + name;
   const HT_Custom_Capabilities* custom = caps.get_custom_capabilities();
   const HT_Custom_Config_Item* item = custom ? custom->get_item_list().find(name.c_str()) : nullptr;
   if (!item || !item->get_data())
-    return "no custom capability declares the key " + Quote(name);
+    return "no custom capability declares the key " + quote(name);
   PM_Value_Type type = PM_Value_Type::Text;
   (void)pm.get_type(path.c_str(), type);
   out = CheckedSetting{};
   out.key = name;
   out.kind = item->get_data()->kind();
-  const std::string wrong = zvwin::ToUtf8(name) + " must be " + KindWord(out.kind);
+  const std::string wrong = zvwin::ToUtf8(name) + " must be " + kindWord(out.kind);
   long whole = 0;
   switch (out.kind) {
     case HT_Custom_Kind::Long:
@@ -85,7 +85,7 @@ std::string ReadCustom(const PM_Object& pm, const HT_Plotter_Capabilities& caps,
 
 }  // namespace
 
-bool ReadStoredConfiguration(const std::string& path, const HT_Plotter_Capabilities& caps,
+bool readStoredConfiguration(const std::string& path, const HT_Plotter_Capabilities& caps,
                              StoredConfiguration& out, std::string& error) {
   out = StoredConfiguration{};
   PM_Object pm{HT_Smart_Pointer<HT_Error_Handler>()};
@@ -93,7 +93,7 @@ bool ReadStoredConfiguration(const std::string& path, const HT_Plotter_Capabilit
     pm.load(zvwin::FromUtf8(path).c_str(), PM_Object::kDrcType, u"\\");
   } catch (PM_Error* e) {
     const std::unique_ptr<PM_Error> owned(e);
-    error = At(path, e->line(), e->message());
+    error = at(path, e->line(), e->message());
     return false;
   }
   // Anything beside the one node is another kind of property file.
@@ -104,21 +104,21 @@ bool ReadStoredConfiguration(const std::string& path, const HT_Plotter_Capabilit
       if (n != u"StoredConfiguration") line = line ? line : pm.node_line((u"\\" + n).c_str());
     for (const std::u16string& p : pm.property_names(u"\\"))
       line = line ? line : pm.property_line((u"\\" + p).c_str());
-    error = At(path, line ? line : 1,
+    error = at(path, line ? line : 1,
                "not a stored configuration (one node StoredConfiguration and nothing beside it)");
     return false;
   }
   const std::u16string root(kRoot);
   for (const std::u16string& n : pm.child_nodes(kRoot)) {
     if (n != u"Custom") {
-      error = At(path, pm.node_line((root + u"\\" + n).c_str()),
-                 "a stored configuration has no part " + Quote(n));
+      error = at(path, pm.node_line((root + u"\\" + n).c_str()),
+                 "a stored configuration has no part " + quote(n));
       return false;
     }
   }
   if (!pm.child_nodes(kCustom).empty()) {
     const std::u16string n = pm.child_nodes(kCustom).front();
-    error = At(path, pm.node_line((std::u16string(kCustom) + u"\\" + n).c_str()),
+    error = at(path, pm.node_line((std::u16string(kCustom) + u"\\" + n).c_str()),
                "custom items are properties, not nodes");
     return false;
   }
@@ -138,26 +138,26 @@ bool ReadStoredConfiguration(const std::string& path, const HT_Plotter_Capabilit
     for (const Named& n : names)
       if (p == n.key) named = &n;
     if (!named) {
-      error = At(path, line, "a stored configuration has no part " + Quote(p));
+      error = at(path, line, "a stored configuration has no part " + quote(p));
       return false;
     }
     PM_Value_Type type = PM_Value_Type::Int;
     if (!pm.get_type(full.c_str(), type) || type != PM_Value_Type::Text ||
         !pm.get_text(full.c_str(), *named->to)) {
-      error = At(path, line, zvwin::ToUtf8(p) + " must be a text");
+      error = at(path, line, zvwin::ToUtf8(p) + " must be a text");
       return false;
     }
-    if (!IsListed(caps, named->which, *named->to)) {
-      error = At(path, line, std::string("the capabilities have no ") + named->what + " " +
-                                 Quote(*named->to));
+    if (!isListed(caps, named->which, *named->to)) {
+      error = at(path, line, std::string("the capabilities have no ") + named->what + " " +
+                                 quote(*named->to));
       return false;
     }
   }
   for (const std::u16string& p : pm.property_names(kCustom)) {
     CheckedSetting setting;
-    const std::string why = ReadCustom(pm, caps, p, setting);
+    const std::string why = readCustom(pm, caps, p, setting);
     if (!why.empty()) {
-      error = At(path, pm.property_line((std::u16string(kCustom) + u"\\" + p).c_str()), why);
+      error = at(path, pm.property_line((std::u16string(kCustom) + u"\\" + p).c_str()), why);
       return false;
     }
     out.settings.push_back(std::move(setting));
@@ -165,7 +165,7 @@ bool ReadStoredConfiguration(const std::string& path, const HT_Plotter_Capabilit
   return true;
 }
 
-StoredConfiguration StoredOf(const HT_Plotter_Definition& definition,
+StoredConfiguration storedOf(const HT_Plotter_Definition& definition,
                              const std::vector<std::u16string>& keys) {
   StoredConfiguration stored;
   const HT_Plotter_Configuration* config = definition.get_plotter_configuration();
@@ -196,7 +196,7 @@ StoredConfiguration StoredOf(const HT_Plotter_Definition& definition,
   return stored;
 }
 
-std::string StoredConfigurationText(const StoredConfiguration& stored) {
+std::string storedConfigurationText(const StoredConfiguration& stored) {
   PM_Drc_Writer w;
   w.raw_line("# A stored plot configuration of zvhost (zvhost configure --config).");
   w.begin_node("StoredConfiguration");
@@ -223,12 +223,12 @@ std::string StoredConfigurationText(const StoredConfiguration& stored) {
   return w.text();
 }
 
-void ApplyStoredConfiguration(const StoredConfiguration& stored, htplot::PlotSetup& setup) {
+void applyStoredConfiguration(const StoredConfiguration& stored, htplot::PlotSetup& setup) {
   if (setup.media.empty()) setup.media = stored.media;
   if (setup.source.empty()) setup.source = stored.source;
   if (setup.resolution.empty()) setup.resolution = stored.resolution;
   std::vector<htplot::CustomOverride> overrides;
-  for (const CheckedSetting& s : stored.settings) overrides.push_back({s.key, CustomValueOf(s)});
+  for (const CheckedSetting& s : stored.settings) overrides.push_back({s.key, customValueOf(s)});
   overrides.insert(overrides.end(), setup.overrides.begin(), setup.overrides.end());
   setup.overrides = std::move(overrides);
 }

@@ -40,21 +40,21 @@ struct StoredConfiguration {
 // "FILE:LINE: what" (or "FILE: what") in `error` for a file that does not
 // read or parse, is not a stored configuration, names what the capabilities
 // lack or holds a value of another kind than the capability declares.
-[[nodiscard]] bool ReadStoredConfiguration(const std::string& path,
+[[nodiscard]] bool readStoredConfiguration(const std::string& path,
                                            const HT_Plotter_Capabilities& caps,
                                            StoredConfiguration& out, std::string& error);
 
 // What the configuration of `definition` holds of a stored configuration:
 // its media size, source and entry names and the custom items named in
 // `keys` that it has.
-[[nodiscard]] StoredConfiguration StoredOf(const HT_Plotter_Definition& definition,
+[[nodiscard]] StoredConfiguration storedOf(const HT_Plotter_Definition& definition,
                                            const std::vector<std::u16string>& keys);
 
 // The file text of a stored configuration.
-[[nodiscard]] std::string StoredConfigurationText(const StoredConfiguration& stored);
+[[nodiscard]] std::string storedConfigurationText(const StoredConfiguration& stored);
 
 // Lays the stored configuration under a plot's set-up: its names where the
 // set-up names none, its custom items before the set-up's own, which win.
-void ApplyStoredConfiguration(const StoredConfiguration& stored, htplot::PlotSetup& setup);
+void applyStoredConfiguration(const StoredConfiguration& stored, htplot::PlotSetup& setup);
 
 }  // namespace zvhost

@@ -47,7 +47,7 @@
 namespace zvhost {
 namespace {
 
-bool ParseInt(const std::string& word, int& value) {
+bool parseInt(const std::string& word, int& value) {
   if (word.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -58,7 +58,7 @@ bool ParseInt(const std::string& word, int& value) {
 }
 
 // The step of one line; false with `why` for a line that is none.
-bool ParseStep(const std::string& line, zvwin::ScriptStep& step, std::string& why) {
+bool parseStep(const std::string& line, zvwin::ScriptStep& step, std::string& why) {
   std::istringstream in(line);
   std::string verb;
   in >> verb;
@@ -76,8 +76,8 @@ bool ParseStep(const std::string& line, zvwin::ScriptStep& step, std::string& wh
   int a = 0, b = 0;
   const auto ints = [&](std::size_t n) {
     if (args.size() != n) return false;
-    if (n > 0 && !ParseInt(args[0], a)) return false;
-    if (n > 1 && !ParseInt(args[1], b)) return false;
+    if (n > 0 && !parseInt(args[0], a)) return false;
+    if (n > 1 && !parseInt(args[1], b)) return false;
     return true;
   };
   if (verb == "click" && ints(1)) {
@@ -90,7 +90,7 @@ bool ParseStep(const std::string& line, zvwin::ScriptStep& step, std::string& wh
     step = s::Tick(a);
   } else if (verb == "expect" && ints(1)) {
     step = s::ExpectDialog(a);
-  } else if (verb == "tree" && !args.empty() && ParseInt(args[0], a)) {
+  } else if (verb == "tree" && !args.empty() && parseInt(args[0], a)) {
     const std::string text = rest.substr(args[0].size());
     const auto start = text.find_first_not_of(" \t");
     if (start == std::string::npos) {
@@ -115,18 +115,18 @@ bool ParseStep(const std::string& line, zvwin::ScriptStep& step, std::string& wh
 
 // The keys of the custom items the sheet edits, which a stored
 // configuration keeps.
-std::vector<std::u16string> SheetKeys() {
+std::vector<std::u16string> sheetKeys() {
   std::vector<std::u16string> keys;
   for (const char16_t* name : zv::CustomSettingsKeyTable)
     if (std::u16string(name) != u"RASTER_RGB_Back_Color") keys.emplace_back(name);
   return keys;
 }
 
-void PrintItems(const HT_Plotter_Definition& def) {
+void printItems(const HT_Plotter_Definition& def) {
   const HT_Plotter_Configuration* config = def.get_plotter_configuration();
   const HT_Custom_Configurations* custom = config ? config->get_custom_configuration() : nullptr;
   std::printf("settings\n");
-  for (const std::u16string& key : SheetKeys()) {
+  for (const std::u16string& key : sheetKeys()) {
     const HT_Custom_Config_Item* item = custom ? custom->get_item_list().find(key.c_str()) : nullptr;
     const auto* data =
         item ? dynamic_cast<const HT_Std_Long_Custom_Data*>(item->get_data()) : nullptr;
@@ -138,7 +138,7 @@ void PrintItems(const HT_Plotter_Definition& def) {
   }
 }
 
-std::string ValueText(const CheckedSetting& s) {
+std::string valueText(const CheckedSetting& s) {
   switch (s.kind) {
     case HT_Custom_Kind::Long:
       return std::to_string(s.long_value);
@@ -152,14 +152,14 @@ std::string ValueText(const CheckedSetting& s) {
 
 // The custom items whose values differ between the two, as "KEY: OLD -> NEW"
 // lines; the count of them.
-std::size_t PrintChanges(const StoredConfiguration& before, const StoredConfiguration& after) {
+std::size_t printChanges(const StoredConfiguration& before, const StoredConfiguration& after) {
   std::vector<std::string> lines;
   for (const CheckedSetting& now : after.settings) {
     std::string was = "(none)";
     for (const CheckedSetting& old : before.settings)
-      if (old.key == now.key) was = ValueText(old);
-    if (was != ValueText(now))
-      lines.push_back("  " + zvwin::ToUtf8(now.key) + ": " + was + " -> " + ValueText(now));
+      if (old.key == now.key) was = valueText(old);
+    if (was != valueText(now))
+      lines.push_back("  " + zvwin::ToUtf8(now.key) + ": " + was + " -> " + valueText(now));
   }
   std::printf("changed (%zu)\n", lines.size());
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
@@ -168,12 +168,12 @@ std::size_t PrintChanges(const StoredConfiguration& before, const StoredConfigur
 
 // Whether a stored configuration file is there to read (a missing one is
 // made on the way out).
-bool StoredFileExists(const std::string& path) {
+bool storedFileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec) || ec;
 }
 
-void PrintHelpCalls() {
+void printHelpCalls() {
   const auto calls = htctl::TakeHelpCalls();
   std::fflush(stdout);
   std::fprintf(stderr, "help calls (%zu)\n", calls.size());
@@ -184,7 +184,7 @@ void PrintHelpCalls() {
 
 }  // namespace
 
-bool ReadScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps) {
+bool readScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "zvhost: cannot read the script \"%s\"\n", path.c_str());
@@ -199,7 +199,7 @@ bool ReadScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps) 
     if (start == std::string::npos || line[start] == '#') continue;
     zvwin::ScriptStep step;
     std::string why;
-    if (!ParseStep(line.substr(start), step, why)) {
+    if (!parseStep(line.substr(start), step, why)) {
       std::fprintf(stderr, "zvhost: %s:%d: %s\n", path.c_str(), number, why.c_str());
       return false;
     }
@@ -208,37 +208,37 @@ bool ReadScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps) 
   return true;
 }
 
-int Configure(const ConfigureOptions& options) {
+int configure(const ConfigureOptions& options) {
   // Without a script the person at the terminal is the user.
   const bool inTerminal = options.script.empty();
   std::vector<zvwin::ScriptStep> steps;
   if (inTerminal) {
-    if (const std::string why = TerminalProblem(); !why.empty()) {
+    if (const std::string why = terminalProblem(); !why.empty()) {
       std::fprintf(stderr, "%s\n", why.c_str());
       return 2;
     }
-  } else if (!ReadScript(options.script, steps)) {
+  } else if (!readScript(options.script, steps)) {
     return 2;
   }
   (void)htctl::TakeHelpCalls();
-  const int result = RunWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
-    const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+  const int result = runWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
+    const LoadedDefinition loaded = loadDefinition(plugin, options.drc);
     HT_Plotter_Definition& def = *loaded.definition;
     // What the host's plot dialog fills in: every declared custom item with
     // its declared value, the first source and the first resolution entry.
     // A stored configuration, when there is one, stands for what the
     // user chose there before.
     htplot::PlotSetup setup;
-    if (!options.config.empty() && StoredFileExists(options.config)) {
+    if (!options.config.empty() && storedFileExists(options.config)) {
       const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
       if (!caps) throw std::runtime_error("the definition has no capabilities");
       StoredConfiguration stored;
       std::string why;
-      if (!ReadStoredConfiguration(options.config, *caps, stored, why)) {
+      if (!readStoredConfiguration(options.config, *caps, stored, why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 2;
       }
-      ApplyStoredConfiguration(stored, setup);
+      applyStoredConfiguration(stored, setup);
     }
     // The stored source, when there is one, is the user's earlier choice;
     // only without it does the dialog's first source stand.
@@ -248,7 +248,7 @@ int Configure(const ConfigureOptions& options) {
       std::fprintf(stderr, "zvhost: the configuration cannot be set up: %s\n", error.c_str());
       return 1;
     }
-    const StoredConfiguration before = StoredOf(def, SheetKeys());
+    const StoredConfiguration before = storedOf(def, sheetKeys());
     bool answer = false;
     std::size_t done = 0;
     std::string failure;
@@ -258,7 +258,7 @@ int Configure(const ConfigureOptions& options) {
       {
         TerminalUser person;
         answer = def.CustomConfigure(nullptr);
-        tooSmall = person.Failure();
+        tooSmall = person.failure();
       }
       if (!tooSmall.empty()) {
         std::fprintf(stderr, "%s\n", tooSmall.c_str());
@@ -271,12 +271,12 @@ int Configure(const ConfigureOptions& options) {
       failure = user.Failure();
     }
     std::printf("answer %s\n", answer ? "true" : "false");
-    PrintItems(def);
-    const StoredConfiguration after = StoredOf(def, SheetKeys());
+    printItems(def);
+    const StoredConfiguration after = storedOf(def, sheetKeys());
     // What changed goes with what is stored (and to the person at the
     // terminal); a script's run without a file prints the settings alone.
     const std::size_t changes =
-        options.config.empty() && !inTerminal ? 0 : PrintChanges(before, after);
+        options.config.empty() && !inTerminal ? 0 : printChanges(before, after);
     if (!inTerminal) std::printf("script %zu of %zu steps done\n", done, steps.size());
     if (!failure.empty()) {
       std::fflush(stdout);
@@ -286,7 +286,7 @@ int Configure(const ConfigureOptions& options) {
     // The sheet also writes back on some ways out that answer false; what
     // it wrote is kept then too.
     if (!options.config.empty() && (answer || changes > 0)) {
-      const std::string why = WriteFileWhole(options.config, StoredConfigurationText(after));
+      const std::string why = writeFileWhole(options.config, storedConfigurationText(after));
       if (!why.empty()) {
         std::fflush(stdout);
         std::fprintf(stderr, "zvhost: --config %s: %s; the file was not changed\n",
@@ -299,8 +299,8 @@ int Configure(const ConfigureOptions& options) {
   });
   // A damaged stored configuration stays one line, as a damaged script does.
   if (result == 2) return result;
-  PrintHelpCalls();
-  PrintMessageBoxes(true);
+  printHelpCalls();
+  printMessageBoxes(true);
   return result;
 }
 

@@ -17,7 +17,7 @@ struct ConfigureOptions {
 
 // Reads the steps of a script; false after one line naming the file and
 // line of what is wrong.
-[[nodiscard]] bool ReadScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps);
+[[nodiscard]] bool readScript(const std::string& path, std::vector<zvwin::ScriptStep>& steps);
 
 // Runs the sheet of the plug-in's definition over the sample configuration
 // (or the stored one), the script playing the user, and prints the answer,
@@ -26,6 +26,6 @@ struct ConfigureOptions {
 // true or changed a setting. 0 when the script ran through, 1 when the
 // plug-in failed, a step could not be done or the stored configuration could
 // not be written, 2 for a damaged script or stored configuration.
-int Configure(const ConfigureOptions& options);
+int configure(const ConfigureOptions& options);
 
 }  // namespace zvhost

@@ -17,16 +17,16 @@ namespace zvhost {
 
 namespace {
 
-std::string U8(const HT_String& s) { return zvwin::ToUtf8(s.str()); }
-std::string U8(const char16_t* s) { return s ? zvwin::ToUtf8(s) : std::string(); }
+std::string u8(const HT_String& s) { return zvwin::ToUtf8(s.str()); }
+std::string u8(const char16_t* s) { return s ? zvwin::ToUtf8(s) : std::string(); }
 
-void Line(int indent, const std::string& text) {
+void line(int indent, const std::string& text) {
   std::printf("%*s%s\n", indent * 2, "", text.c_str());
 }
 
-std::string Num(double v) { return zvwin::FormatA("%g", v); }
+std::string num(double v) { return zvwin::FormatA("%g", v); }
 
-std::string CustomValue(const HT_Custom_Data* data) {
+std::string customValue(const HT_Custom_Data* data) {
   if (!data) return "(no data)";
   switch (data->kind()) {
     case HT_Custom_Kind::Long:
@@ -38,19 +38,19 @@ std::string CustomValue(const HT_Custom_Data* data) {
                              : "false") +
              " (boolean)";
     case HT_Custom_Kind::Double:
-      return Num(static_cast<const HT_Std_Double_Custom_Data*>(data)->get_value()) + " (double)";
+      return num(static_cast<const HT_Std_Double_Custom_Data*>(data)->get_value()) + " (double)";
   }
   return "?";
 }
 
-void PrintItems(int indent, const HT_Custom_Config_Item_List& items) {
-  if (items.count() == 0) Line(indent, "(none)");
+void printItems(int indent, const HT_Custom_Config_Item_List& items) {
+  if (items.count() == 0) line(indent, "(none)");
   for (const auto& item : items)
-    Line(indent, U8(item->get_name()) + " = " + CustomValue(item->get_data()));
+    line(indent, u8(item->get_name()) + " = " + customValue(item->get_data()));
 }
 
-void PrintModule(const LoadedPlugin& plugin) {
-  Line(0, "plug-in       " + plugin.path());
+void printModule(const LoadedPlugin& plugin) {
+  line(0, "plug-in       " + plugin.path());
   const std::u16string wide = zvwin::FromUtf8(plugin.path());
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &handle);
@@ -62,10 +62,10 @@ void PrintModule(const LoadedPlugin& plugin) {
       UINT len = 0;
       if (VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\FileVersion", &value, &len) &&
           value)
-        version = U8(static_cast<const char16_t*>(value));
+        version = u8(static_cast<const char16_t*>(value));
     }
   }
-  Line(0, "version       " + version);
+  line(0, "version       " + version);
   // The resource library lies beside the plug-in, named after the module's
   // own file.
   const std::string own = zvwin::ModulePath(plugin.module());
@@ -75,117 +75,117 @@ void PrintModule(const LoadedPlugin& plugin) {
       (dot == std::u16string::npos ? file : file.substr(0, dot)) + u"Res.dll";
   if (HMODULE res = GetModuleHandleW(resPath.c_str())) {
     const HT_Resource_Strings* table = HT_Resource_Table(res);
-    Line(0, "resources     " + U8(resPath.c_str()) +
+    line(0, "resources     " + u8(resPath.c_str()) +
                 (table ? zvwin::FormatA(" (language 0x%X, %d strings)", table->language,
                                         table->count)
                        : std::string(" (no string table)")));
   } else {
-    Line(0, "resources     (not loaded)");
+    line(0, "resources     (not loaded)");
   }
 }
 
-void PrintCapabilities(const HT_Plotter_Capabilities& caps) {
-  Line(0, "capabilities");
+void printCapabilities(const HT_Plotter_Capabilities& caps) {
+  line(0, "capabilities");
   if (auto* media = caps.get_media_capabilities()) {
-    Line(1, "media (" + std::to_string(media->media_count()) + ")");
+    line(1, "media (" + std::to_string(media->media_count()) + ")");
     for (int i = 0; i < media->media_count(); ++i) {
       const HT_Media_Size* m = media->media(i);
-      Line(2, U8(m->name) + ": " + Num(m->width_mm) + " x " + Num(m->height_mm) +
-                  " mm, printable x " + Num(m->printable[0]) + ".." + Num(m->printable[1]) +
-                  ", y " + Num(m->printable[2]) + ".." + Num(m->printable[3]));
+      line(2, u8(m->name) + ": " + num(m->width_mm) + " x " + num(m->height_mm) +
+                  " mm, printable x " + num(m->printable[0]) + ".." + num(m->printable[1]) +
+                  ", y " + num(m->printable[2]) + ".." + num(m->printable[3]));
     }
   }
   if (auto* io = caps.get_io_capabilities()) {
-    Line(1, "ports (" + std::to_string(io->ports().size()) + ")");
-    for (const HT_String& p : io->ports()) Line(2, U8(p));
+    line(1, "ports (" + std::to_string(io->ports().size()) + ")");
+    for (const HT_String& p : io->ports()) line(2, u8(p));
   }
   if (auto* pens = caps.get_phys_pen_capabilities())
-    Line(1, "physical pens " + std::to_string(pens->count(16)) +
+    line(1, "physical pens " + std::to_string(pens->count(16)) +
                 (pens->count(16) < 1 ? " (raster device)" : ""));
   if (auto* raster = caps.get_raster_capabilities())
-    Line(1, std::string("raster ") + (raster->supports_raster() ? "yes" : "no"));
+    line(1, std::string("raster ") + (raster->supports_raster() ? "yes" : "no"));
   if (auto* lt = caps.get_linetype_capabilities())
-    Line(1, "line types " + std::to_string(lt->linetype_count()));
+    line(1, "line types " + std::to_string(lt->linetype_count()));
   if (auto* rcm = caps.get_res_color_mem_capabilities()) {
-    Line(1, "resolution/colour/memory (" + std::to_string(rcm->count(0)) + ")");
+    line(1, "resolution/colour/memory (" + std::to_string(rcm->count(0)) + ")");
     for (const HT_ResColorMem& e : rcm->entries())
-      Line(2, U8(e.name) + ": kind " + std::to_string(e.kind) + ", " +
-                  std::to_string(e.color_count) + " colours, " + Num(e.x_res) + " x " +
-                  Num(e.y_res) + " dpi");
+      line(2, u8(e.name) + ": kind " + std::to_string(e.kind) + ", " +
+                  std::to_string(e.color_count) + " colours, " + num(e.x_res) + " x " +
+                  num(e.y_res) + " dpi");
   }
   if (auto* it = caps.get_init_term_capabilities())
-    Line(1, "init \"" + U8(it->init()) + "\", term \"" + U8(it->term()) + "\"");
+    line(1, "init \"" + u8(it->init()) + "\", term \"" + u8(it->term()) + "\"");
   if (auto* custom = caps.get_custom_capabilities()) {
-    Line(1, "custom");
-    PrintItems(2, custom->get_item_list());
+    line(1, "custom");
+    printItems(2, custom->get_item_list());
   }
 }
 
-void PrintConfiguration(const HT_Plotter_Configuration& config) {
-  Line(0, "configuration");
+void printConfiguration(const HT_Plotter_Configuration& config) {
+  line(0, "configuration");
   if (auto* m = config.get_media_configuration()) {
     const float* a = m->printable_area();
-    Line(1, "media source \"" + U8(m->source_name()) + "\", size \"" + U8(m->size_name()) +
-                "\", printable x " + Num(a[0]) + ".." + Num(a[1]) + ", y " + Num(a[2]) + ".." +
-                Num(a[3]) + ", count " + std::to_string(m->count()));
+    line(1, "media source \"" + u8(m->source_name()) + "\", size \"" + u8(m->size_name()) +
+                "\", printable x " + num(a[0]) + ".." + num(a[1]) + ", y " + num(a[2]) + ".." +
+                num(a[3]) + ", count " + std::to_string(m->count()));
   }
   if (auto* io = config.get_io_configuration())
-    Line(1, "port \"" + U8(io->port_name()) + "\", kind " + std::to_string(io->kind()));
+    line(1, "port \"" + u8(io->port_name()) + "\", kind " + std::to_string(io->kind()));
   if (auto* pen = config.get_phys_pen_configuration())
-    Line(1, "pens " + std::to_string(pen->pen_widths().size()));
+    line(1, "pens " + std::to_string(pen->pen_widths().size()));
   if (auto* rcm = config.get_res_color_mem_configuration()) {
     const HT_ResColorMem_Entry& e = rcm->get_entry();
-    Line(1, "resolution/colour/memory \"" + U8(rcm->get_name()) + "\": colour mode " +
-                std::to_string(e.color_mode) + ", " + Num(e.x_res) + " x " + Num(e.y_res) +
+    line(1, "resolution/colour/memory \"" + u8(rcm->get_name()) + "\": colour mode " +
+                std::to_string(e.color_mode) + ", " + num(e.x_res) + " x " + num(e.y_res) +
                 " dpi, values " + std::to_string(rcm->get_value(0)) + " " +
                 std::to_string(rcm->get_value(1)) + " " + std::to_string(rcm->get_value(2)));
   }
   if (auto* it = config.get_init_term_configuration())
-    Line(1, "init \"" + U8(it->init()) + "\", term \"" + U8(it->term()) + "\"");
+    line(1, "init \"" + u8(it->init()) + "\", term \"" + u8(it->term()) + "\"");
   if (auto* custom = config.get_custom_configuration()) {
-    Line(1, "custom");
-    PrintItems(2, custom->get_item_list());
+    line(1, "custom");
+    printItems(2, custom->get_item_list());
   }
 }
 
-std::string Capabilities(const std::vector<int>& values) {
+std::string capabilities(const std::vector<int>& values) {
   std::string text;
   for (int v : values) text += (text.empty() ? "" : ", ") + std::to_string(v);
   return text.empty() ? "(none)" : text;
 }
 
-void PrintMeta(const HT_Plotter_Definition& def) {
+void printMeta(const HT_Plotter_Definition& def) {
   const HT_Meta_Capabilities* meta = def.get_meta_capabilities();
   if (!meta) {
-    Line(0, "meta capabilities: none");
+    line(0, "meta capabilities: none");
     return;
   }
-  Line(0, "printer");
+  line(0, "printer");
   if (const HT_Model* model = meta->model()) {
-    Line(1, "model         " + U8(model->descriptor()) + " (" + U8(model->info()) + ")");
-    Line(1, "os            " + U8(model->os_text()));
-    Line(1, "locale        " + U8(model->locale_text()));
-    Line(1, "model values  id " + std::to_string(model->model_id()) + ", flags " +
+    line(1, "model         " + u8(model->descriptor()) + " (" + u8(model->info()) + ")");
+    line(1, "os            " + u8(model->os_text()));
+    line(1, "locale        " + u8(model->locale_text()));
+    line(1, "model values  id " + std::to_string(model->model_id()) + ", flags " +
                 std::to_string(model->model_flags()) + ", features " +
                 std::to_string(model->features()) + ", capabilities " +
-                Capabilities(model->capabilities()));
+                capabilities(model->capabilities()));
   }
   if (const HT_Family* family = meta->family())
-    Line(1, "family        " + U8(family->descriptor()) + " (" + U8(family->info()) + ")");
-  Line(1, "version       " + U8(meta->version_text()));
-  Line(1, "driver path   " + U8(meta->driver_path()));
+    line(1, "family        " + u8(family->descriptor()) + " (" + u8(family->info()) + ")");
+  line(1, "version       " + u8(meta->version_text()));
+  line(1, "driver path   " + u8(meta->driver_path()));
 }
 
-void PrintDefinition(HT_Plotter_Definition& def) {
-  Line(0, "definition");
-  Line(1, std::string("custom settings dialog ") +
+void printDefinition(HT_Plotter_Definition& def) {
+  line(0, "definition");
+  line(1, std::string("custom settings dialog ") +
               (def.Custom_Config_UI_Available() ? "yes" : "no") + ", long-plot dialog " +
               (def.Longplot_UI_Available() ? "yes" : "no"));
   HT_String file, topic;
   if (def.get_driver_hints_helpfile(file, topic))
-    Line(1, "help file " + U8(file) + ", topic " + U8(topic));
+    line(1, "help file " + u8(file) + ", topic " + u8(topic));
   if (const HT_Shoebox* box = def.get_shoebox())
-    Line(1, "shoebox " + (box->get_app_shoebox() ? U8(box->get_app_shoebox()->get_path())
+    line(1, "shoebox " + (box->get_app_shoebox() ? u8(box->get_app_shoebox()->get_path())
                                                  : std::string("(no application shoebox)")));
   HT_Smart_Pointer<HT_Palette> palette(new HT_Palette);
   if (palette && def.get_true_device_colors(palette)) {
@@ -195,29 +195,29 @@ void PrintDefinition(HT_Plotter_Definition& def) {
       if (e.count == 0) continue;
       inks += zvwin::FormatA(" %d=#%02X%02X%02X", i, e.color.r, e.color.g, e.color.b);
     }
-    Line(1, "true device colours" + inks);
+    line(1, "true device colours" + inks);
   } else {
-    Line(1, "true device colours: none");
+    line(1, "true device colours: none");
   }
 }
 
 }  // namespace
 
-int Describe(const DescribeOptions& options) {
-  const int result = RunWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
-    const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+int describe(const DescribeOptions& options) {
+  const int result = runWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
+    const LoadedDefinition loaded = loadDefinition(plugin, options.drc);
     HT_Plotter_Definition& def = *loaded.definition;
-    PrintModule(plugin);
-    PrintMeta(def);
-    Line(0, "property file " + options.drc);
+    printModule(plugin);
+    printMeta(def);
+    line(0, "property file " + options.drc);
     if (const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities())
-      PrintCapabilities(*caps);
+      printCapabilities(*caps);
     if (const HT_Plotter_Configuration* config = def.get_plotter_configuration())
-      PrintConfiguration(*config);
-    PrintDefinition(def);
+      printConfiguration(*config);
+    printDefinition(def);
     return 0;
   });
-  PrintMessageBoxes(true);
+  printMessageBoxes(true);
   return result;
 }
 

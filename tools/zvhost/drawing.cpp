@@ -22,25 +22,25 @@ struct Token {
   int line = 0;
 };
 
-// Thrown inside the reader only; ReadDrawingText turns it into its answer.
+// Thrown inside the reader only; readDrawingText turns it into its answer.
 struct Refusal {
   int line;
   std::string what;
 };
 
-[[noreturn]] void Refuse(int line, std::string what) { throw Refusal{line, std::move(what)}; }
+[[noreturn]] void refuse(int line, std::string what) { throw Refusal{line, std::move(what)}; }
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Splits one physical line into words. Throws for a quoted text that does not
 // end, an unknown escape or a control character.
-void SplitLine(std::string_view text, int line, std::vector<Token>& out) {
+void splitLine(std::string_view text, int line, std::vector<Token>& out) {
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if ((u < 0x20 && c != '\t') || u == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", u);
-      Refuse(line, std::string("a control character (byte ") + hex + ")");
+      refuse(line, std::string("a control character (byte ") + hex + ")");
     }
   }
   std::size_t i = 0;
@@ -66,14 +66,14 @@ void SplitLine(std::string_view text, int line, std::vector<Token>& out) {
         if (c == '\\') {
           if (i >= text.size()) break;
           const char e = text[i++];
-          if (e != '"' && e != '\\') Refuse(line, std::string("unknown escape \"\\") + e + "\"");
+          if (e != '"' && e != '\\') refuse(line, std::string("unknown escape \"\\") + e + "\"");
           token.text += e;
         } else {
           token.text += c;
         }
       }
-      if (!closed) Refuse(line, "a quoted text does not end");
-      if (i < text.size() && !blank(i)) Refuse(line, "a quoted text runs into the next word");
+      if (!closed) refuse(line, "a quoted text does not end");
+      if (i < text.size() && !blank(i)) refuse(line, "a quoted text runs into the next word");
     } else {
       while (i < text.size() && !blank(i)) token.text += text[i++];
     }
@@ -85,7 +85,7 @@ void SplitLine(std::string_view text, int line, std::vector<Token>& out) {
 
 // ---- values ---------------------------------------------------------------------
 
-bool ParseDrawingInteger(std::string_view text, long long& value) {
+bool parseDrawingInteger(std::string_view text, long long& value) {
   const bool negative = !text.empty() && text.front() == '-';
   std::string_view digits = negative ? text.substr(1) : text;
   int base = 10;
@@ -107,7 +107,7 @@ bool ParseDrawingInteger(std::string_view text, long long& value) {
   return true;
 }
 
-bool ParseDrawingNumber(std::string_view text, double& value) {
+bool parseDrawingNumber(std::string_view text, double& value) {
   if (text.empty() || text.front() == '+') return false;
   const auto [end, ec] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
@@ -116,29 +116,29 @@ bool ParseDrawingNumber(std::string_view text, double& value) {
 
 namespace {
 
-long long Integer(const Token& t, long long min, long long max, std::string_view what) {
+long long integer(const Token& t, long long min, long long max, std::string_view what) {
   long long v = 0;
-  if (t.quoted || !ParseDrawingInteger(t.text, v))
-    Refuse(t.line, Quote(t.text) + " is not an integer");
+  if (t.quoted || !parseDrawingInteger(t.text, v))
+    refuse(t.line, quote(t.text) + " is not an integer");
   if (v < min || v > max)
-    Refuse(t.line, std::string(what) + " " + t.text + " is out of range " + std::to_string(min) +
+    refuse(t.line, std::string(what) + " " + t.text + " is out of range " + std::to_string(min) +
                        ".." + std::to_string(max));
   return v;
 }
 
-double Real(const Token& t, double min, double max, std::string_view what) {
+double real(const Token& t, double min, double max, std::string_view what) {
   double v = 0;
-  if (t.quoted || !ParseDrawingNumber(t.text, v))
-    Refuse(t.line, Quote(t.text) + " is not a number");
+  if (t.quoted || !parseDrawingNumber(t.text, v))
+    refuse(t.line, quote(t.text) + " is not a number");
   if (v < min || v > max)
-    Refuse(t.line, std::string(what) + " " + t.text + " is out of range " +
+    refuse(t.line, std::string(what) + " " + t.text + " is out of range " +
                        std::to_string(static_cast<long long>(min)) + ".." +
                        std::to_string(static_cast<long long>(max)));
   return v;
 }
 
 // The comma-separated parts of a word ("1,2" -> "1", "2"); `count` exactly.
-[[nodiscard]] std::vector<Token> Parts(const Token& t, std::size_t count) {
+[[nodiscard]] std::vector<Token> tokenParts(const Token& t, std::size_t count) {
   std::vector<Token> parts;
   if (t.quoted) return parts;
   std::size_t from = 0;
@@ -154,41 +154,41 @@ double Real(const Token& t, double min, double max, std::string_view what) {
   return parts;
 }
 
-IntPoint IntegerPoint(const Token& t) {
-  const auto parts = Parts(t, 2);
-  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a point X,Y");
+IntPoint integerPoint(const Token& t) {
+  const auto parts = tokenParts(t, 2);
+  if (parts.empty()) refuse(t.line, quote(t.text) + " is not a point X,Y");
   return {static_cast<int>(
-              Integer(parts[0], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate")),
+              integer(parts[0], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate")),
           static_cast<int>(
-              Integer(parts[1], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate"))};
+              integer(parts[1], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate"))};
 }
 
-RealPoint DecimalPoint(const Token& t) {
-  const auto parts = Parts(t, 2);
-  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a point X,Y");
-  return {Real(parts[0], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate"),
-          Real(parts[1], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate")};
+RealPoint decimalPoint(const Token& t) {
+  const auto parts = tokenParts(t, 2);
+  if (parts.empty()) refuse(t.line, quote(t.text) + " is not a point X,Y");
+  return {real(parts[0], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate"),
+          real(parts[1], -kMaxDrawingCoordinate, kMaxDrawingCoordinate, "coordinate")};
 }
 
-IntPoint Extent(const Token& t, std::string_view what) {
-  const auto parts = Parts(t, 2);
-  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a size W,H");
-  return {static_cast<int>(Integer(parts[0], 1, kMaxDrawingCoordinate, what)),
-          static_cast<int>(Integer(parts[1], 1, kMaxDrawingCoordinate, what))};
+IntPoint extent(const Token& t, std::string_view what) {
+  const auto parts = tokenParts(t, 2);
+  if (parts.empty()) refuse(t.line, quote(t.text) + " is not a size W,H");
+  return {static_cast<int>(integer(parts[0], 1, kMaxDrawingCoordinate, what)),
+          static_cast<int>(integer(parts[1], 1, kMaxDrawingCoordinate, what))};
 }
 
-Rgb Colour(const Token& t) {
-  const auto parts = Parts(t, 3);
-  if (parts.empty()) Refuse(t.line, Quote(t.text) + " is not a colour R,G,B");
-  return {static_cast<std::uint8_t>(Integer(parts[0], 0, 255, "colour value")),
-          static_cast<std::uint8_t>(Integer(parts[1], 0, 255, "colour value")),
-          static_cast<std::uint8_t>(Integer(parts[2], 0, 255, "colour value"))};
+Rgb colour(const Token& t) {
+  const auto parts = tokenParts(t, 3);
+  if (parts.empty()) refuse(t.line, quote(t.text) + " is not a colour R,G,B");
+  return {static_cast<std::uint8_t>(integer(parts[0], 0, 255, "colour value")),
+          static_cast<std::uint8_t>(integer(parts[1], 0, 255, "colour value")),
+          static_cast<std::uint8_t>(integer(parts[2], 0, 255, "colour value"))};
 }
 
-bool Boolean(const Token& t) {
+bool boolean(const Token& t) {
   if (!t.quoted && t.text == "true") return true;
   if (!t.quoted && t.text == "false") return false;
-  Refuse(t.line, Quote(t.text) + " is not true or false");
+  refuse(t.line, quote(t.text) + " is not true or false");
 }
 
 // ---- lines ----------------------------------------------------------------------
@@ -206,7 +206,7 @@ struct Option {
 
 // Named options after the positional words: each at most once, with its
 // values (empty when absent). `syntax` is the line's form for the message.
-std::vector<std::vector<Token>> Options(const Line& l, std::size_t from,
+std::vector<std::vector<Token>> lineOptions(const Line& l, std::size_t from,
                                         std::span<const Option> known, const char* syntax) {
   std::vector<std::vector<Token>> found(known.size());
   std::vector<bool> seen(known.size(), false);
@@ -216,8 +216,8 @@ std::vector<std::vector<Token>> Options(const Line& l, std::size_t from,
     std::size_t k = 0;
     while (k < known.size() && (name.quoted || name.text != known[k].name)) ++k;
     if (k == known.size() || i + 1 + known[k].values > l.args.size())
-      Refuse(name.line, std::string("expected: ") + syntax);
-    if (seen[k]) Refuse(name.line, Quote(name.text) + " is given twice");
+      refuse(name.line, std::string("expected: ") + syntax);
+    if (seen[k]) refuse(name.line, quote(name.text) + " is given twice");
     seen[k] = true;
     found[k].assign(l.args.begin() + static_cast<std::ptrdiff_t>(i + 1),
                     l.args.begin() + static_cast<std::ptrdiff_t>(i + 1 + known[k].values));
@@ -231,11 +231,11 @@ class Reader {
   Reader(std::string folder, Drawing& out, ImagePixels pixels)
       : m_folder(std::move(folder)), m_out(out), m_pixels(pixels) {}
 
-  void Read(std::string_view text) {
+  void read(std::string_view text) {
     if (text.size() > kMaxDrawingBytes) {
       // Name the line where the limit is passed.
       const auto lines = std::count(text.begin(), text.begin() + kMaxDrawingBytes, '\n');
-      Refuse(static_cast<int>(lines) + 1,
+      refuse(static_cast<int>(lines) + 1,
              "the file is larger than " + std::to_string(kMaxDrawingBytes) + " bytes");
     }
     int number = 0;
@@ -250,22 +250,22 @@ class Reader {
       at = nl == std::string_view::npos ? text.size() : nl + 1;
       ++number;
       if (physical.size() > kMaxDrawingLineBytes)
-        Refuse(number,
+        refuse(number,
                "the line is longer than " + std::to_string(kMaxDrawingLineBytes) + " bytes");
       if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
       std::vector<Token> words;
-      SplitLine(physical, number, words);
+      splitLine(physical, number, words);
       if (first) {
         first = false;
         if (words.size() != 2 || words[0].quoted || words[0].text != "ZVDRAW" || words[1].quoted ||
             words[1].text != "1")
-          Refuse(number, "the first line must be \"ZVDRAW 1\"");
+          refuse(number, "the first line must be \"ZVDRAW 1\"");
         continue;
       }
       if (!continues) {
         if (words.empty()) continue;
         pending = Line{number, words[0].text, {}};
-        if (words[0].quoted) Refuse(number, "a line starts with a keyword, not a quoted text");
+        if (words[0].quoted) refuse(number, "a line starts with a keyword, not a quoted text");
         words.erase(words.begin());
       }
       continues = !words.empty() && !words.back().quoted && words.back().text == "\\";
@@ -275,11 +275,11 @@ class Reader {
       // Point lists grow over continued lines; stop them as soon as they
       // pass the limit rather than at the end of the list.
       if (pending.args.size() > kMaxDrawingPoints + 1)
-        Refuse(number, "more than " + std::to_string(kMaxDrawingPoints) + " points");
-      if (!continues) Dispatch(pending);
+        refuse(number, "more than " + std::to_string(kMaxDrawingPoints) + " points");
+      if (!continues) dispatch(pending);
     }
-    if (first) Refuse(1, "the first line must be \"ZVDRAW 1\"");
-    if (continues) Refuse(number, "the last line goes on with \"\\\" into nothing");
+    if (first) refuse(1, "the first line must be \"ZVDRAW 1\"");
+    if (continues) refuse(number, "the last line goes on with \"\\\" into nothing");
   }
 
  private:
@@ -291,95 +291,95 @@ class Reader {
 
   static const Keyword kKeywords[];
 
-  void Dispatch(const Line& l);
+  void dispatch(const Line& l);
 
-  [[noreturn]] void Syntax(const Line& l) const {
-    Refuse(l.line, std::string("expected: ") + m_syntax);
+  [[noreturn]] void syntax(const Line& l) const {
+    refuse(l.line, std::string("expected: ") + m_syntax);
   }
-  void Count(const Line& l, std::size_t n) const {
-    if (l.args.size() != n) Syntax(l);
+  void count(const Line& l, std::size_t n) const {
+    if (l.args.size() != n) syntax(l);
   }
   template <class T>
-  void Once(const std::optional<Lined<T>>& slot, const Line& l) const {
+  void once(const std::optional<Lined<T>>& slot, const Line& l) const {
     if (slot)
-      Refuse(l.line, "a second " + Quote(l.keyword) + " line (the first is line " +
+      refuse(l.line, "a second " + quote(l.keyword) + " line (the first is line " +
                          std::to_string(slot->line) + ")");
   }
 
   // ---- job lines ----
 
-  void Document(const Line& l) {
-    Once(m_out.document, l);
-    Count(l, 1);
+  void document(const Line& l) {
+    once(m_out.document, l);
+    count(l, 1);
     m_out.document = Lined<std::string>{l.line, l.args[0].text};
   }
 
-  void Media(const Line& l) {
-    Once(m_out.media, l);
-    if (l.args.empty()) Syntax(l);
+  void media(const Line& l) {
+    once(m_out.media, l);
+    if (l.args.empty()) syntax(l);
     static constexpr Option kOptions[] = {{"source", 1}, {"settings", 2}};
-    const auto options = Options(l, 1, kOptions, m_syntax);
+    const auto options = lineOptions(l, 1, kOptions, m_syntax);
     MediaChoice media;
     media.size = l.args[0].text;
     if (!options[0].empty()) media.source = options[0][0].text;
     if (!options[1].empty())
       media.settings = SourceSettings{
-          Boolean(options[1][0]),
-          static_cast<int>(Integer(options[1][1], INT32_MIN, INT32_MAX, "source option"))};
+          boolean(options[1][0]),
+          static_cast<int>(integer(options[1][1], INT32_MIN, INT32_MAX, "source option"))};
     m_out.media = Lined<MediaChoice>{l.line, std::move(media)};
   }
 
-  void Resolution(const Line& l) {
-    Once(m_out.resolution, l);
-    if (l.args.empty()) Syntax(l);
+  void resolution(const Line& l) {
+    once(m_out.resolution, l);
+    if (l.args.empty()) syntax(l);
     static constexpr Option kOptions[] = {{"images", 3}};
-    const auto options = Options(l, 1, kOptions, m_syntax);
+    const auto options = lineOptions(l, 1, kOptions, m_syntax);
     m_out.resolution = Lined<std::string>{l.line, l.args[0].text};
     if (!options[0].empty()) {
-      m_out.image_values[0] = static_cast<int>(Integer(options[0][0], 0, 255, "image kind"));
-      m_out.image_values[1] = static_cast<int>(Integer(options[0][1], 0, 255, "image kind"));
-      m_out.image_values[2] = static_cast<int>(Integer(options[0][2], 0, 100, "raster quality"));
+      m_out.image_values[0] = static_cast<int>(integer(options[0][0], 0, 255, "image kind"));
+      m_out.image_values[1] = static_cast<int>(integer(options[0][1], 0, 255, "image kind"));
+      m_out.image_values[2] = static_cast<int>(integer(options[0][2], 0, 100, "raster quality"));
     }
   }
 
-  void Port(const Line& l) {
-    Once(m_out.port, l);
-    if (l.args.empty()) Syntax(l);
+  void port(const Line& l) {
+    once(m_out.port, l);
+    if (l.args.empty()) syntax(l);
     static constexpr Option kOptions[] = {{"kind", 1}};
-    const auto options = Options(l, 1, kOptions, m_syntax);
+    const auto options = lineOptions(l, 1, kOptions, m_syntax);
     PortChoice port{l.args[0].text, std::nullopt};
     if (!options[0].empty())
-      port.kind = static_cast<int>(Integer(options[0][0], 0, 255, "port kind"));
+      port.kind = static_cast<int>(integer(options[0][0], 0, 255, "port kind"));
     m_out.port = Lined<PortChoice>{l.line, std::move(port)};
   }
 
-  void Set(const Line& l) {
-    Count(l, 2);
+  void set(const Line& l) {
+    count(l, 2);
     m_out.settings.push_back({l.line, l.args[0].text, l.args[1].text});
   }
 
-  void CancelAfter(const Line& l) {
-    Once(m_out.cancel_after, l);
-    Count(l, 1);
+  void cancelAfter(const Line& l) {
+    once(m_out.cancel_after, l);
+    count(l, 1);
     m_out.cancel_after =
-        Lined<long>{l.line, static_cast<long>(Integer(l.args[0], 1, 1000000000, "query count"))};
+        Lined<long>{l.line, static_cast<long>(integer(l.args[0], 1, 1000000000, "query count"))};
   }
 
   // ---- drawing lines ----
 
-  void RenditionLine(const Line& l) {
-    if (l.args.empty()) Syntax(l);
+  void renditionLine(const Line& l) {
+    if (l.args.empty()) syntax(l);
     static constexpr Option kOptions[] = {{"line", 1},    {"fill", 1},     {"pen", 1},
                                           {"width", 1},   {"cap", 1},      {"join", 1},
                                           {"pattern", 1}, {"fill-kind", 1}, {"scale", 1},
                                           {"adaptive", 1}};
-    const auto o = Options(l, 0, kOptions, m_syntax);
+    const auto o = lineOptions(l, 0, kOptions, m_syntax);
     Rendition r;
-    if (!o[0].empty()) r.line_colour = Colour(o[0][0]);
-    if (!o[1].empty()) r.fill_colour = Colour(o[1][0]);
+    if (!o[0].empty()) r.line_colour = colour(o[0][0]);
+    if (!o[1].empty()) r.fill_colour = colour(o[1][0]);
     const auto number = [&](std::size_t i, long long max, const char* what,
                             std::optional<int>& slot) {
-      if (!o[i].empty()) slot = static_cast<int>(Integer(o[i][0], 0, max, what));
+      if (!o[i].empty()) slot = static_cast<int>(integer(o[i][0], 0, max, what));
     };
     number(2, 255, "pen", r.pen);
     number(3, 65535, "width", r.width);
@@ -387,74 +387,74 @@ class Reader {
     number(5, 3, "join", r.join);
     number(6, 20, "pattern", r.pattern);
     number(7, 255, "fill kind", r.fill_kind);
-    if (!o[8].empty()) r.scale = Real(o[8][0], 0, 1000, "pattern scale");
-    if (!o[9].empty()) r.adaptive = Boolean(o[9][0]);
+    if (!o[8].empty()) r.scale = real(o[8][0], 0, 1000, "pattern scale");
+    if (!o[9].empty()) r.adaptive = boolean(o[9][0]);
     m_out.items.push_back({l.line, r});
   }
 
-  void Points(const Line& l, Shape shape, bool formWord, std::size_t minimum) {
+  void points(const Line& l, Shape shape, bool formWord, std::size_t minimum) {
     std::size_t first = 0;
     bool dc = false;
     if (formWord) {
       if (l.args.empty() || l.args[0].quoted || (l.args[0].text != "dci" && l.args[0].text != "dc"))
-        Syntax(l);
+        syntax(l);
       dc = l.args[0].text == "dc";
       first = 1;
     }
     const std::size_t count = l.args.size() - first;
     if (count > kMaxDrawingPoints)
-      Refuse(l.args[first + kMaxDrawingPoints].line,
+      refuse(l.args[first + kMaxDrawingPoints].line,
              "more than " + std::to_string(kMaxDrawingPoints) + " points");
     if (count < minimum)
-      Refuse(l.line, l.keyword + " needs at least " + std::to_string(minimum) + " points");
+      refuse(l.line, l.keyword + " needs at least " + std::to_string(minimum) + " points");
     PointList list;
     list.shape = shape;
     for (std::size_t i = first; i < l.args.size(); ++i) {
       if (dc)
-        list.dc.push_back(DecimalPoint(l.args[i]));
+        list.dc.push_back(decimalPoint(l.args[i]));
       else
-        list.dci.push_back(IntegerPoint(l.args[i]));
+        list.dci.push_back(integerPoint(l.args[i]));
     }
     m_out.items.push_back({l.line, std::move(list)});
   }
-  void Polyline(const Line& l) { Points(l, Shape::Polyline, true, 2); }
-  void Polygon(const Line& l) { Points(l, Shape::Polygon, true, 3); }
-  void Polytriangle(const Line& l) { Points(l, Shape::Polytriangle, false, 3); }
+  void polyline(const Line& l) { points(l, Shape::Polyline, true, 2); }
+  void polygon(const Line& l) { points(l, Shape::Polygon, true, 3); }
+  void polytriangle(const Line& l) { points(l, Shape::Polytriangle, false, 3); }
 
-  void DotLine(const Line& l) {
-    Count(l, 1);
-    m_out.items.push_back({l.line, Dot{IntegerPoint(l.args[0])}});
+  void dotLine(const Line& l) {
+    count(l, 1);
+    m_out.items.push_back({l.line, Dot{integerPoint(l.args[0])}});
   }
 
-  void ArcLine(const Line& l) {
-    if (l.args.size() < 4) Syntax(l);
+  void arcLine(const Line& l) {
+    if (l.args.size() < 4) syntax(l);
     static constexpr Option kOptions[] = {{"rotation", 1}};
-    const auto o = Options(l, 4, kOptions, m_syntax);
+    const auto o = lineOptions(l, 4, kOptions, m_syntax);
     Arc arc;
-    arc.centre = IntegerPoint(l.args[0]);
-    arc.axes = Extent(l.args[1], "half axis");
-    arc.start_degrees = Real(l.args[2], -720, 720, "angle");
-    arc.end_degrees = Real(l.args[3], -720, 720, "angle");
-    if (!o[0].empty()) arc.rotation_degrees = Real(o[0][0], -720, 720, "angle");
+    arc.centre = integerPoint(l.args[0]);
+    arc.axes = extent(l.args[1], "half axis");
+    arc.start_degrees = real(l.args[2], -720, 720, "angle");
+    arc.end_degrees = real(l.args[3], -720, 720, "angle");
+    if (!o[0].empty()) arc.rotation_degrees = real(o[0][0], -720, 720, "angle");
     m_out.items.push_back({l.line, arc});
   }
 
-  void ClipLine(const Line& l) {
+  void clipLine(const Line& l) {
     if (l.args.size() == 1 && !l.args[0].quoted && l.args[0].text == "none") {
       m_out.items.push_back({l.line, Clip{}});
       return;
     }
     if (l.args.size() > kMaxDrawingPoints)
-      Refuse(l.args[kMaxDrawingPoints].line,
+      refuse(l.args[kMaxDrawingPoints].line,
              "more than " + std::to_string(kMaxDrawingPoints) + " points");
-    if (l.args.size() < 3) Refuse(l.line, "clip needs at least 3 points or none");
+    if (l.args.size() < 3) refuse(l.line, "clip needs at least 3 points or none");
     Clip clip;
-    for (const Token& t : l.args) clip.contour.push_back(DecimalPoint(t));
+    for (const Token& t : l.args) clip.contour.push_back(decimalPoint(t));
     m_out.items.push_back({l.line, std::move(clip)});
   }
 
-  void ImageLine(const Line& l) {
-    if (l.args.size() < 2) Syntax(l);
+  void imageLine(const Line& l) {
+    if (l.args.size() < 2) syntax(l);
     struct KindName {
       const char* name;
       ImageKind kind;
@@ -464,36 +464,36 @@ class Reader {
     const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) {
       return !l.args[0].quoted && l.args[0].text == k.name;
     });
-    if (kind == std::end(kKinds)) Syntax(l);
+    if (kind == std::end(kKinds)) syntax(l);
     const bool shared = l.keyword == "shared";
     static constexpr Option kOptions[] = {{"at", 1}, {"size", 1}, {"format", 1}, {"transparent", 1}};
-    const auto o = Options(l, 2, kOptions, m_syntax);
-    if (o[0].empty() || (!shared && (!o[2].empty() || !o[3].empty()))) Syntax(l);
+    const auto o = lineOptions(l, 2, kOptions, m_syntax);
+    if (o[0].empty() || (!shared && (!o[2].empty() || !o[3].empty()))) syntax(l);
     Image image;
-    const IntPoint at = IntegerPoint(o[0][0]);
+    const IntPoint at = integerPoint(o[0][0]);
     const std::optional<IntPoint> size =
-        o[1].empty() ? std::nullopt : std::optional<IntPoint>(Extent(o[1][0], "size"));
+        o[1].empty() ? std::nullopt : std::optional<IntPoint>(extent(o[1][0], "size"));
     const std::string& file = l.args[1].text;
-    if (file.empty()) Refuse(l.line, "the image file name is empty");
+    if (file.empty()) refuse(l.line, "the image file name is empty");
     const std::filesystem::path given(file);
     const std::string path =
         given.is_absolute() ? file : (std::filesystem::path(m_folder) / given).string();
     std::string why;
     const bool read = m_pixels == ImagePixels::Deferred
-                          ? CheckPngImage(path, kind->kind, m_pixels_left, image, why)
-                          : ReadPngImage(path, kind->kind, m_pixels_left, image, why);
-    if (!read) Refuse(l.line, ImageRefusal(file, why));
-    if (m_pixels == ImagePixels::Deferred) image.picture = PictureOf(path, kind->kind, l.line, file);
+                          ? checkPngImage(path, kind->kind, m_pixels_left, image, why)
+                          : readPngImage(path, kind->kind, m_pixels_left, image, why);
+    if (!read) refuse(l.line, imageRefusal(file, why));
+    if (m_pixels == ImagePixels::Deferred) image.picture = pictureOf(path, kind->kind, l.line, file);
     image.at = at;
     image.size = size ? *size : IntPoint{image.width, image.height};
     image.shared = shared;
-    if (!o[2].empty()) image.format_code = static_cast<int>(Integer(o[2][0], 0, 255, "format"));
-    if (!o[3].empty()) image.transparent = Boolean(o[3][0]);
+    if (!o[2].empty()) image.format_code = static_cast<int>(integer(o[2][0], 0, 255, "format"));
+    if (!o[3].empty()) image.transparent = boolean(o[3][0]);
     m_out.items.push_back({l.line, std::move(image)});
   }
 
   // The drawing's picture of this file and kind, one more line drawing it.
-  int PictureOf(const std::string& path, ImageKind kind, int line, const std::string& file) {
+  int pictureOf(const std::string& path, ImageKind kind, int line, const std::string& file) {
     for (std::size_t i = 0; i < m_out.pictures.size(); ++i) {
       Picture& p = m_out.pictures[i];
       if (p.path == path && p.kind == kind) {
@@ -513,27 +513,27 @@ class Reader {
 };
 
 const Reader::Keyword Reader::kKeywords[] = {
-    {"document", &Reader::Document, "document TEXT"},
-    {"media", &Reader::Media, "media SIZE [source NAME] [settings BOOL N]"},
-    {"resolution", &Reader::Resolution, "resolution NAME [images K C Q]"},
-    {"port", &Reader::Port, "port NAME [kind N]"},
-    {"set", &Reader::Set, "set KEY VALUE"},
-    {"cancel-after", &Reader::CancelAfter, "cancel-after N"},
-    {"rendition", &Reader::RenditionLine,
+    {"document", &Reader::document, "document TEXT"},
+    {"media", &Reader::media, "media SIZE [source NAME] [settings BOOL N]"},
+    {"resolution", &Reader::resolution, "resolution NAME [images K C Q]"},
+    {"port", &Reader::port, "port NAME [kind N]"},
+    {"set", &Reader::set, "set KEY VALUE"},
+    {"cancel-after", &Reader::cancelAfter, "cancel-after N"},
+    {"rendition", &Reader::renditionLine,
      "rendition [line R,G,B] [fill R,G,B] [pen N] [width N] [cap N] [join N] [pattern N] "
      "[fill-kind N] [scale F] [adaptive BOOL]"},
-    {"clip", &Reader::ClipLine, "clip X,Y X,Y X,Y ... | clip none"},
-    {"polyline", &Reader::Polyline, "polyline dci|dc X,Y X,Y ..."},
-    {"polygon", &Reader::Polygon, "polygon dci|dc X,Y X,Y X,Y ..."},
-    {"polytriangle", &Reader::Polytriangle, "polytriangle X,Y X,Y X,Y ..."},
-    {"dot", &Reader::DotLine, "dot X,Y"},
-    {"arc", &Reader::ArcLine, "arc X,Y RX,RY START END [rotation R]"},
-    {"image", &Reader::ImageLine, "image rgb|index|bitonal FILE at X,Y [size W,H]"},
-    {"shared", &Reader::ImageLine,
+    {"clip", &Reader::clipLine, "clip X,Y X,Y X,Y ... | clip none"},
+    {"polyline", &Reader::polyline, "polyline dci|dc X,Y X,Y ..."},
+    {"polygon", &Reader::polygon, "polygon dci|dc X,Y X,Y X,Y ..."},
+    {"polytriangle", &Reader::polytriangle, "polytriangle X,Y X,Y X,Y ..."},
+    {"dot", &Reader::dotLine, "dot X,Y"},
+    {"arc", &Reader::arcLine, "arc X,Y RX,RY START END [rotation R]"},
+    {"image", &Reader::imageLine, "image rgb|index|bitonal FILE at X,Y [size W,H]"},
+    {"shared", &Reader::imageLine,
      "shared rgb|index|bitonal FILE at X,Y [size W,H] [format N] [transparent BOOL]"},
 };
 
-void Reader::Dispatch(const Line& l) {
+void Reader::dispatch(const Line& l) {
   for (const Keyword& k : kKeywords) {
     if (l.keyword == k.name) {
       m_syntax = k.syntax;
@@ -541,12 +541,12 @@ void Reader::Dispatch(const Line& l) {
       return;
     }
   }
-  Refuse(l.line, "unknown keyword " + Quote(l.keyword));
+  refuse(l.line, "unknown keyword " + quote(l.keyword));
 }
 
 // The whole file, at most one byte past the limit (so that the reader can
 // tell a file that is too large); false with the system's reason.
-[[nodiscard]] bool Slurp(const std::string& path, std::string& text, std::string& why) {
+[[nodiscard]] bool slurp(const std::string& path, std::string& text, std::string& why) {
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
@@ -572,20 +572,20 @@ void Reader::Dispatch(const Line& l) {
 
 }  // namespace
 
-std::string FormatDrawingError(const std::string& file, const DrawingError& error) {
+std::string formatDrawingError(const std::string& file, const DrawingError& error) {
   return error.line > 0 ? file + ":" + std::to_string(error.line) + ": " + error.what
                         : file + ": " + error.what;
 }
 
-std::string ImageRefusal(std::string_view file, std::string_view why) {
-  return "the image " + Quote(file) + " " + std::string(why);
+std::string imageRefusal(std::string_view file, std::string_view why) {
+  return "the image " + quote(file) + " " + std::string(why);
 }
 
-bool ReadDrawingText(std::string_view text, const std::string& folder, Drawing& out,
+bool readDrawingText(std::string_view text, const std::string& folder, Drawing& out,
                      DrawingError& error, ImagePixels pixels) {
   out = Drawing{};
   try {
-    Reader(folder, out, pixels).Read(text);
+    Reader(folder, out, pixels).read(text);
     return true;
   } catch (const Refusal& r) {
     error = {r.line, r.what};
@@ -595,15 +595,15 @@ bool ReadDrawingText(std::string_view text, const std::string& folder, Drawing& 
   return false;
 }
 
-bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error, ImagePixels pixels) {
+bool readDrawing(const std::string& path, Drawing& out, DrawingError& error, ImagePixels pixels) {
   std::string text, why;
   errno = 0;
-  if (!Slurp(path, text, why)) {
+  if (!slurp(path, text, why)) {
     error = {0, "cannot be read (" + why + ")"};
     return false;
   }
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  return ReadDrawingText(text, folder.empty() ? "." : folder, out, error, pixels);
+  return readDrawingText(text, folder.empty() ? "." : folder, out, error, pixels);
 }
 
 }  // namespace zvhost

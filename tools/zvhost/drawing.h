@@ -271,7 +271,7 @@ struct DrawingError {
 };
 
 // "FILE:LINE: what" (or "FILE: what" for the file as a whole).
-[[nodiscard]] std::string FormatDrawingError(const std::string& file, const DrawingError& error);
+[[nodiscard]] std::string formatDrawingError(const std::string& file, const DrawingError& error);
 
 // When the reader decodes the images' pixels. Decoded: every image line's
 // Image holds them. Deferred: each PNG is checked whole without decoding its
@@ -285,32 +285,32 @@ enum class ImagePixels { Decoded, Deferred };
 
 // Reads a drawing file. False with the first problem in `error`; `out` is
 // then unspecified.
-[[nodiscard]] bool ReadDrawing(const std::string& path, Drawing& out, DrawingError& error,
+[[nodiscard]] bool readDrawing(const std::string& path, Drawing& out, DrawingError& error,
                                ImagePixels pixels = ImagePixels::Decoded);
 // The same over text already in memory; image files are looked up relative
 // to `folder`.
-[[nodiscard]] bool ReadDrawingText(std::string_view text, const std::string& folder, Drawing& out,
+[[nodiscard]] bool readDrawingText(std::string_view text, const std::string& folder, Drawing& out,
                                    DrawingError& error, ImagePixels pixels = ImagePixels::Decoded);
 
 // An image line's refusal: "the image "FILE" WHY".
-[[nodiscard]] std::string ImageRefusal(std::string_view file, std::string_view why);
+[[nodiscard]] std::string imageRefusal(std::string_view file, std::string_view why);
 
 // Decodes the PNG at `path` as the image kind asks; `pixel_budget` is what
 // the drawing may still take and shrinks by the image's pixels. False with a
 // readable reason (which names no file).
-[[nodiscard]] bool ReadPngImage(const std::string& path, ImageKind kind,
+[[nodiscard]] bool readPngImage(const std::string& path, ImageKind kind,
                                 std::uint64_t& pixel_budget, Image& out, std::string& why);
 // How a PNG's pixels are decoded: the direct decode of 8-bit RGB and RGBA
 // that is not interlaced (the image data inflated in one piece, libpng for
 // whatever it does not take whole), or libpng alone (its plain reference).
 enum class PngDecoder { Direct, Libpng };
 // The same, ending between rows (false) once `stop` (may be null) is set.
-[[nodiscard]] bool DecodePngPixels(const std::string& path, ImageKind kind,
+[[nodiscard]] bool decodePngPixels(const std::string& path, ImageKind kind,
                                    std::uint64_t& pixel_budget, Image& out, std::string& why,
                                    const std::atomic<bool>* stop, PngDecoder decoder);
 // The same refusals without keeping pixels (ImagePixels::Deferred): `out`
 // gets the header (kind, sides, row bytes, palette, path) and no pixels.
-[[nodiscard]] bool CheckPngImage(const std::string& path, ImageKind kind,
+[[nodiscard]] bool checkPngImage(const std::string& path, ImageKind kind,
                                  std::uint64_t& pixel_budget, Image& out, std::string& why);
 
 // An image's pixels as the host draws them: scaled to its placed size
@@ -327,19 +327,19 @@ struct PlacedImage {
   const std::uint8_t* pixels = nullptr;
   std::vector<std::uint8_t> rows;
 };
-[[nodiscard]] PlacedImage PlaceImage(const Image& image, std::vector<std::uint8_t> storage = {});
+[[nodiscard]] PlacedImage placeImage(const Image& image, std::vector<std::uint8_t> storage = {});
 // The same pixels written into `rows` (height rows of `row_bytes`, each
 // holding width pixels of the image's layout), for a caller that keeps
 // the placed picture in a buffer of its own.
-void PlaceImageInto(const Image& image, int width, int height, std::uint8_t* rows,
+void placeImageInto(const Image& image, int width, int height, std::uint8_t* rows,
                     std::size_t row_bytes);
 
 // Number words as the drawing writes them, in "C" notation whatever the
 // process locale: an integer in decimal or 0x hex with an optional "-"
 // (beyond 63 bits it saturates, so that a range check names it), and a
 // finite decimal number without exponent.
-[[nodiscard]] bool ParseDrawingInteger(std::string_view text, long long& value);
-[[nodiscard]] bool ParseDrawingNumber(std::string_view text, double& value);
+[[nodiscard]] bool parseDrawingInteger(std::string_view text, long long& value);
+[[nodiscard]] bool parseDrawingNumber(std::string_view text, double& value);
 
 // ---- checks against the capabilities ----------------------------------------------
 
@@ -353,11 +353,11 @@ struct CheckedSetting {
 };
 
 // The value of a checked setting, as a plot's set-up takes it.
-[[nodiscard]] htplot::CustomValue CustomValueOf(const CheckedSetting& setting);
+[[nodiscard]] htplot::CustomValue customValueOf(const CheckedSetting& setting);
 
 // What is wrong with setting KEY to VALUE under these capabilities (empty
 // when nothing is, and `out` then holds the typed value).
-[[nodiscard]] std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view key,
+[[nodiscard]] std::string checkSetting(const HT_Plotter_Capabilities& caps, std::string_view key,
                                        std::string_view value, CheckedSetting& out);
 
 // What the drawing's job lines choose among the capabilities: the media size
@@ -372,14 +372,14 @@ struct JobChoice {
 // Checks the job lines against the capabilities: names they lack, keys no
 // custom capability declares, values of the wrong kind. False with the first
 // problem.
-[[nodiscard]] bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps,
+[[nodiscard]] bool checkDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps,
                                 JobChoice& out, DrawingError& error);
 
 // The host's plot dialog for a checked drawing: its media size, source and
 // source settings, entry and port with its kind (the capabilities' first of
 // each it names none of), then its settings and `more` (the command line's),
 // in that order.
-[[nodiscard]] htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
+[[nodiscard]] htplot::PlotSetup plotSetupOf(const Drawing& drawing, const JobChoice& choice,
                                             const std::vector<CheckedSetting>& more);
 
 }  // namespace zvhost

@@ -8,19 +8,19 @@ namespace zvhost {
 
 namespace {
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace
 
-std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view key,
+std::string checkSetting(const HT_Plotter_Capabilities& caps, std::string_view key,
                          std::string_view value, CheckedSetting& out) {
   const std::u16string wideKey = zvwin::FromUtf8(key);
   const HT_Custom_Capabilities* custom = caps.get_custom_capabilities();
   const HT_Custom_Config_Item* item =
       custom ? custom->get_item_list().find(wideKey.c_str()) : nullptr;
-  if (!item) return "no custom capability declares the key " + Quote(key);
+  if (!item) return "no custom capability declares the key " + quote(key);
   const HT_Custom_Data* declared = item->get_data();
-  if (!declared) return "the custom capability " + Quote(key) + " declares no value";
+  if (!declared) return "the custom capability " + quote(key) + " declares no value";
   out = CheckedSetting{};
   out.key = wideKey;
   out.kind = declared->kind();
@@ -29,7 +29,7 @@ std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view k
     case HT_Custom_Kind::Long: {
       // Custom long items hold 32 bits on every platform the host runs on.
       long long v = 0;
-      if (!ParseDrawingInteger(value, v)) return name + " takes an integer, not " + Quote(value);
+      if (!parseDrawingInteger(value, v)) return name + " takes an integer, not " + quote(value);
       if (v < INT32_MIN || v > INT32_MAX)
         return name + " takes a 32-bit integer; " + std::string(value) + " is out of range";
       out.long_value = static_cast<long>(v);
@@ -37,24 +37,24 @@ std::string CheckSetting(const HT_Plotter_Capabilities& caps, std::string_view k
     }
     case HT_Custom_Kind::Boolean:
       if (value != "true" && value != "false")
-        return name + " takes true or false, not " + Quote(value);
+        return name + " takes true or false, not " + quote(value);
       out.bool_value = value == "true";
       break;
     case HT_Custom_Kind::Double:
-      if (!ParseDrawingNumber(value, out.double_value))
-        return name + " takes a number, not " + Quote(value);
+      if (!parseDrawingNumber(value, out.double_value))
+        return name + " takes a number, not " + quote(value);
       break;
   }
   return {};
 }
 
-htplot::CustomValue CustomValueOf(const CheckedSetting& setting) {
+htplot::CustomValue customValueOf(const CheckedSetting& setting) {
   if (setting.kind == HT_Custom_Kind::Boolean) return setting.bool_value;
   if (setting.kind == HT_Custom_Kind::Double) return setting.double_value;
   return setting.long_value;
 }
 
-bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, JobChoice& out,
+bool checkDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, JobChoice& out,
                   DrawingError& error) {
   out = JobChoice{};
   if (drawing.media) {
@@ -64,12 +64,12 @@ bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, J
       out.media = *size;
     if (!out.media) {
       error = {drawing.media->line,
-               "the capabilities have no media size " + Quote(drawing.media->value.size)};
+               "the capabilities have no media size " + quote(drawing.media->value.size)};
       return false;
     }
     if (const auto& source = drawing.media->value.source) {
       if (!media->find_source(zvwin::FromUtf8(*source).c_str())) {
-        error = {drawing.media->line, "the capabilities have no media source " + Quote(*source)};
+        error = {drawing.media->line, "the capabilities have no media source " + quote(*source)};
         return false;
       }
     }
@@ -80,7 +80,7 @@ bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, J
     if (const HT_Plotter_IO_Capabilities* io = caps.get_io_capabilities())
       for (const HT_String& p : io->ports()) listed = listed || p.str() == name;
     if (!listed) {
-      error = {drawing.port->line, "the capabilities have no port " + Quote(drawing.port->value.name)};
+      error = {drawing.port->line, "the capabilities have no port " + quote(drawing.port->value.name)};
       return false;
     }
   }
@@ -92,13 +92,13 @@ bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, J
     if (!out.resolution) {
       error = {drawing.resolution->line,
                "the capabilities have no resolution/colour/memory entry " +
-                   Quote(drawing.resolution->value)};
+                   quote(drawing.resolution->value)};
       return false;
     }
   }
   for (const SettingLine& s : drawing.settings) {
     CheckedSetting checked;
-    std::string what = CheckSetting(caps, s.key, s.value, checked);
+    std::string what = checkSetting(caps, s.key, s.value, checked);
     if (!what.empty()) {
       error = {s.line, std::move(what)};
       return false;
@@ -108,7 +108,7 @@ bool CheckDrawing(const Drawing& drawing, const HT_Plotter_Capabilities& caps, J
   return true;
 }
 
-htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
+htplot::PlotSetup plotSetupOf(const Drawing& drawing, const JobChoice& choice,
                               const std::vector<CheckedSetting>& more) {
   htplot::PlotSetup setup;
   if (choice.media) setup.media = choice.media->name.str();
@@ -126,7 +126,7 @@ htplot::PlotSetup PlotSetupOf(const Drawing& drawing, const JobChoice& choice,
     setup.port_kind = drawing.port->value.kind.value_or(0);
   }
   for (const auto* settings : {&choice.settings, &more})
-    for (const CheckedSetting& s : *settings) setup.overrides.push_back({s.key, CustomValueOf(s)});
+    for (const CheckedSetting& s : *settings) setup.overrides.push_back({s.key, customValueOf(s)});
   return setup;
 }
 

@@ -26,14 +26,14 @@ struct PngMessage {
   char text[200] = {};
 };
 
-void OnPngError(png_structp png, png_const_charp message) {
+void onPngError(png_structp png, png_const_charp message) {
   auto* m = static_cast<PngMessage*>(png_get_error_ptr(png));
   std::snprintf(m->text, sizeof m->text, "%s", message ? message : "unknown error");
   png_longjmp(png, 1);
 }
 
 // Warnings (unknown chunks, a questionable gamma) do not stop a picture.
-void OnPngWarning(png_structp, png_const_charp) {}
+void onPngWarning(png_structp, png_const_charp) {}
 
 // What libpng may allocate at once: while it reads the chunks before the
 // pixels, no more than one chunk may take; for the pixels, a few rows of
@@ -43,12 +43,12 @@ struct PngMemory {
   std::size_t largest = 0;
 };
 
-png_voidp OnPngMalloc(png_structp png, png_alloc_size_t size) {
+png_voidp onPngMalloc(png_structp png, png_alloc_size_t size) {
   const auto* memory = static_cast<const PngMemory*>(png_get_mem_ptr(png));
   if (memory && size > memory->largest) return nullptr;
   return std::malloc(size);
 }
-void OnPngFree(png_structp, png_voidp p) { std::free(p); }
+void onPngFree(png_structp, png_voidp p) { std::free(p); }
 
 constexpr std::size_t kMaxPngChunkBytes = 8u << 20;
 // The compressed pixels' read size (within what libpng may allocate).
@@ -65,7 +65,7 @@ constexpr png_byte kSkippedChunks[] = {
     's', 'P', 'L', 'T', 'e', 'X', 'I', 'f', 'h', 'I', 'S', 'T', 'p', 'C', 'A', 'L',
     's', 'C', 'A', 'L', 't', 'I', 'M', 'E', 'o', 'F', 'F', 's', 'p', 'H', 'Y', 's'};
 
-std::string ColourTypeText(int type, int depth) {
+std::string colourTypeText(int type, int depth) {
   switch (type) {
     case PNG_COLOR_TYPE_GRAY:
       return "a greyscale PNG of " + std::to_string(depth) + (depth == 1 ? " bit" : " bits");
@@ -91,7 +91,7 @@ constexpr KindRule kKindRules[] = {
     {ImageKind::Bitonal, "bitonal takes a greyscale PNG of 1 bit"},
 };
 
-[[nodiscard]] bool KindFits(ImageKind kind, int type, int depth) {
+[[nodiscard]] bool kindFits(ImageKind kind, int type, int depth) {
   switch (kind) {
     case ImageKind::Rgb32:
       return type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGB_ALPHA;
@@ -103,7 +103,7 @@ constexpr KindRule kKindRules[] = {
   return false;
 }
 
-[[nodiscard]] std::uint32_t BigEndian(const unsigned char* p) {
+[[nodiscard]] std::uint32_t bigEndian(const unsigned char* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
@@ -114,7 +114,7 @@ constexpr KindRule kKindRules[] = {
 // here; a false answer does not say why (libpng does). With `data`, the
 // image data chunks' contents are added to it, within its capacity (no
 // declared length makes it grow).
-[[nodiscard]] bool ChunksSound(std::FILE* file, std::vector<unsigned char>* data = nullptr) {
+[[nodiscard]] bool chunksSound(std::FILE* file, std::vector<unsigned char>* data = nullptr) {
   static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   unsigned char head[8];
   if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8 ||
@@ -124,7 +124,7 @@ constexpr KindRule kKindRules[] = {
   enum class Stage { BeforeData, Data, AfterData } stage = Stage::BeforeData;
   for (;;) {
     if (std::fread(head, 1, 8, file) != 8) return false;
-    const std::uint32_t length = BigEndian(head);
+    const std::uint32_t length = bigEndian(head);
     if (length > 0x7FFFFFFFu) return false;
     const bool isData = std::memcmp(head + 4, "IDAT", 4) == 0;
     const bool end = std::memcmp(head + 4, "IEND", 4) == 0;
@@ -154,7 +154,7 @@ constexpr KindRule kKindRules[] = {
       left -= static_cast<std::uint32_t>(want);
     }
     unsigned char stored[4];
-    if (std::fread(stored, 1, 4, file) != 4 || BigEndian(stored) != crc) return false;
+    if (std::fread(stored, 1, 4, file) != 4 || bigEndian(stored) != crc) return false;
     if (end) return true;
   }
 }
@@ -162,7 +162,7 @@ constexpr KindRule kKindRules[] = {
 // The unfiltered row of a PNG filter (0 none, 1 sub, 2 up, 3 average,
 // 4 Paeth) in place, `bpp` bytes a pixel, over the unfiltered row above
 // (null for the first row). False for another filter.
-[[nodiscard]] bool Unfilter(unsigned filter, std::uint8_t* row, const std::uint8_t* above,
+[[nodiscard]] bool unfilter(unsigned filter, std::uint8_t* row, const std::uint8_t* above,
                             std::size_t bytes, std::size_t bpp) {
   const auto byte = [](unsigned v) { return static_cast<std::uint8_t>(v); };
   switch (filter) {
@@ -209,7 +209,7 @@ struct InflaterFree {
 // only with the very pixels libpng gives; any doubt (a stream that declares
 // a smaller window, data past the stream's end, a chunk libpng might pass
 // with a warning) leaves the file to libpng, which gives its own answer.
-[[nodiscard]] bool DecodeRgbDirect(std::FILE* file, std::size_t width, std::size_t height,
+[[nodiscard]] bool decodeRgbDirect(std::FILE* file, std::size_t width, std::size_t height,
                                    bool alpha, std::vector<std::uint8_t>& pixels,
                                    const std::atomic<bool>* stop) {
   // The image data lie within the file, whose size is bounded
@@ -220,7 +220,7 @@ struct InflaterFree {
     return false;
   std::vector<unsigned char> data;
   data.reserve(static_cast<std::size_t>(info.st_size));
-  if (!ChunksSound(file, &data)) return false;
+  if (!chunksSound(file, &data)) return false;
   // zlib holds a stream to the window it declares; libdeflate reaches the
   // whole 32 KiB whatever it declares.
   if (data.size() < 2 || (data[0] >> 4) != 7) return false;
@@ -253,7 +253,7 @@ struct InflaterFree {
     if (stop && stop->load(std::memory_order_relaxed)) return false;
     const std::uint8_t* filtered = raw + y * stride;
     std::memcpy(row.data(), filtered + 1, bytes);
-    if (!Unfilter(filtered[0], row.data(), y > 0 ? above.data() : nullptr, bytes, bpp))
+    if (!unfilter(filtered[0], row.data(), y > 0 ? above.data() : nullptr, bytes, bpp))
       return false;
     const std::uint8_t* from = row.data();
     std::uint8_t* to = pixels.data() + y * width * 4;
@@ -283,13 +283,13 @@ struct InflaterFree {
 // Without `pixels` it stops after the header: the image's sides, layout and
 // palette, with the same refusals. `stop` (may be null) ends a decode between
 // rows, with a refusal whose text is never shown.
-[[nodiscard]] bool Decode(std::FILE* file, ImageKind kind, std::uint64_t& budget, Image& out,
+[[nodiscard]] bool decode(std::FILE* file, ImageKind kind, std::uint64_t& budget, Image& out,
                           std::vector<png_bytep>& rows, std::string& why, bool pixels,
                           const std::atomic<bool>* stop, PngDecoder decoder) {
   PngMessage message;
   PngMemory memory{kMaxPngChunkBytes + kPngWorkBytes};
-  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &message, OnPngError,
-                                             OnPngWarning, &memory, OnPngMalloc, OnPngFree);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &message, onPngError,
+                                             onPngWarning, &memory, onPngMalloc, onPngFree);
   if (!png) {
     why = "cannot be decoded (no memory for libpng)";
     return false;
@@ -336,8 +336,8 @@ struct InflaterFree {
           std::to_string(kMaxImagePixels);
   } else if (area > budget) {
     why = "takes the drawing's images past " + std::to_string(kMaxDrawingImagePixels) + " pixels";
-  } else if (!KindFits(kind, type, depth)) {
-    why = "is " + ColourTypeText(type, depth) + "; image ";
+  } else if (!kindFits(kind, type, depth)) {
+    why = "is " + colourTypeText(type, depth) + "; image ";
     for (const KindRule& r : kKindRules)
       if (r.kind == kind) why += r.wants;
   }
@@ -380,7 +380,7 @@ struct InflaterFree {
     return false;
   }
   // Rows at the host's pitch (4-byte multiples): a picture drawn at its
-  // own size is then already the placed picture (PlaceImage).
+  // own size is then already the placed picture (placeImage).
   const std::size_t pitch = (rowBytes + 3) / 4 * 4;
   out.kind = kind;
   out.width = static_cast<int>(width);
@@ -406,7 +406,7 @@ struct InflaterFree {
     png_destroy_read_struct(&png, &info, nullptr);
     bool decoded = false;
     try {
-      decoded = DecodeRgbDirect(file, width, height, type == PNG_COLOR_TYPE_RGB_ALPHA, out.pixels,
+      decoded = decodeRgbDirect(file, width, height, type == PNG_COLOR_TYPE_RGB_ALPHA, out.pixels,
                                 stop);
     } catch (const std::bad_alloc&) {
       // No room for the compressed data or the rows: libpng needs less.
@@ -416,7 +416,7 @@ struct InflaterFree {
       return true;
     }
     std::rewind(file);
-    return Decode(file, kind, budget, out, rows, why, pixels, stop, PngDecoder::Libpng);
+    return decode(file, kind, budget, out, rows, why, pixels, stop, PngDecoder::Libpng);
   }
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + pitch * y;
   // Row by row straight into the picture's rows (each pass of an interlaced
@@ -453,7 +453,7 @@ struct Closer {
 using File = std::unique_ptr<std::FILE, Closer>;
 
 // Opens a PNG the drawing names, with the refusals of the file as a whole.
-[[nodiscard]] File OpenPng(const std::string& path, std::string& why) {
+[[nodiscard]] File openPng(const std::string& path, std::string& why) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
@@ -478,38 +478,38 @@ using File = std::unique_ptr<std::FILE, Closer>;
 
 }  // namespace
 
-bool ReadPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget, Image& out,
+bool readPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget, Image& out,
                   std::string& why) {
-  return DecodePngPixels(path, kind, pixel_budget, out, why, nullptr, PngDecoder::Direct);
+  return decodePngPixels(path, kind, pixel_budget, out, why, nullptr, PngDecoder::Direct);
 }
 
-bool DecodePngPixels(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
+bool decodePngPixels(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
                      Image& out, std::string& why, const std::atomic<bool>* stop,
                      PngDecoder decoder) {
-  const File file = OpenPng(path, why);
+  const File file = openPng(path, why);
   if (!file) return false;
   std::vector<png_bytep> rows;
   out.path = path;
-  return Decode(file.get(), kind, pixel_budget, out, rows, why, true, stop, decoder);
+  return decode(file.get(), kind, pixel_budget, out, rows, why, true, stop, decoder);
 }
 
-bool CheckPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
+bool checkPngImage(const std::string& path, ImageKind kind, std::uint64_t& pixel_budget,
                    Image& out, std::string& why) {
-  const File file = OpenPng(path, why);
+  const File file = openPng(path, why);
   if (!file) return false;
   std::vector<png_bytep> rows;
   out.path = path;
   std::uint64_t budget = pixel_budget;
-  if (!Decode(file.get(), kind, budget, out, rows, why, false, nullptr, PngDecoder::Libpng))
+  if (!decode(file.get(), kind, budget, out, rows, why, false, nullptr, PngDecoder::Libpng))
     return false;
-  if (!ChunksSound(file.get())) {
+  if (!chunksSound(file.get())) {
     // Something is wrong outside the pixels, or the walk is stricter than
     // libpng: the whole decode gives libpng's own answer, as a drawing read
     // with its pixels would.
     std::uint64_t again = pixel_budget;
     Image decoded;
     std::rewind(file.get());
-    if (!Decode(file.get(), kind, again, decoded, rows, why, true, nullptr, PngDecoder::Libpng))
+    if (!decode(file.get(), kind, again, decoded, rows, why, true, nullptr, PngDecoder::Libpng))
       return false;
   }
   pixel_budget = budget;
@@ -571,7 +571,7 @@ void placeRow(const Image& image, const std::uint8_t* from, std::uint8_t* to, st
 
 }  // namespace
 
-void PlaceImageInto(const Image& image, int width, int height, std::uint8_t* rows,
+void placeImageInto(const Image& image, int width, int height, std::uint8_t* rows,
                     std::size_t row_bytes) {
   if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0 || !rows) return;
   const std::size_t w = static_cast<std::size_t>(width);
@@ -589,7 +589,7 @@ void PlaceImageInto(const Image& image, int width, int height, std::uint8_t* row
   }
 }
 
-PlacedImage PlaceImage(const Image& image, std::vector<std::uint8_t> storage) {
+PlacedImage placeImage(const Image& image, std::vector<std::uint8_t> storage) {
   PlacedImage out;
   out.rows = std::move(storage);
   out.width = image.size.x;
@@ -614,7 +614,7 @@ PlacedImage PlaceImage(const Image& image, std::vector<std::uint8_t> storage) {
     std::fill(out.rows.begin(), out.rows.end(), std::uint8_t{0});
     return out;
   }
-  PlaceImageInto(image, out.width, out.height, out.rows.data(), out.row_bytes);
+  placeImageInto(image, out.width, out.height, out.rows.data(), out.row_bytes);
   const std::size_t used = (w * bits + 7) / 8;
   for (std::size_t y = 0; y < static_cast<std::size_t>(out.height); ++y)
     std::memset(out.rows.data() + y * out.row_bytes + used, 0, out.row_bytes - used);

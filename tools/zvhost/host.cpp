@@ -25,7 +25,7 @@ constexpr LoadError kLoadErrors[] = {
     {ERROR_DLL_INIT_FAILED, "the module refused to start, see its message boxes"},
 };
 
-std::string LoadErrorText(DWORD code) {
+std::string loadErrorText(DWORD code) {
   std::string text = "error " + std::to_string(code);
   for (const LoadError& e : kLoadErrors)
     if (e.code == code) text += ": " + std::string(e.text);
@@ -37,7 +37,7 @@ LoadedPlugin::LoadedPlugin(const std::string& path) : m_path(path) {
   m_module = LoadLibraryW(zvwin::FromUtf8(path).c_str());
   if (!m_module)
     throw std::runtime_error("cannot load the plug-in " + path + " (" +
-                             LoadErrorText(GetLastError()) + ")");
+                             loadErrorText(GetLastError()) + ")");
   FARPROC proc = GetProcAddress(m_module, kFactoryConstructor);
   if (!proc) {
     FreeLibrary(m_module);
@@ -52,7 +52,7 @@ LoadedPlugin::~LoadedPlugin() {
   if (m_module) FreeLibrary(m_module);
 }
 
-HT_Smart_Pointer<HT_Plotter_Class_Factory> LoadedPlugin::CreateFactory() const {
+HT_Smart_Pointer<HT_Plotter_Class_Factory> LoadedPlugin::createFactory() const {
   void* block = HT_Object::operator new(sizeof(HT_Std_Plotter_Class_Factory));
   if (!block) throw std::runtime_error("no memory for the class factory");
   try {
@@ -65,7 +65,7 @@ HT_Smart_Pointer<HT_Plotter_Class_Factory> LoadedPlugin::CreateFactory() const {
   return HT_Smart_Pointer<HT_Plotter_Class_Factory>(static_cast<HT_Std_Plotter_Class_Factory*>(block));
 }
 
-HT_Smart_Pointer<HT_Plotter_Device_Data> LoadedPlugin::CreateDevice() const {
+HT_Smart_Pointer<HT_Plotter_Device_Data> LoadedPlugin::createDevice() const {
   FARPROC proc = GetProcAddress(m_module, "HD_Create_Plotter_Device");
   if (!proc) throw std::runtime_error("the plug-in " + m_path + " exports no device entry");
   // The loader answers every export as its generic function type; this one
@@ -77,10 +77,10 @@ HT_Smart_Pointer<HT_Plotter_Device_Data> LoadedPlugin::CreateDevice() const {
   return device;
 }
 
-LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& drc) {
+LoadedDefinition loadDefinition(const LoadedPlugin& plugin, const std::string& drc) {
   LoadedDefinition loaded;
   loaded.error_handler.reset(new HT_Error_Handler);
-  loaded.factory = plugin.CreateFactory();
+  loaded.factory = plugin.createFactory();
   if (!loaded.error_handler || !loaded.factory)
     throw std::runtime_error("no memory for the host objects");
   // The definition reads its model and family from the property file beside
@@ -95,7 +95,7 @@ LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& d
   return loaded;
 }
 
-int RunWithPlugin(const std::string& path,
+int runWithPlugin(const std::string& path,
                   const std::function<int(const LoadedPlugin&)>& body) {
   try {
     const LoadedPlugin plugin(path);
@@ -116,7 +116,7 @@ int RunWithPlugin(const std::string& path,
   return 1;
 }
 
-void PrintMessageBoxes(bool even_none) {
+void printMessageBoxes(bool even_none) {
   const auto boxes = zvwin::TakeMessageBoxes();
   if (boxes.empty() && !even_none) return;
   std::fflush(stdout);

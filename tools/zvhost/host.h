@@ -24,11 +24,11 @@ class LoadedPlugin {
   [[nodiscard]] HMODULE module() const noexcept { return m_module; }
   [[nodiscard]] const std::string& path() const noexcept { return m_path; }
   // A new class factory built by the plug-in's exported constructor.
-  [[nodiscard]] HT_Smart_Pointer<HT_Plotter_Class_Factory> CreateFactory() const;
+  [[nodiscard]] HT_Smart_Pointer<HT_Plotter_Class_Factory> createFactory() const;
   // A new device from the plug-in's exported HD_Create_Plotter_Device.
   // Throws std::runtime_error when the module has no such entry or the entry
   // answers none.
-  [[nodiscard]] HT_Smart_Pointer<HT_Plotter_Device_Data> CreateDevice() const;
+  [[nodiscard]] HT_Smart_Pointer<HT_Plotter_Device_Data> createDevice() const;
 
  private:
   std::string m_path;
@@ -44,19 +44,19 @@ struct LoadedDefinition {
   HT_Smart_Pointer<HT_Plotter_Class_Factory> factory;
   HT_Smart_Pointer<HT_Plotter_Definition> definition;
 };
-[[nodiscard]] LoadedDefinition LoadDefinition(const LoadedPlugin& plugin, const std::string& drc);
+[[nodiscard]] LoadedDefinition loadDefinition(const LoadedPlugin& plugin, const std::string& drc);
 
 // Loads the plug-in at `path` and runs `body` with it, its exceptions
 // handled while it is still loaded (they need its module): a plug-in that
 // does not load, a host exception (by pointer or by value) or any other
 // exception becomes one line "zvhost: ..." on the error stream and the
 // status 1.
-[[nodiscard]] int RunWithPlugin(const std::string& path,
+[[nodiscard]] int runWithPlugin(const std::string& path,
                                 const std::function<int(const LoadedPlugin&)>& body);
 
 // Every message box the plug-in raised so far (they never block here), on
 // the error stream, after the report; with `even_none`, also the count 0.
-void PrintMessageBoxes(bool even_none);
+void printMessageBoxes(bool even_none);
 
 struct DescribeOptions {
   std::string plugin;
@@ -65,7 +65,7 @@ struct DescribeOptions {
 // Prints the definition that the plug-in's factory builds, with its
 // capabilities filled from the property file, and every message box raised.
 // 0 on success, 1 when the plug-in or the definition failed.
-int Describe(const DescribeOptions& options);
+int describe(const DescribeOptions& options);
 
 struct PlotOptions {
   std::string plugin;
@@ -80,6 +80,6 @@ struct PlotOptions {
 // Reads and checks the drawing, then plots it. 0 when a job was sent, 1
 // when the plug-in refused or failed, 2 for a bad drawing or setting (one
 // line naming it).
-int Plot(const PlotOptions& options);
+int plot(const PlotOptions& options);
 
 }  // namespace zvhost

@@ -23,14 +23,14 @@
 
 namespace {
 
-std::string ProgramFolder() {
+std::string programFolder() {
   const std::string self = zvwin::ModulePath(zvwin::ModuleFromAddress(
-      reinterpret_cast<const void*>(&ProgramFolder)));
+      reinterpret_cast<const void*>(&programFolder)));
   const auto cut = self.find_last_of('/');
   return cut == std::string::npos ? std::string(".") : self.substr(0, cut);
 }
 
-int Usage() {
+int usage() {
   std::fprintf(stderr,
                "usage: zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
                "       zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
@@ -82,7 +82,7 @@ struct OptionTarget {
 // False for an unknown or incomplete option, or for a word that is not an
 // option when `positional` is null or already holds one; each after one line
 // naming it.
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionTarget>& known,
+bool parseOptions(const std::vector<std::string>& args, const std::vector<OptionTarget>& known,
                   std::string* positional = nullptr) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const OptionTarget* target = nullptr;
@@ -112,7 +112,7 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option
 // Windows stand-in already answers (ZV_DRIVER_DIR or its configured
 // default), else the folder where the build installs the sample printer
 // driver.
-void ChooseDriverDirectory(const std::string& option) {
+void chooseDriverDirectory(const std::string& option) {
   if (!option.empty()) {
     zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8(option));
     return;
@@ -124,8 +124,8 @@ void ChooseDriverDirectory(const std::string& option) {
 
 // The plug-in (default: the Japanese build beside zvhost) as an absolute
 // path, and its property file (default: beside it, extension .DRC).
-void ChoosePlugin(std::string& plugin, std::string& drc) {
-  if (plugin.empty()) plugin = ProgramFolder() + "/zvplot_ja10.zfp";
+void choosePlugin(std::string& plugin, std::string& drc) {
+  if (plugin.empty()) plugin = programFolder() + "/zvplot_ja10.zfp";
   plugin = std::filesystem::absolute(plugin).lexically_normal().string();
   if (drc.empty()) {
     const auto slash = plugin.find_last_of('/');
@@ -135,21 +135,21 @@ void ChoosePlugin(std::string& plugin, std::string& drc) {
   }
 }
 
-int RunDescribe(const std::vector<std::string>& args) {
+int runDescribe(const std::vector<std::string>& args) {
   zvhost::DescribeOptions options;
   std::string driverDir;
-  if (!ParseOptions(args, {{"--plugin", &options.plugin},
+  if (!parseOptions(args, {{"--plugin", &options.plugin},
                            {"--driver-dir", &driverDir},
                            {"--drc", &options.drc}}))
-    return Usage();
-  ChooseDriverDirectory(driverDir);
-  ChoosePlugin(options.plugin, options.drc);
-  return zvhost::Describe(options);
+    return usage();
+  chooseDriverDirectory(driverDir);
+  choosePlugin(options.plugin, options.drc);
+  return zvhost::describe(options);
 }
 
 // A folder the user named that must already be there: the folder itself, or
 // the one a file goes into. False after one line naming it.
-bool FolderExists(const char* option, const std::string& path, bool isFile) {
+bool folderExists(const char* option, const std::string& path, bool isFile) {
   if (path.empty()) return true;
   std::filesystem::path folder(path);
   std::error_code ec;
@@ -168,7 +168,7 @@ bool FolderExists(const char* option, const std::string& path, bool isFile) {
 // The job file and the spool copy replace what their names hold by a
 // rename: only a regular file of its own may be there, never a device, a
 // link, the drawing or the other output. False after one line naming it.
-bool OutputsUsable(const zvhost::PlotOptions& options) {
+bool outputsUsable(const zvhost::PlotOptions& options) {
   namespace fs = std::filesystem;
   struct Output {
     const char* option;
@@ -204,11 +204,11 @@ bool OutputsUsable(const zvhost::PlotOptions& options) {
   return true;
 }
 
-int RunPlot(const std::vector<std::string>& args) {
+int runPlot(const std::vector<std::string>& args) {
   zvhost::PlotOptions options;
   std::string driverDir;
   std::vector<std::string> sets;
-  if (!ParseOptions(args,
+  if (!parseOptions(args,
                     {{"--plugin", &options.plugin},
                      {"--driver-dir", &driverDir},
                      {"--drc", &options.drc},
@@ -218,12 +218,12 @@ int RunPlot(const std::vector<std::string>& args) {
                      {"--config", &options.config},
                      {"--set", nullptr, &sets}},
                     &options.drawing))
-    return Usage();
+    return usage();
   for (const std::string& s : sets) {
     const auto eq = s.find('=');
     if (eq == std::string::npos || eq == 0) {
       std::fprintf(stderr, "zvhost: --set takes KEY=VALUE, not \"%s\"\n", s.c_str());
-      return Usage();
+      return usage();
     }
     options.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
   }
@@ -233,26 +233,26 @@ int RunPlot(const std::vector<std::string>& args) {
   }
   // Before the plug-in runs: a job or spool file that could not be written
   // is a usage error, and no job starts for it.
-  if (!FolderExists("--out", options.out, true) || !FolderExists("--spool", options.spool, true) ||
-      !FolderExists("--temp-dir", options.temp_dir, false) || !OutputsUsable(options))
+  if (!folderExists("--out", options.out, true) || !folderExists("--spool", options.spool, true) ||
+      !folderExists("--temp-dir", options.temp_dir, false) || !outputsUsable(options))
     return 2;
-  ChooseDriverDirectory(driverDir);
-  ChoosePlugin(options.plugin, options.drc);
-  return zvhost::Plot(options);
+  chooseDriverDirectory(driverDir);
+  choosePlugin(options.plugin, options.drc);
+  return zvhost::plot(options);
 }
 
-int RunConfigure(const std::vector<std::string>& args) {
+int runConfigure(const std::vector<std::string>& args) {
   zvhost::ConfigureOptions options;
   std::string driverDir;
-  if (!ParseOptions(args, {{"--plugin", &options.plugin},
+  if (!parseOptions(args, {{"--plugin", &options.plugin},
                            {"--driver-dir", &driverDir},
                            {"--drc", &options.drc},
                            {"--config", &options.config},
                            {"--script", &options.script}}))
-    return Usage();
-  ChooseDriverDirectory(driverDir);
-  ChoosePlugin(options.plugin, options.drc);
-  return zvhost::Configure(options);
+    return usage();
+  chooseDriverDirectory(driverDir);
+  choosePlugin(options.plugin, options.drc);
+  return zvhost::configure(options);
 }
 
 struct Command {
@@ -266,14 +266,14 @@ int main(int argc, char** argv) {
   // Message boxes never block here; the commands print the ones raised.
   zvwin::SetMessageBoxEcho(false);
   const Command commands[] = {
-      {"describe", RunDescribe},
-      {"plot", RunPlot},
-      {"configure", RunConfigure},
+      {"describe", runDescribe},
+      {"plot", runPlot},
+      {"configure", runConfigure},
   };
-  if (argc < 2) return Usage();
+  if (argc < 2) return usage();
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (const Command& c : commands)
     if (std::strcmp(argv[1], c.name) == 0) return c.run(args);
   std::fprintf(stderr, "zvhost: unknown command \"%s\"\n", argv[1]);
-  return Usage();
+  return usage();
 }

@@ -17,12 +17,12 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-std::uint8_t Ramp(int i, int n) { return static_cast<std::uint8_t>(i * 255 / (n - 1)); }
+std::uint8_t ramp(int i, int n) { return static_cast<std::uint8_t>(i * 255 / (n - 1)); }
 
 // The first row's first pixels are the corner mark: black in every picture.
-bool InCorner(int x, int y) { return x < 8 && y < 8; }
+bool inCorner(int x, int y) { return x < 8 && y < 8; }
 
-zvtest::PngSpec Rgb(bool alpha) {
+zvtest::PngSpec rgb(bool alpha) {
   zvtest::PngSpec s;
   s.width = kWidth;
   s.height = kHeight;
@@ -30,10 +30,10 @@ zvtest::PngSpec Rgb(bool alpha) {
   for (int y = 0; y < kHeight; ++y) {
     std::vector<std::uint8_t> row;
     for (int x = 0; x < kWidth; ++x) {
-      const bool mark = InCorner(x, y);
-      row.push_back(mark ? 0 : Ramp(x, kWidth));
-      row.push_back(mark ? 0 : Ramp(y, kHeight));
-      row.push_back(mark ? 0 : static_cast<std::uint8_t>(255 - Ramp(x, kWidth)));
+      const bool mark = inCorner(x, y);
+      row.push_back(mark ? 0 : ramp(x, kWidth));
+      row.push_back(mark ? 0 : ramp(y, kHeight));
+      row.push_back(mark ? 0 : static_cast<std::uint8_t>(255 - ramp(x, kWidth)));
       // Transparent in a band across the middle, half-covering beside it.
       if (alpha) row.push_back(mark ? 255 : y >= 20 && y < 28 ? 0 : x >= 32 ? 128 : 255);
     }
@@ -42,7 +42,7 @@ zvtest::PngSpec Rgb(bool alpha) {
   return s;
 }
 
-zvtest::PngSpec Index() {
+zvtest::PngSpec index() {
   zvtest::PngSpec s;
   s.width = kWidth;
   s.height = kHeight;
@@ -58,18 +58,18 @@ zvtest::PngSpec Index() {
   for (int y = 0; y < kHeight; ++y) {
     std::vector<std::uint8_t> row;
     for (int x = 0; x < kWidth; ++x)
-      row.push_back(static_cast<std::uint8_t>(InCorner(x, y) ? 0 : 1 + (x / 8 + y / 8) % 15));
+      row.push_back(static_cast<std::uint8_t>(inCorner(x, y) ? 0 : 1 + (x / 8 + y / 8) % 15));
     s.rows.push_back(std::move(row));
   }
   return s;
 }
 
 // A ring and a diagonal in ink on paper.
-zvtest::PngSpec Bitonal() {
-  return zvtest::BitonalPng(kWidth, kHeight, [](int x, int y) {
+zvtest::PngSpec bitonal() {
+  return zvtest::bitonalPng(kWidth, kHeight, [](int x, int y) {
     const int dx = 2 * x - kWidth, dy = 2 * y - kHeight;
     const int r2 = dx * dx + dy * dy;
-    return InCorner(x, y) || (r2 >= 30 * 30 && r2 <= 38 * 38) || x == y;
+    return inCorner(x, y) || (r2 >= 30 * 30 && r2 <= 38 * 38) || x == y;
   });
 }
 
@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     zvtest::PngSpec spec;
-  } pictures[] = {{"rgb.png", Rgb(false)},
-                  {"rgba.png", Rgb(true)},
-                  {"index.png", Index()},
-                  {"bitonal.png", Bitonal()}};
+  } pictures[] = {{"rgb.png", rgb(false)},
+                  {"rgba.png", rgb(true)},
+                  {"index.png", index()},
+                  {"bitonal.png", bitonal()}};
   for (const auto& p : pictures) {
     const std::string path = folder + "/" + p.name;
-    if (!zvtest::WritePng(path, p.spec)) {
+    if (!zvtest::writePng(path, p.spec)) {
       std::fprintf(stderr, "mksamplepngs: cannot write %s\n", path.c_str());
       return 1;
     }

@@ -17,7 +17,7 @@
 
 namespace zvhost {
 
-// A new file beside `target` that takes its place only on Commit; any other
+// A new file beside `target` that takes its place only on commit(); any other
 // way out removes it. Made anew (never through a link) with the mode the
 // user's umask gives a new file, named ".NAME.zvhost-PID-XXXXXX" (PID the
 // writing process), so that the file of a process killed half-way can be
@@ -41,7 +41,7 @@ class PendingFile {
     (void)::fchmod(m_fd, 0666 & ~mask);
   }
   ~PendingFile() {
-    (void)CloseDescriptor();
+    (void)closeDescriptor();
     if (!m_committed) (void)::unlink(m_path.c_str());
   }
   PendingFile(const PendingFile&) = delete;
@@ -50,7 +50,7 @@ class PendingFile {
   [[nodiscard]] const std::string& path() const noexcept { return m_path; }
   [[nodiscard]] int descriptor() const noexcept { return m_fd; }
   // Writes all of `bytes`; false (errno set) when a write fails.
-  [[nodiscard]] bool Write(std::string_view bytes) noexcept {
+  [[nodiscard]] bool write(std::string_view bytes) noexcept {
     while (!bytes.empty()) {
       const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
@@ -63,7 +63,7 @@ class PendingFile {
     return true;
   }
   // False when a write the descriptor held back failed.
-  [[nodiscard]] bool CloseDescriptor() noexcept {
+  [[nodiscard]] bool closeDescriptor() noexcept {
     if (m_fd < 0) return true;
     const int fd = m_fd;
     m_fd = -1;
@@ -71,8 +71,8 @@ class PendingFile {
   }
   // Puts the file in the target's place; false (the file stays pending and
   // goes) when the rename fails.
-  [[nodiscard]] bool Commit() {
-    if (!CloseDescriptor()) return false;
+  [[nodiscard]] bool commit() {
+    if (!closeDescriptor()) return false;
     if (::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
     m_committed = true;
     return true;
@@ -87,7 +87,7 @@ class PendingFile {
 
 // The process id in a pending file's name ".NAME.zvhost-PID-XXXXXX", or 0
 // when the name is not of that pattern.
-[[nodiscard]] inline pid_t PendingFileOwner(std::string_view name) noexcept {
+[[nodiscard]] inline pid_t pendingFileOwner(std::string_view name) noexcept {
   constexpr std::string_view kMark = ".zvhost-";
   if (name.size() < 2 || name[0] != '.') return 0;
   const std::size_t mark = name.rfind(kMark);
@@ -110,14 +110,14 @@ class PendingFile {
 // Removes the pending files in the folder of `target` that a process of
 // this user left when it was killed: regular files of the pending pattern
 // whose process is gone. Files of live processes and anything else stay.
-inline void RemoveDeadPendingFiles(const std::string& target) {
+inline void removeDeadPendingFiles(const std::string& target) {
   const std::filesystem::path t(target);
   const std::string folder = t.parent_path().empty() ? std::string(".") : t.parent_path().string();
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   const int dirFd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
-    const pid_t pid = PendingFileOwner(entry->d_name);
+    const pid_t pid = pendingFileOwner(entry->d_name);
     if (pid <= 0 || pid == ::getpid()) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
     struct stat st {};
@@ -132,12 +132,12 @@ inline void RemoveDeadPendingFiles(const std::string& target) {
 // Writes `bytes` as the file `target` in one piece (on the disk before it
 // takes the old file's place); empty, or what failed, with the old file as
 // it was.
-[[nodiscard]] inline std::string WriteFileWhole(const std::string& target, std::string_view bytes) {
+[[nodiscard]] inline std::string writeFileWhole(const std::string& target, std::string_view bytes) {
   try {
     PendingFile file(target);
-    if (!file.Write(bytes) || ::fsync(file.descriptor()) != 0)
+    if (!file.write(bytes) || ::fsync(file.descriptor()) != 0)
       return std::string("cannot write ") + file.path() + " (" + std::strerror(errno) + ")";
-    if (!file.Commit())
+    if (!file.commit())
       return "cannot put the new file in place (" + std::string(std::strerror(errno)) + ")";
   } catch (const std::runtime_error& e) {
     return e.what();

@@ -13,7 +13,7 @@ PictureFeed::PictureFeed(const Drawing& drawing, bool ahead)
   for (std::size_t i = 0; i < m_slots.size(); ++i) m_slots[i].uses = drawing.pictures[i].uses;
   if (!ahead || m_slots.empty()) return;
   try {
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     // No thread: every picture is decoded when it is asked for.
   }
@@ -28,13 +28,13 @@ PictureFeed::~PictureFeed() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-void PictureFeed::Decode(std::size_t picture, Slot& into) const {
+void PictureFeed::decode(std::size_t picture, Slot& into) const {
   const Picture& p = m_drawing.pictures[picture];
   // The drawing's budget was taken when it was read; one picture's limit
   // still holds should the file have grown since.
   std::uint64_t budget = kMaxImagePixels;
   try {
-    if (!DecodePngPixels(p.path, p.kind, budget, into.decoded, into.why, &m_stop,
+    if (!decodePngPixels(p.path, p.kind, budget, into.decoded, into.why, &m_stop,
                          PngDecoder::Direct)) {
       into.decoded = Image{};  // what a refused decode allocated
       into.state = State::Failed;
@@ -53,7 +53,7 @@ void PictureFeed::Decode(std::size_t picture, Slot& into) const {
   into.state = State::Ready;
 }
 
-void PictureFeed::Run() {
+void PictureFeed::run() {
   for (std::size_t i = 0; i < m_slots.size(); ++i) {
     {
       std::unique_lock lock(m_mutex);
@@ -62,7 +62,7 @@ void PictureFeed::Run() {
       if (m_stop) return;
     }
     Slot done;
-    Decode(i, done);
+    decode(i, done);
     {
       const std::lock_guard lock(m_mutex);
       if (m_stop) return;
@@ -74,7 +74,7 @@ void PictureFeed::Run() {
   }
 }
 
-const Image* PictureFeed::Acquire(const Image& item, std::string& why) {
+const Image* PictureFeed::acquire(const Image& item, std::string& why) {
   if (item.picture < 0 || static_cast<std::size_t>(item.picture) >= m_slots.size()) {
     why = "cannot be decoded (it is not one of the drawing's pictures)";
     return nullptr;
@@ -87,10 +87,10 @@ const Image* PictureFeed::Acquire(const Image& item, std::string& why) {
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return slot.state != State::Waiting; });
   } else if (slot.state == State::Waiting) {
-    Decode(picture, slot);
+    decode(picture, slot);
   }
   if (slot.state != State::Ready) {
-    why = ImageRefusal(m_drawing.pictures[picture].file,
+    why = imageRefusal(m_drawing.pictures[picture].file,
                        slot.state == State::Failed ? slot.why : "was drawn by its last line");
     return nullptr;
   }
@@ -107,7 +107,7 @@ const Image* PictureFeed::Acquire(const Image& item, std::string& why) {
   return &m_lent;
 }
 
-void PictureFeed::Release(const Image& item) {
+void PictureFeed::release(const Image& item) {
   if (item.picture < 0 || static_cast<std::size_t>(item.picture) >= m_slots.size()) return;
   Slot& slot = m_slots[static_cast<std::size_t>(item.picture)];
   if (slot.state != State::Ready || m_lent.picture != item.picture) return;

@@ -30,12 +30,12 @@ class PictureFeed {
   PictureFeed& operator=(const PictureFeed&) = delete;
 
   // The image line `item` of the drawing with its picture's pixels, valid
-  // until Release(item); waits for them. Null when the picture cannot be
+  // until release(item); waits for them. Null when the picture cannot be
   // decoded, with the line's refusal ("the image "FILE" ...") in `why`.
   // The lines are asked for in drawing order, one at a time.
-  [[nodiscard]] const Image* Acquire(const Image& item, std::string& why);
+  [[nodiscard]] const Image* acquire(const Image& item, std::string& why);
   // The line is drawn: its picture goes when no later line draws it.
-  void Release(const Image& item);
+  void release(const Image& item);
 
   // Pictures whose pixels are held now (decoded and not yet released).
   [[nodiscard]] int held() const;
@@ -49,8 +49,8 @@ class PictureFeed {
     int uses = 0;   // lines still to draw it
   };
 
-  void Run();
-  void Decode(std::size_t picture, Slot& into) const;
+  void run();
+  void decode(std::size_t picture, Slot& into) const;
 
   const Drawing& m_drawing;
   std::vector<Slot> m_slots;  // one a picture

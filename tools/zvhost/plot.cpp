@@ -51,16 +51,16 @@ struct CheckedJob {
 };
 
 // 0, or kBadInput after one line naming the problem.
-[[nodiscard]] int CheckJob(const PlotOptions& options, const Drawing& drawing,
+[[nodiscard]] int checkJob(const PlotOptions& options, const Drawing& drawing,
                            const HT_Plotter_Capabilities& caps, CheckedJob& job) {
   DrawingError error;
-  if (!CheckDrawing(drawing, caps, job.choice, error)) {
-    std::fprintf(stderr, "%s\n", FormatDrawingError(options.drawing, error).c_str());
+  if (!checkDrawing(drawing, caps, job.choice, error)) {
+    std::fprintf(stderr, "%s\n", formatDrawingError(options.drawing, error).c_str());
     return kBadInput;
   }
   for (const auto& [key, value] : options.settings) {
     CheckedSetting checked;
-    const std::string what = CheckSetting(caps, key, value, checked);
+    const std::string what = checkSetting(caps, key, value, checked);
     if (!what.empty()) {
       std::fprintf(stderr, "zvhost: --set %s=%s: %s\n", key.c_str(), value.c_str(), what.c_str());
       return kBadInput;
@@ -70,33 +70,33 @@ struct CheckedJob {
   // A drawing the device cannot draw whole is refused rather than sent with
   // a part missing.
   int line = 0;
-  if (const std::string why = UndrawableLine(drawing, line); !why.empty()) {
-    std::fprintf(stderr, "%s\n", FormatDrawingError(options.drawing, {line, why}).c_str());
+  if (const std::string why = undrawableLine(drawing, line); !why.empty()) {
+    std::fprintf(stderr, "%s\n", formatDrawingError(options.drawing, {line, why}).c_str());
     return kBadInput;
   }
   return 0;
 }
 
-std::string U8(const HT_String& s) { return zvwin::ToUtf8(s.str()); }
+std::string u8(const HT_String& s) { return zvwin::ToUtf8(s.str()); }
 
 // Copies the file at `from` into the pending file; empty, or what failed.
-std::string CopyInto(const std::string& from, PendingFile& to) {
+std::string copyInto(const std::string& from, PendingFile& to) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"), std::fclose);
   if (!in) return "cannot read " + from + " (" + std::strerror(errno) + ")";
   std::vector<char> block(1 << 16);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), in.get());
-    if (!to.Write({block.data(), got}))
+    if (!to.write({block.data(), got}))
       return std::string("cannot write the copy (") + std::strerror(errno) + ")";
     if (got < block.size()) break;
   }
   if (std::ferror(in.get())) return "cannot read " + from;
-  if (!to.CloseDescriptor()) return "cannot write the copy";
+  if (!to.closeDescriptor()) return "cannot write the copy";
   return {};
 }
 
 // The temporary folder the Windows stand-in answers the plug-in.
-std::string TemporaryFolder() {
+std::string temporaryFolder() {
   const DWORD needed = GetTempPathW(0, nullptr);
   if (needed == 0) return {};
   std::u16string folder(needed, u'\0');
@@ -107,7 +107,7 @@ std::string TemporaryFolder() {
 }
 
 // The file's size; none when it is not there or not to be looked at.
-std::optional<std::uintmax_t> SizeOf(const std::string& path, bool look = true) {
+std::optional<std::uintmax_t> sizeOf(const std::string& path, bool look = true) {
   if (!look) return std::nullopt;
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -116,24 +116,24 @@ std::optional<std::uintmax_t> SizeOf(const std::string& path, bool look = true) 
 }
 
 // The configuration the plot dialog chose, as one line.
-void PrintConfiguration(const HT_Plotter_Definition& def) {
+void printConfiguration(const HT_Plotter_Definition& def) {
   const HT_Plotter_Configuration* config = def.get_plotter_configuration();
   if (!config) return;
   std::string line = "configuration:";
   if (const HT_Media_Configuration* m = config->get_media_configuration()) {
     const float* a = m->printable_area();
-    line += " media \"" + U8(m->size_name()) + "\"" +
+    line += " media \"" + u8(m->size_name()) + "\"" +
             zvwin::FormatA(" (printable %g to %g by %g to %g mm)", a[0], a[1], a[2], a[3]);
     if (!m->source_name().empty()) {
-      line += ", source \"" + U8(m->source_name()) + "\" (" +
+      line += ", source \"" + u8(m->source_name()) + "\" (" +
               (m->source_settings().feeds_across ? "across" : "turned") + ", option " +
               std::to_string(m->source_settings().option) + ")";
     }
   }
   if (const HT_ResColorMem_Configuration* r = config->get_res_color_mem_configuration())
-    line += ", entry \"" + U8(r->get_name()) + "\"";
+    line += ", entry \"" + u8(r->get_name()) + "\"";
   if (const HT_Plotter_IO_Configuration* io = config->get_io_configuration())
-    line += ", port \"" + U8(io->port_name()) + "\" (kind " + std::to_string(io->kind()) + ")";
+    line += ", port \"" + u8(io->port_name()) + "\" (kind " + std::to_string(io->kind()) + ")";
   if (const HT_Custom_Configurations* c = config->get_custom_configuration())
     line += ", " + std::to_string(c->get_item_list().count()) + " custom items";
   std::printf("%s\n", line.c_str());
@@ -141,7 +141,7 @@ void PrintConfiguration(const HT_Plotter_Definition& def) {
 
 // The window the device established (its current options) and the
 // entry's resolution.
-void PrintWindow(HT_Plotter_Device_Data& device, const HT_Plotter_Definition& def) {
+void printWindow(HT_Plotter_Device_Data& device, const HT_Plotter_Definition& def) {
   const HT_Renderer_Options& o = device.current_options();
   float xRes = 0, yRes = 0;
   if (const HT_Plotter_Configuration* config = def.get_plotter_configuration())
@@ -164,7 +164,7 @@ struct PortTally {
   long blocks = 0;
   std::uintmax_t bytes = 0;
 };
-PortTally TallyPort() {
+PortTally tallyPort() {
   PortTally t;
   for (const htctl::PortEvent& e : htctl::TakePortEvents()) {
     switch (e.kind) {
@@ -185,41 +185,41 @@ PortTally TallyPort() {
 
 // The document name the host hands the picture: the drawing's, else its
 // file's path.
-std::u16string DocumentName(const PlotOptions& options, const Drawing& drawing) {
+std::u16string documentName(const PlotOptions& options, const Drawing& drawing) {
   if (drawing.document) return zvwin::FromUtf8(drawing.document->value);
   return zvwin::FromUtf8(options.drawing.empty() ? std::string("zvhost") : options.drawing);
 }
 
 // The job as the host runs it, from the definition to the job file.
-int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing& drawing,
+int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing& drawing,
            PictureFeed& pictures) {
-  const LoadedDefinition loaded = LoadDefinition(plugin, options.drc);
+  const LoadedDefinition loaded = loadDefinition(plugin, options.drc);
   HT_Plotter_Definition& def = *loaded.definition;
   const HT_Plotter_Capabilities* caps = def.get_plotter_capabilities();
   if (!caps) throw std::runtime_error("the definition has no capabilities");
   CheckedJob job;
-  if (const int bad = CheckJob(options, drawing, *caps, job)) return bad;
-  for (const int line : UndrawnSharedLines(drawing))
+  if (const int bad = checkJob(options, drawing, *caps, job)) return bad;
+  for (const int line : undrawnSharedLines(drawing))
     std::fprintf(stderr, "%s\n",
-                 FormatDrawingError(options.drawing,
+                 formatDrawingError(options.drawing,
                                     {line, "warning: the resolution line's images values give "
                                            "this shared image kind 0: it is not drawn"})
                      .c_str());
   // The stored configuration lies under the drawing's job lines and the
   // command line's settings.
-  htplot::PlotSetup setup = PlotSetupOf(drawing, job.choice, job.command_settings);
+  htplot::PlotSetup setup = plotSetupOf(drawing, job.choice, job.command_settings);
   if (!options.config.empty()) {
     StoredConfiguration stored;
     std::string why;
-    if (!ReadStoredConfiguration(options.config, *caps, stored, why)) {
+    if (!readStoredConfiguration(options.config, *caps, stored, why)) {
       std::fprintf(stderr, "%s\n", why.c_str());
       return kBadInput;
     }
-    ApplyStoredConfiguration(stored, setup);
+    applyStoredConfiguration(stored, setup);
   }
   std::string problem;
   if (!htplot::SetUpPlot(def, setup, &problem)) throw std::runtime_error(problem);
-  PrintConfiguration(def);
+  printConfiguration(def);
 
   // The host's job lives in the shoebox the device takes from the
   // definition; through it the host cancels and learns of an abort.
@@ -233,40 +233,40 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   if (!hostJob) throw std::runtime_error("no memory for the job");
   if (drawing.cancel_after) hostJob->cancel_at_query(drawing.cancel_after->value);
 
-  const std::string temp = TemporaryFolder();
+  const std::string temp = temporaryFolder();
   // Files a killed plot left pending beside the outputs go first.
-  RemoveDeadPendingFiles(options.out);
-  if (!options.spool.empty()) RemoveDeadPendingFiles(options.spool);
+  removeDeadPendingFiles(options.out);
+  if (!options.spool.empty()) removeDeadPendingFiles(options.spool);
   PendingFile jobFile(options.out);
   std::optional<PendingFile> spoolCopy;
   if (!options.spool.empty()) spoolCopy.emplace(options.spool);
-  (void)jobFile.CloseDescriptor();  // the port writes it by its name
+  (void)jobFile.closeDescriptor();  // the port writes it by its name
   DrawingError failure;
   {
-    HT_Smart_Pointer<HT_Plotter_Device_Data> device = plugin.CreateDevice();
+    HT_Smart_Pointer<HT_Plotter_Device_Data> device = plugin.createDevice();
     device->set_error_handler(loaded.error_handler);
     device->set_plotter_definition(&def);
     device->establish_all();
     std::printf("device: %s, established\n", fs::path(plugin.path()).filename().c_str());
-    PrintWindow(*device, def);
+    printWindow(*device, def);
     std::printf("temporary folder: %s\n", temp.empty() ? "(none usable)" : temp.c_str());
     std::fflush(stdout);
     (void)htctl::TakePortEvents();
-    device->begin_picture_all({HT_String(DocumentName(options, drawing)),
+    device->begin_picture_all({HT_String(documentName(options, drawing)),
                                HT_String(zvwin::FromUtf8(jobFile.path()))});
     {
       const PlotProgress progress(temp.empty() ? std::string() : temp + "Vemo.dat");
-      if (const int loops = DrawItems(*device, drawing, pictures, failure))
+      if (const int loops = drawItems(*device, drawing, pictures, failure))
         std::fprintf(stderr, "zvhost: the standard routines stopped %d refusal loops\n", loops);
       device->end_picture_all();
     }
   }
-  const PortTally port = TallyPort();
+  const PortTally port = tallyPort();
   if (failure.line != 0) {
     // A picture whose compressed pixels are damaged under sound checksums
     // shows only when it is decoded: the drawing is refused as a bad one
     // read before the job is, and no job file is written.
-    std::fprintf(stderr, "%s\n", FormatDrawingError(options.drawing, failure).c_str());
+    std::fprintf(stderr, "%s\n", formatDrawingError(options.drawing, failure).c_str());
     return kBadInput;
   }
 
@@ -276,9 +276,9 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   // Without a temporary folder the device made neither file.
   const std::string spoolPath = temp + "Vemo.dat";
   const std::string wrappedPath = temp + "JTAX.dat";
-  const auto written = SizeOf(jobFile.path());
-  const auto wrapped = SizeOf(wrappedPath, !temp.empty());
-  const auto spool = SizeOf(spoolPath, !temp.empty());
+  const auto written = sizeOf(jobFile.path());
+  const auto wrapped = sizeOf(wrappedPath, !temp.empty());
+  const auto spool = sizeOf(spoolPath, !temp.empty());
   if (hostJob->aborted()) {
     std::fprintf(stderr, "zvhost: the job was aborted (%ju bytes had reached the port); no job "
                  "file was written\n", port.bytes);
@@ -299,15 +299,15 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   std::printf("spool: %ju bytes\n", *spool);
   std::printf("job attributes: %ju bytes, the spool in job-attribute packets\n", *wrapped);
   if (spoolCopy) {
-    const std::string why = CopyInto(spoolPath, *spoolCopy);
-    if (!why.empty() || !spoolCopy->Commit()) {
+    const std::string why = copyInto(spoolPath, *spoolCopy);
+    if (!why.empty() || !spoolCopy->commit()) {
       std::fprintf(stderr, "zvhost: --spool %s: %s; no job file was written\n",
                    options.spool.c_str(), why.empty() ? "cannot put the copy in place" : why.c_str());
       return kRefused;
     }
     std::printf("spool kept as %s\n", options.spool.c_str());
   }
-  if (!jobFile.Commit()) {
+  if (!jobFile.commit()) {
     std::fprintf(stderr, "zvhost: cannot put the job file in place as %s (%s)\n",
                  options.out.c_str(), std::strerror(errno));
     return kRefused;
@@ -322,15 +322,15 @@ int RunJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
 
 }  // namespace
 
-int Plot(const PlotOptions& options) {
+int plot(const PlotOptions& options) {
   // The stage lines and the error lines come in the order they happen, also
   // into a pipe or file.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Drawing drawing;
   if (!options.drawing.empty()) {
     DrawingError error;
-    if (!ReadDrawing(options.drawing, drawing, error, ImagePixels::Deferred)) {
-      std::fprintf(stderr, "%s\n", FormatDrawingError(options.drawing, error).c_str());
+    if (!readDrawing(options.drawing, drawing, error, ImagePixels::Deferred)) {
+      std::fprintf(stderr, "%s\n", formatDrawingError(options.drawing, error).c_str());
       return kBadInput;
     }
   }
@@ -338,11 +338,11 @@ int Plot(const PlotOptions& options) {
 
   // The first picture is decoded while the plug-in loads and sets up.
   PictureFeed pictures(drawing);
-  const int result = RunWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
-    return RunJob(plugin, options, drawing, pictures);
+  const int result = runWithPlugin(options.plugin, [&](const LoadedPlugin& plugin) {
+    return runJob(plugin, options, drawing, pictures);
   });
   // A bad drawing stays one line; boxes come only when the plug-in raised any.
-  PrintMessageBoxes(false);
+  printMessageBoxes(false);
   return result;
 }
 

@@ -18,13 +18,13 @@
 namespace zvhost {
 namespace {
 
-HT_RGB32 Host(const Rgb& c) { return HT_RGB32{c.b, c.g, c.r, 255}; }
+HT_RGB32 host(const Rgb& c) { return HT_RGB32{c.b, c.g, c.r, 255}; }
 
 // Applies a rendition line's attributes to the current rendition.
-void Apply(HT_Rendition& current, const Rendition& r) {
+void apply(HT_Rendition& current, const Rendition& r) {
   HT_Rendition_Values& v = current.modify();
-  if (r.line_colour) v.line_color = Host(*r.line_colour);
-  if (r.fill_colour) v.fill_color = Host(*r.fill_colour);
+  if (r.line_colour) v.line_color = host(*r.line_colour);
+  if (r.fill_colour) v.fill_color = host(*r.fill_colour);
   if (r.pen) v.line_pen = v.fill_pen = *r.pen;
   if (r.width) v.line_width = *r.width;
   if (r.cap) v.start_cap = v.end_cap = *r.cap;
@@ -37,7 +37,7 @@ void Apply(HT_Rendition& current, const Rendition& r) {
 
 // A clip line: a contour more for the current clip (a set of its own, so
 // that renditions drawn before keep theirs), or none.
-void Apply(HT_Rendition& current, const Clip& c) {
+void apply(HT_Rendition& current, const Clip& c) {
   HT_Rendition_Values& v = current.modify();
   if (c.contour.empty()) {
     v.clip.reset();
@@ -55,7 +55,7 @@ void Apply(HT_Rendition& current, const Clip& c) {
   v.clip = set;
 }
 
-void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const PointList& list) {
+void draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const PointList& list) {
   if (!list.dc.empty()) {
     std::vector<HT_Point> pts;
     for (const RealPoint& p : list.dc)
@@ -86,7 +86,7 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const PointList& l
   }
 }
 
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The most dots an image may be placed over: the host scales it to its
 // placed size before the device sees it.
@@ -101,7 +101,7 @@ using BitonalFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_
                            const HT_DCI_Point*, int, const void*, int);
 
 template <class F>
-F EnabledAction(HT_Renderer_Data* r, int number) {
+F enabledAction(HT_Renderer_Data* r, int number) {
   const HT_Action_Entry* e = r->action(number);
   return e && e->enabled && e->action ? reinterpret_cast<F>(e->action) : nullptr;
 }
@@ -109,9 +109,9 @@ F EnabledAction(HT_Renderer_Data* r, int number) {
 // A direct image through the action the colour system installed, else the
 // host's routine, handed over in the device's frame as this host hands
 // every direct image (htctl::PlaceDirectImage).
-void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image,
+void draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image,
           std::vector<std::uint8_t>& storage) {
-  PlacedImage placed = PlaceImage(image, std::move(storage));
+  PlacedImage placed = placeImage(image, std::move(storage));
   // The rows go back for the next picture however this one ends.
   struct GiveBack {
     std::vector<std::uint8_t>& to;
@@ -126,7 +126,7 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image
   const void* rows = placed.pixels;
   switch (image.kind) {
     case ImageKind::Rgb32:
-      if (auto f = EnabledAction<ImageFn>(r, HT_ACTION_DCI_RGB32_IMAGE))
+      if (auto f = enabledAction<ImageFn>(r, HT_ACTION_DCI_RGB32_IMAGE))
         f(r, &rendition, &start, &end, bytes, rows);
       else
         HD_Standard_Draw_DCI_RGB32_Image(r, &rendition, &start, &end, bytes, rows);
@@ -137,12 +137,12 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image
       HT_Smart_Pointer<HT_Palette> own(new HT_Palette);
       for (std::size_t i = 0; i < image.palette.size() && i < 256; ++i) {
         if (HT_Palette_Entry* e = own->entry_helper(static_cast<int>(i))) {
-          e->color = Host(image.palette[i]);
+          e->color = host(image.palette[i]);
           ++e->count;
         }
       }
       r->current_options().set_palette(own.get());
-      if (auto f = EnabledAction<ImageFn>(r, HT_ACTION_DCI_INDEX8_IMAGE))
+      if (auto f = enabledAction<ImageFn>(r, HT_ACTION_DCI_INDEX8_IMAGE))
         f(r, &rendition, &start, &end, bytes, rows);
       else
         HD_Standard_Draw_DCI_Index8_Image(r, &rendition, &start, &end, bytes, rows);
@@ -150,7 +150,7 @@ void Draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image
       break;
     }
     case ImageKind::Bitonal:
-      if (auto f = EnabledAction<BitonalFn>(r, HT_ACTION_DCI_BITONAL_IMAGE))
+      if (auto f = enabledAction<BitonalFn>(r, HT_ACTION_DCI_BITONAL_IMAGE))
         f(r, &rendition, &start, &end, bytes, rows, kPngBitonalFormat);
       else
         HD_Standard_Draw_DCI_Bitonal_Image(r, &rendition, &start, &end, bytes, rows,
@@ -166,7 +166,7 @@ using SharedFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_P
 // through this host's row source: a direct-colour, palette or two-colour
 // source (drawn in the rendition's line colour), clipped by the rendition's
 // clip about its first pixel.
-void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
+void drawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image& image) {
   const int width = image.size.x, height = image.size.y;
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t h = static_cast<std::size_t>(height);
@@ -178,19 +178,19 @@ void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image&
   // with no placed picture between.
   switch (image.kind) {
     case ImageKind::Rgb32:
-      PlaceImageInto(image, width, height, reinterpret_cast<std::uint8_t*>(colours.data()), 4 * w);
+      placeImageInto(image, width, height, reinterpret_cast<std::uint8_t*>(colours.data()), 4 * w);
       break;
     case ImageKind::Index8:
       sourceFormat = 1;
-      for (const Rgb& c : image.palette) palette.push_back(Host(c));
+      for (const Rgb& c : image.palette) palette.push_back(host(c));
       indices.resize(w * h);
-      PlaceImageInto(image, width, height, indices.data(), w);
+      placeImageInto(image, width, height, indices.data(), w);
       break;
     case ImageKind::Bitonal: {
       sourceFormat = 0;
-      palette = {Host(Rgb{255, 255, 255}), HT_RGB32{ink.b, ink.g, ink.r, 255}};
+      palette = {host(Rgb{255, 255, 255}), HT_RGB32{ink.b, ink.g, ink.r, 255}};
       indices.resize(w * h);
-      const PlacedImage placed = PlaceImage(image);
+      const PlacedImage placed = placeImage(image);
       for (std::size_t y = 0; y < h; ++y) {
         const std::uint8_t* row = placed.pixels + y * placed.row_bytes;
         // A set bit is white in the PNG: paper, entry 0.
@@ -201,7 +201,7 @@ void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image&
     }
   }
   for (std::size_t at = 0; at < indices.size(); ++at)
-    colours[at] = indices[at] < palette.size() ? palette[indices[at]] : Host(Rgb{});
+    colours[at] = indices[at] < palette.size() ? palette[indices[at]] : host(Rgb{});
   htctl::PixelImage pixels(width, height, sourceFormat, std::move(colours),
                            std::move(indices), std::move(palette));
   pixels.image().format = image.format_code;
@@ -221,7 +221,7 @@ void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image&
   }
   pixels.set_clip_origin(image.at.x, image.at.y);
   const HT_DCI_Point at{image.at.x, image.at.y, 0};
-  if (auto f = EnabledAction<SharedFn>(r, HT_ACTION_DCI_IMAGE))
+  if (auto f = enabledAction<SharedFn>(r, HT_ACTION_DCI_IMAGE))
     f(r, &rendition, &at, &pixels.image());
   else
     HD_Standard_Draw_DCI_Image(r, &rendition, &at, &pixels.image());
@@ -229,7 +229,7 @@ void DrawShared(HT_Renderer_Data* r, const HT_Rendition& rendition, const Image&
 
 }  // namespace
 
-std::string UndrawableLine(const Drawing& drawing, int& line) {
+std::string undrawableLine(const Drawing& drawing, int& line) {
   for (const DrawingItem& item : drawing.items) {
     if (const auto* image = std::get_if<Image>(&item.what)) {
       if (std::int64_t{image->size.x} * image->size.y > kMaxPlacedDots) {
@@ -241,19 +241,19 @@ std::string UndrawableLine(const Drawing& drawing, int& line) {
   return {};
 }
 
-std::vector<int> UndrawnSharedLines(const Drawing& drawing) {
+std::vector<int> undrawnSharedLines(const Drawing& drawing) {
   std::vector<int> lines;
   for (const DrawingItem& item : drawing.items) {
     const auto* image = std::get_if<Image>(&item.what);
     if (!image || !image->shared || image->format_code != 8) continue;
-    // Two-colour sources are the colour-flagged ones (DrawShared).
+    // Two-colour sources are the colour-flagged ones (drawShared).
     const int kind = drawing.image_values[image->kind == ImageKind::Bitonal ? 1 : 0];
     if (kind == 0) lines.push_back(item.line);
   }
   return lines;
 }
 
-int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing, PictureFeed& pictures,
+int drawItems(HT_Plotter_Device_Data& device, const Drawing& drawing, PictureFeed& pictures,
               DrawingError& failure) {
   failure = {};
   const htctl::DrawMode mode = htctl::GetDrawMode();
@@ -264,11 +264,11 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing, PictureFee
   std::vector<std::uint8_t> placedRows;  // one picture's storage for every direct image
   for (const DrawingItem& item : drawing.items) {
     if (const auto* rendition = std::get_if<Rendition>(&item.what)) {
-      Apply(current, *rendition);
+      apply(current, *rendition);
     } else if (const auto* clip = std::get_if<Clip>(&item.what)) {
-      Apply(current, *clip);
+      apply(current, *clip);
     } else if (const auto* list = std::get_if<PointList>(&item.what)) {
-      Draw(r, current, *list);
+      draw(r, current, *list);
     } else if (const auto* dot = std::get_if<Dot>(&item.what)) {
       const HT_DCI_Point p{dot->at.x, dot->at.y, 0};
       HD_Dispatch_DCI_Dot(r, &current, &p, nullptr);
@@ -276,31 +276,31 @@ int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing, PictureFee
       const HT_DCI_Point c{arc->centre.x, arc->centre.y, 0};
       // A whole turn is the host's single-precision 2 pi, which the device
       // draws as a circle.
-      double sweep = Radians(arc->end_degrees - arc->start_degrees);
+      double sweep = radians(arc->end_degrees - arc->start_degrees);
       if (std::fabs(std::fabs(arc->end_degrees - arc->start_degrees) - 360.0) < 1e-9)
         sweep = std::copysign(static_cast<double>(static_cast<float>(2 * std::numbers::pi)), sweep);
-      const double start = Radians(arc->start_degrees);
+      const double start = radians(arc->start_degrees);
       HD_Dispatch_DCI_Elliptical_Arc(r, &current, &c, arc->axes.x, arc->axes.y, start,
-                                     start + sweep, Radians(arc->rotation_degrees), nullptr);
+                                     start + sweep, radians(arc->rotation_degrees), nullptr);
     } else if (const auto* line = std::get_if<Image>(&item.what)) {
       const Image* image = line;
       if (line->picture >= 0) {
         std::string why;
-        image = pictures.Acquire(*line, why);
+        image = pictures.acquire(*line, why);
         if (!image) {
           failure = {item.line, std::move(why)};
           break;
         }
       }
       if (image->shared)
-        DrawShared(r, current, *image);
+        drawShared(r, current, *image);
       else
-        Draw(r, current, *image, placedRows);
-      if (line->picture >= 0) pictures.Release(*line);
-      CurrentPlotCounts().image_rows += static_cast<std::uint64_t>(image->size.y);
+        draw(r, current, *image, placedRows);
+      if (line->picture >= 0) pictures.release(*line);
+      currentPlotCounts().image_rows += static_cast<std::uint64_t>(image->size.y);
     }
     if (!std::holds_alternative<Rendition>(item.what) && !std::holds_alternative<Clip>(item.what))
-      ++CurrentPlotCounts().primitives;
+      ++currentPlotCounts().primitives;
   }
   const int loops = static_cast<int>(htctl::TakeDrawLoops().size());
   htctl::SetDrawMode(mode);

@@ -15,14 +15,14 @@ namespace zvhost {
 
 // Empty, or why the drawing cannot be plotted (the line of its first image:
 // the device draws no images yet).
-[[nodiscard]] std::string UndrawableLine(const Drawing& drawing, int& line);
+[[nodiscard]] std::string undrawableLine(const Drawing& drawing, int& line);
 
 // The lines of the shared images a device leaves undrawn because the
 // resolution line's image kind for them is 0: K for direct-colour and
 // palette sources, C for two-colour ones (their source is colour-flagged).
 // Shared images of another format code go to the host's routine and are
 // drawn whatever the kinds.
-[[nodiscard]] std::vector<int> UndrawnSharedLines(const Drawing& drawing);
+[[nodiscard]] std::vector<int> undrawnSharedLines(const Drawing& drawing);
 
 // Draws every drawing line in order, with the current rendition the lines
 // build up. The standard routines break down what the device refuses; the
@@ -31,7 +31,7 @@ namespace zvhost {
 // The pictures of a drawing read without its pixels come from `pictures`;
 // one that cannot be decoded ends the drawing there, with its line and
 // refusal in `failure` (whose line is 0 otherwise).
-[[nodiscard]] int DrawItems(HT_Plotter_Device_Data& device, const Drawing& drawing,
+[[nodiscard]] int drawItems(HT_Plotter_Device_Data& device, const Drawing& drawing,
                             PictureFeed& pictures, DrawingError& failure);
 
 }  // namespace zvhost

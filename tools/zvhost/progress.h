@@ -22,10 +22,10 @@ struct PlotCounts {
 };
 
 // The counts of the plot that is running (one at a time in the test host).
-[[nodiscard]] PlotCounts& CurrentPlotCounts();
+[[nodiscard]] PlotCounts& currentPlotCounts();
 
 // The progress line of these figures, without line end.
-[[nodiscard]] std::string ProgressLine(std::uint64_t primitives, std::uint64_t image_rows,
+[[nodiscard]] std::string progressLine(std::uint64_t primitives, std::uint64_t image_rows,
                                        std::uint64_t spooled);
 
 // Shows the current counts and the size of the spool file from `delay`
@@ -48,8 +48,8 @@ class PlotProgress {
   PlotProgress& operator=(const PlotProgress&) = delete;
 
  private:
-  void Run();
-  void Show(bool last);
+  void run();
+  void show(bool last);
 
   std::string spool_path_;
   std::FILE* out_;

@@ -36,7 +36,7 @@ volatile std::sig_atomic_t g_resized = 0;
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h";
 constexpr char kLeave[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 
-void Restore() {
+void restore() {
   if (!g_raw) return;
   (void)::write(g_tty, kLeave, sizeof kLeave - 1);
   (void)::tcsetattr(g_tty, TCSAFLUSH, &g_saved);
@@ -45,16 +45,16 @@ void Restore() {
 
 // Ctrl+C (the terminal keeps it a signal): the terminal goes back as it was
 // and the process ends at once, so no stored configuration is written.
-void OnInterrupt(int) {
-  Restore();
+void onInterrupt(int) {
+  restore();
   constexpr char kLine[] = "zvhost: interrupted; nothing was stored\n";
   (void)::write(STDERR_FILENO, kLine, sizeof kLine - 1);
   ::_exit(130);
 }
 
-void OnResize(int) { g_resized = 1; }
+void onResize(int) { g_resized = 1; }
 
-void Put(std::string_view text) {
+void put(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(g_tty, text.data(), text.size());
     if (n <= 0) return;
@@ -63,7 +63,7 @@ void Put(std::string_view text) {
 }
 
 // The terminal's rows and columns; 0 x 0 when it does not say.
-void TerminalSize(int& rows, int& columns) {
+void terminalSize(int& rows, int& columns) {
   winsize w{};
   rows = columns = 0;
   if (::ioctl(g_tty, TIOCGWINSZ, &w) == 0) {
@@ -73,7 +73,7 @@ void TerminalSize(int& rows, int& columns) {
 }
 
 // Cells a UTF-8 line takes.
-int LineCells(std::string_view line) {
+int lineCells(std::string_view line) {
   const std::u16string wide = zvwin::FromUtf8(line);
   int cells = 0;
   for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -88,7 +88,7 @@ int LineCells(std::string_view line) {
 }
 
 // The lines of `text` without their "\n" (the last one may lack it).
-std::vector<std::string_view> Lines(std::string_view text) {
+std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -100,16 +100,16 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 // The screen's rows and widest row.
-void ScreenSize(std::string_view screen, int& rows, int& columns) {
-  const std::vector<std::string_view> lines = Lines(screen);
+void screenSize(std::string_view screen, int& rows, int& columns) {
+  const std::vector<std::string_view> lines = splitLines(screen);
   rows = static_cast<int>(lines.size());
   columns = 0;
-  for (const std::string_view line : lines) columns = std::max(columns, LineCells(line));
+  for (const std::string_view line : lines) columns = std::max(columns, lineCells(line));
 }
 
 // The length of the UTF-8 character that starts with `lead` (1 for a byte
 // that starts none, so that it is skipped alone).
-std::size_t Utf8Length(unsigned char lead) {
+std::size_t utf8Length(unsigned char lead) {
   if (lead >= 0xF0 && lead < 0xF8) return 4;
   if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
   if (lead >= 0xC0) return 2;
@@ -119,9 +119,9 @@ std::size_t Utf8Length(unsigned char lead) {
 // The length of the first key sequence of `bytes`: a CSI sequence up to its
 // final byte, an SS3 sequence, Esc before one character (Alt), a lone Esc,
 // or one character. 0 when it is not complete yet.
-std::size_t SequenceLength(std::string_view bytes) {
+std::size_t sequenceLength(std::string_view bytes) {
   if (bytes.empty()) return 0;
-  if (bytes[0] != '\x1b') return std::min(Utf8Length(static_cast<unsigned char>(bytes[0])), bytes.size());
+  if (bytes[0] != '\x1b') return std::min(utf8Length(static_cast<unsigned char>(bytes[0])), bytes.size());
   if (bytes.size() == 1) return 1;
   if (bytes[1] == '[') {
     for (std::size_t i = 2; i < bytes.size(); ++i)
@@ -130,14 +130,14 @@ std::size_t SequenceLength(std::string_view bytes) {
   }
   if (bytes[1] == 'O') return bytes.size() >= 3 ? 3 : 0;
   if (bytes[1] == '\x1b') return 1;
-  const std::size_t n = 1 + Utf8Length(static_cast<unsigned char>(bytes[1]));
+  const std::size_t n = 1 + utf8Length(static_cast<unsigned char>(bytes[1]));
   return n <= bytes.size() ? n : 0;
 }
 
 // Bytes read from the terminal and not yet taken as keys.
 std::string g_pending;
 
-bool ReadMore(int wait_ms) {
+bool readMore(int wait_ms) {
   pollfd p{g_tty, POLLIN, 0};
   if (::poll(&p, 1, wait_ms) <= 0) return false;
   char buffer[64];
@@ -150,11 +150,11 @@ bool ReadMore(int wait_ms) {
 // One key sequence, waiting at most `wait_ms` for it; empty when none came.
 // An Esc the terminal split from what follows is given a moment to be
 // followed before it counts as the Esc key.
-std::string ReadSequence(int wait_ms) {
-  if (g_pending.empty() && !ReadMore(wait_ms)) return {};
-  std::size_t length = SequenceLength(g_pending);
-  while ((length == 0 || (length == 1 && g_pending[0] == '\x1b')) && ReadMore(50))
-    length = SequenceLength(g_pending);
+std::string readSequence(int wait_ms) {
+  if (g_pending.empty() && !readMore(wait_ms)) return {};
+  std::size_t length = sequenceLength(g_pending);
+  while ((length == 0 || (length == 1 && g_pending[0] == '\x1b')) && readMore(50))
+    length = sequenceLength(g_pending);
   if (length == 0) length = g_pending.size();  // a cut sequence: drop it whole
   std::string sequence = g_pending.substr(0, length);
   g_pending.erase(0, length);
@@ -181,7 +181,7 @@ constexpr KeySequence kKeys[] = {
     {"\x1b[6~", u"PageDown"},
 };
 
-std::u16string ChordOf(const std::string& sequence) {
+std::u16string chordOf(const std::string& sequence) {
   for (const KeySequence& k : kKeys)
     if (sequence == k.bytes) return k.chord;
   // Alt+letter: Esc then the letter (one character, ASCII or Cyrillic).
@@ -194,7 +194,7 @@ std::u16string ChordOf(const std::string& sequence) {
 
 }  // namespace
 
-bool ParseMousePress(std::string_view sequence, MousePress& press) {
+bool parseMousePress(std::string_view sequence, MousePress& press) {
   if (!sequence.starts_with("\x1b[<") || !sequence.ends_with('M')) return false;
   sequence = sequence.substr(3, sequence.size() - 4);
   int fields[3] = {};
@@ -213,7 +213,7 @@ bool ParseMousePress(std::string_view sequence, MousePress& press) {
   return true;
 }
 
-std::u16string ClickCell(HWND top, int column, int row) {
+std::u16string clickCell(HWND top, int column, int row) {
   const zvwin::ScreenHit hit = zvwin::ControlAtCell(top, column, row);
   if (hit.closeBox) return zvwin::UserAction::CloseBox();
   if (hit.control == nullptr) return {};
@@ -239,7 +239,7 @@ std::u16string ClickCell(HWND top, int column, int row) {
   return {};
 }
 
-std::string TerminalProblem() {
+std::string terminalProblem() {
   if (g_tty < 0) g_tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (g_tty < 0 || !::isatty(g_tty))
     return "zvhost: configure without --script needs a terminal, and this process has none";
@@ -247,7 +247,7 @@ std::string TerminalProblem() {
 }
 
 TerminalUser::TerminalUser() {
-  (void)TerminalProblem();
+  (void)terminalProblem();
   if (::tcgetattr(g_tty, &g_saved) == 0) {
     termios raw = g_saved;
     // Raw keys, but Ctrl+C stays a signal so that it always gets out.
@@ -258,13 +258,13 @@ TerminalUser::TerminalUser() {
     if (::tcsetattr(g_tty, TCSAFLUSH, &raw) == 0) g_raw = true;
   }
   struct sigaction interrupt {};
-  interrupt.sa_handler = OnInterrupt;
+  interrupt.sa_handler = onInterrupt;
   (void)::sigaction(SIGINT, &interrupt, nullptr);
   (void)::sigaction(SIGTERM, &interrupt, nullptr);
   struct sigaction resize {};
-  resize.sa_handler = OnResize;
+  resize.sa_handler = onResize;
   (void)::sigaction(SIGWINCH, &resize, nullptr);
-  Put(kEnter);
+  put(kEnter);
   zvwin::UseRealTicks(true);
   m_previous = zvwin::SetInputDriver(this);
 }
@@ -272,7 +272,7 @@ TerminalUser::TerminalUser() {
 TerminalUser::~TerminalUser() {
   zvwin::SetInputDriver(m_previous);
   zvwin::UseRealTicks(false);
-  Restore();
+  restore();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGWINCH, SIG_DFL);
@@ -283,12 +283,12 @@ namespace {
 // `line`, row `row` of its screen, with the characters that start at the
 // cells of `underlined` in that row wrapped in underline; columns count
 // cells, so a wide character moves the ones after it by two.
-void PutUnderlined(std::string_view line, int row, std::span<const zvwin::ScreenCell> underlined,
+void putUnderlined(std::string_view line, int row, std::span<const zvwin::ScreenCell> underlined,
                    std::string& out) {
   int column = 0;
   for (std::size_t i = 0; i < line.size();) {
     const std::size_t n =
-        std::min(Utf8Length(static_cast<unsigned char>(line[i])), line.size() - i);
+        std::min(utf8Length(static_cast<unsigned char>(line[i])), line.size() - i);
     const std::string_view character = line.substr(i, n);
     const zvwin::ScreenCell here{row, column};
     if (std::find(underlined.begin(), underlined.end(), here) != underlined.end()) {
@@ -298,25 +298,25 @@ void PutUnderlined(std::string_view line, int row, std::span<const zvwin::Screen
     } else {
       out += character;
     }
-    column += LineCells(character);
+    column += lineCells(character);
     i += n;
   }
 }
 
 // The escape sequences that put each line of `screen` at `row`, `column`
 // (1-based) and on, the cells of `underlined` underlined.
-void PlaceLines(std::string_view screen, int row, int column,
+void placeLines(std::string_view screen, int row, int column,
                 std::span<const zvwin::ScreenCell> underlined, std::string& out) {
   int screenRow = 0;
-  for (const std::string_view line : Lines(screen)) {
+  for (const std::string_view line : splitLines(screen)) {
     out += "\x1b[" + std::to_string(row++) + ";" + std::to_string(column) + "H";
-    PutUnderlined(line, screenRow++, underlined, out);
+    putUnderlined(line, screenRow++, underlined, out);
   }
 }
 
 }  // namespace
 
-std::string DrawLevels(std::string_view screens, std::span<const zvwin::ScreenCell> underlined,
+std::string drawLevels(std::string_view screens, std::span<const zvwin::ScreenCell> underlined,
                        std::string_view topLook, ScreenLayout& layout) {
   layout = {};
   std::string out;
@@ -326,13 +326,13 @@ std::string DrawLevels(std::string_view screens, std::span<const zvwin::ScreenCe
     const std::string_view screen = screens.substr(0, split);
     const bool top = split == std::string_view::npos;
     int rows = 0, columns = 0;
-    ScreenSize(screen, rows, columns);
+    screenSize(screen, rows, columns);
     row += std::max(0, (belowRows - rows) / 2);
     column += std::max(0, (belowColumns - columns) / 2);
     if (lowest && !top) out += "\x1b[2m";
     if (top && !lowest) out += "\x1b[0m";
     if (top) out += topLook;
-    PlaceLines(screen, row, column, top ? underlined : std::span<const zvwin::ScreenCell>(), out);
+    placeLines(screen, row, column, top ? underlined : std::span<const zvwin::ScreenCell>(), out);
     layout.rows = std::max(layout.rows, row - 1 + rows);
     layout.columns = std::max(layout.columns, column - 1 + columns);
     if (top) break;
@@ -346,17 +346,17 @@ std::string DrawLevels(std::string_view screens, std::span<const zvwin::ScreenCe
   return out;
 }
 
-void TerminalUser::Draw(const std::string& screens, std::span<const zvwin::ScreenCell> underlined,
+void TerminalUser::draw(const std::string& screens, std::span<const zvwin::ScreenCell> underlined,
                         const std::string& status, std::string_view topLook) {
   ScreenLayout layout;
-  std::string out = "\x1b[H\x1b[2J" + DrawLevels(screens, underlined, topLook, layout);
+  std::string out = "\x1b[H\x1b[2J" + drawLevels(screens, underlined, topLook, layout);
   m_topRow = layout.topRow;
   m_topColumn = layout.topColumn;
   if (!status.empty()) out += "\x1b[" + std::to_string(layout.rows + 2) + ";1H" + status;
-  Put(out);
+  put(out);
 }
 
-std::vector<HWND> TerminalUser::WindowsBelow(HWND top) {
+std::vector<HWND> TerminalUser::windowsBelow(HWND top) {
   // The modal windows seen on top, oldest first: those gone are dropped, and
   // a window seen again is on top once more.
   std::erase_if(m_tops, [](HWND w) { return !IsWindow(w); });
@@ -372,14 +372,14 @@ bool TerminalUser::Idle(HWND top) {
   // Form feeds part the screens of the windows open, the lowest first; the
   // screen is drawn anew whenever one of them changes.
   std::string screen;
-  for (const HWND below : WindowsBelow(top)) screen += zvwin::RenderTextScreen(below) + "\f";
+  for (const HWND below : windowsBelow(top)) screen += zvwin::RenderTextScreen(below) + "\f";
   std::vector<zvwin::ScreenCell> mnemonics;
   screen += zvwin::RenderTextScreen(top, mnemonics);
   int rows = 0, columns = 0;
-  TerminalSize(rows, columns);
-  // The room they take is where DrawLevels puts them.
+  terminalSize(rows, columns);
+  // The room they take is where drawLevels puts them.
   ScreenLayout need;
-  (void)DrawLevels(screen, {}, {}, need);
+  (void)drawLevels(screen, {}, {}, need);
   // Only the first look decides; a terminal made smaller later shows what
   // fits rather than losing the sheet.
   const bool first = !m_looked;
@@ -396,21 +396,21 @@ bool TerminalUser::Idle(HWND top) {
     g_resized = 0;
     m_drawn = screen;
     m_mnemonics = std::move(mnemonics);
-    Draw(m_drawn, m_mnemonics, m_status);
+    draw(m_drawn, m_mnemonics, m_status);
   }
   // A short wait keeps the timers running in real time while no key comes.
-  const std::string sequence = ReadSequence(50);
+  const std::string sequence = readSequence(50);
   if (sequence.empty()) return true;
   std::u16string why;
-  if (MousePress press; ParseMousePress(sequence, press)) {
-    why = ClickCell(top, press.column - m_topColumn, press.row - m_topRow);
+  if (MousePress press; parseMousePress(sequence, press)) {
+    why = clickCell(top, press.column - m_topColumn, press.row - m_topRow);
   } else {
-    const std::u16string chord = ChordOf(sequence);
+    const std::u16string chord = chordOf(sequence);
     if (chord.empty()) return true;
     why = zvwin::UserAction::Keys(chord);
   }
   m_status = why.empty() ? std::string() : zvwin::ToUtf8(why);
-  if (!m_status.empty()) Draw(m_drawn, m_mnemonics, m_status);
+  if (!m_status.empty()) draw(m_drawn, m_mnemonics, m_status);
   return true;
 }
 
@@ -420,17 +420,17 @@ int TerminalUser::AnswerMessageBox(const zvwin::RecordedMessageBox& box) {
   const std::string text = zvwin::ToUtf8(box.caption) + "\n\n" + zvwin::ToUtf8(box.text) +
                            "\n\n[ OK ]  (Enter)";
   int rows = 0, widest = 0;
-  ScreenSize(text, rows, widest);
+  screenSize(text, rows, widest);
   std::string framed;
-  for (const std::string_view line : Lines(text)) {
+  for (const std::string_view line : splitLines(text)) {
     framed += " ";
     framed += line;
-    framed += std::string(static_cast<std::size_t>(widest - LineCells(line) + 1), ' ') + "\n";
+    framed += std::string(static_cast<std::size_t>(widest - lineCells(line) + 1), ' ') + "\n";
   }
   // The box is the top level now, and it takes no Alt+letter.
-  Draw(m_drawn.empty() ? framed : m_drawn + "\f" + framed, {}, {}, "\x1b[7m");
+  draw(m_drawn.empty() ? framed : m_drawn + "\f" + framed, {}, {}, "\x1b[7m");
   for (;;) {
-    const std::string sequence = ReadSequence(-1);
+    const std::string sequence = readSequence(-1);
     if (sequence == "\r" || sequence == "\n") break;
   }
   m_drawn.clear();  // the box goes: draw the window again

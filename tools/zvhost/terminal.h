@@ -12,7 +12,7 @@ namespace zvhost {
 
 // Empty when the process has a terminal (/dev/tty, whatever the standard
 // streams are), else the line that says why the sheet cannot open.
-[[nodiscard]] std::string TerminalProblem();
+[[nodiscard]] std::string terminalProblem();
 
 // A press of the left mouse button as SGR mouse reporting sends it
 // ("ESC[<b;x;yM"), at the terminal's 1-based column and row; false for any
@@ -21,7 +21,7 @@ struct MousePress {
   int column = 0;
   int row = 0;
 };
-[[nodiscard]] bool ParseMousePress(std::string_view sequence, MousePress& press);
+[[nodiscard]] bool parseMousePress(std::string_view sequence, MousePress& press);
 
 // A click on the cell at `column`, `row` (0-based) of the text screen of
 // `top` as the user's: a push button, check box or radio button is clicked, a
@@ -29,9 +29,9 @@ struct MousePress {
 // of the sheet opens its page, the close box closes the window as the system
 // menu's Close does; a cell on no control does nothing. Empty when done or
 // nothing was there, else why the control refused.
-[[nodiscard]] std::u16string ClickCell(HWND top, int column, int row);
+[[nodiscard]] std::u16string clickCell(HWND top, int column, int row);
 
-// Where DrawLevels put the top screen (its 1-based row and column) and the
+// Where drawLevels put the top screen (its 1-based row and column) and the
 // rows and columns all the screens take from the terminal's corner.
 struct ScreenLayout {
   int topRow = 1;
@@ -46,7 +46,7 @@ struct ScreenLayout {
 // sequences, empty for the normal look) with the character that starts at
 // each of `underlined` (cells of the top screen, as RenderTextScreen gives
 // its mnemonic letters) underlined.
-[[nodiscard]] std::string DrawLevels(std::string_view screens,
+[[nodiscard]] std::string drawLevels(std::string_view screens,
                                      std::span<const zvwin::ScreenCell> underlined,
                                      std::string_view topLook, ScreenLayout& layout);
 
@@ -69,14 +69,14 @@ class TerminalUser : public zvwin::InputDriver {
   bool Idle(HWND top) override;
   int AnswerMessageBox(const zvwin::RecordedMessageBox& box) override;
   // Why the sheet was given up (a terminal too small for it), or empty.
-  [[nodiscard]] const std::string& Failure() const { return m_failure; }
+  [[nodiscard]] const std::string& failure() const { return m_failure; }
 
  private:
-  void Draw(const std::string& screens, std::span<const zvwin::ScreenCell> underlined,
+  void draw(const std::string& screens, std::span<const zvwin::ScreenCell> underlined,
             const std::string& status, std::string_view topLook = {});
   // The modal windows still open and shown below the top one, the lowest
   // first (the sheet, then the dialogs opened over it).
-  [[nodiscard]] std::vector<HWND> WindowsBelow(HWND top);
+  [[nodiscard]] std::vector<HWND> windowsBelow(HWND top);
   std::vector<HWND> m_tops;
   bool m_looked = false;
   std::string m_drawn;

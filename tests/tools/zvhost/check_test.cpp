@@ -20,7 +20,7 @@ using zvhost::Drawing;
 using zvhost::DrawingError;
 using zvhost::JobChoice;
 
-HT_Smart_Pointer<HT_Plotter_Capabilities> LoadCaps(const std::string& drc) {
+HT_Smart_Pointer<HT_Plotter_Capabilities> loadCaps(const std::string& drc) {
   HT_Std_Plotter_Class_Factory cf;
   HT_Smart_Pointer<HT_Plotter_Capabilities> caps(cf.HD_Create_Plotter_Capabilities(u"", u"", u""));
   caps->set_media_capabilities(cf.HD_Create_Media_Capabilities());
@@ -34,7 +34,7 @@ HT_Smart_Pointer<HT_Plotter_Capabilities> LoadCaps(const std::string& drc) {
 
 // A small printer: one media size and source, one port, one entry, a custom
 // item of each kind.
-HT_Smart_Pointer<HT_Plotter_Capabilities> SmallCaps() {
+HT_Smart_Pointer<HT_Plotter_Capabilities> smallCaps() {
   const std::string path =
       ::testing::TempDir() + "zvhost_check_" + std::to_string(getpid()) + ".DRC";
   EXPECT_TRUE(PM_Drc_Writer()
@@ -76,7 +76,7 @@ HT_Smart_Pointer<HT_Plotter_Capabilities> SmallCaps() {
                   .end_node()
                   .end_node()
                   .save(path));
-  auto caps = LoadCaps(path);
+  auto caps = loadCaps(path);
   std::remove(path.c_str());
   return caps;
 }
@@ -90,7 +90,7 @@ struct SettingCase {
 };
 
 TEST(DrawingChecks, SettingsTakeTheKindTheirCapabilityDeclares) {
-  const auto caps = SmallCaps();
+  const auto caps = smallCaps();
   using K = HT_Custom_Kind;
   const SettingCase cases[] = {
       {"ClipID", "256", "", K::Long, 256},
@@ -110,7 +110,7 @@ TEST(DrawingChecks, SettingsTakeTheKindTheirCapabilityDeclares) {
   };
   for (const SettingCase& c : cases) {
     CheckedSetting out;
-    EXPECT_EQ(zvhost::CheckSetting(*caps, c.key, c.value, out), c.message) << c.key << c.value;
+    EXPECT_EQ(zvhost::checkSetting(*caps, c.key, c.value, out), c.message) << c.key << c.value;
     if (*c.message) continue;
     EXPECT_EQ(out.key, zvwin::FromUtf8(c.key));
     EXPECT_EQ(out.kind, c.kind) << c.key << c.value;
@@ -121,16 +121,16 @@ TEST(DrawingChecks, SettingsTakeTheKindTheirCapabilityDeclares) {
   }
 }
 
-std::string Check(const std::string& text, const HT_Plotter_Capabilities& caps, JobChoice& out) {
+std::string check(const std::string& text, const HT_Plotter_Capabilities& caps, JobChoice& out) {
   Drawing d;
   DrawingError error;
-  if (!zvhost::ReadDrawingText(text, ".", d, error)) return "read: " + error.what;
-  if (!zvhost::CheckDrawing(d, caps, out, error)) return zvhost::FormatDrawingError("t.zvd", error);
+  if (!zvhost::readDrawingText(text, ".", d, error)) return "read: " + error.what;
+  if (!zvhost::checkDrawing(d, caps, out, error)) return zvhost::formatDrawingError("t.zvd", error);
   return "";
 }
 
 TEST(DrawingChecks, JobLinesNameWhatTheCapabilitiesLack) {
-  const auto caps = SmallCaps();
+  const auto caps = smallCaps();
   struct Case {
     const char* text;
     const char* message;
@@ -150,14 +150,14 @@ TEST(DrawingChecks, JobLinesNameWhatTheCapabilitiesLack) {
   };
   for (const Case& c : cases) {
     JobChoice out;
-    EXPECT_EQ(Check(c.text, *caps, out), c.message) << c.text;
+    EXPECT_EQ(check(c.text, *caps, out), c.message) << c.text;
   }
 }
 
 TEST(DrawingChecks, TheChoiceHoldsTheCapabilityEntriesAndSettingsInOrder) {
-  const auto caps = SmallCaps();
+  const auto caps = smallCaps();
   JobChoice out;
-  ASSERT_EQ(Check("ZVDRAW 1\nset ClipID 7\nmedia ISO_A4\nset ClipID 8\n", *caps, out), "");
+  ASSERT_EQ(check("ZVDRAW 1\nset ClipID 7\nmedia ISO_A4\nset ClipID 8\n", *caps, out), "");
   ASSERT_TRUE(out.media);
   EXPECT_EQ(out.media->name.str(), u"ISO_A4");
   EXPECT_FLOAT_EQ(out.media->printable[2], 6);
@@ -169,7 +169,7 @@ TEST(DrawingChecks, TheChoiceHoldsTheCapabilityEntriesAndSettingsInOrder) {
 }
 
 TEST(DrawingChecks, TheSamplesFitTheSamplePrinter) {
-  const auto caps = LoadCaps(ZV_SAMPLE_DRC);
+  const auto caps = loadCaps(ZV_SAMPLE_DRC);
   struct Sample {
     const char* file;
     const char16_t* media;
@@ -185,10 +185,10 @@ TEST(DrawingChecks, TheSamplesFitTheSamplePrinter) {
     Drawing d;
     DrawingError error;
     const std::string path = std::string(ZV_ZVHOST_SAMPLES) + "/" + s.file;
-    ASSERT_TRUE(zvhost::ReadDrawing(path, d, error)) << zvhost::FormatDrawingError(path, error);
+    ASSERT_TRUE(zvhost::readDrawing(path, d, error)) << zvhost::formatDrawingError(path, error);
     JobChoice out;
-    ASSERT_TRUE(zvhost::CheckDrawing(d, *caps, out, error))
-        << zvhost::FormatDrawingError(path, error);
+    ASSERT_TRUE(zvhost::checkDrawing(d, *caps, out, error))
+        << zvhost::formatDrawingError(path, error);
     EXPECT_TRUE(d.items.empty()) << s.file;
     EXPECT_EQ(out.media->name.str(), s.media);
     EXPECT_FLOAT_EQ(out.media->printable[1], s.printable_x_to);
@@ -231,16 +231,16 @@ TEST(DrawingChecks, ThePlotSetUpConfiguresWhatTheDrawingChose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto caps = LoadCaps(ZV_SAMPLE_DRC);
+    const auto caps = loadCaps(ZV_SAMPLE_DRC);
     Drawing d;
     DrawingError error;
-    ASSERT_TRUE(zvhost::ReadDrawingText(c.text, ".", d, error)) << error.what;
+    ASSERT_TRUE(zvhost::readDrawingText(c.text, ".", d, error)) << error.what;
     JobChoice choice;
-    ASSERT_TRUE(zvhost::CheckDrawing(d, *caps, choice, error)) << error.what;
+    ASSERT_TRUE(zvhost::checkDrawing(d, *caps, choice, error)) << error.what;
     std::vector<CheckedSetting> command;
     for (const auto& [key, value] : c.command) {
       CheckedSetting checked;
-      ASSERT_EQ(zvhost::CheckSetting(*caps, key, value, checked), "");
+      ASSERT_EQ(zvhost::checkSetting(*caps, key, value, checked), "");
       command.push_back(checked);
     }
     HT_Std_Plotter_Class_Factory cf;
@@ -248,7 +248,7 @@ TEST(DrawingChecks, ThePlotSetUpConfiguresWhatTheDrawingChose) {
     def.set_plotter_capabilities(caps.get());
     def.set_plotter_configuration(cf.HD_Create_Plotter_Configuration(u"", u"", u""));
     std::string problem;
-    ASSERT_TRUE(htplot::SetUpPlot(def, zvhost::PlotSetupOf(d, choice, command), &problem))
+    ASSERT_TRUE(htplot::SetUpPlot(def, zvhost::plotSetupOf(d, choice, command), &problem))
         << problem;
 
     const HT_Plotter_Configuration& config = *def.get_plotter_configuration();

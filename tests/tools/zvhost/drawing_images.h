@@ -18,7 +18,7 @@ struct DrawnImage {
 };
 
 // Even-odd over every contour of the clip; no clip holds everything.
-inline bool InsideClip(const std::vector<std::vector<zvhost::RealPoint>>& clip, double x,
+inline bool insideClip(const std::vector<std::vector<zvhost::RealPoint>>& clip, double x,
                        double y) {
   if (clip.empty()) return true;
   bool in = false;
@@ -31,7 +31,7 @@ inline bool InsideClip(const std::vector<std::vector<zvhost::RealPoint>>& clip, 
 }
 
 // The drawing's images in order.
-inline std::vector<DrawnImage> ImagesOf(const zvhost::Drawing& drawing) {
+inline std::vector<DrawnImage> imagesOf(const zvhost::Drawing& drawing) {
   std::vector<DrawnImage> out;
   DrawnImage now;
   for (const zvhost::DrawingItem& item : drawing.items) {

@@ -25,7 +25,7 @@ using zvhost::Drawing;
 using zvhost::DrawingError;
 
 // A PNG chunk with its length and checksum.
-std::string Chunk(const std::string& type, const std::string& data) {
+std::string pngChunk(const std::string& type, const std::string& data) {
   const auto be = [](std::uint32_t v) {
     return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -36,14 +36,14 @@ std::string Chunk(const std::string& type, const std::string& data) {
              crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
 }
 // An RGB header of these sides.
-std::string Header(std::uint8_t width, std::uint8_t height) {
+std::string header(std::uint8_t width, std::uint8_t height) {
   // Sides, 8 bits, RGB, deflate, adaptive filters, not interlaced.
   return std::string{0, 0, 0, static_cast<char>(width), 0, 0, 0, static_cast<char>(height), 8, 2, 0, 0, 0};
 }
 // A PNG of these chunks.
-std::string RawPng(const std::vector<std::pair<std::string, std::string>>& chunks) {
+std::string rawPng(const std::vector<std::pair<std::string, std::string>>& chunks) {
   std::string out = "\x89PNG\r\n\x1a\n";
-  for (const auto& [type, data] : chunks) out += Chunk(type, data);
+  for (const auto& [type, data] : chunks) out += pngChunk(type, data);
   return out;
 }
 
@@ -51,13 +51,13 @@ std::string RawPng(const std::vector<std::pair<std::string, std::string>>& chunk
 // when it ends.
 class ImageFolder : public ::testing::Environment {
  public:
-  static const std::string& Path() {
-    static const std::string path = Make();
+  static const std::string& path() {
+    static const std::string path = make();
     made() = true;
     return path;
   }
   void TearDown() override {
-    if (made()) fs::remove_all(Path());
+    if (made()) fs::remove_all(path());
   }
 
  private:
@@ -65,7 +65,7 @@ class ImageFolder : public ::testing::Environment {
     static bool flag = false;
     return flag;
   }
-  static std::string Make() {
+  static std::string make() {
     const std::string dir = ::testing::TempDir() + "zvhost_drawing_" + std::to_string(getpid());
     fs::create_directories(dir);
     using zvtest::PngSpec;
@@ -103,10 +103,10 @@ class ImageFolder : public ::testing::Environment {
         1,    false, std::vector<std::vector<std::uint8_t>>(4096, std::vector<std::uint8_t>(512)),
         {}};
     const bool written =
-        zvtest::WritePng(dir + "/rgb.png", rgb) && zvtest::WritePng(dir + "/rgba16.png", rgba16) &&
-        zvtest::WritePng(dir + "/pal.png", palette) && zvtest::WritePng(dir + "/bw.png", bitonal) &&
-        zvtest::WritePng(dir + "/grey8.png", grey8) && zvtest::WritePng(dir + "/huge.png", huge) &&
-        zvtest::WritePng(dir + "/quarter.png", quarter);
+        zvtest::writePng(dir + "/rgb.png", rgb) && zvtest::writePng(dir + "/rgba16.png", rgba16) &&
+        zvtest::writePng(dir + "/pal.png", palette) && zvtest::writePng(dir + "/bw.png", bitonal) &&
+        zvtest::writePng(dir + "/grey8.png", grey8) && zvtest::writePng(dir + "/huge.png", huge) &&
+        zvtest::writePng(dir + "/quarter.png", quarter);
     EXPECT_TRUE(written);
     std::ofstream(dir + "/bad.png", std::ios::binary) << "this is no PNG at all";
     // A good PNG cut in the middle of its image data.
@@ -120,10 +120,10 @@ class ImageFolder : public ::testing::Environment {
     // 1 x 1 RGB whose compressed pixels are no deflate stream, under sound
     // checksums: only decoding them finds it.
     std::ofstream(dir + "/inflate.png", std::ios::binary)
-        << RawPng({{"IHDR", Header(1, 1)}, {"IDAT", "\x78\x01\xFF\xFF\xFF"}, {"IEND", ""}});
+        << rawPng({{"IHDR", header(1, 1)}, {"IDAT", "\x78\x01\xFF\xFF\xFF"}, {"IEND", ""}});
     // A text chunk after the image data: read as any other PNG.
     std::string text = bytes;
-    text.insert(text.find("IEND") - 4, Chunk("tEXt", std::string("k\0v", 3)));
+    text.insert(text.find("IEND") - 4, pngChunk("tEXt", std::string("k\0v", 3)));
     std::ofstream(dir + "/text.png", std::ios::binary) << text;
     return dir;
   }
@@ -135,16 +135,16 @@ class ImageFolder : public ::testing::Environment {
 
 using zvhost::ImagePixels;
 
-std::string Read(const std::string& text, Drawing& out,
+std::string read(const std::string& text, Drawing& out,
                  ImagePixels pixels = ImagePixels::Decoded) {
   DrawingError error;
-  if (zvhost::ReadDrawingText(text, ImageFolder::Path(), out, error, pixels)) return "";
-  return zvhost::FormatDrawingError("t.zvd", error);
+  if (zvhost::readDrawingText(text, ImageFolder::path(), out, error, pixels)) return "";
+  return zvhost::formatDrawingError("t.zvd", error);
 }
 
-std::string Read(const std::string& text, ImagePixels pixels = ImagePixels::Decoded) {
+std::string read(const std::string& text, ImagePixels pixels = ImagePixels::Decoded) {
   Drawing out;
-  return Read(text, out, pixels);
+  return read(text, out, pixels);
 }
 
 #define H "ZVDRAW 1\n"
@@ -286,13 +286,13 @@ TEST(DrawingReader, GoodAndBadLines) {
   };
   // A drawing read for a plot, its pixels left for later, is refused alike.
   for (const LineCase& c : cases) {
-    EXPECT_EQ(Read(c.text), c.message) << c.text;
-    EXPECT_EQ(Read(c.text, ImagePixels::Deferred), c.message) << c.text;
+    EXPECT_EQ(read(c.text), c.message) << c.text;
+    EXPECT_EQ(read(c.text, ImagePixels::Deferred), c.message) << c.text;
   }
 }
 
 // Lines of `per_line` points "1,2" each, all but the last continued.
-std::string PointLines(int lines, int per_line) {
+std::string pointLines(int lines, int per_line) {
   std::string text;
   for (int l = 0; l < lines; ++l) {
     for (int p = 0; p < per_line; ++p) text += " 1,2";
@@ -305,25 +305,25 @@ TEST(DrawingReader, LimitsNameTheLineThatPassesThem) {
   // 4096 points fit; the 4097th, on the fifth line of the list, does not,
   // whether or not the list starts with a form word.
   Drawing drawing;
-  ASSERT_EQ(Read(H "polyline dci" + PointLines(8, 512), drawing), "");
+  ASSERT_EQ(read(H "polyline dci" + pointLines(8, 512), drawing), "");
   EXPECT_EQ(std::get<zvhost::PointList>(drawing.items.at(0).what).dci.size(), 4096u);
-  EXPECT_EQ(Read(H "polyline dci" + PointLines(5, 1000)), "t.zvd:6: more than 4096 points");
-  EXPECT_EQ(Read(H "polytriangle" + PointLines(5, 1000)), "t.zvd:6: more than 4096 points");
+  EXPECT_EQ(read(H "polyline dci" + pointLines(5, 1000)), "t.zvd:6: more than 4096 points");
+  EXPECT_EQ(read(H "polytriangle" + pointLines(5, 1000)), "t.zvd:6: more than 4096 points");
 
   const std::string longest = "#" + std::string(4095, 'x');
-  EXPECT_EQ(Read(H + longest + "\n"), "");
-  EXPECT_EQ(Read(H + longest + "x\n"), "t.zvd:2: the line is longer than 4096 bytes");
+  EXPECT_EQ(read(H + longest + "\n"), "");
+  EXPECT_EQ(read(H + longest + "x\n"), "t.zvd:2: the line is longer than 4096 bytes");
 
   // 100-byte comment lines past 16 MiB: byte 16777216 lies in line 167774.
   std::string big = H;
   const std::string comment = "#" + std::string(98, 'c') + "\n";
   while (big.size() <= zvhost::kMaxDrawingBytes) big += comment;
-  EXPECT_EQ(Read(big), "t.zvd:167774: the file is larger than 16777216 bytes");
+  EXPECT_EQ(read(big), "t.zvd:167774: the file is larger than 16777216 bytes");
 }
 
 TEST(DrawingReader, KeepsWhatTheLinesSay) {
   Drawing d;
-  ASSERT_EQ(Read(H "document \"Job \\\"one\\\"\"\n"
+  ASSERT_EQ(read(H "document \"Job \\\"one\\\"\"\n"
                    "media \"ISO_A4\" settings false 0 source P2\n"
                    "resolution \"300 x 300 dpi, monochrome\" images 6 5 90\n"
                    "port \"USB port\" kind 4\n"
@@ -381,14 +381,14 @@ TEST(DrawingReader, KeepsWhatTheLinesSay) {
   EXPECT_TRUE(shared.transparent);
 }
 
-const zvhost::Image& OnlyImage(const Drawing& d) {
+const zvhost::Image& onlyImage(const Drawing& d) {
   return std::get<zvhost::Image>(d.items.at(0).what);
 }
 
 TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
   Drawing d;
-  ASSERT_EQ(Read(H "image rgb rgb.png at 0,0", d), "");
-  const zvhost::Image& rgb = OnlyImage(d);
+  ASSERT_EQ(read(H "image rgb rgb.png at 0,0", d), "");
+  const zvhost::Image& rgb = onlyImage(d);
   EXPECT_EQ(rgb.kind, zvhost::ImageKind::Rgb32);
   EXPECT_EQ(rgb.row_bytes, 12u);
   // Blue, green, red, alpha; opaque without an alpha channel.
@@ -396,11 +396,11 @@ TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
             (std::vector<std::uint8_t>{0,   0,   255, 255, 0, 255, 0, 255, 255, 0,   0,   255,
                                        255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 255}));
 
-  ASSERT_EQ(Read(H "image rgb rgba16.png at 0,0", d), "");
-  EXPECT_EQ(OnlyImage(d).pixels, (std::vector<std::uint8_t>{0, 0, 0x12, 0xFF, 0xAB, 0, 0, 0x80}));
+  ASSERT_EQ(read(H "image rgb rgba16.png at 0,0", d), "");
+  EXPECT_EQ(onlyImage(d).pixels, (std::vector<std::uint8_t>{0, 0, 0x12, 0xFF, 0xAB, 0, 0, 0x80}));
 
-  ASSERT_EQ(Read(H "image index pal.png at 0,0", d), "");
-  const zvhost::Image& pal = OnlyImage(d);
+  ASSERT_EQ(read(H "image index pal.png at 0,0", d), "");
+  const zvhost::Image& pal = onlyImage(d);
   EXPECT_EQ(pal.kind, zvhost::ImageKind::Index8);
   EXPECT_EQ(pal.width, 5);
   // Rows at the host's pitch of 4-byte multiples, the padding 0.
@@ -409,8 +409,8 @@ TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
   EXPECT_EQ(pal.palette,
             (std::vector<zvhost::Rgb>{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {200, 210, 220}}));
 
-  ASSERT_EQ(Read(H "image bitonal bw.png at 0,0", d), "");
-  const zvhost::Image& bw = OnlyImage(d);
+  ASSERT_EQ(read(H "image bitonal bw.png at 0,0", d), "");
+  const zvhost::Image& bw = onlyImage(d);
   EXPECT_EQ(bw.kind, zvhost::ImageKind::Bitonal);
   EXPECT_EQ(bw.width, 10);
   EXPECT_EQ(bw.height, 2);
@@ -420,13 +420,13 @@ TEST(DrawingReader, ImagesKeepTheHostsPixelLayouts) {
 }
 
 // The drawing `text` read with its pixels and for a plot, without them.
-void ReadBothWays(const std::string& text, Drawing& decoded, Drawing& deferred) {
-  ASSERT_EQ(Read(text, decoded), "");
-  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+void readBothWays(const std::string& text, Drawing& decoded, Drawing& deferred) {
+  ASSERT_EQ(read(text, decoded), "");
+  ASSERT_EQ(read(text, deferred, ImagePixels::Deferred), "");
 }
 
 // What an image line holds beside its pixels.
-void ExpectSameLine(const zvhost::Image& got, const zvhost::Image& expected) {
+void expectSameLine(const zvhost::Image& got, const zvhost::Image& expected) {
   EXPECT_EQ(got.kind, expected.kind);
   EXPECT_EQ(got.width, expected.width);
   EXPECT_EQ(got.height, expected.height);
@@ -448,10 +448,10 @@ TEST(DrawingReader, DeferredImagesShareTheirPictures) {
                              "shared rgb rgb.png at 7,8\n"
                              "image bitonal bw.png at 0,0\n";
   Drawing decoded, deferred;
-  ReadBothWays(text, decoded, deferred);
+  readBothWays(text, decoded, deferred);
   EXPECT_TRUE(decoded.pictures.empty());
   ASSERT_EQ(deferred.pictures.size(), 3u);
-  const std::string& dir = ImageFolder::Path();
+  const std::string& dir = ImageFolder::path();
   const struct {
     std::string path;
     zvhost::ImageKind kind;
@@ -477,7 +477,7 @@ TEST(DrawingReader, DeferredImagesShareTheirPictures) {
     EXPECT_EQ(with.picture, -1);
     EXPECT_TRUE(without.pixels.empty());
     EXPECT_FALSE(with.pixels.empty());
-    ExpectSameLine(without, with);
+    expectSameLine(without, with);
   }
 }
 
@@ -491,7 +491,7 @@ TEST(PictureFeed, LendsThePixelsAReadWithThemHolds) {
                              "image rgb rgba16.png at 0,0\n"
                              "image bitonal bw.png at 0,0\n";
   Drawing decoded, deferred;
-  ReadBothWays(text, decoded, deferred);
+  readBothWays(text, decoded, deferred);
   // Pictures held while each line is drawn and after it: rgb.png stays for
   // the third line. Decoding ahead holds at most one more.
   const int heldWhileDrawn[] = {1, 2, 1, 1, 1};
@@ -503,14 +503,14 @@ TEST(PictureFeed, LendsThePixelsAReadWithThemHolds) {
       const auto& line = std::get<zvhost::Image>(deferred.items[i].what);
       const auto& expected = std::get<zvhost::Image>(decoded.items[i].what);
       std::string why;
-      const zvhost::Image* lent = feed.Acquire(line, why);
+      const zvhost::Image* lent = feed.acquire(line, why);
       ASSERT_NE(lent, nullptr) << why;
       EXPECT_EQ(lent->pixels, expected.pixels) << i;
-      ExpectSameLine(*lent, expected);
+      expectSameLine(*lent, expected);
       const int held = feed.held();
       EXPECT_GE(held, heldWhileDrawn[i]) << i;
       EXPECT_LE(held, heldWhileDrawn[i] + (ahead ? 1 : 0)) << i;
-      feed.Release(line);
+      feed.release(line);
       const int after = feed.held();
       EXPECT_GE(after, heldAfter[i]) << i;
       EXPECT_LE(after, heldAfter[i] + (ahead ? 1 : 0)) << i;
@@ -527,17 +527,17 @@ TEST(PictureFeed, APictureDamagedInsideRefusesItsLineWhenDecoded) {
                              "image rgb inflate.png at 0,0\n"
                              "image index pal.png at 0,0\n";
   const std::string refusal = "the image \"inflate.png\" is refused by libpng: IDAT: invalid block type";
-  EXPECT_EQ(Read(text), "t.zvd:3: " + refusal);
+  EXPECT_EQ(read(text), "t.zvd:3: " + refusal);
   Drawing deferred;
-  ASSERT_EQ(Read(text, deferred, ImagePixels::Deferred), "");
+  ASSERT_EQ(read(text, deferred, ImagePixels::Deferred), "");
   for (const bool ahead : {true, false}) {
     SCOPED_TRACE(ahead ? "ahead" : "when asked for");
     zvhost::PictureFeed feed(deferred, ahead);
     std::string why;
     const auto& first = std::get<zvhost::Image>(deferred.items.at(0).what);
-    ASSERT_NE(feed.Acquire(first, why), nullptr) << why;
-    feed.Release(first);
-    EXPECT_EQ(feed.Acquire(std::get<zvhost::Image>(deferred.items.at(1).what), why), nullptr);
+    ASSERT_NE(feed.acquire(first, why), nullptr) << why;
+    feed.release(first);
+    EXPECT_EQ(feed.acquire(std::get<zvhost::Image>(deferred.items.at(1).what), why), nullptr);
     EXPECT_EQ(why, refusal);
   }
 }
@@ -547,7 +547,7 @@ TEST(PictureFeed, APictureDamagedInsideRefusesItsLineWhenDecoded) {
 // neighbours and over noise, at widths that leave a pixel or more on the
 // left; and libpng's refusal where the compressed data are damaged.
 TEST(PngDecoder, DirectGivesLibpngsPixels) {
-  const std::string dir = ImageFolder::Path() + "/direct";
+  const std::string dir = ImageFolder::path() + "/direct";
   fs::create_directories(dir);
   std::mt19937 noise(31);
   struct Size {
@@ -575,7 +575,7 @@ TEST(PngDecoder, DirectGivesLibpngsPixels) {
           spec.rows.push_back(std::move(row));
         }
         const std::string path = dir + "/" + std::to_string(n++) + ".png";
-        ASSERT_TRUE(zvtest::WritePng(path, spec));
+        ASSERT_TRUE(zvtest::writePng(path, spec));
         // The case the direct decode takes: a stream of the 32 KiB window.
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -583,9 +583,9 @@ TEST(PngDecoder, DirectGivesLibpngsPixels) {
         zvhost::Image direct, reference;
         std::string why;
         std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
-        ASSERT_TRUE(zvhost::DecodePngPixels(path, zvhost::ImageKind::Rgb32, budget, direct, why,
+        ASSERT_TRUE(zvhost::decodePngPixels(path, zvhost::ImageKind::Rgb32, budget, direct, why,
                                             nullptr, zvhost::PngDecoder::Direct)) << why;
-        ASSERT_TRUE(zvhost::DecodePngPixels(path, zvhost::ImageKind::Rgb32, budget, reference, why,
+        ASSERT_TRUE(zvhost::decodePngPixels(path, zvhost::ImageKind::Rgb32, budget, reference, why,
                                             nullptr, zvhost::PngDecoder::Libpng)) << why;
         EXPECT_EQ(budget, zvhost::kMaxDrawingImagePixels - 2u * static_cast<std::uint64_t>(size.w) * static_cast<std::uint64_t>(size.h));
         ASSERT_EQ(direct.pixels.size(), reference.pixels.size()) << path;
@@ -602,39 +602,39 @@ TEST(PngDecoder, DirectGivesLibpngsPixels) {
   const std::size_t type = bytes.find("IDAT");
   const std::size_t length = static_cast<unsigned char>(bytes[type - 2]) << 8 | static_cast<unsigned char>(bytes[type - 1]);
   for (std::size_t i = 100; i < 140; ++i) bytes[type + 4 + i] = '\xFF';
-  const std::string chunk = Chunk("IDAT", bytes.substr(type + 4, length));
+  const std::string chunk = pngChunk("IDAT", bytes.substr(type + 4, length));
   bytes.replace(type - 4, chunk.size(), chunk);
   std::ofstream(dir + "/damaged.png", std::ios::binary) << bytes;
   std::string directWhy, referenceWhy;
   zvhost::Image image;
   std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
-  EXPECT_FALSE(zvhost::DecodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
+  EXPECT_FALSE(zvhost::decodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
                                        image, directWhy, nullptr, zvhost::PngDecoder::Direct));
-  EXPECT_FALSE(zvhost::DecodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
+  EXPECT_FALSE(zvhost::decodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
                                        image, referenceWhy, nullptr, zvhost::PngDecoder::Libpng));
   EXPECT_EQ(directWhy, referenceWhy);
   EXPECT_EQ(directWhy.rfind("is refused by libpng: ", 0), 0u) << directWhy;
 }
 
 TEST(DrawingReader, FilesAndImagePathsFromTheDrawingsFolder) {
-  const std::string dir = ImageFolder::Path() + "/sub";
+  const std::string dir = ImageFolder::path() + "/sub";
   fs::create_directories(dir + "/img");
-  fs::copy_file(ImageFolder::Path() + "/rgb.png", dir + "/img/p.png",
+  fs::copy_file(ImageFolder::path() + "/rgb.png", dir + "/img/p.png",
                 fs::copy_options::overwrite_existing);
   std::ofstream(dir + "/d.zvd") << H "image rgb img/p.png at 0,0\n"
                                      "image rgb " +
                                        dir + "/img/p.png at 0,0\n";
   Drawing d;
   DrawingError error;
-  ASSERT_TRUE(zvhost::ReadDrawing(dir + "/d.zvd", d, error)) << error.what;
+  ASSERT_TRUE(zvhost::readDrawing(dir + "/d.zvd", d, error)) << error.what;
   EXPECT_EQ(std::get<zvhost::Image>(d.items.at(0).what).path, dir + "/img/p.png");
   EXPECT_EQ(std::get<zvhost::Image>(d.items.at(1).what).path, dir + "/img/p.png");
 
-  EXPECT_FALSE(zvhost::ReadDrawing(dir + "/none.zvd", d, error));
-  EXPECT_EQ(zvhost::FormatDrawingError("none.zvd", error),
+  EXPECT_FALSE(zvhost::readDrawing(dir + "/none.zvd", d, error));
+  EXPECT_EQ(zvhost::formatDrawingError("none.zvd", error),
             "none.zvd: cannot be read (No such file or directory)");
-  EXPECT_FALSE(zvhost::ReadDrawing(dir, d, error));
-  EXPECT_EQ(zvhost::FormatDrawingError("sub", error), "sub: cannot be read (Is a directory)");
+  EXPECT_FALSE(zvhost::readDrawing(dir, d, error));
+  EXPECT_EQ(zvhost::formatDrawingError("sub", error), "sub: cannot be read (Is a directory)");
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // decoder in strict mode and checks that there are BLOCKS of them, each
 // closed, with a known size and as many rows as it declares. With --expect,
 // block n must carry the pixels of the drawing's n-th image as the host
-// placed it (see Expected), turned half a turn as a block lands upright
+// placed it (see expected), turned half a turn as a block lands upright
 // (its last row first, each from its right edge), every P-th pixel of
 // every P-th row when the printer scales it: what a job colour-processed
 // through an identity table sends. With --expect-nearest a pixel may also
-// be the nearest colour an image kind gives it (see Acceptable). One line a
+// be the nearest colour an image kind gives it (see acceptable). One line a
 // block; with PNM-PREFIX each block's pixels are also written to
 // PREFIX<n>.pnm for a look. Exit status 0 when all holds, 1 after lines
 // naming what does not.
@@ -28,11 +28,11 @@
 namespace {
 
 using Expectation = zvtest::DrawnImage;
-using zvtest::InsideClip;
+using zvtest::insideClip;
 
 constexpr rtldec::Rgb kWhite{255, 255, 255};
 
-rtldec::Rgb Colour(const zvhost::Rgb& c) { return {c.r, c.g, c.b}; }
+rtldec::Rgb colour(const zvhost::Rgb& c) { return {c.r, c.g, c.b}; }
 
 // The colour the host's placed image has at row y, pixel x. A direct image
 // is sent whole: a palette image through its palette, a two-colour one
@@ -41,11 +41,11 @@ rtldec::Rgb Colour(const zvhost::Rgb& c) { return {c.r, c.g, c.b}; }
 // transparent palette or two-colour source) and what lies outside the clip
 // (pixel centres, its first pixel at its place, rows toward smaller y); its
 // two colours are white and the line colour.
-rtldec::Rgb Expected(const Expectation& e, const zvhost::PlacedImage& placed, std::size_t y,
+rtldec::Rgb expected(const Expectation& e, const zvhost::PlacedImage& placed, std::size_t y,
                      std::size_t x) {
   const zvhost::Image& image = *e.image;
   const std::uint8_t* row = placed.pixels + y * placed.row_bytes;
-  if (image.shared && !InsideClip(e.clip, image.at.x + static_cast<double>(x) + 0.5,
+  if (image.shared && !insideClip(e.clip, image.at.x + static_cast<double>(x) + 0.5,
                                    image.at.y - static_cast<double>(y) - 0.5))
     return kWhite;
   switch (image.kind) {
@@ -54,18 +54,18 @@ rtldec::Rgb Expected(const Expectation& e, const zvhost::PlacedImage& placed, st
       return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     case zvhost::ImageKind::Index8:
       if (image.shared && image.transparent && row[x] == 0) return kWhite;
-      return row[x] < image.palette.size() ? Colour(image.palette[row[x]]) : rtldec::Rgb{};
+      return row[x] < image.palette.size() ? colour(image.palette[row[x]]) : rtldec::Rgb{};
     case zvhost::ImageKind::Bitonal: {
       // A set bit is white, as in the PNG.
       const bool white = (row[x / 8] >> (7 - x % 8)) & 1;
       if (white) return kWhite;
-      return image.shared ? Colour(e.colour) : rtldec::Rgb{0, 0, 0};
+      return image.shared ? colour(e.colour) : rtldec::Rgb{0, 0, 0};
     }
   }
   return {};
 }
 
-int Distance(const rtldec::Rgb& a, const rtldec::Rgb& b) {
+int colourDistance(const rtldec::Rgb& a, const rtldec::Rgb& b) {
   int d = 0;
   for (int i = 0; i < 3; ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
   return d;
@@ -75,7 +75,7 @@ int Distance(const rtldec::Rgb& a, const rtldec::Rgb& b) {
 // itself; in a block of RGB rows the nearest colour of this host's pen-pair
 // cube (rows expanded from pen-pair indices); in an indexed block a colour
 // of its palette as near as any colour the job gave the palette.
-bool Acceptable(const rtldec::Block& b, const rtldec::Rgb& got, const rtldec::Rgb& want) {
+bool acceptable(const rtldec::Block& b, const rtldec::Rgb& got, const rtldec::Rgb& want) {
   if (got == want) return true;
   if (b.direct) {
     const HT_RGB32 c = htctl::PenPairCubeColour(
@@ -84,16 +84,16 @@ bool Acceptable(const rtldec::Block& b, const rtldec::Rgb& got, const rtldec::Rg
   }
   int best = -1;
   for (std::size_t i = 0; i < b.palette.size(); ++i)
-    if (b.assigned[i] && (best < 0 || Distance(b.palette[i], want) < best))
-      best = Distance(b.palette[i], want);
-  return best >= 0 && Distance(got, want) == best;
+    if (b.assigned[i] && (best < 0 || colourDistance(b.palette[i], want) < best))
+      best = colourDistance(b.palette[i], want);
+  return best >= 0 && colourDistance(got, want) == best;
 }
 
 // Lines naming the first few pixels of `b` that differ from its image;
 // false when any does. A block the printer scales carries every P-th pixel
 // of every P-th row; P is what its size says.
-bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e, bool nearest) {
-  const zvhost::PlacedImage placed = zvhost::PlaceImage(*e.image);
+bool sameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e, bool nearest) {
+  const zvhost::PlacedImage placed = zvhost::placeImage(*e.image);
   int p = 0;
   for (int k = 1; k <= 16 && p == 0; ++k)
     if (b.width == (placed.width + k - 1) / k &&
@@ -113,8 +113,8 @@ bool SameAsImage(std::size_t n, const rtldec::Block& b, const Expectation& e, bo
       // its right edge.
       const std::size_t py = static_cast<std::size_t>(placed.height) - 1 - y * step;
       const std::size_t px = static_cast<std::size_t>(placed.width) - 1 - x * step;
-      const rtldec::Rgb want = Expected(e, placed, py, px), got = b.pixel(y, x);
-      if (nearest ? Acceptable(b, got, want) : got == want) continue;
+      const rtldec::Rgb want = expected(e, placed, py, px), got = b.pixel(y, x);
+      if (nearest ? acceptable(b, got, want) : got == want) continue;
       if (++wrong <= 3)
         std::printf("FAILED: block %zu row %zu pixel %zu is %d,%d,%d, its image's %d,%d,%d\n", n, y,
                     x, got[0], got[1], got[2], want[0], want[1], want[2]);
@@ -132,11 +132,11 @@ int main(int argc, char** argv) {
   if (argc >= 5 && (std::string(argv[3]) == "--expect" || std::string(argv[3]) == "--expect-nearest")) {
     nearest = std::string(argv[3]) == "--expect-nearest";
     zvhost::DrawingError error;
-    if (!zvhost::ReadDrawing(argv[4], drawing, error)) {
-      std::printf("FAILED: %s\n", zvhost::FormatDrawingError(argv[4], error).c_str());
+    if (!zvhost::readDrawing(argv[4], drawing, error)) {
+      std::printf("FAILED: %s\n", zvhost::formatDrawingError(argv[4], error).c_str());
       return 1;
     }
-    images = zvtest::ImagesOf(drawing);
+    images = zvtest::imagesOf(drawing);
     for (int i = 5; i <= argc; ++i) argv[i - 2] = argv[i];
     argc -= 2;
   }
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
       std::printf("FAILED: block %zu does not say what its rows carry\n", n);
       ok = false;
     }
-    if (!images.empty() && (n > images.size() || !SameAsImage(n, b, images[n - 1], nearest))) {
+    if (!images.empty() && (n > images.size() || !sameAsImage(n, b, images[n - 1], nearest))) {
       if (n > images.size()) std::printf("FAILED: block %zu has no image in the drawing\n", n);
       ok = false;
     }

@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint16_t kDataOp = 26;
 
 // The description with each 8-byte value that reads as a date-time masked.
-std::string Masked(const jobattr_test::Packet& p) {
+std::string masked(const jobattr_test::Packet& p) {
   std::string line = jobattr_test::describe(p);
   auto maskValue = [&](const jobattr_test::Bytes& value) {
     if (value.size() != 8 || !jobattr_test::readDate(value)) return;
@@ -51,6 +51,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const auto& p : *packets)
-    if (p.op != kDataOp) std::printf("%s\n", Masked(p).c_str());
+    if (p.op != kDataOp) std::printf("%s\n", masked(p).c_str());
   return 0;
 }

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
+std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -36,7 +36,7 @@ class PendingFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_folder); }
   // Only the given names are in the folder.
-  void ExpectOnly(std::initializer_list<const char*> names) {
+  void expectOnly(std::initializer_list<const char*> names) {
     std::size_t count = 0;
     for (const auto& e : fs::directory_iterator(m_folder)) {
       ++count;
@@ -52,9 +52,9 @@ class PendingFileTest : public ::testing::Test {
 TEST_F(PendingFileTest, ReplacesTheOldFileWhole) {
   const fs::path target = m_folder / "my.cfg";
   std::ofstream(target) << "old";
-  EXPECT_EQ(zvhost::WriteFileWhole(target.string(), "new content\n"), "");
-  EXPECT_EQ(ReadAll(target), "new content\n");
-  ExpectOnly({"my.cfg"});
+  EXPECT_EQ(zvhost::writeFileWhole(target.string(), "new content\n"), "");
+  EXPECT_EQ(readAll(target), "new content\n");
+  expectOnly({"my.cfg"});
 }
 
 TEST_F(PendingFileTest, AFailingRenameLeavesTheOldOneAndNoPiece) {
@@ -62,10 +62,10 @@ TEST_F(PendingFileTest, AFailingRenameLeavesTheOldOneAndNoPiece) {
   const fs::path target = m_folder / "my.cfg";
   fs::create_directories(target);
   std::ofstream(target / "inside") << "old";
-  const std::string why = zvhost::WriteFileWhole(target.string(), "new");
+  const std::string why = zvhost::writeFileWhole(target.string(), "new");
   EXPECT_NE(why.find("cannot put the new file in place"), std::string::npos) << why;
-  EXPECT_EQ(ReadAll(target / "inside"), "old");
-  ExpectOnly({"my.cfg"});
+  EXPECT_EQ(readAll(target / "inside"), "old");
+  expectOnly({"my.cfg"});
 }
 
 TEST_F(PendingFileTest, AFailingWriteLeavesTheOldOneAndNoPiece) {
@@ -78,17 +78,17 @@ TEST_F(PendingFileTest, AFailingWriteLeavesTheOldOneAndNoPiece) {
   rlimit small = saved;
   small.rlim_cur = 16;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string why = zvhost::WriteFileWhole(target.string(), std::string(1 << 16, 'x'));
+  const std::string why = zvhost::writeFileWhole(target.string(), std::string(1 << 16, 'x'));
   (void)::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
-  EXPECT_EQ(ReadAll(target), "old");
-  ExpectOnly({"my.cfg"});
+  EXPECT_EQ(readAll(target), "old");
+  expectOnly({"my.cfg"});
 }
 
 TEST_F(PendingFileTest, AMissingFolderIsNamed) {
   const fs::path target = m_folder / "gone" / "my.cfg";
-  const std::string why = zvhost::WriteFileWhole(target.string(), "new");
+  const std::string why = zvhost::writeFileWhole(target.string(), "new");
   EXPECT_NE(why.find("cannot create a file beside"), std::string::npos) << why;
   EXPECT_FALSE(fs::exists(target));
 }
@@ -97,7 +97,7 @@ TEST_F(PendingFileTest, APendingFileIsNamedAfterItsProcess) {
   zvhost::PendingFile file((m_folder / "job.prn").string());
   const std::string name = fs::path(file.path()).filename().string();
   EXPECT_EQ(name.rfind(".job.prn.zvhost-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
-  EXPECT_EQ(zvhost::PendingFileOwner(name), ::getpid());
+  EXPECT_EQ(zvhost::pendingFileOwner(name), ::getpid());
 }
 
 TEST_F(PendingFileTest, FilesOfKilledPlotsGoAndNothingElse) {
@@ -132,7 +132,7 @@ TEST_F(PendingFileTest, FilesOfKilledPlotsGoAndNothingElse) {
     if (c.kind == Case::Link) fs::create_symlink(m_folder / "kept", p);
     if (c.kind == Case::Folder) fs::create_directory(p);
   }
-  zvhost::RemoveDeadPendingFiles((m_folder / "job.prn").string());
+  zvhost::removeDeadPendingFiles((m_folder / "job.prn").string());
   for (const Case& c : cases) {
     EXPECT_EQ(fs::exists(fs::symlink_status(m_folder / c.name)), !c.goes) << c.name;
   }

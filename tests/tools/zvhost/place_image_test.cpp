@@ -66,12 +66,12 @@ TEST(PlaceImage, MatchesThePlainNearestPixelScale) {
         image.size = {p.w, p.h};
         SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << s.w << " x "
                                         << s.h << " placed " << p.w << " x " << p.h);
-        const zvhost::PlacedImage out = zvhost::PlaceImage(image);
+        const zvhost::PlacedImage out = zvhost::placeImage(image);
         ASSERT_EQ(out.row_bytes, (p.w * bits + 31) / 32 * 4);
         const Bytes expected = placePlain(image, p.w, p.h, out.row_bytes);
         ASSERT_EQ(Bytes(out.pixels, out.pixels + expected.size()), expected);
         // Into the rows of an earlier, larger picture: all written over.
-        const zvhost::PlacedImage again = zvhost::PlaceImage(image, Bytes(expected.size() + 64, 0xAB));
+        const zvhost::PlacedImage again = zvhost::placeImage(image, Bytes(expected.size() + 64, 0xAB));
         ASSERT_EQ(Bytes(again.pixels, again.pixels + expected.size()), expected);
         // At its own size the placed picture is the image's own rows.
         if (p.w == s.w && p.h == s.h) {

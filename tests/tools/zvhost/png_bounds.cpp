@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
     zvhost::Image image;
     std::string why;
-    const bool read = zvhost::ReadPngImage(path, zvhost::ImageKind::Rgb32, budget, image, why);
+    const bool read = zvhost::readPngImage(path, zvhost::ImageKind::Rgb32, budget, image, why);
     std::printf("%s (%zu bytes): %s\n", c.name, c.bytes.size(), read ? "read" : why.c_str());
     if (read != c.readable || (!read && why.empty()) ||
         (read && (image.width != 1 || image.height != 1))) {
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     budget = zvhost::kMaxDrawingImagePixels;
     std::string checkWhy;
     zvhost::Image header;
-    const bool checked = zvhost::CheckPngImage(path, zvhost::ImageKind::Rgb32, budget, header, checkWhy);
+    const bool checked = zvhost::checkPngImage(path, zvhost::ImageKind::Rgb32, budget, header, checkWhy);
     if (checked != read || checkWhy != (read ? std::string() : why)) {
       std::printf("  FAILED: checked without the pixels: %s\n", checked ? "read" : checkWhy.c_str());
       ++failures;

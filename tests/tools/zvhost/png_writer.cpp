@@ -7,7 +7,7 @@
 
 namespace zvtest {
 
-bool WritePng(const std::string& path, const PngSpec& spec) {
+bool writePng(const std::string& path, const PngSpec& spec) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -22,7 +22,7 @@ struct PngSpec {
 // A width x height grey PNG of 1 bit as the drawings take two-colour
 // pictures: a set bit white (paper), `ink` (x, y) a clear one.
 template <class Ink>
-PngSpec BitonalPng(int width, int height, Ink ink) {
+PngSpec bitonalPng(int width, int height, Ink ink) {
   PngSpec s;
   s.width = width;
   s.height = height;
@@ -38,6 +38,6 @@ PngSpec BitonalPng(int width, int height, Ink ink) {
 }
 
 // False when the file cannot be written.
-[[nodiscard]] bool WritePng(const std::string& path, const PngSpec& spec);
+[[nodiscard]] bool writePng(const std::string& path, const PngSpec& spec);
 
 }  // namespace zvtest

@@ -34,7 +34,7 @@ class ProgressOutput : public ::testing::Test {
     std::remove(spool_path_.c_str());
   }
   // Waits (at most ten seconds) until something was written.
-  void WaitForOutput() {
+  void waitForOutput() {
     for (int i = 0; i < 1000; ++i) {
       struct stat st {};
       if (stat(out_path_.c_str(), &st) == 0 && st.st_size > 0) return;
@@ -42,7 +42,7 @@ class ProgressOutput : public ::testing::Test {
     }
     FAIL() << "no progress was shown";
   }
-  std::string Output() {
+  std::string output() {
     std::fclose(out_);
     std::ifstream in(out_path_, std::ios::binary);
     std::ostringstream s;
@@ -54,23 +54,23 @@ class ProgressOutput : public ::testing::Test {
 };
 
 TEST(ProgressLine, NamesEachFigure) {
-  EXPECT_EQ(zvhost::ProgressLine(12, 3456, 7890123),
+  EXPECT_EQ(zvhost::progressLine(12, 3456, 7890123),
             "progress: 12 primitives drawn, 3456 image rows sent, 7890123 bytes spooled");
 }
 
 TEST_F(ProgressOutput, APlotThatEndsBeforeTheDelayShowsNothing) {
   { const PlotProgress progress(spool_path_, out_, true, {3600s, 1s}); }
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(output(), "");
 }
 
 TEST_F(ProgressOutput, ATerminalLineIsRewrittenAndEndsWithTheLastFigures) {
   {
     const PlotProgress progress(spool_path_, out_, true, {0ms, 20ms});
-    WaitForOutput();
-    zvhost::CurrentPlotCounts().primitives = 3;
-    zvhost::CurrentPlotCounts().image_rows = 7;
+    waitForOutput();
+    zvhost::currentPlotCounts().primitives = 3;
+    zvhost::currentPlotCounts().image_rows = 7;
   }
-  const std::string out = Output();
+  const std::string out = output();
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front(), '\r');
   EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line only";
@@ -81,11 +81,11 @@ TEST_F(ProgressOutput, ATerminalLineIsRewrittenAndEndsWithTheLastFigures) {
 TEST_F(ProgressOutput, OtherwisePlainLinesEndingWithTheLastFigures) {
   {
     const PlotProgress progress(spool_path_, out_, false, {0ms, 20ms});
-    WaitForOutput();
-    zvhost::CurrentPlotCounts().primitives = 4;
-    zvhost::CurrentPlotCounts().image_rows = 9;
+    waitForOutput();
+    zvhost::currentPlotCounts().primitives = 4;
+    zvhost::currentPlotCounts().image_rows = 9;
   }
-  const std::string out = Output();
+  const std::string out = output();
   EXPECT_EQ(out.find('\r'), std::string::npos);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   ASSERT_GE(out.size(), 2u);

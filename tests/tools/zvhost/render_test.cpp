@@ -45,14 +45,14 @@ constexpr Rgb kGreen{0, 153, 0};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kInk{153, 0, 153};  // the line colour of the two-colour pictures
 
-const char* Env(const char* name) {
+const char* env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
 }
 
-std::string OutDir() { return Env("ZV_OUT_DIR"); }
+std::string outDir() { return env("ZV_OUT_DIR"); }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 // A rendered page, RGB.
 struct Page {
@@ -71,7 +71,7 @@ struct Page {
   }
 };
 
-bool ReadPng(const std::string& path, Page& page) {
+bool readPng(const std::string& path, Page& page) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
@@ -84,13 +84,13 @@ bool ReadPng(const std::string& path, Page& page) {
   return ok;
 }
 
-bool Near(const Rgb& a, const Rgb& b) {
+bool near(const Rgb& a, const Rgb& b) {
   for (int i = 0; i < 3; ++i)
     if (std::abs(a[i] - b[i]) > 12) return false;
   return true;
 }
 
-std::string Show(const Rgb& c) {
+std::string show(const Rgb& c) {
   return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
@@ -100,7 +100,7 @@ constexpr int kW = 240, kH = 160, kMark = 40;
 
 // The mark at pixel (x, y): 1 red top left, 2 green top right, 3 blue
 // bottom left, 0 elsewhere (the base colour).
-int MarkAt(int x, int y) {
+int markAt(int x, int y) {
   if (y < kMark && x < kMark) return 1;
   if (y < kMark && x >= kW - kMark) return 2;
   if (y >= kH - kMark && x < kMark) return 3;
@@ -111,7 +111,7 @@ constexpr Rgb kMarkColours[4] = {kBase, kRed, kGreen, kBlue};
 // A kW x kH picture of 8-bit samples, `samples` appending those of pixel
 // (x, y) to its row.
 template <class Samples>
-zvtest::PngSpec Picture8(int colourType, Samples samples) {
+zvtest::PngSpec picture8(int colourType, Samples samples) {
   zvtest::PngSpec s;
   s.width = kW;
   s.height = kH;
@@ -122,45 +122,45 @@ zvtest::PngSpec Picture8(int colourType, Samples samples) {
   return s;
 }
 
-void AppendRgb(std::vector<std::uint8_t>& row, const Rgb& c) {
+void appendRgb(std::vector<std::uint8_t>& row, const Rgb& c) {
   for (int v : c) row.push_back(static_cast<std::uint8_t>(v));
 }
 
 // The marks in colour; with `alpha`, columns 100 to 139 are transparent.
-zvtest::PngSpec Marked(bool alpha) {
-  return Picture8(alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+zvtest::PngSpec marked(bool alpha) {
+  return picture8(alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                   [&](int x, int y, std::vector<std::uint8_t>& row) {
-                    AppendRgb(row, kMarkColours[MarkAt(x, y)]);
+                    appendRgb(row, kMarkColours[markAt(x, y)]);
                     if (alpha) row.push_back(x >= 100 && x < 140 ? 0 : 255);
                   });
 }
 
 // The same marks as palette indices.
-zvtest::PngSpec MarkedIndex() {
-  zvtest::PngSpec s = Picture8(PNG_COLOR_TYPE_PALETTE, [](int x, int y, std::vector<std::uint8_t>& row) {
-    row.push_back(static_cast<std::uint8_t>(MarkAt(x, y)));
+zvtest::PngSpec markedIndex() {
+  zvtest::PngSpec s = picture8(PNG_COLOR_TYPE_PALETTE, [](int x, int y, std::vector<std::uint8_t>& row) {
+    row.push_back(static_cast<std::uint8_t>(markAt(x, y)));
   });
-  for (const Rgb& c : kMarkColours) AppendRgb(s.palette, c);
+  for (const Rgb& c : kMarkColours) appendRgb(s.palette, c);
   return s;
 }
 
 // Two colours: ink in three corners (top-left, top-right, bottom-left),
 // paper elsewhere, so that any turn or mirror moves the paper corner. As a
 // 1-bit grey PNG (a set bit white) or a palette of two (0 paper, 1 ink).
-bool TwoInk(int x, int y) {
+bool twoInk(int x, int y) {
   return (y < kMark && x < kMark) || (y < kMark && x >= kW - kMark) ||
          (y >= kH - kMark && x < kMark);
 }
-zvtest::PngSpec TwoColour(bool palette) {
+zvtest::PngSpec twoColour(bool palette) {
   if (palette) {
-    zvtest::PngSpec s = Picture8(PNG_COLOR_TYPE_PALETTE, [](int x, int y, std::vector<std::uint8_t>& row) {
-      row.push_back(TwoInk(x, y) ? 1 : 0);
+    zvtest::PngSpec s = picture8(PNG_COLOR_TYPE_PALETTE, [](int x, int y, std::vector<std::uint8_t>& row) {
+      row.push_back(twoInk(x, y) ? 1 : 0);
     });
-    AppendRgb(s.palette, kWhite);
-    AppendRgb(s.palette, kInk);
+    appendRgb(s.palette, kWhite);
+    appendRgb(s.palette, kInk);
     return s;
   }
-  return zvtest::BitonalPng(kW, kH, TwoInk);
+  return zvtest::bitonalPng(kW, kH, twoInk);
 }
 
 // ---- the drawing -------------------------------------------------------------------
@@ -180,7 +180,7 @@ struct Picture {
 
 constexpr int kCellW = 960, kCellH = 640;
 
-std::vector<Picture> Pictures() {
+std::vector<Picture> samplePictures() {
   // Cells of 960 x 640 dots in four columns and four rows.
   auto cell = [](int n, Picture p) {
     p.x = 200 + (n % 4) * 1120;
@@ -246,7 +246,7 @@ std::vector<Picture> Pictures() {
   return out;
 }
 
-std::string Outline(const Picture& p) {
+std::string outline(const Picture& p) {
   const int x0 = p.x, x1 = p.x + p.w - 1, y1 = p.y, y0 = p.y - p.h + 1;
   std::ostringstream s;
   s << "polyline dci " << x0 << "," << y0 << " " << x1 << "," << y0 << " " << x1 << "," << y1
@@ -255,7 +255,7 @@ std::string Outline(const Picture& p) {
 }
 
 // Runs a shell command line; its exit status.
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+int shell(const std::string& command) { return std::system(command.c_str()); }
 
 // ---- the placement pages --------------------------------------------------------
 
@@ -284,8 +284,8 @@ class RenderFixture : public testing::Test {
   // Plots `drawing` (written into the scratch folder) with the plug-in's
   // property file edited as the case says, and reads the rendered page.
   void plotAndRender(const std::string& drawing, const PageCase& c, Page& page) {
-    const std::string plugin = OutDir() + "/zvplot_ja10.zfp";
-    std::ifstream in(OutDir() + "/zvplot_ja10.DRC");
+    const std::string plugin = outDir() + "/zvplot_ja10.zfp";
+    std::ifstream in(outDir() + "/zvplot_ja10.DRC");
     std::stringstream text;
     text << in.rdbuf();
     std::string drc = text.str();
@@ -311,15 +311,15 @@ class RenderFixture : public testing::Test {
     std::ofstream(scratch / "page.zvd") << drawing;
     const std::string log = (scratch / "plot.log").string();
     const int plotted =
-        Shell("cd " + Quote(scratch.string()) + " && " + Quote(ZV_ZVHOST) + " plot --plugin " +
-            Quote(plugin) + " --drc page.DRC --driver-dir " + Quote(OutDir() + "/driver") +
-            " --temp-dir tmp --out page.prn page.zvd >" + Quote(log) + " 2>&1");
+        shell("cd " + quote(scratch.string()) + " && " + quote(ZV_ZVHOST) + " plot --plugin " +
+            quote(plugin) + " --drc page.DRC --driver-dir " + quote(outDir() + "/driver") +
+            " --temp-dir tmp --out page.prn page.zvd >" + quote(log) + " 2>&1");
     ASSERT_EQ(plotted, 0) << "see " << log;
     const std::string png = (scratch / "page.png").string();
-    ASSERT_EQ(Shell(Quote(renderJob) + " " + Quote((scratch / "page.prn").string()) + " " +
-                  Quote(png) + " " + std::to_string(kDpi)),
+    ASSERT_EQ(shell(quote(renderJob) + " " + quote((scratch / "page.prn").string()) + " " +
+                  quote(png) + " " + std::to_string(kDpi)),
               0);
-    ASSERT_TRUE(ReadPng(png, page)) << png;
+    ASSERT_TRUE(readPng(png, page)) << png;
   }
 
   std::string renderJob;
@@ -335,12 +335,12 @@ using SampleRender = RenderFixture;
 // holds nothing but paper.
 TEST_P(PagePlacement, PicturesPrintUprightInsideTheirPlace) {
   const PageCase& c = GetParam();
-  ASSERT_TRUE(zvtest::WritePng((scratch / "marked.png").string(), Marked(false)));
-  ASSERT_TRUE(zvtest::WritePng((scratch / "marked-alpha.png").string(), Marked(true)));
-  ASSERT_TRUE(zvtest::WritePng((scratch / "marked-index.png").string(), MarkedIndex()));
-  ASSERT_TRUE(zvtest::WritePng((scratch / "two.png").string(), TwoColour(false)));
-  ASSERT_TRUE(zvtest::WritePng((scratch / "two-index.png").string(), TwoColour(true)));
-  const std::vector<Picture> pictures = Pictures();
+  ASSERT_TRUE(zvtest::writePng((scratch / "marked.png").string(), marked(false)));
+  ASSERT_TRUE(zvtest::writePng((scratch / "marked-alpha.png").string(), marked(true)));
+  ASSERT_TRUE(zvtest::writePng((scratch / "marked-index.png").string(), markedIndex()));
+  ASSERT_TRUE(zvtest::writePng((scratch / "two.png").string(), twoColour(false)));
+  ASSERT_TRUE(zvtest::writePng((scratch / "two-index.png").string(), twoColour(true)));
+  const std::vector<Picture> pictures = samplePictures();
   std::string drawing = std::string("ZVDRAW 1\n") + c.media + "\nresolution \"600 x 600 dpi, colour\" images " +
                         c.images +
                         "\nport \"USB port\"\nset ClipID 0x100\nset SelectedColor 0\n"
@@ -349,7 +349,7 @@ TEST_P(PagePlacement, PicturesPrintUprightInsideTheirPlace) {
                         "rendition line 0,0,0 fill 0,0,0 width 2\n"
                         "polygon dci 60,60 180,60 180,180 60,180\n";
   for (const Picture& p : pictures) {
-    drawing += "rendition line 0,0,0\n" + Outline(p);
+    drawing += "rendition line 0,0,0\n" + outline(p);
     drawing += "rendition line " + std::to_string(kInk[0]) + "," + std::to_string(kInk[1]) + "," +
                std::to_string(kInk[2]) + "\n";
     if (!p.clip.empty()) drawing += p.clip + "\n";
@@ -376,11 +376,11 @@ TEST_P(PagePlacement, PicturesPrintUprightInsideTheirPlace) {
                  {"bottom right", p.x + p.w - mx, p.y - p.h + my, p.br}};
     for (const auto& l : looks) {
       const Rgb got = page.dot(l.x, l.y);
-      EXPECT_TRUE(Near(got, l.want)) << l.where << ": " << Show(got) << ", not " << Show(l.want);
+      EXPECT_TRUE(near(got, l.want)) << l.where << ": " << show(got) << ", not " << show(l.want);
     }
     if (p.band) {
       const Rgb got = page.dot(p.x + p.w * 120.0 / kW, p.y - p.h / 2.0);
-      EXPECT_TRUE(Near(got, kWhite)) << "the transparent band: " << Show(got);
+      EXPECT_TRUE(near(got, kWhite)) << "the transparent band: " << show(got);
     }
     // The ring from 3 to 10 rendered pixels outside the outline.
     const int u0 = (p.y - p.h + 1) * kDpi / kDots, u1 = p.y * kDpi / kDots;
@@ -393,7 +393,7 @@ TEST_P(PagePlacement, PicturesPrintUprightInsideTheirPlace) {
         if (!ring || !page.inside(u, v) || page.at(u, v) == kWhite) continue;
         if (stray++ == 0) first = page.at(u, v);
       }
-    EXPECT_EQ(stray, 0) << "pixels around the outline, the first " << Show(first);
+    EXPECT_EQ(stray, 0) << "pixels around the outline, the first " << show(first);
   }
 }
 
@@ -418,27 +418,27 @@ INSTANTIATE_TEST_SUITE_P(
 // place, no other corner looks like it, a corner outside the clip is paper,
 // and a ring just outside each place holds only paper.
 TEST_F(SampleRender, EveryPictureInsideItsOutline) {
-  const std::string sample = OutDir() + "/samples/sample.zvd";
+  const std::string sample = outDir() + "/samples/sample.zvd";
   zvhost::Drawing drawing;
   zvhost::DrawingError error;
-  ASSERT_TRUE(zvhost::ReadDrawing(sample, drawing, error)) << error.what;
+  ASSERT_TRUE(zvhost::readDrawing(sample, drawing, error)) << error.what;
   const std::string log = (scratch / "plot.log").string();
-  ASSERT_EQ(Shell("cd " + Quote(scratch.string()) + " && " + Quote(ZV_ZVHOST) + " plot --plugin " +
-                  Quote(OutDir() + "/zvplot_ja10.zfp") + " --driver-dir " +
-                  Quote(OutDir() + "/driver") +
+  ASSERT_EQ(shell("cd " + quote(scratch.string()) + " && " + quote(ZV_ZVHOST) + " plot --plugin " +
+                  quote(outDir() + "/zvplot_ja10.zfp") + " --driver-dir " +
+                  quote(outDir() + "/driver") +
                   " --temp-dir tmp --set SelectedColor=0 --set ColorMatch=3 --out page.prn " +
-                  Quote(sample) + " >" + Quote(log) + " 2>&1"),
+                  quote(sample) + " >" + quote(log) + " 2>&1"),
             0)
       << "see " << log;
   Page page;
   page.dpi = 300;
   const std::string png = (scratch / "page.png").string();
-  ASSERT_EQ(Shell(Quote(renderJob) + " " + Quote((scratch / "page.prn").string()) + " " +
-                  Quote(png) + " 300"),
+  ASSERT_EQ(shell(quote(renderJob) + " " + quote((scratch / "page.prn").string()) + " " +
+                  quote(png) + " 300"),
             0);
-  ASSERT_TRUE(ReadPng(png, page)) << png;
+  ASSERT_TRUE(readPng(png, page)) << png;
 
-  const std::vector<zvtest::DrawnImage> images = zvtest::ImagesOf(drawing);
+  const std::vector<zvtest::DrawnImage> images = zvtest::imagesOf(drawing);
   for (const zvtest::DrawnImage& drawn : images) {
     const zvhost::Image* image = drawn.image;
     SCOPED_TRACE("sample line " + std::to_string(drawn.line));
@@ -457,12 +457,12 @@ TEST_F(SampleRender, EveryPictureInsideItsOutline) {
     for (std::size_t k = 0; k < 4; ++k) {
       const auto& c = corners[k];
       const Rgb got = page.dot(c.x, c.y);
-      if (image->shared && !zvtest::InsideClip(drawn.clip, c.x, c.y))
-        EXPECT_TRUE(Near(got, kWhite)) << c.where << " outside the clip: " << Show(got);
+      if (image->shared && !zvtest::insideClip(drawn.clip, c.x, c.y))
+        EXPECT_TRUE(near(got, kWhite)) << c.where << " outside the clip: " << show(got);
       else if (k == 0)
-        EXPECT_TRUE(Near(got, markColour)) << "the mark: " << Show(got);
+        EXPECT_TRUE(near(got, markColour)) << "the mark: " << show(got);
       else
-        EXPECT_FALSE(Near(got, markColour)) << c.where << " looks like the mark";
+        EXPECT_FALSE(near(got, markColour)) << c.where << " looks like the mark";
     }
     const int u0 = (image->at.y - h + 1) * page.dpi / kDots, u1 = image->at.y * page.dpi / kDots;
     const int v0 = image->at.x * page.dpi / kDots, v1 = (image->at.x + w - 1) * page.dpi / kDots;

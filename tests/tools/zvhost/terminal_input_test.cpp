@@ -37,7 +37,7 @@ TEST(TerminalMouse, LeftPressesAndTheirCells) {
   };
   for (const Case& c : cases) {
     zvhost::MousePress press;
-    EXPECT_EQ(zvhost::ParseMousePress(c.bytes, press), c.press) << c.bytes.substr(1);
+    EXPECT_EQ(zvhost::parseMousePress(c.bytes, press), c.press) << c.bytes.substr(1);
     EXPECT_EQ(press.column, c.column) << c.bytes.substr(1);
     EXPECT_EQ(press.row, c.row) << c.bytes.substr(1);
   }
@@ -65,7 +65,7 @@ TEST(TerminalScreen, LevelsBelowTheTopAreDimmedAndEachCentredOverTheOneBelow) {
   };
   for (const Case& c : cases) {
     zvhost::ScreenLayout layout{9, 9, 9, 9};
-    EXPECT_EQ(zvhost::DrawLevels(c.screens, {}, c.topLook, layout), c.drawn) << c.screens;
+    EXPECT_EQ(zvhost::drawLevels(c.screens, {}, c.topLook, layout), c.drawn) << c.screens;
     EXPECT_EQ(layout.topRow, c.layout.topRow) << c.screens;
     EXPECT_EQ(layout.topColumn, c.layout.topColumn) << c.screens;
     EXPECT_EQ(layout.rows, c.layout.rows) << c.screens;
@@ -93,7 +93,7 @@ TEST(TerminalScreen, MnemonicCellsOfTheTopScreenAreUnderlined) {
   };
   for (const Case& c : cases) {
     zvhost::ScreenLayout layout;
-    EXPECT_EQ(zvhost::DrawLevels(c.screens, c.cells, {}, layout), c.drawn) << c.screens;
+    EXPECT_EQ(zvhost::drawLevels(c.screens, c.cells, {}, layout), c.drawn) << c.screens;
   }
 }
 
