@@ -21,7 +21,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure | tee "$logdir/asan.log"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF
+      -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF -DZV_WERROR=ON
 cmake --build build-fuzz -j"$jobs"
 build-fuzz/out/make_fuzz_seeds "$logdir/seeds"
 for f in build-fuzz/out/fuzz_*; do

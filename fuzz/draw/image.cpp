@@ -116,12 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       HT_Shared_Image shared;
       // Sizes past the far edge stay; those between a page and it shrink,
       // so that an input does not only measure the allocator.
-      auto size = [&] {
+      auto sharedSize = [&] {
         const std::int32_t v = in.small();
         return v > (1 << 20) && v < (1 << 30) ? v % (1 << 20) : v;
       };
-      shared.width = size();
-      shared.height = size();
+      shared.width = sharedSize();
+      shared.height = sharedSize();
       shared.format = in.get<std::uint8_t>() & 1 ? 8 : 3;
       shared.source = &src;
       if (in.get<std::uint8_t>() & 1) {
