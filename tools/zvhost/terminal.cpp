@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,10 @@ bool g_raw = false;
 volatile std::sig_atomic_t g_resized = 0;
 
 // Mouse reporting goes off with everything else, however configure ends.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h";
-constexpr char kLeave[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Lines do not wrap while the sheet is shown: a window wider than the
+// terminal is cut at its right edge instead of pushing its rows down.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[?7l";
+constexpr char kLeave[] = "\x1b[?7h\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 void restore() {
   if (!g_raw) return;
@@ -284,12 +287,15 @@ namespace {
 // cells of `underlined` in that row wrapped in underline; columns count
 // cells, so a wide character moves the ones after it by two.
 void putUnderlined(std::string_view line, int row, std::span<const zvwin::ScreenCell> underlined,
-                   std::string& out) {
+                   int cells, std::string& out) {
   int column = 0;
   for (std::size_t i = 0; i < line.size();) {
     const std::size_t n =
         std::min(utf8Length(static_cast<unsigned char>(line[i])), line.size() - i);
     const std::string_view character = line.substr(i, n);
+    // A character that would reach past the last cell is left out, with
+    // the rest of the line.
+    if (column + lineCells(character) > cells) return;
     const zvwin::ScreenCell here{row, column};
     if (std::find(underlined.begin(), underlined.end(), here) != underlined.end()) {
       out += "\x1b[4m";
@@ -304,20 +310,22 @@ void putUnderlined(std::string_view line, int row, std::span<const zvwin::Screen
 }
 
 // The escape sequences that put each line of `screen` at `row`, `column`
-// (1-based) and on, the cells of `underlined` underlined.
-void placeLines(std::string_view screen, int row, int column,
+// (1-based) and on, the cells of `underlined` underlined, each line cut at
+// terminal column `width` (0: not cut).
+void placeLines(std::string_view screen, int row, int column, int width,
                 std::span<const zvwin::ScreenCell> underlined, std::string& out) {
+  const int cells = width > 0 ? std::max(0, width - column + 1) : INT_MAX;
   int screenRow = 0;
   for (const std::string_view line : splitLines(screen)) {
     out += "\x1b[" + std::to_string(row++) + ";" + std::to_string(column) + "H";
-    putUnderlined(line, screenRow++, underlined, out);
+    putUnderlined(line, screenRow++, underlined, cells, out);
   }
 }
 
 }  // namespace
 
 std::string drawLevels(std::string_view screens, std::span<const zvwin::ScreenCell> underlined,
-                       std::string_view topLook, ScreenLayout& layout) {
+                       std::string_view topLook, ScreenLayout& layout, int width) {
   layout = {};
   std::string out;
   int row = 1, column = 1, belowRows = 0, belowColumns = 0;
@@ -332,7 +340,8 @@ std::string drawLevels(std::string_view screens, std::span<const zvwin::ScreenCe
     if (lowest && !top) out += "\x1b[2m";
     if (top && !lowest) out += "\x1b[0m";
     if (top) out += topLook;
-    placeLines(screen, row, column, top ? underlined : std::span<const zvwin::ScreenCell>(), out);
+    placeLines(screen, row, column, width,
+               top ? underlined : std::span<const zvwin::ScreenCell>(), out);
     layout.rows = std::max(layout.rows, row - 1 + rows);
     layout.columns = std::max(layout.columns, column - 1 + columns);
     if (top) break;
@@ -348,11 +357,18 @@ std::string drawLevels(std::string_view screens, std::span<const zvwin::ScreenCe
 
 void TerminalUser::draw(const std::string& screens, std::span<const zvwin::ScreenCell> underlined,
                         const std::string& status, std::string_view topLook) {
+  int rows = 0, columns = 0;
+  terminalSize(rows, columns);
   ScreenLayout layout;
-  std::string out = "\x1b[H\x1b[2J" + drawLevels(screens, underlined, topLook, layout);
+  std::string out = "\x1b[H\x1b[2J" + drawLevels(screens, underlined, topLook, layout, columns);
   m_topRow = layout.topRow;
   m_topColumn = layout.topColumn;
-  if (!status.empty()) out += "\x1b[" + std::to_string(layout.rows + 2) + ";1H" + status;
+  if (!status.empty()) {
+    // Below the windows, or on the terminal's last line when they reach it.
+    const int line = rows > 0 ? std::min(layout.rows + 2, rows) : layout.rows + 2;
+    out += "\x1b[" + std::to_string(line) + ";1H\x1b[2K";
+    placeLines(status, line, 1, columns, {}, out);
+  }
   put(out);
 }
 
@@ -391,12 +407,21 @@ bool TerminalUser::Idle(HWND top) {
                 "); nothing was stored";
     return false;
   }
+  // A window opened later that the terminal cannot hold is shown cut; the
+  // status line says so, and how large a terminal shows it whole, until a
+  // key gives the line something else to say.
+  std::string cutNote;
+  if (rows > 0 && (rows < need.rows || columns < need.columns))
+    cutNote = "zvhost: this window needs " + std::to_string(need.columns) + " x " +
+              std::to_string(need.rows) + "; the terminal is " + std::to_string(columns) + " x " +
+              std::to_string(rows);
   // A label's "&" can move to another letter while the text stays the same.
-  if (screen != m_drawn || mnemonics != m_mnemonics || g_resized) {
+  if (screen != m_drawn || mnemonics != m_mnemonics || g_resized || cutNote != m_cutNote) {
     g_resized = 0;
     m_drawn = screen;
     m_mnemonics = std::move(mnemonics);
-    draw(m_drawn, m_mnemonics, m_status);
+    m_cutNote = std::move(cutNote);
+    draw(m_drawn, m_mnemonics, m_status.empty() ? m_cutNote : m_status);
   }
   // A short wait keeps the timers running in real time while no key comes.
   const std::string sequence = readSequence(50);

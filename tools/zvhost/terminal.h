@@ -45,10 +45,13 @@ struct ScreenLayout {
 // corner); all but the top one dimmed, the top one in `topLook` (SGR
 // sequences, empty for the normal look) with the character that starts at
 // each of `underlined` (cells of the top screen, as RenderTextScreen gives
-// its mnemonic letters) underlined.
+// its mnemonic letters) underlined. Lines are cut at terminal column
+// `width` (0: not cut), a wide character that would cross it left out; the
+// layout still counts the whole screens.
 [[nodiscard]] std::string drawLevels(std::string_view screens,
                                      std::span<const zvwin::ScreenCell> underlined,
-                                     std::string_view topLook, ScreenLayout& layout);
+                                     std::string_view topLook, ScreenLayout& layout,
+                                     int width = 0);
 
 // An input driver over the terminal for as long as it lives: the terminal in
 // raw mode on the alternate screen, the tick clock in real time. Ctrl+C puts
@@ -85,6 +88,7 @@ class TerminalUser : public zvwin::InputDriver {
   int m_topRow = 1;
   int m_topColumn = 1;
   std::string m_status;
+  std::string m_cutNote;  // the top window does not fit the terminal
   std::string m_failure;
   zvwin::InputDriver* m_previous = nullptr;
 };

@@ -73,6 +73,33 @@ TEST(TerminalScreen, LevelsBelowTheTopAreDimmedAndEachCentredOverTheOneBelow) {
   }
 }
 
+// A terminal narrower than the screens shows each line up to its last
+// column: a wide character that would cross it is left out, the screen
+// centred over a wider one is cut where the terminal ends, and the layout
+// still gives the room the whole screens need.
+TEST(TerminalScreen, LinesAreCutAtTheTerminalsLastColumn) {
+  struct Case {
+    std::string_view screens;
+    int width;
+    std::string_view drawn;
+    int columns;
+  };
+  const Case cases[] = {
+      {"abcdef\nab\n", 4, "\x1b[1;1Habcd\x1b[2;1Hab", 6},
+      {"ab用c\n", 3, "\x1b[1;1Hab", 5},
+      {"ab用c\n", 4, "\x1b[1;1Hab用", 5},
+      {"aaaaaaaaaa\n\fbbbbbb\n", 6, "\x1b[2m\x1b[1;1Haaaaaa\x1b[0m\x1b[1;3Hbbbb", 10},
+      {"ab\n", 1, "\x1b[1;1Ha", 2},
+      {"ab\n", 0, "\x1b[1;1Hab", 2},
+  };
+
+  for (const Case& c : cases) {
+    zvhost::ScreenLayout layout;
+    EXPECT_EQ(zvhost::drawLevels(c.screens, {}, {}, layout, c.width), c.drawn) << c.screens;
+    EXPECT_EQ(layout.columns, c.columns) << c.screens;
+  }
+}
+
 // The character that starts at each given cell of the top screen, and only
 // that one, is wrapped in ESC[4m ... ESC[24m: columns count cells, a wide
 // character two, so a cell on a wide character's second half starts none;

@@ -3,7 +3,8 @@
 # the screens the terminal shows against golden files, the printed answer and
 # changes, the stored configuration; a click on the close box closes a
 # dialog and the sheet as Esc does; Ctrl+C gives the terminal back and
-# stores nothing; a terminal too small for the sheet is one line, status 2.
+# stores nothing; a dialog wider than the terminal is cut and says so; a
+# terminal too small for the sheet is one line, status 2.
 #
 # usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY TAB_COLUMN
 #                         DETAIL_KEY DIALOG_CLOSE SHEET_CLOSE
@@ -151,6 +152,23 @@ await ""
 grep -qx 'exit=130' out.txt || fail "Ctrl+C did not end configure with status 130"
 cmp -s before.cfg my.cfg || fail "Ctrl+C changed the stored configuration"
 grep -qw -- -icanon stty.txt && fail "Ctrl+C left the terminal in raw mode"
+
+# A terminal that holds the sheet but not the paper detail: the detail is
+# cut at the terminal's last column (no line wraps onto the next, so its
+# bottom edge stays in its row 38) and the last line says how large a
+# terminal shows it whole. Esc twice leaves the stored file as it was.
+start 80 40
+await '+='
+keys "M-$detail"
+await 'this window needs'
+screen | grep -qx 'zvhost: this window needs 9[0-9] x 38; the terminal is 80 x 40' ||
+  fail "the cut dialog's note is not there: $(screen | tail -1)"
+tmux -L "$socket" capture-pane -p -t t | sed -n 38p | grep -q '^+--' ||
+  fail "the cut dialog's lines wrapped"
+keys Escape
+keys Escape
+await ""
+cmp -s before.cfg my.cfg || fail "Esc on a cut dialog changed the stored configuration"
 
 # A terminal too small for the sheet.
 start 40 20
