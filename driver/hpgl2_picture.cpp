@@ -180,8 +180,7 @@ bool setUpJobFiles(HPGL2_Driver& device) {
     device.m_output_failed = 1;
     return false;
   }
-  // Begin picture closed the spool of the job before, so the buffer is free.
-  zv::bufferSpoolStream(stream);
+  zv::unbufferSpoolStream(stream);
   zv::setSpoolStream(stream);
 
   if (zv::createColorContexts(device) == 0) {

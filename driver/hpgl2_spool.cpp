@@ -82,10 +82,8 @@ void setSpoolStream(std::FILE* stream) noexcept {
   gSpoolWritable = takesWrites(stream);
 }
 
-void bufferSpoolStream(std::FILE* stream) noexcept {
-  // One buffer for the process: at most one spool stream is open at a time.
-  static char buffer[kSpoolBufferBytes];
-  if (stream) (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+void unbufferSpoolStream(std::FILE* stream) noexcept {
+  if (stream) (void)std::setvbuf(stream, nullptr, _IONBF, 0);
 }
 
 int spool_write_bytes(std::FILE* stream, const void* bytes, int length) {

@@ -27,10 +27,10 @@ namespace zv {
 // flushes or reads.
 [[nodiscard]] std::FILE* spoolStream() noexcept;
 void setSpoolStream(std::FILE* stream) noexcept;
-// Gives a newly opened spool stream the process's large stream buffer, so
-// that the job's many small writes reach the file in few large ones.
-// Only for the one spool stream, opened after the one before was closed.
-void bufferSpoolStream(std::FILE* stream) noexcept;
+// Takes stdio's buffer from a newly opened spool stream, before its first
+// write: the spool buffer already gathers the job's small writes into
+// blocks, which stdio's would only copy once more on their way to the file.
+void unbufferSpoolStream(std::FILE* stream) noexcept;
 
 // One buffered write of `length` bytes as a single item: 1 when it was
 // written, 0 when not (also for a zero or negative length, which writes
