@@ -114,8 +114,7 @@ void PictureFeed::release(const Image& item) {
   slot.decoded.pixels.swap(m_lent.pixels);
   m_lent = Image{};
   if (--slot.uses > 0) return;
-  std::vector<std::uint8_t> gone;
-  gone.swap(slot.decoded.pixels);
+  slot.decoded = Image{};
   const std::lock_guard lock(m_mutex);
   slot.state = State::Gone;
 }
