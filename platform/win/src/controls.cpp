@@ -218,9 +218,24 @@ int treeRowsShown(const Window& tree) {
   return std::max(1, static_cast<int>((tree.rect.bottom - tree.rect.top) / kTreeItemHeight));
 }
 
+// The tree scrolls no further than its scroll range: the last row stays
+// full, so a tree whose items all fit never leaves its first item.
+namespace {
+std::size_t clampTreeTop(std::size_t wanted, std::size_t items, std::size_t rows) {
+  return std::min(wanted, items > rows ? items - rows : 0);
+}
+}  // namespace
+
 std::size_t treeTopIndex(const Window& tree, const std::vector<std::uintptr_t>& shown) {
   const auto at = std::find(shown.begin(), shown.end(), tree.firstVisible);
-  return at == shown.end() ? 0 : static_cast<std::size_t>(at - shown.begin());
+  const std::size_t wanted = at == shown.end() ? 0 : static_cast<std::size_t>(at - shown.begin());
+  return clampTreeTop(wanted, shown.size(), static_cast<std::size_t>(treeRowsShown(tree)));
+}
+
+void scrollTreeTo(Window& tree, const std::vector<std::uintptr_t>& shown, std::size_t index) {
+  if (shown.empty()) return;
+  tree.firstVisible =
+      shown[clampTreeTop(index, shown.size(), static_cast<std::size_t>(treeRowsShown(tree)))];
 }
 
 void ensureTreeItemVisible(Window& tree, std::uintptr_t item) {
@@ -231,11 +246,11 @@ void ensureTreeItemVisible(Window& tree, std::uintptr_t item) {
   const std::size_t top = treeTopIndex(tree, shown);
   const auto rows = static_cast<std::size_t>(treeRowsShown(tree));
   if (index < top) {
-    tree.firstVisible = item;
+    scrollTreeTo(tree, shown, index);
   } else if (index >= top + rows) {
-    tree.firstVisible = shown[index + 1 - rows];
-  } else if (tree.firstVisible == 0) {
-    tree.firstVisible = shown[top];
+    scrollTreeTo(tree, shown, index + 1 - rows);
+  } else {
+    scrollTreeTo(tree, shown, top);
   }
 }
 
@@ -569,10 +584,15 @@ LRESULT treeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (item != 0 && node(*w, item) == nullptr) return FALSE;
       switch (wp) {
         case TVGN_CARET: return selectTreeCaret(h, item, TVC_UNKNOWN);
-        case TVGN_FIRSTVISIBLE:
-          // Scrolling only: the selection stays where it is.
-          w->firstVisible = item;
+        case TVGN_FIRSTVISIBLE: {
+          // Scrolling only: the selection stays where it is. The item goes
+          // to the top as far as the scroll range lets it.
+          const std::vector<std::uintptr_t> shown = visibleTreeItems(*w);
+          const auto at = std::find(shown.begin(), shown.end(), item);
+          if (at == shown.end()) return FALSE;
+          scrollTreeTo(*w, shown, static_cast<std::size_t>(at - shown.begin()));
           return TRUE;
+        }
         case TVGN_DROPHILITE:
           if (TreeNode* old = node(*w, w->dropHighlight)) old->state &= ~TVIS_DROPHILITED;
           w->dropHighlight = item;

@@ -439,10 +439,8 @@ Box cellBox(HWND control, POINT origin, const ColumnMap& map) {
 
 void drawTree(Grid& g, HWND h, const Window& w, const Box& b) {
   const std::vector<std::uintptr_t> shown = visibleTreeItems(w);
-  auto start = std::find(shown.begin(), shown.end(), w.firstVisible);
-  if (start == shown.end()) start = shown.begin();
   int row = b.row;
-  for (auto it = start; it != shown.end() && row < b.row + b.rows; ++it, ++row) {
+  for (auto it = shown.begin() + static_cast<std::ptrdiff_t>(treeTopIndex(w, shown)); it != shown.end() && row < b.row + b.rows; ++it, ++row) {
     const TreeNode& n = w.nodes.at(*it);
     std::u16string line(static_cast<std::size_t>(2 * treeLevel(w, *it)), u' ');
     line += n.children.empty() ? u' ' : ((n.state & TVIS_EXPANDED) != 0 ? u'-' : u'+');

@@ -181,8 +181,13 @@ BOOL selectTreeCaret(HWND tree, std::uintptr_t item, UINT action);
 // vertical dialog units); `treeRowsShown` items fit in it, at least one.
 inline constexpr int kTreeItemHeight = 8 * kPixelsPerUnitY;
 [[nodiscard]] int treeRowsShown(const Window& tree);
-// The index of the tree's first shown item among `shown` (0 when unset).
+// The index of the tree's first shown item among `shown` (0 when unset),
+// held within the scroll range (see scrollTreeTo).
 [[nodiscard]] std::size_t treeTopIndex(const Window& tree, const std::vector<std::uintptr_t>& shown);
+// Scrolls the tree so that shown[index] is its first row, or as near as the
+// scroll range allows: never so far that rows are left empty at the bottom.
+// Every scroll of a tree goes through here.
+void scrollTreeTo(Window& tree, const std::vector<std::uintptr_t>& shown, std::size_t index);
 // Scrolls the tree so that the item (one in display order) is in view.
 void ensureTreeItemVisible(Window& tree, std::uintptr_t item);
 // Tree items in display order (every item whose ancestors are expanded).

@@ -2,6 +2,8 @@
 // loop's ends, timers on the tick clock, keyboard handling of dialogs.
 #include <gmock/gmock.h>
 
+#include <cctype>
+
 #include "ui_fixture.h"
 
 namespace {
@@ -308,6 +310,67 @@ TEST_F(UiTest, TreeClickLandsOnTheItemShownInTheRow) {
   EXPECT_THAT(clicker.answers, ElementsAre(u"", u"", u"control 109 shows no item in row 6", u"", u""));
   // End scrolled i8 to the top: its third row is i10.
   EXPECT_EQ(zvwin::ToUtf8(selected), "i10");
+}
+
+// Whether `word` stands alone on the screen (not as part of a longer item
+// name: "i1" is not in "i13").
+bool shownAlone(const std::string& screen, const std::string& word) {
+  const auto standsApart = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); };
+  for (std::size_t at = screen.find(word); at != std::string::npos; at = screen.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || standsApart(screen[at - 1])) && (end == screen.size() || standsApart(screen[end])))
+      return true;
+  }
+  return false;
+}
+
+// Asked to put an item at its top, the tree scrolls only as far as its
+// range goes: a tree whose items all fit stays at its first item, and an
+// item near the end of a long tree is held back so that the last of the six
+// rows stays full. The paper dialog selects its item first and then scrolls
+// it up; both orders end the same.
+TEST_F(UiTest, TreeScrollsNoFurtherThanItsRange) {
+  struct Case {
+    int items;
+    int scrolledTo;
+    bool selectedFirst;
+    int top;
+  };
+  const Case cases[] = {
+      {4, 3, false, 0},   {6, 5, true, 0},    {14, 3, false, 3}, {14, 3, true, 3},
+      {14, 8, true, 8},   {14, 11, true, 8},  {14, 13, false, 8},
+  };
+  constexpr int kRows = 6;
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.items) + " items, item " +
+                             std::to_string(c.scrolledTo) + (c.selectedFirst ? " selected" : "");
+    std::u16string top;
+    std::string screen;
+    handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      if (m != WM_INITDIALOG) return FALSE;
+      const HWND tree = GetDlgItem(h, 109);
+      HTREEITEM target = nullptr;
+      for (int i = 0; i < c.items; ++i) {
+        const std::u16string text = u"i" + zvwin::FromUtf8(std::to_string(i));
+        const HTREEITEM item = insert(tree, TVI_ROOT, text.c_str(), i);
+        if (i == c.scrolledTo) target = item;
+      }
+      const auto lp = reinterpret_cast<LPARAM>(target);
+      if (c.selectedFirst) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, lp);
+      EXPECT_EQ(SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, lp), TRUE) << name;
+      top = itemText(tree, TVGN_FIRSTVISIBLE);
+      screen = zvwin::RenderTextScreen(h);
+      EndDialog(h, IDOK);
+      return FALSE;
+    };
+    EXPECT_EQ(runTestDialog(), IDOK) << name;
+    EXPECT_EQ(zvwin::ToUtf8(top), "i" + std::to_string(c.top)) << name;
+    for (int i = 0; i < c.items; ++i) {
+      const bool inView = i >= c.top && i < c.top + kRows;
+      EXPECT_EQ(shownAlone(screen, "i" + std::to_string(i)), inView)
+          << name << ": i" << i << "\n" << screen;
+    }
+  }
 }
 
 // Radio groups as a dialog's keyboard moves through them: the arrows move
