@@ -8,13 +8,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -39,11 +43,109 @@ volatile std::sig_atomic_t g_resized = 0;
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[?7l";
 constexpr char kLeave[] = "\x1b[?7h\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// Writes all of `text` to `fd` (async-signal-safe); gives up when the file
+// takes nothing.
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// What the plug-in and the libraries it loads write to standard error while
+// the sheet is up would be drawn over by the next screen and gone with the
+// alternate screen. It goes to a file in memory instead (which grows as it
+// must, so no writer ever waits for a reader); its latest line is shown on
+// the status line, and when the terminal is given back, however configure
+// ends, the whole of it goes to the real standard error in the order
+// written.
+int gCapture = -1;     // the memory file standard error writes into
+int gRealStderr = -1;  // standard error as it was
+
+void startCapture() {
+  // Without a standard error there is nothing to keep.
+  if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return;
+  std::fflush(stderr);
+  const int capture = ::memfd_create("zvhost-stderr", MFD_CLOEXEC);
+  if (capture < 0) return;
+  const int real = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (real < 0 || ::dup2(capture, STDERR_FILENO) < 0) {
+    if (real >= 0) (void)::close(real);
+    (void)::close(capture);
+    return;
+  }
+  gCapture = capture;
+  gRealStderr = real;
+}
+
+// Async-signal-safe: Ctrl+C ends the capture too.
+void endCapture() {
+  if (gCapture < 0) return;
+  (void)::dup2(gRealStderr, STDERR_FILENO);
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(gCapture, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)));
+    at += n;
+  }
+  (void)::close(gCapture);
+  (void)::close(gRealStderr);
+  gCapture = gRealStderr = -1;
+}
+
+// The last line written to standard error after the first `seen` bytes of
+// the capture, empty when nothing new came; `seen` moves on. Control
+// characters (an escape sequence would move the cursor) become spaces, and
+// the line is trimmed.
+std::string newCapturedLine(off_t& seen) {
+  struct stat about {};
+  if (gCapture < 0 || ::fstat(gCapture, &about) != 0 || about.st_size <= seen) return {};
+  // The last line is looked for in the last kTail bytes; a longer one shows
+  // its end.
+  constexpr off_t kTail = 1024;
+  const off_t from = std::max<off_t>(0, about.st_size - kTail);
+  std::string tail(static_cast<std::size_t>(about.st_size - from), '\0');
+  const ssize_t n = ::pread(gCapture, tail.data(), tail.size(), from);
+  seen = about.st_size;
+  if (n <= 0) return {};
+  tail.resize(static_cast<std::size_t>(n));
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  const std::size_t start = tail.rfind('\n');
+  std::string line = start == std::string::npos ? tail : tail.substr(start + 1);
+  // A line cut by the tail starts at a whole character.
+  if (start == std::string::npos && from > 0)
+    while (!line.empty() && (static_cast<unsigned char>(line[0]) & 0xC0) == 0x80) line.erase(0, 1);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  line.erase(0, first);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// Gives the terminal back as it was and ends the capture of standard error
+// (async-signal-safe; a second call does nothing).
 void restore() {
-  if (!g_raw) return;
-  (void)::write(g_tty, kLeave, sizeof kLeave - 1);
-  (void)::tcsetattr(g_tty, TCSAFLUSH, &g_saved);
-  g_raw = false;
+  // Ctrl+C while another way out is giving the terminal back waits for it.
+  sigset_t stop{}, before{};
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  (void)::sigprocmask(SIG_BLOCK, &stop, &before);
+  if (g_raw) {
+    writeAll(g_tty, kLeave);
+    (void)::tcsetattr(g_tty, TCSAFLUSH, &g_saved);
+    g_raw = false;
+  }
+  // After the alternate screen has gone: what was written stays on the
+  // terminal the person goes back to.
+  endCapture();
+  (void)::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // Ctrl+C (the terminal keeps it a signal): the terminal goes back as it was
@@ -57,13 +159,7 @@ void onInterrupt(int) {
 
 void onResize(int) { g_resized = 1; }
 
-void put(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(g_tty, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void put(std::string_view text) { writeAll(g_tty, text); }
 
 // The terminal's rows and columns; 0 x 0 when it does not say.
 void terminalSize(int& rows, int& columns) {
@@ -268,6 +364,11 @@ TerminalUser::TerminalUser() {
   resize.sa_handler = onResize;
   (void)::sigaction(SIGWINCH, &resize, nullptr);
   put(kEnter);
+  startCapture();
+  // A plug-in that ends the process while the sheet is up gets the terminal
+  // and what it wrote back too.
+  static const bool atExit = std::atexit(restore) == 0;
+  (void)atExit;
   zvwin::UseRealTicks(true);
   m_previous = zvwin::SetInputDriver(this);
 }
@@ -275,6 +376,7 @@ TerminalUser::TerminalUser() {
 TerminalUser::~TerminalUser() {
   zvwin::SetInputDriver(m_previous);
   zvwin::UseRealTicks(false);
+  std::fflush(stderr);
   restore();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
@@ -369,6 +471,7 @@ void TerminalUser::draw(const std::string& screens, std::span<const zvwin::Scree
     out += "\x1b[" + std::to_string(line) + ";1H\x1b[2K";
     placeLines(status, line, 1, columns, {}, out);
   }
+  m_drawnStatus = status;
   put(out);
 }
 
@@ -415,13 +518,18 @@ bool TerminalUser::Idle(HWND top) {
     cutNote = "zvhost: this window needs " + std::to_string(need.columns) + " x " +
               std::to_string(need.rows) + "; the terminal is " + std::to_string(columns) + " x " +
               std::to_string(rows);
+  // What was written to standard error since the last look (a timer, a
+  // dialog closing) has the status line until a key gives it something else.
+  if (std::string line = newCapturedLine(m_outputSeen); !line.empty()) m_status = std::move(line);
+  const std::string& status = m_status.empty() ? cutNote : m_status;
   // A label's "&" can move to another letter while the text stays the same.
-  if (screen != m_drawn || mnemonics != m_mnemonics || g_resized || cutNote != m_cutNote) {
+  if (screen != m_drawn || mnemonics != m_mnemonics || g_resized || cutNote != m_cutNote ||
+      status != m_drawnStatus) {
     g_resized = 0;
     m_drawn = screen;
     m_mnemonics = std::move(mnemonics);
+    draw(m_drawn, m_mnemonics, status);
     m_cutNote = std::move(cutNote);
-    draw(m_drawn, m_mnemonics, m_status.empty() ? m_cutNote : m_status);
   }
   // A short wait keeps the timers running in real time while no key comes.
   const std::string sequence = readSequence(50);
@@ -435,6 +543,10 @@ bool TerminalUser::Idle(HWND top) {
     why = zvwin::UserAction::Keys(chord);
   }
   m_status = why.empty() ? std::string() : zvwin::ToUtf8(why);
+  // A key that made something write to standard error (the support page's
+  // buttons) shows its latest line at once.
+  if (std::string line = newCapturedLine(m_outputSeen); !line.empty() && why.empty())
+    m_status = std::move(line);
   if (!m_status.empty()) draw(m_drawn, m_mnemonics, m_status);
   return true;
 }

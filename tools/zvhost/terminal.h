@@ -1,6 +1,8 @@
 #pragma once
 // zvhost configure for a person: the window model's text screens in a
 // terminal, keys from the terminal as the user's input.
+#include <sys/types.h>
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,7 +58,10 @@ struct ScreenLayout {
 // An input driver over the terminal for as long as it lives: the terminal in
 // raw mode on the alternate screen, the tick clock in real time. Ctrl+C puts
 // the terminal back and ends the process with status 130 before anything is
-// written. Keys: Tab, Shift+Tab, arrows, Home, End, PageUp, PageDown, Space,
+// stored. What is written to standard error meanwhile (the plug-in, the
+// libraries it loads) is kept: its latest line shows on the status line,
+// and the whole of it goes to standard error, in the order written, once
+// the terminal is given back, on every way out. Keys: Tab, Shift+Tab, arrows, Home, End, PageUp, PageDown, Space,
 // Enter, Esc, F1, Alt+letter
 // (Cyrillic letters through the Russian layout's keys), Ctrl+Tab (or
 // Ctrl+PageDown, which every terminal sends) between pages; mouse clicks
@@ -88,6 +93,8 @@ class TerminalUser : public zvwin::InputDriver {
   int m_topRow = 1;
   int m_topColumn = 1;
   std::string m_status;
+  std::string m_drawnStatus;  // the status line on the terminal now
+  off_t m_outputSeen = 0;     // bytes of the captured standard error looked at
   std::string m_cutNote;  // the top window does not fit the terminal
   std::string m_failure;
   zvwin::InputDriver* m_previous = nullptr;

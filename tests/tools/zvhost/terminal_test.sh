@@ -3,19 +3,22 @@
 # the screens the terminal shows against golden files, the printed answer and
 # changes, the stored configuration; a click on the close box closes a
 # dialog and the sheet as Esc does; Ctrl+C gives the terminal back and
-# stores nothing; a dialog wider than the terminal is cut and says so; a
+# stores nothing; what the support page's buttons write to standard error
+# shows on the status line and stays on the terminal after the sheet,
+# however it ends; a dialog wider than the terminal is cut and says so; a
 # terminal too small for the sheet is one line, status 2.
 #
 # usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY TAB_COLUMN
-#                         DETAIL_KEY DIALOG_CLOSE SHEET_CLOSE
+#                         DETAIL_KEY DIALOG_CLOSE SHEET_CLOSE INFO_KEY MANUAL_KEY
 # QUALITY_KEY, OUTPUT_KEY and DETAIL_KEY are the Alt+letters of the quality
 # list, the output-method button and the paper-detail button in the build's
-# language (as UTF-8); TAB_COLUMN is a terminal column on the second tab's
+# language (as UTF-8), INFO_KEY and MANUAL_KEY those of the support page's
+# two picture buttons; TAB_COLUMN is a terminal column on the second tab's
 # label, DIALOG_CLOSE one on the output-method dialog's close box (in row
 # 11) and SHEET_CLOSE one on the sheet's (in row 1). ZV_UPDATE_GOLDEN=1
 # rewrites the golden screens.
 zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6 tab=$7 detail=$8 dialogclose=$9
-sheetclose=${10}
+sheetclose=${10} infokey=${11} manualkey=${12}
 socket="zvtest-$$"
 fail() {
   echo "FAILED: $*"
@@ -27,15 +30,18 @@ rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
 cd "$scratch" || exit 1
 trap 'tmux -L "$socket" kill-server 2>/dev/null' EXIT
 
-# Runs configure in a new session of COLUMNS x ROWS; the shell then records
-# the status and the terminal's modes.
+# Runs configure in a new session of COLUMNS x ROWS, standard error to
+# err.txt (or to the terminal with a third argument "tty"); the shell then
+# records the status and the terminal's modes.
 start() {
+  errors="2> err.txt"
+  [ "$3" = tty ] && errors=""
   tmux -L "$socket" kill-server 2>/dev/null
   rm -f out.txt err.txt stty.txt
   # A server that is still going away refuses a new session for a moment.
   for try in 1 2 3 4 5; do
     tmux -L "$socket" new-session -d -s t -x "$1" -y "$2" \
-      "'$zvhost' configure --plugin '$plugin' --config my.cfg > out.txt 2> err.txt; echo exit=\$? >> out.txt; stty -a > stty.txt; sleep 30" &&
+      "'$zvhost' configure --plugin '$plugin' --config my.cfg > out.txt $errors; echo exit=\$? >> out.txt; stty -a > stty.txt; sleep 30" &&
       return 0
     sleep 0.3
   done
@@ -152,6 +158,35 @@ await ""
 grep -qx 'exit=130' out.txt || fail "Ctrl+C did not end configure with status 130"
 cmp -s before.cfg my.cfg || fail "Ctrl+C changed the stored configuration"
 grep -qw -- -icanon stty.txt && fail "Ctrl+C left the terminal in raw mode"
+
+# The support page's buttons, standard error on the terminal: the request
+# each writes shows on the status line while the sheet is up, and both stay
+# on the terminal, in order, after the sheet ends with Esc or Ctrl+C (the
+# Ctrl+C line after them).
+request='[Web_ShowPage] model'
+for way in Escape C-c; do
+  start 100 50 tty
+  await '+='
+  keys C-PageDown
+  keys "M-$infokey"
+  await "$request"
+  screen | tail -1 | grep -q "^\[Web_ShowPage\] model \".*\", page kind 1," ||
+    fail "the first button's request is not on the status line: $(screen | tail -1)"
+  keys "M-$manualkey"
+  await "page kind 2,"
+  keys "$way"
+  await ""
+  screen > after.txt
+  [ "$(grep -cF "$request" after.txt)" = 2 ] ||
+    fail "the requests did not stay on the terminal after $way: $(cat after.txt)"
+  grep -F "$request" after.txt | sed -n 's/.*page kind \([0-9]\).*/\1/p' | tr -d '\n' |
+    grep -qx 12 || fail "the requests are not in the order made after $way"
+  if [ "$way" = C-c ]; then
+    tail -1 after.txt | grep -qx 'zvhost: interrupted; nothing was stored' ||
+      fail "Ctrl+C's line is not after the requests: $(cat after.txt)"
+  fi
+done
+cmp -s before.cfg my.cfg || fail "pressing the support buttons changed the stored configuration"
 
 # A terminal that holds the sheet but not the paper detail: the detail is
 # cut at the terminal's last column (no line wraps onto the next, so its
