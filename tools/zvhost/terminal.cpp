@@ -365,8 +365,8 @@ TerminalUser::TerminalUser() {
   (void)::sigaction(SIGWINCH, &resize, nullptr);
   put(kEnter);
   startCapture();
-  // A plug-in that ends the process while the sheet is up gets the terminal
-  // and what it wrote back too.
+  // Should the plug-in end the process while the sheet is up, the terminal
+  // and what was written still come back.
   static const bool atExit = std::atexit(restore) == 0;
   (void)atExit;
   zvwin::UseRealTicks(true);
