@@ -426,6 +426,17 @@ int widthCombination(uint32_t flags) noexcept {
 
 // ---- Eight pixels at a time --------------------------------------------------------
 
+[[nodiscard]] bool hasAvx2() noexcept {
+#ifdef ZV_CSC1_AVX2
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+#else
+  return false;
+#endif
+}
+
+constinit ProcessorPath gRowPassLanes{hasAvx2};
+
 #ifdef ZV_CSC1_AVX2
 
 // Spots of the three axes by the row's input byte (the byte table folded
@@ -448,11 +459,6 @@ void fillByteSpots(const SpotTables& spots, const uint8_t* lut, ByteSpots& out) 
       const uint32_t offset = s.offset | (lut[b] == 0xFF ? kFullLevel : 0u);
       out.spot[a][b] = s.product | (uint64_t{offset} << 32);
     }
-}
-
-[[nodiscard]] bool hasAvx2() noexcept {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has;
 }
 
 // Every value the lanes use in all eight lanes, written out once a row and
@@ -830,7 +836,8 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
   // the pixels of the block that repeat their neighbour or are white simply
   // leave their lane unused.
   constexpr bool kWhole = !Pre || Steps >= 0;
-  const bool eight = hasAvx2();
+  const bool eight = gRowPassLanes.wide();
+  bool lanesRan = false;
   EightPre eightPre;
   for (int k = 0; k < 3; ++k) eightPre.white[k] = white[k];
   if constexpr (kWhole) {
@@ -894,6 +901,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
         // Pixels nearly all unlike the one before (noise, grainy pictures)
         // go through the lanes as they lie, up to 32 at a time.
         const uint32_t inLanes = i > 0 ? newPixelGroups(ip, count - i) : 0;
+        lanesRan = true;
         if (inLanes != 0) {
           switch (inLanes / 8) {
             case 4:
@@ -973,6 +981,7 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
         if ((i < blockStart || i - blockStart >= 8) && count - i >= 8) {
           interpolateEight<Prec14>(lattice, byteSpots, eightPre, ip, block);
           blockStart = i;
+          lanesRan = true;
         }
         if (i >= blockStart && i - blockStart < 8) {
           const uint8_t* lane = block + 3 * (i - blockStart);
@@ -1065,6 +1074,13 @@ void rowPass(const HbcCsc1* obj, const Csc1RowPass& pass, const Pipeline& pipeli
     op[1] = last[1];
     op[2] = last[2];
   }
+#ifdef ZV_CSC1_AVX2
+  if (eight) {
+    if (lanesRan) gRowPassLanes.noteWide();
+    return;
+  }
+#endif
+  gRowPassLanes.notePlain();
 }
 
 using RowPassFn = void (*)(const HbcCsc1*, const Csc1RowPass&, const Pipeline&, BufferAdapt,
@@ -1293,6 +1309,8 @@ void hbc_csc1_run_black(const HbcCsc1* obj, const uint8_t* in, const uint8_t* ma
                         uint32_t count, uint8_t* out) noexcept {
   runBlack(obj, in, mask, count, out, obj->flags);
 }
+
+ProcessorPath& csc1RowPassPath() noexcept { return gRowPassLanes; }
 
 bool hbc_csc1_row_pass(const HbcCsc1* obj, const Csc1RowPass& pass, const uint8_t* in,
                        uint32_t count, uint8_t* out) noexcept {

@@ -447,6 +447,17 @@ namespace {
 
 // deltaCount counts bits of masks: in the popcnt instruction where the
 // processor has it (the build's baseline has not).
+[[nodiscard]] bool hasPopcnt() noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool has = __builtin_cpu_supports("popcnt") != 0;
+  return has;
+#else
+  return false;
+#endif
+}
+
+constinit colour::ProcessorPath gPopcntCount{hasPopcnt};
+
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("popcnt"))) std::size_t deltaCountPopcnt(const std::uint8_t* r,
                                                                 const std::uint8_t* d,
@@ -458,9 +469,12 @@ __attribute__((target("popcnt"))) std::size_t deltaCountPopcnt(const std::uint8_
 [[nodiscard]] std::size_t deltaCount(const std::uint8_t* r, const std::uint8_t* d,
                                      std::size_t n) noexcept {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool popcnt = __builtin_cpu_supports("popcnt") != 0;
-  if (popcnt) return deltaCountPopcnt(r, d, n);
+  if (gPopcntCount.wide()) {
+    gPopcntCount.noteWide();
+    return deltaCountPopcnt(r, d, n);
+  }
 #endif
+  gPopcntCount.notePlain();
   return deltaCountBody(r, d, n);
 }
 
@@ -571,8 +585,24 @@ struct DeltaWriter {
   return wr.w;
 }
 
-#ifdef ZV_RTL_WIDE
 // ---- the delta writer in 64-byte lanes ---------------------------------------------
+
+[[nodiscard]] bool hasWideDelta() noexcept {
+#ifdef ZV_RTL_WIDE
+  static const bool has =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("popcnt");
+  return has;
+#else
+  return false;
+#endif
+}
+
+constinit colour::ProcessorPath gWideDelta{hasWideDelta};
+
+#ifdef ZV_RTL_WIDE
 
 // GCC's own intrinsics pass an undefined vector as the unused source of the
 // unmasked byte permutes, which its flow analysis then reports.
@@ -586,15 +616,6 @@ struct DeltaWriter {
 // them, the others take the stretch loop.
 #define ZV_RTL_WIDE_TARGET \
   __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
-
-[[nodiscard]] bool hasWideDelta() noexcept {
-  static const bool has =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-      __builtin_cpu_supports("popcnt");
-  return has;
-}
 
 // Answers for a window of 7 bits of a difference mask.
 struct WindowTables {
@@ -845,6 +866,7 @@ namespace {
   if (row.size() > 0 && seed.size() >= row.size() && roomFor(row.size(), out.size())) {
 #ifdef ZV_RTL_WIDE
     if (wide) {
+      gWideDelta.noteWide();
       // The block writer is as fast as counting: rows that end raw stop
       // where their length reaches the row's. Rows whose first 4 KiB
       // already bound delta to their length (noise) take the bound over
@@ -859,6 +881,7 @@ namespace {
       return runLengthOrRaw(row, out);
     }
 #endif
+    gWideDelta.notePlain();
     const std::size_t bound = deltaLowerBound(row.data(), seed.data(), row.size());
     if (bound < row.size()) {
       // Grain bound close to the row's length: counting the encoding,
@@ -879,17 +902,10 @@ namespace {
 RowEncoding chooseRowEncoding(std::span<const std::uint8_t> row,
                               std::span<const std::uint8_t> seed,
                               std::span<std::uint8_t> out) noexcept {
-#ifdef ZV_RTL_WIDE
-  return chooseWith(row, seed, out, hasWideDelta());
-#else
-  return chooseWith(row, seed, out, false);
-#endif
+  return chooseWith(row, seed, out, gWideDelta.wide());
 }
 
-RowEncoding chooseRowEncodingScalar(std::span<const std::uint8_t> row,
-                                    std::span<const std::uint8_t> seed,
-                                    std::span<std::uint8_t> out) noexcept {
-  return chooseWith(row, seed, out, false);
-}
+colour::ProcessorPath& deltaCountPath() noexcept { return gPopcntCount; }
+colour::ProcessorPath& wideDeltaPath() noexcept { return gWideDelta; }
 
 }  // namespace zv::rtl

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 
+#include "zv/colour/processor_path.h"
 #include "zv/hpgl2_colour.h"  // greyOf
 
 namespace zv::rtl {
@@ -76,12 +77,18 @@ struct RowEncoding {
 [[nodiscard]] RowEncoding chooseRowEncoding(std::span<const std::uint8_t> row,
                                             std::span<const std::uint8_t> seed,
                                             std::span<std::uint8_t> out) noexcept;
-// The same choice through the scalar forms alone, which processors without
-// the vector instructions of the delta writer take: tests hold it to the
-// plain encoders as they hold the default one.
-[[nodiscard]] RowEncoding chooseRowEncodingScalar(std::span<const std::uint8_t> row,
-                                                  std::span<const std::uint8_t> seed,
-                                                  std::span<std::uint8_t> out) noexcept;
+
+// The choices of the processor's instructions the encoders make once a row
+// (zv/colour/processor_path.h): tests force the plain forms, which other
+// processors take, and hold both to the plain encoders.
+// The count of deltaRowLength and of the choice's doubtful rows in the
+// popcnt instruction (the build's baseline lacks it). Wide: a count ran in
+// it; plain: a count ran without it.
+[[nodiscard]] colour::ProcessorPath& deltaCountPath() noexcept;
+// The choice's delta writer 64 bytes at a time in AVX-512 lanes (byte
+// permutes and compaction, VBMI and VBMI2, with BMI2) instead of the scalar
+// stretch loop. Wide: a row went to the lanes; plain: to the stretch loop.
+[[nodiscard]] colour::ProcessorPath& wideDeltaPath() noexcept;
 
 // Largest packed size of a row of n bytes. Repeats are used from three
 // bytes on, where a repeat chunk saves at least the byte that the header of

@@ -5,87 +5,32 @@
 // a sixty-fourth in stretches of 37):
 // gamma 1 and 2.2, colour and monochrome output, with a 17-point converter
 // and both preprocessors (built for 8-bit samples and for 16-bit ones) and
-// the white key of a transparent block.
+// the white key of a transparent block; each with the processor's choice of
+// instructions and with the plain forms other processors take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <iterator>
-#include <memory>
+#include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "zv/colour/preproc3.h"
-#include "zv/colour/preproc_grey.h"
-#include "zv/colour/table_writers.h"
+#include "cube_objects.h"
+#include "zv/colour/csc1_object.h"
 #include "zv/rtl_colour.h"
 
 namespace {
 
 namespace rtl = zv::rtl;
-namespace w = zv::colour::writers;
+using cubeobj::Block;
+using cubeobj::converter;
+using cubeobj::greyPreproc;
+using cubeobj::kNoPreproc3;
+using cubeobj::kPreproc3Settings;
+using cubeobj::preproc3;
+using zv::colour::ForcedChoice;
+using zv::colour::PathChoice;
 using Bytes = std::vector<std::uint8_t>;
-
-struct Free {
-  void operator()(void* p) const noexcept { std::free(p); }
-};
-using Block = std::unique_ptr<void, Free>;
-
-// A 17-point converter that mixes the channels and bends them, so that
-// every cell of the lattice interpolates something different.
-Block converter(std::uint32_t flags) {
-  w::Csc1Lattice t;
-  t.n = 17;
-  t.encoding = 0;
-  std::vector<std::uint16_t> axis;
-  for (int k = 0; k < 17; ++k) axis.push_back(static_cast<std::uint16_t>(k * 0xFFFF / 16));
-  t.axes = {axis, axis, axis};
-  for (int r = 0; r < 17; ++r)
-    for (int g = 0; g < 17; ++g)
-      for (int b = 0; b < 17; ++b) {
-        const double x[3] = {r / 16.0, g / 16.0, b / 16.0};
-        const double y[3] = {std::sqrt(0.7 * x[0] + 0.3 * x[1]), x[1] * x[1],
-                             0.5 * x[2] + 0.25 * x[0] + 0.25 * x[1] * x[2]};
-        t.nodes.push_back({static_cast<std::uint16_t>(y[0] * 0xFFFF),
-                           static_cast<std::uint16_t>(y[1] * 0xFFFF),
-                           static_cast<std::uint16_t>(y[2] * 0xFFFF)});
-      }
-  Bytes table = w::writeCsc1(t);
-  const HbcBlob blob{static_cast<std::uint32_t>(table.size()), table.data()};
-  const int size = hbc2_create_csc1(&blob, flags, nullptr);
-  if (size <= 0) return nullptr;
-  Block b(std::malloc(static_cast<std::size_t>(size)));
-  if (hbc2_create_csc1(&blob, flags, static_cast<HbcCsc1*>(b.get())) <= 0) return nullptr;
-  return b;
-}
-
-// Settings of the colour preprocessor: saturation, contrast, brightness,
-// temperature.
-struct Preproc3Settings {
-  int saturation, contrast, brightness, temperature;
-};
-// Every step; the job's (a mix and one table); a mix alone. Any index past
-// these: no colour preprocessor.
-constexpr Preproc3Settings kPreproc3Settings[] = {{-15, 4, 5, 3}, {-15, 0, 5, 0}, {-15, 0, 0, 0}};
-constexpr std::size_t kNoPreproc3 = std::size(kPreproc3Settings);
-
-Block preproc3(std::uint32_t flags, const Preproc3Settings& p) {
-  const std::uint32_t size = hbc_create_preproc3(nullptr, nullptr, p.saturation, p.contrast,
-                                                 p.brightness, p.temperature, flags, nullptr);
-  Block b(size ? std::malloc(size) : nullptr);
-  if (!b || hbc_create_preproc3(nullptr, nullptr, p.saturation, p.contrast, p.brightness,
-                                p.temperature, flags, b.get()) == 0)
-    return nullptr;
-  return b;
-}
-
-Block greyPreproc(std::uint32_t flags) {
-  const std::uint32_t size = hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, flags, nullptr);
-  Block b(size ? std::malloc(size) : nullptr);
-  if (!b || hbc2_create_preproc(10, 5, 0, 10, 5, 3, -3, nullptr, flags, b.get()) == 0) return nullptr;
-  return b;
-}
 
 // Each half of the cube is a test of its own, so that they run side by side.
 // The objects' flags choose their sample widths and precision: the rows
@@ -99,10 +44,26 @@ struct CubeCase {
   std::size_t settings = 0;  // index into kPreproc3Settings
 };
 
-class WholeCube : public ::testing::TestWithParam<CubeCase> {};
+// Each case runs with the processor's choice of instructions; colour output,
+// which goes through the row pass, also with the plain form other
+// processors take.
+class WholeCube : public ::testing::TestWithParam<std::tuple<CubeCase, PathChoice>> {};
+
+std::vector<WholeCube::ParamType> withChoices(std::initializer_list<CubeCase> cases) {
+  std::vector<WholeCube::ParamType> runs;
+  for (const CubeCase& c : cases) {
+    runs.emplace_back(c, PathChoice::Processor);
+    if (c.colour) runs.emplace_back(c, PathChoice::Plain);
+  }
+  return runs;
+}
+
+std::string choiceName(PathChoice choice) { return choice == PathChoice::Processor ? "Processor" : "Plain"; }
 
 TEST_P(WholeCube, FastRowsEqualPlainRows) {
-  const CubeCase c = GetParam();
+  const auto [c, choice] = GetParam();
+  zv::colour::ProcessorPath& lanes = zv::colour::csc1RowPassPath();
+  const ForcedChoice forced(lanes, choice);
   Block csc1 = converter(c.csc1Flags), pre3 = c.settings < kNoPreproc3 ? preproc3(c.preprocFlags, kPreproc3Settings[c.settings]) : nullptr,
         grey = greyPreproc(c.preprocFlags);
   ASSERT_TRUE(csc1 && (pre3 || c.settings == kNoPreproc3) && grey);
@@ -168,54 +129,63 @@ TEST_P(WholeCube, FastRowsEqualPlainRows) {
       check(first, 1, 29, 7);
     }
   }
+  // Colour output goes through the row pass: the choice must have run.
+  if (c.colour && choice == PathChoice::Plain) {
+    EXPECT_TRUE(lanes.ranPlain()) << "no row went through the pass without the lanes";
+    EXPECT_FALSE(lanes.ranWide()) << "the lanes ran where the plain form was forced";
+  } else if (c.colour && lanes.processorHas()) {
+    EXPECT_TRUE(lanes.ranWide()) << "the lanes never ran";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(GammaAndOutput, WholeCube,
-                         ::testing::Values(CubeCase{1.0f, true, 0}, CubeCase{1.0f, true, 1},
-                                           CubeCase{2.2f, true, 0}, CubeCase{2.2f, true, 1},
-                                           CubeCase{1.0f, false, 0}, CubeCase{1.0f, false, 1},
-                                           CubeCase{2.2f, false, 0}, CubeCase{2.2f, false, 1}),
-                         [](const ::testing::TestParamInfo<CubeCase>& testCase) {
-                           return std::string(testCase.param.colour ? "Colour" : "Mono") +
-                                  (testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Half" +
-                                  std::to_string(testCase.param.half);
+                         ::testing::ValuesIn(withChoices({CubeCase{1.0f, true, 0}, CubeCase{1.0f, true, 1},
+                                                          CubeCase{2.2f, true, 0}, CubeCase{2.2f, true, 1},
+                                                          CubeCase{1.0f, false, 0}, CubeCase{1.0f, false, 1},
+                                                          CubeCase{2.2f, false, 0}, CubeCase{2.2f, false, 1}})),
+                         [](const ::testing::TestParamInfo<WholeCube::ParamType>& testCase) {
+                           const CubeCase& p = std::get<0>(testCase.param);
+                           return std::string(p.colour ? "Colour" : "Mono") + (p.gamma > 1.0f ? "Gamma22" : "Gamma1") +
+                                  "Half" + std::to_string(p.half) + choiceName(std::get<1>(testCase.param));
                          });
 
 // Converters of 14-bit precision with 8- and 16-bit samples each way, and
 // preprocessors built for 16-bit samples or with folded tables.
 INSTANTIATE_TEST_SUITE_P(
     SampleWidths, WholeCube,
-    ::testing::Values(CubeCase{1.0f, true, 0, HBC_PREC14, 0}, CubeCase{1.0f, true, 1, HBC_PREC14, 0},
-                      CubeCase{1.0f, true, 0, HBC_OUT16, HBC_IN16},
-                      CubeCase{1.0f, true, 1, HBC_OUT16, HBC_IN16},
-                      CubeCase{2.2f, true, 0, HBC_IN16 | HBC_OUT16, HBC_FOLD},
-                      CubeCase{2.2f, true, 1, HBC_IN16 | HBC_OUT16, HBC_FOLD},
-                      CubeCase{1.0f, true, 0, HBC_IN16, HBC_OUT16},
-                      CubeCase{1.0f, true, 1, HBC_IN16, HBC_OUT16},
-                      CubeCase{1.0f, false, 0, HBC_OUT16, HBC_IN16},
-                      CubeCase{1.0f, false, 1, HBC_OUT16, HBC_IN16 | HBC_PREC14}),
-    [](const ::testing::TestParamInfo<CubeCase>& testCase) {
-      return std::string(testCase.param.colour ? "Colour" : "Mono") +
-             (testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
-             std::to_string(testCase.param.csc1Flags) + "Pre" + std::to_string(testCase.param.preprocFlags) +
-             "Half" + std::to_string(testCase.param.half);
+    ::testing::ValuesIn(withChoices({CubeCase{1.0f, true, 0, HBC_PREC14, 0},
+                                     CubeCase{1.0f, true, 1, HBC_PREC14, 0},
+                                     CubeCase{1.0f, true, 0, HBC_OUT16, HBC_IN16},
+                                     CubeCase{1.0f, true, 1, HBC_OUT16, HBC_IN16},
+                                     CubeCase{2.2f, true, 0, HBC_IN16 | HBC_OUT16, HBC_FOLD},
+                                     CubeCase{2.2f, true, 1, HBC_IN16 | HBC_OUT16, HBC_FOLD},
+                                     CubeCase{1.0f, true, 0, HBC_IN16, HBC_OUT16},
+                                     CubeCase{1.0f, true, 1, HBC_IN16, HBC_OUT16},
+                                     CubeCase{1.0f, false, 0, HBC_OUT16, HBC_IN16},
+                                     CubeCase{1.0f, false, 1, HBC_OUT16, HBC_IN16 | HBC_PREC14}})),
+    [](const ::testing::TestParamInfo<WholeCube::ParamType>& testCase) {
+      const CubeCase& p = std::get<0>(testCase.param);
+      return std::string(p.colour ? "Colour" : "Mono") + (p.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
+             std::to_string(p.csc1Flags) + "Pre" + std::to_string(p.preprocFlags) + "Half" +
+             std::to_string(p.half) + choiceName(std::get<1>(testCase.param));
     });
 
 // Preprocessors of at most one table (the job's settings, a mix alone) and
 // none, which the fast form runs on several pixels at a time.
 INSTANTIATE_TEST_SUITE_P(
     FewSteps, WholeCube,
-    ::testing::Values(CubeCase{1.0f, true, 0, HBC_OUT16, HBC_OUT16, 1},
-                      CubeCase{1.0f, true, 1, HBC_OUT16, HBC_OUT16, 1},
-                      CubeCase{2.2f, true, 0, 0, 0, 1}, CubeCase{2.2f, true, 1, 0, 0, 1},
-                      CubeCase{1.0f, true, 0, HBC_PREC14, HBC_IN16, 2},
-                      CubeCase{1.0f, true, 1, HBC_PREC14, HBC_IN16, 2},
-                      CubeCase{2.2f, true, 0, HBC_OUT16, 0, kNoPreproc3},
-                      CubeCase{2.2f, true, 1, HBC_OUT16, 0, kNoPreproc3}),
-    [](const ::testing::TestParamInfo<CubeCase>& testCase) {
-      return std::string(testCase.param.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" +
-             std::to_string(testCase.param.csc1Flags) + "Pre" + std::to_string(testCase.param.preprocFlags) +
-             "Settings" + std::to_string(testCase.param.settings) + "Half" + std::to_string(testCase.param.half);
+    ::testing::ValuesIn(withChoices({CubeCase{1.0f, true, 0, HBC_OUT16, HBC_OUT16, 1},
+                                     CubeCase{1.0f, true, 1, HBC_OUT16, HBC_OUT16, 1},
+                                     CubeCase{2.2f, true, 0, 0, 0, 1}, CubeCase{2.2f, true, 1, 0, 0, 1},
+                                     CubeCase{1.0f, true, 0, HBC_PREC14, HBC_IN16, 2},
+                                     CubeCase{1.0f, true, 1, HBC_PREC14, HBC_IN16, 2},
+                                     CubeCase{2.2f, true, 0, HBC_OUT16, 0, kNoPreproc3},
+                                     CubeCase{2.2f, true, 1, HBC_OUT16, 0, kNoPreproc3}})),
+    [](const ::testing::TestParamInfo<WholeCube::ParamType>& testCase) {
+      const CubeCase& p = std::get<0>(testCase.param);
+      return std::string(p.gamma > 1.0f ? "Gamma22" : "Gamma1") + "Csc" + std::to_string(p.csc1Flags) + "Pre" +
+             std::to_string(p.preprocFlags) + "Settings" + std::to_string(p.settings) + "Half" +
+             std::to_string(p.half) + choiceName(std::get<1>(testCase.param));
     });
 
 }  // namespace

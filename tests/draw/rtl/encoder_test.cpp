@@ -13,6 +13,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace rtl = zv::rtl;
+using zv::colour::ForcedChoice;
+using zv::colour::PathChoice;
 
 Bytes outFor(std::size_t n) { return Bytes(n + rtl::kCompressedSlack, 0xEE); }
 
@@ -88,14 +90,6 @@ void checkPair(const RowPair& p, const std::string& what) {
     EXPECT_LE(d, ni + 2) << what;
   }
 
-  // The count without writing: the encoder's length below the row's, else
-  // the row's length.
-  const std::size_t counted = rtl::deltaRowLength(p.row, p.seed);
-  if (n > 0) {
-    const int plainDelta = rtl::encodeDeltaRowPlain(p.row, p.seed, plain);
-    ASSERT_EQ(counted, plainDelta < ni ? static_cast<std::size_t>(plainDelta) : n) << what;
-  }
-
   const int r = rtl::encodeRunLength(p.row, fast);
   ASSERT_EQ(r, rtl::encodeRunLengthPlain(p.row, plain)) << what;
   if (r < ni) {
@@ -105,12 +99,20 @@ void checkPair(const RowPair& p, const std::string& what) {
     ASSERT_EQ(*back, p.row) << what;
   }
 
-  // The choice in lanes (where the processor has them) and through the
-  // scalar forms: each writes its method's bytes itself, and they are the
-  // plain encoder's, to the byte.
-  for (const auto choose : {rtl::chooseRowEncoding, rtl::chooseRowEncodingScalar}) {
-    const std::string form = choose == rtl::chooseRowEncoding ? " (default choice)" : " (scalar choice)";
-    const rtl::RowEncoding e = choose(p.row, p.seed, fast);
+  // The count and the choice with the processor's instructions and with
+  // the plain forms other processors take: the count without writing is
+  // the encoder's length below the row's, else the row's length; the choice
+  // writes its method's bytes itself, and they are the plain encoder's, to
+  // the byte.
+  for (const PathChoice choice : {PathChoice::Processor, PathChoice::Plain}) {
+    const ForcedChoice count(rtl::deltaCountPath(), choice), wide(rtl::wideDeltaPath(), choice);
+    const std::string form = choice == PathChoice::Processor ? " (processor's choice)" : " (plain choice)";
+    const std::size_t counted = rtl::deltaRowLength(p.row, p.seed);
+    if (n > 0) {
+      const int plainDelta = rtl::encodeDeltaRowPlain(p.row, p.seed, plain);
+      ASSERT_EQ(counted, plainDelta < ni ? static_cast<std::size_t>(plainDelta) : n) << what << form;
+    }
+    const rtl::RowEncoding e = rtl::chooseRowEncoding(p.row, p.seed, fast);
     if (e.code == rtl::kCodeUnencoded) {
       EXPECT_EQ(e.length, ni) << what << form;
       EXPECT_TRUE(d >= ni && r >= ni) << what << form;

@@ -10,6 +10,7 @@
 
 #include "zv/colour/hbc_common.h"
 #include "zv/colour/hbc_csc1.h"
+#include "zv/colour/processor_path.h"
 
 namespace zv::colour {
 
@@ -38,6 +39,10 @@ struct Csc1RowPass {
 // that is no built preprocessor. Callers then run the steps one by one.
 [[nodiscard]] bool hbc_csc1_row_pass(const HbcCsc1* obj, const Csc1RowPass& pass,
                                      const uint8_t* in, uint32_t count, uint8_t* out) noexcept;
+// The pass's choice of eight pixels at a time in AVX2 lanes
+// (zv/colour/processor_path.h). Wide: the lanes computed pixels of a row;
+// plain: a row ran with the lanes not chosen.
+[[nodiscard]] ProcessorPath& csc1RowPassPath() noexcept;
 
 }  // namespace zv::colour
 
