@@ -45,12 +45,20 @@ enum class Mode : std::uint8_t { Pjl, Pcl, Hpgl };
 
 constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
 
+// The CRC-32 (reflected polynomial EDB88320) of each byte value.
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> t{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    t[i] = c;
+  }
+  return t;
+}();
+
 // CRC-32 carried over pieces: start with kCrcStart, end with ~crc.
 [[nodiscard]] std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (std::uint8_t b : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ b) & 0xFFu];
   return crc;
 }
 

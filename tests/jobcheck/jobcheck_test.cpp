@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "packet_writer.h"
 #include "pe_encode.h"
 
 namespace jobcheck {
@@ -301,29 +302,18 @@ TEST(PeNumber, RefusesWhatIsNoNumber) {
   EXPECT_EQ(decodePeNumber(fits, pos, false), std::int64_t{1} << 59);
 }
 
-// A job in job-attribute packets: head CD CA 10, flags, op, 00 01, body
-// length, ten zero bytes; data packets (op 26) carry 01 and the job bytes.
-Bytes packet(std::uint16_t op, std::uint8_t flags, const Bytes& body) {
-  Bytes p = {0xCD, 0xCA, 0x10, flags, static_cast<std::uint8_t>(op >> 8),
-             static_cast<std::uint8_t>(op), 0x00, 0x01,
-             static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
-  p.resize(20, 0);
-  p.insert(p.end(), body.begin(), body.end());
-  return p;
-}
-
-Bytes dataPacket(std::string_view part, bool more) {
-  Bytes body = {0x01};
-  body.insert(body.end(), part.begin(), part.end());
-  return packet(26, more ? 0x02 : 0x00, body);
+// A data packet carrying a piece of a job given as text.
+Bytes dataOf(std::string_view part, bool more) {
+  return dataPacket(
+      {reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}, more);
 }
 
 TEST(Unwrap, JoinsTheDataPackets) {
-  Bytes wrapped = packet(18, 0, {0x22, 0x14, 0x01});
+  Bytes wrapped = packet(18, 0, Bytes{0x22, 0x14, 0x01});
   const std::string job = kUel + "@PJL ENTER LANGUAGE=HPGL2\r\nIN;";
-  for (const Bytes& p : {dataPacket(std::string_view(job).substr(0, 5), true),
-                         dataPacket(std::string_view(job).substr(5), false),
-                         packet(20, 0, {0, 0, 0, 0})}) {
+  for (const Bytes& p : {dataOf(std::string_view(job).substr(0, 5), true),
+                         dataOf(std::string_view(job).substr(5), false),
+                         packet(20, 0, Bytes{0, 0, 0, 0})}) {
     wrapped.insert(wrapped.end(), p.begin(), p.end());
   }
   EXPECT_TRUE(looksWrapped(wrapped));
@@ -332,7 +322,7 @@ TEST(Unwrap, JoinsTheDataPackets) {
   EXPECT_EQ(std::string(data->begin(), data->end()), job);
 
   std::string error;
-  const Bytes noData = packet(20, 0, {0, 0, 0, 0});
+  const Bytes noData = packet(20, 0, Bytes{0, 0, 0, 0});
   EXPECT_FALSE(unwrapJob(noData, &error).has_value());
   EXPECT_EQ(error, "no data packet");
   Bytes cut = wrapped;
