@@ -10,6 +10,7 @@
 // a pixel at 600 dpi.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -287,7 +288,10 @@ const std::string& rendererFault() {
     const int status = shell(quote(renderJob) + " " + quote((folder / "probe.prn").string()) + " " +
                              quote((folder / "probe.png").string()) + " 20 >" + quote(log) + " 2>&1");
     if (status != 0 || !fs::exists(folder / "probe.png")) {
-      return renderJob + " cannot run (status " + std::to_string(status) + ", see " + log + ")";
+      const std::string how = status == -1 || !WIFEXITED(status)
+                                  ? "did not end normally"
+                                  : "exit status " + std::to_string(WEXITSTATUS(status));
+      return renderJob + " cannot run (" + how + ", see " + log + ")";
     }
     fs::remove_all(folder, ec);
     return std::string();
