@@ -2,7 +2,8 @@
 // checking that the job checker reads it in bounded memory. The job is
 // written as it is made (one packet's worth held), from the public
 // languages: PJL around HP-GL/2 with RTL raster blocks of many rows, long
-// encoded polylines, one polyline of a million points and one large row.
+// encoded polylines, one polyline of a point per 64 bytes of the job (a
+// million in 64 MiB) and one row of 4 MiB.
 //
 //   zv_big_job OUT MEGABYTES
 //
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
   JobWriter job(wrapper);
   wrapper.write("\x1B%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=HPGL2\r\n");
   job.hpgl("BP;IN;SP1;PU0,0;");
-  job.polyline(1'000'000);
+  // The long polyline: a million points in a 64 MiB job.
+  job.polyline(target >> 6);
   job.raster(1, 4u << 20);
   while (wrapper.written() < target) {
     job.raster(500, 2000);
