@@ -13,7 +13,7 @@ echo "generated $(wc -c <"$job") bytes: $expect"
 
 # Token lines counted as they come, nothing of them kept.
 counts=$(
-  { "$@" "$checker" tokens "$job"; echo "exit=$?"; } |
+  { status=0; "$@" "$checker" tokens "$job" || status=$?; echo "exit=$status"; } |
     awk '/^ESC \*b[0-9]+W / { rows++ }
          /^PE (up|down) / { points++ }
          /^ERROR/ { errors++ }
@@ -22,7 +22,8 @@ counts=$(
          END { printf "rows %d points %d errors %d %s last %s\n", rows, points, errors, status, last }'
 )
 echo "tokens: $counts"
-hpgl=$({ "$@" "$checker" hpgl "$job" -; echo "exit=$?" >&2; } 2>"$dir/hpgl.err" | wc -c)
+hpgl=$({ status=0; "$@" "$checker" hpgl "$job" - || status=$?; echo "exit=$status" >&2; } \
+  2>"$dir/hpgl.err" | wc -c)
 echo "hpgl: $hpgl bytes, $(cat "$dir/hpgl.err")"
 
 want_rows=$(echo "$expect" | awk '{ print $2 }')
