@@ -68,6 +68,8 @@ struct Result {
   bool ok = true;     // no ERROR token
 };
 
+// The tokens of a stream in memory, all collected (for tests); checkStream
+// below hands them on one by one instead.
 [[nodiscard]] Result check(std::span<const std::uint8_t> stream, StartMode start = StartMode::Auto);
 
 // ---- Reading a stream in pieces ----------------------------------------------
