@@ -34,7 +34,7 @@ summary() {
     log=$logdir/$name.log
     read -r total failed <<<"$(counts "$log")"
     total=${total:-0} failed=${failed:-0}
-    skipped=$(listed "$log" "The following tests did not run:" | grep -c . || true)
+    skipped=$(listed "$log" "The following tests did not run:" | grep -c ' (Skipped)$' || true)
     echo "ctest $name: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
     listed "$log" "The following tests did not run:" | sed 's/^/  skipped: /'
     listed "$log" "The following tests FAILED:" | sed 's/^/  failed: /'
