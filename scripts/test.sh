@@ -2,23 +2,72 @@
 # Builds all eight deliverables and runs every test: a plain build, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
 # of each fuzz target; the test host under valgrind in one build (scripts/valgrind.sh).
+# The closing lines count each test run's passed, failed and skipped tests
+# and name the skipped (and failed) ones. ZV_REQUIRE_RENDER=1 (CI sets it)
+# makes the render tests fail where the page renderer beside the checkout
+# (../shared/tools/render-job) is missing or cannot run, instead of skipping.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 logdir=$(mktemp -d)
 trap 'rm -rf "$logdir"' EXIT
+render=OFF
+[ "${ZV_REQUIRE_RENDER:-0}" = 1 ] && render=ON
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_REQUIRE_LCMS=ON
+runs=()
+# The counts of one ctest log: "TOTAL FAILED", from its closing line.
+counts() {
+  sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$1" | tail -n 1
+}
+# The tests a ctest log lists under HEADING, one "name (reason)" a line
+# (the parameter dump gtest adds to a parameterised test's name left out).
+listed() {
+  awk -v heading="$2" '$0 == heading { on = 1; next }
+       on && /^\t/ { sub(/^\t *[0-9]+ - /, ""); sub(/  # GetParam\(\) = .* \(/, " ("); print; next }
+       { on = 0 }' "$1"
+}
+summary() {
+  local name log total failed skipped all_passed=0 all_failed=0 all_skipped=0
+  echo
+  for name in "${runs[@]}"; do
+    log=$logdir/$name.log
+    read -r total failed <<<"$(counts "$log")"
+    total=${total:-0} failed=${failed:-0}
+    skipped=$(listed "$log" "The following tests did not run:" | grep -c ' (Skipped)$' || true)
+    echo "ctest $name: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
+    listed "$log" "The following tests did not run:" | sed 's/^/  skipped: /'
+    listed "$log" "The following tests FAILED:" | sed 's/^/  failed: /'
+    all_passed=$((all_passed + total - failed - skipped))
+    all_failed=$((all_failed + failed))
+    all_skipped=$((all_skipped + skipped))
+  done
+  echo "ctest: $all_passed passed, $all_failed failed, $all_skipped skipped"
+}
+# Runs ctest in a build folder (environment assignments after it), its
+# output kept under NAME; a failure ends the script after the summary.
+run_tests() {
+  local name=$1 dir=$2 status=0
+  shift 2
+  env "$@" ctest --test-dir "$dir" -j"$jobs" --output-on-failure | tee "$logdir/$name.log" ||
+    status=$?
+  runs+=("$name")
+  if ((status)); then
+    summary
+    exit "$status"
+  fi
+}
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_REQUIRE_LCMS=ON \
+      -DZV_REQUIRE_RENDER=$render
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure | tee "$logdir/plain.log"
+run_tests plain build
 bash scripts/valgrind.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
-      -DZV_BENCH=OFF -DZV_WERROR=ON
+      -DZV_BENCH=OFF -DZV_WERROR=ON -DZV_REQUIRE_RENDER=$render
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure | tee "$logdir/asan.log"
+run_tests sanitizer build-asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF -DZV_WERROR=ON
@@ -37,10 +86,5 @@ for f in build-fuzz/out/fuzz_*; do
        -print_final_stats=0 "$found" ${seeds:+"$seeds"} 2>&1 | tail -n 3
 done
 
-# One closing line over both test runs (ctest stops the script on a failure).
-total=0
-for f in "$logdir"/plain.log "$logdir"/asan.log; do
-  n=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$f" | tail -n 1)
-  total=$((total + ${n:-0}))
-done
-echo "ctest: $total passed, 0 failed"
+# The counts of both test runs, the skipped tests by name.
+summary

@@ -1,12 +1,11 @@
 #include "packet_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace jobattr_test {
 
 namespace {
-
-constexpr std::size_t kHead = 20;
 
 // Bounds-checked big-endian reader.
 class Reader {
@@ -65,43 +64,61 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
+std::optional<PacketHead> readHead(std::span<const std::uint8_t> head, std::size_t offset,
+                                   std::string* error) {
+  const std::string where = "packet at " + std::to_string(offset) + ": ";
+  if (head.size() < kPacketHead) {
+    fail(error, where + "truncated head");
+    return std::nullopt;
+  }
+  const std::uint8_t* h = head.data();
+  if (h[0] != 0xCD || h[1] != 0xCA || h[2] != 0x10) {
+    fail(error, where + "bad mark " + hex({h, 3}));
+    return std::nullopt;
+  }
+  if (h[6] != 0x00 || h[7] != 0x01) {
+    fail(error, where + "bytes 6-7 are " + hex({h + 6, 2}));
+    return std::nullopt;
+  }
+  for (std::size_t i = 10; i < kPacketHead; ++i) {
+    if (h[i] != 0) {
+      fail(error, where + "head byte " + std::to_string(i) + " not zero");
+      return std::nullopt;
+    }
+  }
+  return PacketHead{h[3], static_cast<std::uint16_t>((h[4] << 8) | h[5]),
+                    static_cast<std::size_t>((h[8] << 8) | h[9])};
+}
+
+std::string bodyPastEnd(std::size_t offset, std::size_t length) {
+  return "packet at " + std::to_string(offset) + ": body of " + std::to_string(length) +
+         " bytes runs past the end";
+}
+
+bool dataPacketSound(std::uint8_t flags, std::span<const std::uint8_t> body) {
+  return !body.empty() && body[0] == 0x01 && (flags == 0x00 || flags == 0x02);
+}
+
 std::optional<std::vector<Packet>> decodePackets(std::span<const std::uint8_t> stream,
                                                  std::string* error) {
   std::vector<Packet> out;
   std::size_t pos = 0;
   while (pos < stream.size()) {
-    const std::string where = "packet at " + std::to_string(pos) + ": ";
-    if (stream.size() - pos < kHead) {
-      fail(error, where + "truncated head");
+    const auto head = readHead(stream.subspan(pos, std::min(kPacketHead, stream.size() - pos)),
+                               pos, error);
+    if (!head) return std::nullopt;
+    if (stream.size() - pos - kPacketHead < head->length) {
+      fail(error, bodyPastEnd(pos, head->length));
       return std::nullopt;
     }
-    const std::uint8_t* h = stream.data() + pos;
-    if (h[0] != 0xCD || h[1] != 0xCA || h[2] != 0x10) {
-      fail(error, where + "bad mark " + hex({h, 3}));
-      return std::nullopt;
-    }
-    if (h[6] != 0x00 || h[7] != 0x01) {
-      fail(error, where + "bytes 6-7 are " + hex({h + 6, 2}));
-      return std::nullopt;
-    }
-    for (std::size_t i = 10; i < kHead; ++i) {
-      if (h[i] != 0) {
-        fail(error, where + "head byte " + std::to_string(i) + " not zero");
-        return std::nullopt;
-      }
-    }
-    const std::size_t length = static_cast<std::size_t>((h[8] << 8) | h[9]);
-    if (stream.size() - pos - kHead < length) {
-      fail(error, where + "body of " + std::to_string(length) + " bytes runs past the end");
-      return std::nullopt;
-    }
+    const std::uint8_t* body = stream.data() + pos + kPacketHead;
     Packet p;
     p.offset = pos;
-    p.flags = h[3];
-    p.op = static_cast<std::uint16_t>((h[4] << 8) | h[5]);
-    p.body.assign(h + kHead, h + kHead + length);
+    p.flags = head->flags;
+    p.op = head->op;
+    p.body.assign(body, body + head->length);
     out.push_back(std::move(p));
-    pos += kHead + length;
+    pos += kPacketHead + head->length;
   }
   return out;
 }
@@ -174,9 +191,8 @@ std::optional<Date> readDate(std::span<const std::uint8_t> v) {
 std::optional<DataStream> joinData(const std::vector<Packet>& packets) {
   DataStream out;
   for (const Packet& p : packets) {
-    if (p.op != 26) continue;
-    if (p.body.empty() || p.body[0] != 0x01) return std::nullopt;
-    if (p.flags != 0x00 && p.flags != 0x02) return std::nullopt;
+    if (p.op != kDataOp) continue;
+    if (!dataPacketSound(p.flags, p.body)) return std::nullopt;
     out.payload.insert(out.payload.end(), p.body.begin() + 1, p.body.end());
     out.moreFlags.push_back(p.flags == 0x02);
     ++out.packets;

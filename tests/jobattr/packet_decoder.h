@@ -21,6 +21,30 @@ struct Packet {
   Bytes body;
 };
 
+constexpr std::size_t kPacketHead = 20;
+constexpr std::uint16_t kDataOp = 26;
+
+// What a packet's head says.
+struct PacketHead {
+  std::uint8_t flags = 0;
+  std::uint16_t op = 0;
+  std::size_t length = 0;  // of the body
+};
+
+// The head of the packet at `offset`, from the stream's bytes there (up to
+// kPacketHead of them; fewer when the stream ends sooner). Nothing (and
+// *error set) when they are too few or do not read as a head.
+[[nodiscard]] std::optional<PacketHead> readHead(std::span<const std::uint8_t> head,
+                                                 std::size_t offset, std::string* error = nullptr);
+
+// The fault of a body that runs past the end of the stream.
+[[nodiscard]] std::string bodyPastEnd(std::size_t offset, std::size_t length);
+
+// Whether a data packet is well formed: its body (of which `body` holds at
+// least the first byte when there is one) starts with the lead byte 01, and
+// its flags are 00 or 02 (02: more data follows).
+[[nodiscard]] bool dataPacketSound(std::uint8_t flags, std::span<const std::uint8_t> body);
+
 // Splits a stream into packets. Nothing (and *error set) when a head is
 // malformed or a body runs past the end.
 [[nodiscard]] std::optional<std::vector<Packet>> decodePackets(std::span<const std::uint8_t> stream,

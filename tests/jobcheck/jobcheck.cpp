@@ -1,5 +1,11 @@
 #include "jobcheck.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -37,13 +43,23 @@ enum class Mode : std::uint8_t { Pjl, Pcl, Hpgl };
   return {kDigits[c >> 4], kDigits[c & 15]};
 }
 
-[[nodiscard]] std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
+
+// The CRC-32 (reflected polynomial EDB88320) of each byte value.
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> t{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    t[i] = c;
   }
-  return ~crc;
+  return t;
+}();
+
+// CRC-32 carried over pieces: start with kCrcStart, end with ~crc.
+[[nodiscard]] std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ b) & 0xFFu];
+  return crc;
 }
 
 // Bytes as one line of text: every byte that is not plain printable ASCII
@@ -74,24 +90,32 @@ enum class Mode : std::uint8_t { Pjl, Pcl, Hpgl };
   return s;
 }
 
-[[nodiscard]] std::string crcText(std::span<const std::uint8_t> bytes) {
-  const std::uint32_t c = crc32(bytes);
+[[nodiscard]] std::string crcText(std::uint32_t crc) {
   std::string s;
-  for (int shift = 24; shift >= 0; shift -= 8) s += hexByte(static_cast<std::uint8_t>(c >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8) s += hexByte(static_cast<std::uint8_t>(crc >> shift));
   return s;
+}
+
+// Bytes of `size` in all as a token shows them: whole up to kShownWhole,
+// else their first kShownStart and the CRC-32 of them all. `start` holds at
+// least the first min(size, kShownWhole) of them.
+template <typename Show>
+[[nodiscard]] std::string shortForm(std::size_t size, std::span<const std::uint8_t> start,
+                                    std::uint32_t crc, Show show) {
+  if (size <= kShownWhole) return show(start.first(size));
+  return show(start.first(kShownStart)) + " ... crc32 " + crcText(~crc);
 }
 
 [[nodiscard]] std::string payloadText(std::span<const std::uint8_t> p) {
   std::string s = std::to_string(p.size()) + " bytes";
   if (p.empty()) return s;
-  if (p.size() <= kShownWhole) return s + ": " + hexList(p);
-  return s + ": " + hexList(p.first(kShownStart)) + " ... crc32 " + crcText(p);
+  const std::uint32_t crc = p.size() <= kShownWhole ? kCrcStart : crc32Update(kCrcStart, p);
+  return s + ": " + shortForm(p.size(), p, crc, hexList);
 }
 
-[[nodiscard]] std::string textBytes(std::span<const std::uint8_t> p) {
-  std::string s = std::to_string(p.size()) + " bytes: ";
-  if (p.size() <= kShownWhole) return s + quoted(p);
-  return s + quoted(p.first(kShownStart)) + " ... crc32 " + crcText(p);
+[[nodiscard]] std::string textBytes(std::size_t size, std::span<const std::uint8_t> start,
+                                    std::uint32_t crc) {
+  return std::to_string(size) + " bytes: " + shortForm(size, start, crc, quoted);
 }
 
 // Shortest text that reads back as the same double, independent of the
@@ -125,60 +149,164 @@ enum class Mode : std::uint8_t { Pjl, Pcl, Hpgl };
   return true;
 }
 
+// The stream's bytes from the oldest one still wanted to the last one read,
+// by their offsets in the stream. Reading ahead appends pieces; bytes before
+// the mark set by release() are dropped when more are read.
+class Window {
+ public:
+  explicit Window(ByteSource& in) : in_(in) {}
+
+  // Whether the stream has a byte at `at` (reading on to it).
+  [[nodiscard]] bool has(std::size_t at) { return at < end() || fill(at); }
+  // Whether the stream has `n` bytes from `from`.
+  [[nodiscard]] bool hasBytes(std::size_t from, std::size_t n) {
+    if (n == 0) return true;
+    if (n - 1 > std::numeric_limits<std::size_t>::max() - from) {
+      (void)has(std::numeric_limits<std::size_t>::max());
+      return false;
+    }
+    return has(from + n - 1);
+  }
+  // A byte has() answered for; it stays until release() passes it.
+  [[nodiscard]] std::uint8_t operator[](std::size_t at) const { return buf_[at - base_]; }
+  // Bytes has() answered for, valid until the next has().
+  [[nodiscard]] std::span<const std::uint8_t> range(std::size_t from, std::size_t to) const {
+    return std::span<const std::uint8_t>(buf_).subspan(from - base_, to - from);
+  }
+  // The offset after the last byte read so far.
+  [[nodiscard]] std::size_t end() const { return base_ + buf_.size(); }
+  // Bytes before `before` are no longer wanted.
+  void release(std::size_t before) { keep_ = before; }
+
+ private:
+  // A piece read at a time: large enough that reading costs one call for
+  // many tokens, small beside the limits a big job is checked under.
+  static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+  bool fill(std::size_t at) {
+    while (at >= end()) {
+      if (eof_) return false;
+      if (keep_ > base_) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(keep_ - base_));
+        base_ = keep_;
+      }
+      const std::size_t old = buf_.size();
+      buf_.resize(old + kPiece);
+      const std::size_t n = in_.read(std::span<std::uint8_t>(buf_).subspan(old));
+      buf_.resize(old + n);
+      if (n == 0) eof_ = true;
+    }
+    return true;
+  }
+
+  ByteSource& in_;
+  Bytes buf_;
+  std::size_t base_ = 0;  // offset of buf_[0] in the stream
+  std::size_t keep_ = 0;
+  bool eof_ = false;
+};
+
+// The most bytes one encoded-polyline number can take before
+// decodePeNumber gives its answer (13 five-bit digits fill 64 bits; the
+// next one overflows).
+constexpr std::size_t kPeNumberMost = 14;
+
+// Bytes of a plain-text run folded into its CRC (and released) at a time.
+constexpr std::size_t kTextFold = std::size_t{1} << 16;
+
+constexpr std::size_t kNoHpgl = std::numeric_limits<std::size_t>::max();
+
 class Reader {
  public:
-  Reader(std::span<const std::uint8_t> b, StartMode start) : b_(b) {
+  Reader(ByteSource& in, TokenSink& out, StartMode start) : w_(in), out_(out) {
     switch (start) {
       case StartMode::Pjl: mode_ = Mode::Pjl; break;
       case StartMode::Pcl: mode_ = Mode::Pcl; break;
       case StartMode::Hpgl: mode_ = Mode::Hpgl; break;
       case StartMode::Auto:
-        mode_ = (!b.empty() && (b[0] == kEsc || b[0] == '@')) ? Mode::Pjl : Mode::Hpgl;
+        mode_ = (w_.has(0) && (w_[0] == kEsc || w_[0] == '@')) ? Mode::Pjl : Mode::Hpgl;
         break;
     }
   }
 
-  [[nodiscard]] Result run() {
+  [[nodiscard]] bool run() {
     bool going = true;
-    while (going && pos_ < b_.size()) {
-      if (b_[pos_] == kEsc) {
+    while (going && w_.has(pos_)) {
+      w_.release(pos_);
+      if (w_[pos_] == kEsc) {
         going = escape();
         continue;
       }
       switch (mode_) {
         case Mode::Pjl: going = pjl(); break;
         case Mode::Pcl: pclText(); break;
-        case Mode::Hpgl: {
-          const std::size_t from = pos_;
+        case Mode::Hpgl:
+          hpglFrom_ = pos_;
           going = hpgl();
-          r_.hpgl.insert(r_.hpgl.end(), b_.begin() + static_cast<std::ptrdiff_t>(from),
-                         b_.begin() + static_cast<std::ptrdiff_t>(pos_));
+          passHpgl();
+          hpglFrom_ = kNoHpgl;
           break;
-        }
       }
     }
-    return std::move(r_);
+    flush();
+    return ok_;
   }
 
  private:
+  // The token last added is handed on when the next one comes (or the
+  // stream ends), so that its maker can still fill it in.
   Token& add(TokenKind kind, std::size_t offset, std::string line) {
-    Token t;
-    t.kind = kind;
-    t.offset = offset;
-    t.line = std::move(line);
-    r_.tokens.push_back(std::move(t));
-    return r_.tokens.back();
+    flush();
+    pending_ = Token{};
+    pending_.kind = kind;
+    pending_.offset = offset;
+    pending_.line = std::move(line);
+    hasPending_ = true;
+    return pending_;
+  }
+  void emit(Token&& t) {
+    flush();
+    out_.token(std::move(t));
+  }
+  void flush() {
+    if (!hasPending_) return;
+    hasPending_ = false;
+    out_.token(std::move(pending_));
   }
 
   void error(std::size_t offset, const std::string& what) {
     add(TokenKind::Error, offset, "ERROR at " + std::to_string(offset) + ": " + what);
-    r_.ok = false;
+    ok_ = false;
   }
 
-  [[nodiscard]] std::size_t left() const { return b_.size() - pos_; }
-  [[nodiscard]] std::span<const std::uint8_t> rest() const { return b_.subspan(pos_); }
+  // The HP-GL/2 bytes read since the last hand-over.
+  void passHpgl() {
+    if (hpglFrom_ == kNoHpgl || hpglFrom_ == pos_) return;
+    out_.hpgl(w_.range(hpglFrom_, pos_));
+    hpglFrom_ = pos_;
+  }
+  // Everything before pos_ is read: a long instruction hands on its
+  // HP-GL/2 bytes so far and lets them go.
+  void commit() {
+    passHpgl();
+    w_.release(pos_);
+  }
+
+  [[nodiscard]] bool more() { return w_.has(pos_); }
+  [[nodiscard]] std::size_t left() const { return w_.end() - pos_; }
+  // Up to n bytes from pos_ (fewer where the stream ends).
+  [[nodiscard]] std::span<const std::uint8_t> peek(std::size_t n) {
+    (void)w_.hasBytes(pos_, n);
+    return w_.range(pos_, std::min(w_.end(), pos_ + n));
+  }
   [[nodiscard]] std::span<const std::uint8_t> range(std::size_t from, std::size_t to) const {
-    return b_.subspan(from, to - from);
+    return w_.range(from, to);
+  }
+  [[nodiscard]] std::optional<std::int64_t> peNumber(bool sevenBit) {
+    std::size_t at = 0;
+    const auto v = decodePeNumber(peek(kPeNumberMost), at, sevenBit);
+    pos_ += at;
+    return v;
   }
 
   // ---- PJL ----------------------------------------------------------------
@@ -186,24 +314,24 @@ class Reader {
   // One step in PJL mode: a line, the blank between lines, or the start of
   // the page-description data (which then reads as PCL).
   bool pjl() {
-    const std::uint8_t c = b_[pos_];
+    const std::uint8_t c = w_[pos_];
     if (c == '\r' || c == '\n' || c == ' ' || c == '\t') {
       ++pos_;
       return true;
     }
-    if (!startsWithNoCase(rest(), "@PJL")) {
+    if (!startsWithNoCase(peek(4), "@PJL")) {
       mode_ = Mode::Pcl;
       return true;
     }
     const std::size_t start = pos_;
     std::size_t end = pos_;
-    while (end < b_.size() && b_[end] != '\n') ++end;
-    if (end == b_.size()) {
+    while (w_.has(end) && w_[end] != '\n') ++end;
+    if (!w_.has(end)) {
       error(start, "PJL line without its line feed");
       return false;
     }
     std::size_t textEnd = end;
-    if (textEnd > start && b_[textEnd - 1] == '\r') --textEnd;
+    if (textEnd > start && w_[textEnd - 1] == '\r') --textEnd;
     const auto text = range(start, textEnd);
     add(TokenKind::Pjl, start, "PJL " + escaped(text, false));
     pos_ = end + 1;
@@ -225,10 +353,27 @@ class Reader {
 
   // ---- PCL escapes ----------------------------------------------------------
 
+  // Plain bytes up to the next escape, however many: folded into the CRC a
+  // stretch at a time, the first kShownWhole kept for the line.
   void pclText() {
     const std::size_t start = pos_;
-    while (pos_ < b_.size() && b_[pos_] != kEsc) ++pos_;
-    add(TokenKind::Text, start, "TEXT " + textBytes(range(start, pos_)));
+    std::size_t folded = start;
+    std::uint32_t crc = kCrcStart;
+    Bytes shown;
+    const auto fold = [&] {
+      const auto part = range(folded, pos_);
+      crc = crc32Update(crc, part);
+      const std::size_t keep = std::min(part.size(), kShownWhole - shown.size());
+      shown.insert(shown.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(keep));
+      folded = pos_;
+      w_.release(pos_);
+    };
+    while (w_.has(pos_) && w_[pos_] != kEsc) {
+      ++pos_;
+      if (pos_ - folded == kTextFold) fold();
+    }
+    fold();
+    add(TokenKind::Text, start, "TEXT " + textBytes(pos_ - start, shown, crc));
   }
 
   // Escapes whose value counts the data bytes that follow the parameter
@@ -244,11 +389,11 @@ class Reader {
   bool escape() {
     const std::size_t start = pos_;
     ++pos_;
-    if (pos_ == b_.size()) {
+    if (!more()) {
       error(start, "ESC at the end of the stream");
       return false;
     }
-    const std::uint8_t ch = b_[pos_];
+    const std::uint8_t ch = w_[pos_];
     if (ch >= 0x30 && ch <= 0x7E) {
       ++pos_;
       Token& t = add(TokenKind::Escape, start, std::string("ESC ") + static_cast<char>(ch));
@@ -261,24 +406,24 @@ class Reader {
     }
     ++pos_;
     std::uint8_t group = 0;
-    if (pos_ < b_.size() && b_[pos_] >= 0x60 && b_[pos_] <= 0x7E) group = b_[pos_++];
+    if (more() && w_[pos_] >= 0x60 && w_[pos_] <= 0x7E) group = w_[pos_++];
     std::string prefix(1, static_cast<char>(ch));
     if (group != 0) prefix += static_cast<char>(group);
     // A combined escape carries several value/parameter pairs; each but the
     // last ends in a lower-case parameter character.
     for (;;) {
       const std::size_t valueStart = pos_;
-      if (pos_ < b_.size() && (b_[pos_] == '+' || b_[pos_] == '-')) ++pos_;
-      while (pos_ < b_.size() && (isDigit(b_[pos_]) || b_[pos_] == '.')) ++pos_;
+      if (more() && (w_[pos_] == '+' || w_[pos_] == '-')) ++pos_;
+      while (more() && (isDigit(w_[pos_]) || w_[pos_] == '.')) ++pos_;
       const auto valueBytes = range(valueStart, pos_);
       const std::string value(valueBytes.begin(), valueBytes.end());
-      if (pos_ == b_.size()) {
+      if (!more()) {
         error(start, "escape ESC " + prefix + value + " cut off");
         return false;
       }
-      const std::uint8_t p = b_[pos_];
-      const bool more = p >= 0x60 && p <= 0x7E;
-      if (!more && (p < 0x40 || p > 0x5E)) {
+      const std::uint8_t p = w_[pos_];
+      const bool combined = p >= 0x60 && p <= 0x7E;
+      if (!combined && (p < 0x40 || p > 0x5E)) {
         error(pos_, "escape ESC " + prefix + value + " followed by byte " + hexByte(p));
         return true;
       }
@@ -295,7 +440,9 @@ class Reader {
         if (ch == '%' && group == 0 && term == 'A') mode_ = Mode::Pcl;
         if (ch == '%' && group == 0 && term == 'B') mode_ = Mode::Hpgl;
       }
-      if (!more) return true;
+      if (!combined) return true;
+      // The pairs read are whole; the next one starts here.
+      w_.release(pos_);
     }
   }
 
@@ -309,12 +456,12 @@ class Reader {
       error(t.offset, "byte count \"" + value + "\" of ESC " + t.name + " is no whole number");
       return false;
     }
-    if (count > left()) {
+    if (!w_.hasBytes(pos_, count)) {
       error(t.offset, "ESC " + t.name + " announces " + std::to_string(count) + " bytes, " +
                           std::to_string(left()) + " left");
       return false;
     }
-    const auto data = rest().first(count);
+    const auto data = range(pos_, pos_ + count);
     t.payload.assign(data.begin(), data.end());
     t.line += " " + payloadText(data);
     pos_ += count;
@@ -326,7 +473,7 @@ class Reader {
   // One step in HP-GL/2 mode: a separator or one instruction. False when the
   // stream cannot be read on.
   bool hpgl() {
-    const std::uint8_t c = b_[pos_];
+    const std::uint8_t c = w_[pos_];
     if (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
       ++pos_;
       return true;
@@ -336,13 +483,13 @@ class Reader {
       ++pos_;
       return true;
     }
-    if (left() < 2 || !isLetter(b_[pos_ + 1])) {
+    if (!w_.has(pos_ + 1) || !isLetter(w_[pos_ + 1])) {
       error(pos_, "lone letter " + std::string(1, static_cast<char>(c)));
       ++pos_;
       return true;
     }
     const std::size_t start = pos_;
-    std::string mnemonic{upper(c), upper(b_[pos_ + 1])};
+    std::string mnemonic{upper(c), upper(w_[pos_ + 1])};
     pos_ += 2;
     if (mnemonic == "PE") return encodedPolyline(start);
     if (mnemonic == "LB") return label(start);
@@ -350,12 +497,11 @@ class Reader {
     t.kind = TokenKind::Hpgl;
     t.offset = start;
     t.name = mnemonic;
-    if ((mnemonic == "DT" || mnemonic == "SM") && pos_ < b_.size() && b_[pos_] != ';' &&
-        b_[pos_] != kEsc) {
+    if ((mnemonic == "DT" || mnemonic == "SM") && more() && w_[pos_] != ';' && w_[pos_] != kEsc) {
       // The first parameter is one character, taken as it stands.
-      t.params.push_back(std::string(1, static_cast<char>(b_[pos_])));
-      t.line = quoted(rest().first(1));
-      if (mnemonic == "DT") labelEnd_ = b_[pos_];
+      t.params.push_back(std::string(1, static_cast<char>(w_[pos_])));
+      t.line = quoted(range(pos_, pos_ + 1));
+      if (mnemonic == "DT") labelEnd_ = w_[pos_];
       ++pos_;
     } else if (mnemonic == "DT") {
       labelEnd_ = kEtx;
@@ -364,7 +510,7 @@ class Reader {
     if (mnemonic == "IN" || mnemonic == "DF") labelEnd_ = kEtx;
     track(t);
     t.line = "HPGL " + mnemonic + (t.line.empty() && t.params.empty() ? "" : " ") + t.line;
-    r_.tokens.push_back(std::move(t));
+    emit(std::move(t));
     return true;
   }
 
@@ -373,12 +519,12 @@ class Reader {
   // white space. t.line gets them as written, joined by commas.
   bool parameters(Token& t) {
     for (;;) {
-      while (pos_ < b_.size() && (b_[pos_] == ',' || b_[pos_] == ' ' || b_[pos_] == '\t' ||
-                                  b_[pos_] == '\r' || b_[pos_] == '\n')) {
+      while (more() && (w_[pos_] == ',' || w_[pos_] == ' ' || w_[pos_] == '\t' ||
+                        w_[pos_] == '\r' || w_[pos_] == '\n')) {
         ++pos_;
       }
-      if (pos_ == b_.size()) return true;
-      const std::uint8_t c = b_[pos_];
+      if (!more()) return true;
+      const std::uint8_t c = w_[pos_];
       if (c == ';') {
         ++pos_;
         return true;
@@ -387,8 +533,8 @@ class Reader {
       std::string shown;
       if (c == '"') {
         const std::size_t open = pos_++;
-        while (pos_ < b_.size() && b_[pos_] != '"') ++pos_;
-        if (pos_ == b_.size()) {
+        while (more() && w_[pos_] != '"') ++pos_;
+        if (!more()) {
           error(open, "quoted parameter of " + t.name + " not closed");
           return false;
         }
@@ -398,7 +544,7 @@ class Reader {
         shown = quoted(text);
       } else if (c == '+' || c == '-' || c == '.' || isDigit(c)) {
         const std::size_t from = pos_++;
-        while (pos_ < b_.size() && (isDigit(b_[pos_]) || b_[pos_] == '.')) ++pos_;
+        while (more() && (isDigit(w_[pos_]) || w_[pos_] == '.')) ++pos_;
         const auto text = range(from, pos_);
         t.params.emplace_back(text.begin(), text.end());
         shown = t.params.back();
@@ -452,8 +598,8 @@ class Reader {
 
   bool label(std::size_t start) {
     std::size_t end = pos_;
-    while (end < b_.size() && b_[end] != labelEnd_) ++end;
-    if (end == b_.size()) {
+    while (w_.has(end) && w_[end] != labelEnd_) ++end;
+    if (!w_.has(end)) {
       error(start, "label without its terminator " + hexByte(labelEnd_));
       return false;
     }
@@ -470,6 +616,7 @@ class Reader {
   // pen position unless "=" precedes it; "<" lifts the pen for the next
   // pair only; "7" selects base-32 digits for the rest of the instruction;
   // ">" sets the fractional binary bits of the coordinates that follow.
+  // A run of any length is read a point at a time.
   bool encodedPolyline(std::size_t start) {
     add(TokenKind::Hpgl, start, "HPGL PE").name = "PE";
     bool sevenBit = false;
@@ -477,11 +624,12 @@ class Reader {
     bool absolute = false;
     std::int64_t fraction = 0;
     for (;;) {
-      if (pos_ == b_.size()) {
+      commit();
+      if (!more()) {
         error(start, "PE without its \";\"");
         return false;
       }
-      const std::uint8_t c = b_[pos_];
+      const std::uint8_t c = w_[pos_];
       if (c == ';') {
         ++pos_;
         return true;
@@ -503,7 +651,7 @@ class Reader {
       }
       if (c == ':' || c == '>') {
         ++pos_;
-        const auto v = decodePeNumber(b_, pos_, sevenBit);
+        const auto v = peNumber(sevenBit);
         if (!v) return peResync(at, "PE flag value unreadable");
         if (c == '>' && (*v < -kMaxFractionBits || *v > kMaxFractionBits)) {
           return peResync(at, "PE fractional bits " + std::to_string(*v) + " out of range");
@@ -516,10 +664,10 @@ class Reader {
         continue;
       }
       if (c < 63) return peResync(at, "byte " + hexByte(c) + " in PE");
-      const auto dx = decodePeNumber(b_, pos_, sevenBit);
+      const auto dx = peNumber(sevenBit);
       if (!dx) return peResync(at, "PE x coordinate unreadable");
-      if (pos_ == b_.size() || b_[pos_] < 63) return peResync(at, "PE point without its y");
-      const auto dy = decodePeNumber(b_, pos_, sevenBit);
+      if (!more() || w_[pos_] < 63) return peResync(at, "PE point without its y");
+      const auto dy = peNumber(sevenBit);
       if (!dy) return peResync(at, "PE y coordinate unreadable");
       const double fx = std::ldexp(static_cast<double>(*dx), static_cast<int>(-fraction));
       const double fy = std::ldexp(static_cast<double>(*dy), static_cast<int>(-fraction));
@@ -539,19 +687,61 @@ class Reader {
   // After a broken PE: report it and read on after its ";".
   bool peResync(std::size_t at, const std::string& what) {
     error(at, what);
-    while (pos_ < b_.size() && b_[pos_] != ';' && b_[pos_] != kEsc) ++pos_;
-    if (pos_ < b_.size() && b_[pos_] == ';') ++pos_;
+    while (more() && w_[pos_] != ';' && w_[pos_] != kEsc) {
+      ++pos_;
+      commit();
+    }
+    if (more() && w_[pos_] == ';') ++pos_;
     return true;
   }
 
-  std::span<const std::uint8_t> b_;
+  Window w_;
+  TokenSink& out_;
   std::size_t pos_ = 0;
   Mode mode_ = Mode::Pjl;
-  Result r_;
+  Token pending_;
+  bool hasPending_ = false;
+  bool ok_ = true;
+  std::size_t hpglFrom_ = kNoHpgl;
   double x_ = 0, y_ = 0;
   bool relative_ = false;
   std::uint8_t labelEnd_ = kEtx;
 };
+
+// Collects what the reader hands on into a Result.
+class Collect final : public TokenSink {
+ public:
+  explicit Collect(Result& r) : r_(r) {}
+  void token(Token&& t) override { r_.tokens.push_back(std::move(t)); }
+  void hpgl(std::span<const std::uint8_t> bytes) override {
+    r_.hpgl.insert(r_.hpgl.end(), bytes.begin(), bytes.end());
+  }
+
+ private:
+  Result& r_;
+};
+
+// Reads exactly into.size() bytes unless the stream ends first; the count read.
+[[nodiscard]] std::size_t readFull(ByteSource& in, std::span<std::uint8_t> into) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const std::size_t n = in.read(into.subspan(got));
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// Reads and drops n bytes; false when the stream ends first.
+[[nodiscard]] bool skip(ByteSource& in, std::size_t n) {
+  std::array<std::uint8_t, 4096> scrap{};
+  while (n > 0) {
+    const std::size_t got = in.read(std::span(scrap).first(std::min(n, scrap.size())));
+    if (got == 0) return false;
+    n -= got;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -589,8 +779,40 @@ std::optional<std::int64_t> decodePeNumber(std::span<const std::uint8_t> body, s
   return (u & 1u) != 0 ? -magnitude : magnitude;
 }
 
+std::size_t SpanSource::read(std::span<std::uint8_t> into) {
+  const std::size_t n = std::min(into.size(), bytes_.size());
+  std::copy_n(bytes_.begin(), n, into.begin());
+  bytes_ = bytes_.subspan(n);
+  return n;
+}
+
+FileSource::FileSource(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileSource::read(std::span<std::uint8_t> into) {
+  if (fd_ < 0 || failed_) return 0;
+  for (;;) {
+    const ssize_t n = ::read(fd_, into.data(), into.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    failed_ = true;
+    return 0;
+  }
+}
+
+bool checkStream(ByteSource& in, TokenSink& out, StartMode start) {
+  return Reader(in, out, start).run();
+}
+
 Result check(std::span<const std::uint8_t> stream, StartMode start) {
-  return Reader(stream, start).run();
+  Result r;
+  SpanSource in(stream);
+  Collect out(r);
+  r.ok = checkStream(in, out, start);
+  return r;
 }
 
 std::string render(const std::vector<Token>& tokens) {
@@ -609,23 +831,88 @@ std::vector<std::string> tokenLines(std::string_view stream, StartMode start) {
   return lines;
 }
 
+std::optional<std::string> wrapFault(ByteSource& packets) {
+  // A fault of the packet structure anywhere wins over a bad data packet
+  // before it, as when the stream is split into packets first.
+  std::optional<std::string> dataFault;
+  std::size_t data = 0;
+  std::size_t offset = 0;
+  std::array<std::uint8_t, jobattr_test::kPacketHead> head{};
+  for (;;) {
+    const std::size_t got = readFull(packets, head);
+    if (got == 0) break;
+    std::string error;
+    const auto h = jobattr_test::readHead(std::span(head).first(got), offset, &error);
+    if (!h) return error;
+    std::size_t body = h->length;
+    if (h->op == jobattr_test::kDataOp) {
+      std::uint8_t lead = 0;
+      const std::size_t leadGot = body == 0 ? 0 : readFull(packets, std::span(&lead, 1));
+      if (leadGot < std::min<std::size_t>(body, 1)) return jobattr_test::bodyPastEnd(offset, h->length);
+      if (!jobattr_test::dataPacketSound(h->flags, std::span(&lead, leadGot)) && !dataFault) {
+        dataFault = "a data packet lacks its lead byte or has a bad flag";
+      }
+      body -= leadGot;
+      ++data;
+    }
+    if (!skip(packets, body)) return jobattr_test::bodyPastEnd(offset, h->length);
+    offset += jobattr_test::kPacketHead + h->length;
+  }
+  if (packets.failed()) return std::string("the stream could not be read");
+  if (dataFault) return dataFault;
+  if (data == 0) return std::string("no data packet");
+  return std::nullopt;
+}
+
+std::size_t UnwrappedSource::read(std::span<std::uint8_t> into) {
+  if (into.empty()) return 0;
+  while (left_ == 0) {
+    if (failed_) return 0;
+    std::array<std::uint8_t, jobattr_test::kPacketHead> head{};
+    const std::size_t got = readFull(packets_, head);
+    if (got == 0) return 0;
+    const auto h = jobattr_test::readHead(std::span(head).first(got), 0);
+    if (!h) {
+      failed_ = true;
+      return 0;
+    }
+    if (h->op != jobattr_test::kDataOp) {
+      failed_ = !skip(packets_, h->length);
+      continue;
+    }
+    // The lead byte; wrapFault() has seen it and the flags.
+    std::uint8_t lead = 0;
+    if (h->length == 0 || readFull(packets_, std::span(&lead, 1)) != 1) {
+      failed_ = true;
+      return 0;
+    }
+    left_ = h->length - 1;
+  }
+  const std::size_t n = packets_.read(into.first(std::min(into.size(), left_)));
+  if (n == 0) failed_ = true;
+  left_ -= n;
+  return n;
+}
+
 std::optional<Bytes> unwrapJob(std::span<const std::uint8_t> stream, std::string* error) {
-  const auto packets = jobattr_test::decodePackets(stream, error);
-  if (!packets) return std::nullopt;
-  const auto data = jobattr_test::joinData(*packets);
-  if (!data) {
-    if (error != nullptr) *error = "a data packet lacks its lead byte or has a bad flag";
+  SpanSource scan(stream);
+  if (auto fault = wrapFault(scan)) {
+    if (error != nullptr) *error = std::move(*fault);
     return std::nullopt;
   }
-  if (data->packets == 0) {
-    if (error != nullptr) *error = "no data packet";
-    return std::nullopt;
+  SpanSource packets(stream);
+  UnwrappedSource in(packets);
+  Bytes out;
+  std::array<std::uint8_t, 1 << 16> piece{};
+  for (std::size_t n = in.read(piece); n != 0; n = in.read(piece)) {
+    out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  return data->payload;
+  return out;
 }
 
 bool looksWrapped(std::span<const std::uint8_t> stream) {
-  return unwrapJob(stream).has_value();
+  SpanSource scan(stream);
+  return !wrapFault(scan).has_value();
 }
 
 }  // namespace jobcheck

@@ -68,7 +68,80 @@ struct Result {
   bool ok = true;     // no ERROR token
 };
 
+// The tokens of a stream in memory, all collected (for tests); checkStream
+// below hands them on one by one instead.
 [[nodiscard]] Result check(std::span<const std::uint8_t> stream, StartMode start = StartMode::Auto);
+
+// ---- Reading a stream in pieces ----------------------------------------------
+// A job of hundreds of megabytes is read piece by piece: the checker holds
+// the token it is reading (an escape's payload, a PJL line, an instruction's
+// parameters, one point of an encoded polyline), never the job.
+
+// Bytes in order, read into the caller's buffer.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to into.size() bytes; 0 only at the end (or on a read error, which
+  // failed() then tells).
+  [[nodiscard]] virtual std::size_t read(std::span<std::uint8_t> into) = 0;
+  [[nodiscard]] virtual bool failed() const { return false; }
+};
+
+class SpanSource final : public ByteSource {
+ public:
+  explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  [[nodiscard]] std::size_t read(std::span<std::uint8_t> into) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// A file read in large blocks; closed with the object.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(const std::string& path);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  [[nodiscard]] bool opened() const { return fd_ >= 0; }
+  [[nodiscard]] std::size_t read(std::span<std::uint8_t> into) override;
+  [[nodiscard]] bool failed() const override { return failed_; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+// What the checker hands on as it reads: each token, and the HP-GL/2
+// stretches of the stream (in order; joined, they are Result::hpgl).
+class TokenSink {
+ public:
+  virtual ~TokenSink() = default;
+  virtual void token(Token&& t) = 0;
+  virtual void hpgl(std::span<const std::uint8_t> bytes) { (void)bytes; }
+};
+
+// check() over a stream read in pieces: true when no ERROR token came.
+[[nodiscard]] bool checkStream(ByteSource& in, TokenSink& out, StartMode start = StartMode::Auto);
+
+// Whether a stream reads whole as job-attribute packets with at least one
+// well-formed data packet: nothing when it does, else what is wrong (the
+// texts unwrapJob gives). Reads the stream to its end or its first fault.
+[[nodiscard]] std::optional<std::string> wrapFault(ByteSource& packets);
+
+// The joined payload of the data packets of a packet stream wrapFault()
+// accepted, read packet by packet.
+class UnwrappedSource final : public ByteSource {
+ public:
+  explicit UnwrappedSource(ByteSource& packets) : packets_(packets) {}
+  [[nodiscard]] std::size_t read(std::span<std::uint8_t> into) override;
+  [[nodiscard]] bool failed() const override { return failed_ || packets_.failed(); }
+
+ private:
+  ByteSource& packets_;
+  std::size_t left_ = 0;  // payload bytes of the current data packet not yet read
+  bool failed_ = false;
+};
 
 // The token lines joined, each ended by "\n".
 [[nodiscard]] std::string render(const std::vector<Token>& tokens);

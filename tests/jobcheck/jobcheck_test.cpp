@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "packet_writer.h"
 #include "pe_encode.h"
 
 namespace jobcheck {
@@ -147,14 +152,89 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Tokens : public ::testing::TestWithParam<Case> {};
 
+// Hands a stream over a few bytes at a time, as a pipe may: every token
+// then crosses the ends of the pieces the reader holds.
+class PieceSource final : public ByteSource {
+ public:
+  PieceSource(std::string_view s, std::size_t piece) : s_(s), piece_(piece) {}
+  std::size_t read(std::span<std::uint8_t> into) override {
+    const std::size_t n = std::min({into.size(), piece_, s_.size()});
+    std::copy_n(s_.begin(), n, into.begin());
+    s_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t piece_;
+};
+
+class Collector final : public TokenSink {
+ public:
+  void token(Token&& t) override { r.tokens.push_back(std::move(t)); }
+  void hpgl(std::span<const std::uint8_t> bytes) override {
+    r.hpgl.insert(r.hpgl.end(), bytes.begin(), bytes.end());
+  }
+  Result r;
+};
+
+Result checkInPieces(std::string_view s, std::size_t piece, StartMode start = StartMode::Auto) {
+  PieceSource in(s, piece);
+  Collector out;
+  out.r.ok = checkStream(in, out, start);
+  return std::move(out.r);
+}
+
+Lines linesOf(const Result& r) {
+  Lines lines;
+  for (const Token& t : r.tokens) lines.push_back(t.line);
+  return lines;
+}
+
 TEST_P(Tokens, AreTheExpectedLines) {
   const Case& c = GetParam();
   const auto* p = reinterpret_cast<const std::uint8_t*>(c.stream.data());
   const Result r = check({p, c.stream.size()});
-  Lines lines;
-  for (const Token& t : r.tokens) lines.push_back(t.line);
-  EXPECT_THAT(lines, ElementsAreArray(c.tokens));
+  EXPECT_THAT(linesOf(r), ElementsAreArray(c.tokens));
   EXPECT_EQ(r.ok, c.ok);
+  for (const std::size_t piece : {1, 3}) {
+    SCOPED_TRACE(piece);
+    const Result inPieces = checkInPieces(c.stream, piece);
+    EXPECT_THAT(linesOf(inPieces), ElementsAreArray(c.tokens));
+    EXPECT_EQ(inPieces.hpgl, r.hpgl);
+    EXPECT_EQ(inPieces.ok, c.ok);
+  }
+}
+
+// Runs longer than anything the reader reads at a time: plain text folded
+// into its checksum piece by piece gives the checksum of the whole (the
+// same bytes as a payload, and the known CRC-32); a polyline of 200,000
+// points hands over its HP-GL/2 bytes whole.
+TEST(Tokens, OfLongRunsAreTheWhole) {
+  std::string text(200000, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  const std::string s = text + kEsc + "*v200000W" + text;
+  const Lines expected = {
+      "TEXT 200000 bytes: \"abcdefghijklmnop\" ... crc32 4DDFAD66",
+      "ESC *v200000W 200000 bytes: 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 ... crc32 "
+      "4DDFAD66"};
+  EXPECT_THAT(tokenLines(s, StartMode::Pcl), ElementsAreArray(expected));
+  EXPECT_THAT(linesOf(checkInPieces(s, 4093, StartMode::Pcl)), ElementsAreArray(expected));
+
+  std::string pe = "PE";
+  const std::size_t points = 200'000;
+  for (std::size_t i = 0; i < points; ++i) {
+    for (const std::int64_t v : {std::int64_t{1}, -static_cast<std::int64_t>(i % 1000)}) {
+      const Bytes b = peEncode(v, false);
+      pe.append(b.begin(), b.end());
+    }
+  }
+  pe += ";PU;";
+  const Result r = checkInPieces(pe, 65521);
+  EXPECT_TRUE(r.ok);
+  ASSERT_EQ(r.tokens.size(), points + 2);
+  EXPECT_EQ(r.tokens[points].line, "PE down 2e+05,-99900000");
+  EXPECT_EQ(std::string(r.hpgl.begin(), r.hpgl.end()), pe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Tokens, ::testing::ValuesIn(cases()),
@@ -227,6 +307,10 @@ TEST(Tokens, OfRandomStreamsStayInside) {
       c = next() % 2 != 0 ? steering[next() % steering.size()] : static_cast<char>(next());
     }
     const Result r = check({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+    // The same read a byte at a time.
+    const Result inPieces = checkInPieces(s, 1);
+    EXPECT_EQ(linesOf(inPieces), linesOf(r));
+    EXPECT_EQ(inPieces.hpgl, r.hpgl);
     std::size_t last = 0;
     for (const Token& t : r.tokens) {
       EXPECT_LE(t.offset, s.size());
@@ -301,29 +385,18 @@ TEST(PeNumber, RefusesWhatIsNoNumber) {
   EXPECT_EQ(decodePeNumber(fits, pos, false), std::int64_t{1} << 59);
 }
 
-// A job in job-attribute packets: head CD CA 10, flags, op, 00 01, body
-// length, ten zero bytes; data packets (op 26) carry 01 and the job bytes.
-Bytes packet(std::uint16_t op, std::uint8_t flags, const Bytes& body) {
-  Bytes p = {0xCD, 0xCA, 0x10, flags, static_cast<std::uint8_t>(op >> 8),
-             static_cast<std::uint8_t>(op), 0x00, 0x01,
-             static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
-  p.resize(20, 0);
-  p.insert(p.end(), body.begin(), body.end());
-  return p;
-}
-
-Bytes dataPacket(std::string_view part, bool more) {
-  Bytes body = {0x01};
-  body.insert(body.end(), part.begin(), part.end());
-  return packet(26, more ? 0x02 : 0x00, body);
+// A data packet carrying a piece of a job given as text.
+Bytes dataOf(std::string_view part, bool more) {
+  return dataPacket(
+      {reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}, more);
 }
 
 TEST(Unwrap, JoinsTheDataPackets) {
-  Bytes wrapped = packet(18, 0, {0x22, 0x14, 0x01});
+  Bytes wrapped = packet(18, 0, Bytes{0x22, 0x14, 0x01});
   const std::string job = kUel + "@PJL ENTER LANGUAGE=HPGL2\r\nIN;";
-  for (const Bytes& p : {dataPacket(std::string_view(job).substr(0, 5), true),
-                         dataPacket(std::string_view(job).substr(5), false),
-                         packet(20, 0, {0, 0, 0, 0})}) {
+  for (const Bytes& p : {dataOf(std::string_view(job).substr(0, 5), true),
+                         dataOf(std::string_view(job).substr(5), false),
+                         packet(20, 0, Bytes{0, 0, 0, 0})}) {
     wrapped.insert(wrapped.end(), p.begin(), p.end());
   }
   EXPECT_TRUE(looksWrapped(wrapped));
@@ -332,7 +405,7 @@ TEST(Unwrap, JoinsTheDataPackets) {
   EXPECT_EQ(std::string(data->begin(), data->end()), job);
 
   std::string error;
-  const Bytes noData = packet(20, 0, {0, 0, 0, 0});
+  const Bytes noData = packet(20, 0, Bytes{0, 0, 0, 0});
   EXPECT_FALSE(unwrapJob(noData, &error).has_value());
   EXPECT_EQ(error, "no data packet");
   Bytes cut = wrapped;

@@ -9,10 +9,12 @@
 // Exit status: 0 well-formed (or equal), 1 the job breaks its languages (or
 // the token files differ), 2 wrong use or a file that cannot be read or
 // written.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,44 +43,108 @@ bool readFile(const std::string& path, std::string& out) {
   return true;
 }
 
-bool writeOut(const std::string& path, std::string_view data) {
-  if (path.empty() || path == "-") {
-    std::cout.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(std::cout.flush());
+// Where the checker's text goes: a file or standard output, written in
+// large blocks as it comes.
+class Output {
+ public:
+  explicit Output(const std::string& path) : path_(path) {
+    if (path.empty() || path == "-") {
+      f_ = stdout;
+    } else {
+      f_ = std::fopen(path.c_str(), "wb");
+      if (f_ == nullptr) std::cerr << "zvjobcheck: cannot write " << path << "\n";
+    }
+    if (f_ != nullptr) std::setvbuf(f_, nullptr, _IOFBF, kBlock);
   }
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(data.data(), static_cast<std::streamsize>(data.size()));
-  if (!f) std::cerr << "zvjobcheck: cannot write " << path << "\n";
-  return static_cast<bool>(f);
-}
+  ~Output() {
+    if (f_ != nullptr && f_ != stdout) std::fclose(f_);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  [[nodiscard]] bool opened() const { return f_ != nullptr; }
+  void write(std::string_view data) {
+    if (f_ != nullptr && !data.empty()) (void)std::fwrite(data.data(), 1, data.size(), f_);
+  }
+  // Everything written reached the file.
+  [[nodiscard]] bool finish() {
+    if (f_ == nullptr) return false;
+    bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
+    if (f_ != stdout) {
+      ok = std::fclose(f_) == 0 && ok;
+      f_ = nullptr;
+    }
+    if (!ok) std::cerr << "zvjobcheck: cannot write " << (path_.empty() ? "-" : path_) << "\n";
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 18;
+  std::string path_;
+  std::FILE* f_ = nullptr;
+};
+
+// Token lines, or the HP-GL/2 part and the faults on standard error, as
+// the checker reads them.
+class Printer final : public jobcheck::TokenSink {
+ public:
+  Printer(Output& out, bool hpglPart) : out_(out), hpglPart_(hpglPart) {}
+  void token(jobcheck::Token&& t) override {
+    if (!hpglPart_) {
+      t.line += '\n';
+      out_.write(t.line);
+    } else if (t.kind == jobcheck::TokenKind::Error) {
+      std::cerr << t.line << "\n";
+    }
+  }
+  void hpgl(std::span<const std::uint8_t> bytes) override {
+    if (hpglPart_) out_.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
+
+ private:
+  Output& out_;
+  bool hpglPart_;
+};
 
 enum class Wrap { Auto, Wrapped, Bare };
 
+// The job is read as a stream (twice when it may be wrapped: once to see
+// whether it reads whole as packets, once to check it), so that a job of any
+// size is checked in the memory its largest token needs.
 int checkJob(bool hpglPart, Wrap wrap, const std::string& in, const std::string& out) {
-  std::string raw;
-  if (!readFile(in, raw)) return kUsage;
-  jobcheck::Bytes job(raw.begin(), raw.end());
+  const auto open = [&](jobcheck::FileSource& f) {
+    if (!f.opened()) std::cerr << "zvjobcheck: cannot read " << in << "\n";
+    return f.opened();
+  };
+  bool wrapped = false;
   if (wrap != Wrap::Bare) {
-    // One unwrap answers both whether the job is wrapped and its payload.
-    std::string error;
-    auto data = jobcheck::unwrapJob(job, &error);
-    if (data) {
-      job = std::move(*data);
-    } else if (wrap == Wrap::Wrapped) {
-      std::cerr << "zvjobcheck: " << in << " is no wrapped job: " << error << "\n";
+    jobcheck::FileSource scan(in);
+    if (!open(scan)) return kUsage;
+    const auto fault = jobcheck::wrapFault(scan);
+    if (scan.failed()) {
+      std::cerr << "zvjobcheck: cannot read " << in << "\n";
+      return kUsage;
+    }
+    if (fault && wrap == Wrap::Wrapped) {
+      std::cerr << "zvjobcheck: " << in << " is no wrapped job: " << *fault << "\n";
       return 1;
     }
+    wrapped = !fault;
   }
-  const jobcheck::Result r = jobcheck::check(job);
-  const std::string text =
-      hpglPart ? std::string(r.hpgl.begin(), r.hpgl.end()) : jobcheck::render(r.tokens);
-  if (!writeOut(out, text)) return kUsage;
-  if (!r.ok && hpglPart) {
-    for (const auto& t : r.tokens) {
-      if (t.kind == jobcheck::TokenKind::Error) std::cerr << t.line << "\n";
-    }
+  jobcheck::FileSource file(in);
+  if (!open(file)) return kUsage;
+  jobcheck::UnwrappedSource unwrapped(file);
+  jobcheck::ByteSource& job = wrapped ? static_cast<jobcheck::ByteSource&>(unwrapped) : file;
+  Output sink(out);
+  if (!sink.opened()) return kUsage;
+  Printer printer(sink, hpglPart);
+  const bool ok = jobcheck::checkStream(job, printer);
+  if (job.failed()) {
+    std::cerr << "zvjobcheck: cannot read " << in << "\n";
+    return kUsage;
   }
-  return r.ok ? 0 : 1;
+  if (!sink.finish()) return kUsage;
+  return ok ? 0 : 1;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "jobcheck.h"
+#include "packet_writer.h"
 #include "pe_encode.h"
 
 namespace jobcheck {
@@ -88,15 +89,11 @@ TEST_F(Program, UnwrapsPrintsTokensWritesTheHpglPartAndDiffs) {
   const std::string job = head() + "PU10,20;" + tail();
   // Two data packets around the job, an attribute packet before them.
   std::string wrapped;
-  const auto packet = [&](int op, int flags, const std::string& body) {
-    std::string p = {'\xCD', '\xCA', '\x10', static_cast<char>(flags), 0, static_cast<char>(op),
-                     0, 1, static_cast<char>(body.size() >> 8), static_cast<char>(body.size())};
-    p.resize(20, '\0');
-    wrapped += p + body;
-  };
-  packet(18, 0, std::string("\x22\x14\x01", 3));
-  packet(26, 2, "\x01" + job.substr(0, 40));
-  packet(26, 0, "\x01" + job.substr(40));
+  const auto add = [&](const Bytes& p) { wrapped.append(p.begin(), p.end()); };
+  const Bytes bytes(job.begin(), job.end());
+  add(packet(18, 0, Bytes{0x22, 0x14, 0x01}));
+  add(dataPacket(std::span(bytes).first(40), true));
+  add(dataPacket(std::span(bytes).subspan(40), false));
   writeAll(dir_ / "job.bin", wrapped);
   writeAll(dir_ / "bare.bin", job);
 
@@ -104,8 +101,7 @@ TEST_F(Program, UnwrapsPrintsTokensWritesTheHpglPartAndDiffs) {
                 dir_ / "log"),
             0)
       << readAll(dir_ / "log");
-  const Bytes bare(job.begin(), job.end());
-  EXPECT_EQ(readAll(dir_ / "a.tok"), render(check(bare).tokens));
+  EXPECT_EQ(readAll(dir_ / "a.tok"), render(check(bytes).tokens));
   EXPECT_NE(readAll(dir_ / "a.tok").find("HPGL PU 10,20\n"), std::string::npos);
 
   // Forced either way: a bare job is no packet stream; the wrapped one read

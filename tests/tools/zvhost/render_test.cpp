@@ -10,6 +10,8 @@
 // a pixel at 600 dpi.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -267,11 +269,46 @@ struct PageCase {
   bool wideMedia;         // add the wide sheet to the property file
 };
 
+// Why the renderer cannot be used here, or "" when it can: it is there and
+// renders a small job that marks the page. Asked once a process.
+const std::string& rendererFault() {
+  static const std::string fault = [] {
+    const std::string renderJob = ZV_RENDER_JOB;
+    if (!fs::exists(renderJob)) return "no " + renderJob;
+    // A folder of this process's own: the render tests run side by side.
+    const fs::path folder = fs::path(ZV_RENDER_SCRATCH) / ("probe-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    const std::string uel = "\x1B%-12345X";
+    std::ofstream(folder / "probe.prn", std::ios::binary)
+        << uel << "@PJL JOB\r\n@PJL ENTER LANGUAGE=HPGL2\r\nIN;SP1;PU100,100;PD2000,2000;PG;" << uel
+        << "@PJL EOJ\r\n";
+    const std::string log = (folder / "probe.log").string();
+    const int status = shell(quote(renderJob) + " " + quote((folder / "probe.prn").string()) + " " +
+                             quote((folder / "probe.png").string()) + " 20 >" + quote(log) + " 2>&1");
+    if (status != 0 || !fs::exists(folder / "probe.png")) {
+      const std::string how = status == -1 || !WIFEXITED(status)
+                                  ? "did not end normally"
+                                  : "exit status " + std::to_string(WEXITSTATUS(status));
+      return renderJob + " cannot run (" + how + ", see " + log + ")";
+    }
+    fs::remove_all(folder, ec);
+    return std::string();
+  }();
+  return fault;
+}
+
 class RenderFixture : public testing::Test {
  protected:
   void SetUp() override {
     renderJob = ZV_RENDER_JOB;
-    if (!fs::exists(renderJob)) GTEST_SKIP() << "no " << renderJob;
+    if (const std::string& fault = rendererFault(); !fault.empty()) {
+      // CI requires the renderer (ZV_REQUIRE_RENDER): a missing one is a
+      // failure there, not a skip that reads like a pass.
+      if (ZV_REQUIRE_RENDER) FAIL() << fault << " (ZV_REQUIRE_RENDER is on)";
+      GTEST_SKIP() << fault;
+    }
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
