@@ -32,10 +32,10 @@ namespace {
 
 // The controlling terminal, read and drawn on whatever the standard streams
 // are, so that the printed summary can go to a file or pipe.
-int g_tty = -1;
-termios g_saved{};
-bool g_raw = false;
-volatile std::sig_atomic_t g_resized = 0;
+int gTty = -1;
+termios gSavedTermios{};
+bool gRaw = false;
+volatile std::sig_atomic_t gResized = 0;
 
 // Mouse reporting goes off with everything else, however configure ends.
 // Lines do not wrap while the sheet is shown: a window wider than the
@@ -137,10 +137,10 @@ void restore() {
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
   (void)::sigprocmask(SIG_BLOCK, &stop, &before);
-  if (g_raw) {
-    writeAll(g_tty, kLeave);
-    (void)::tcsetattr(g_tty, TCSAFLUSH, &g_saved);
-    g_raw = false;
+  if (gRaw) {
+    writeAll(gTty, kLeave);
+    (void)::tcsetattr(gTty, TCSAFLUSH, &gSavedTermios);
+    gRaw = false;
   }
   // After the alternate screen has gone: what was written stays on the
   // terminal the person goes back to.
@@ -157,15 +157,15 @@ void onInterrupt(int) {
   ::_exit(130);
 }
 
-void onResize(int) { g_resized = 1; }
+void onResize(int) { gResized = 1; }
 
-void put(std::string_view text) { writeAll(g_tty, text); }
+void put(std::string_view text) { writeAll(gTty, text); }
 
 // The terminal's rows and columns; 0 x 0 when it does not say.
 void terminalSize(int& rows, int& columns) {
   winsize w{};
   rows = columns = 0;
-  if (::ioctl(g_tty, TIOCGWINSZ, &w) == 0) {
+  if (::ioctl(gTty, TIOCGWINSZ, &w) == 0) {
     rows = w.ws_row;
     columns = w.ws_col;
   }
@@ -234,15 +234,15 @@ std::size_t sequenceLength(std::string_view bytes) {
 }
 
 // Bytes read from the terminal and not yet taken as keys.
-std::string g_pending;
+std::string gPendingInput;
 
 bool readMore(int wait_ms) {
-  pollfd p{g_tty, POLLIN, 0};
+  pollfd p{gTty, POLLIN, 0};
   if (::poll(&p, 1, wait_ms) <= 0) return false;
   char buffer[64];
-  const ssize_t n = ::read(g_tty, buffer, sizeof buffer);
+  const ssize_t n = ::read(gTty, buffer, sizeof buffer);
   if (n <= 0) return false;
-  g_pending.append(buffer, static_cast<std::size_t>(n));
+  gPendingInput.append(buffer, static_cast<std::size_t>(n));
   return true;
 }
 
@@ -250,13 +250,13 @@ bool readMore(int wait_ms) {
 // An Esc the terminal split from what follows is given a moment to be
 // followed before it counts as the Esc key.
 std::string readSequence(int wait_ms) {
-  if (g_pending.empty() && !readMore(wait_ms)) return {};
-  std::size_t length = sequenceLength(g_pending);
-  while ((length == 0 || (length == 1 && g_pending[0] == '\x1b')) && readMore(50))
-    length = sequenceLength(g_pending);
-  if (length == 0) length = g_pending.size();  // a cut sequence: drop it whole
-  std::string sequence = g_pending.substr(0, length);
-  g_pending.erase(0, length);
+  if (gPendingInput.empty() && !readMore(wait_ms)) return {};
+  std::size_t length = sequenceLength(gPendingInput);
+  while ((length == 0 || (length == 1 && gPendingInput[0] == '\x1b')) && readMore(50))
+    length = sequenceLength(gPendingInput);
+  if (length == 0) length = gPendingInput.size();  // a cut sequence: drop it whole
+  std::string sequence = gPendingInput.substr(0, length);
+  gPendingInput.erase(0, length);
   return sequence;
 }
 
@@ -339,22 +339,22 @@ std::u16string clickCell(HWND top, int column, int row) {
 }
 
 std::string terminalProblem() {
-  if (g_tty < 0) g_tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (g_tty < 0 || !::isatty(g_tty))
+  if (gTty < 0) gTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (gTty < 0 || !::isatty(gTty))
     return "zvhost: configure without --script needs a terminal, and this process has none";
   return {};
 }
 
 TerminalUser::TerminalUser() {
   (void)terminalProblem();
-  if (::tcgetattr(g_tty, &g_saved) == 0) {
-    termios raw = g_saved;
+  if (::tcgetattr(gTty, &gSavedTermios) == 0) {
+    termios raw = gSavedTermios;
     // Raw keys, but Ctrl+C stays a signal so that it always gets out.
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(g_tty, TCSAFLUSH, &raw) == 0) g_raw = true;
+    if (::tcsetattr(gTty, TCSAFLUSH, &raw) == 0) gRaw = true;
   }
   struct sigaction interrupt {};
   interrupt.sa_handler = onInterrupt;
@@ -523,9 +523,9 @@ bool TerminalUser::Idle(HWND top) {
   if (std::string line = newCapturedLine(m_outputSeen); !line.empty()) m_status = std::move(line);
   const std::string& status = m_status.empty() ? cutNote : m_status;
   // A label's "&" can move to another letter while the text stays the same.
-  if (screen != m_drawn || mnemonics != m_mnemonics || g_resized || cutNote != m_cutNote ||
+  if (screen != m_drawn || mnemonics != m_mnemonics || gResized || cutNote != m_cutNote ||
       status != m_drawnStatus) {
-    g_resized = 0;
+    gResized = 0;
     m_drawn = screen;
     m_mnemonics = std::move(mnemonics);
     draw(m_drawn, m_mnemonics, status);
