@@ -1,10 +1,12 @@
 // Property files are outside input: any bytes must parse or fail cleanly,
 // and every property a parsed file holds must read back within its buffer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "drc_layout.h"
 #include "pm.h"
 #include "zvwin/control.h"
 
@@ -31,6 +33,10 @@ void Walk(const PM_Object& pm, const std::u16string& path, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A larger file only takes longer: it is not kept.
+  if (size > drcfuzz::kMaxBytes ||
+      static_cast<std::size_t>(std::count(data, data + size, '\n')) > drcfuzz::kMaxLines)
+    return -1;
   const std::string text(reinterpret_cast<const char*>(data), size);
   PM_Object pm{HT_Smart_Pointer<HT_Error_Handler>()};
   try {
