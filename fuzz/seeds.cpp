@@ -75,7 +75,7 @@ struct Point {
 void primitiveEnd(Bytes& b, std::size_t count, const std::vector<Point>& points) {
   put<std::uint8_t>(b, 0);  // fill colour
   put<std::uint8_t>(b, 0);
-  put<std::uint16_t>(b, static_cast<std::uint16_t>(count + 2));
+  put<std::uint16_t>(b, drawfuzz::countField(static_cast<int>(count)));
   for (const Point& p : points) {
     put<std::uint8_t>(b, 0);
     put<std::uint16_t>(b, static_cast<std::uint16_t>(p.x + 1000));
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   const fs::path folder = argv[1];
   std::mt19937 random(7);
   const bool ok = write(folder / "draw" / "polygon_1025", randomPolygon(1025, random)) &&
-                  write(folder / "draw" / "triangle_under_clip_64",
+                  write(folder / "draw" / ("triangle_under_clip_" + std::to_string(drawfuzz::kLongContour)),
                         triangleUnderClip(drawfuzz::kLongContour, random)) &&
                   write(folder / "image" / "placed_1840000000_wide", hugePlacedImage()) &&
                   write(folder / "drawing_png" / "ztxt_declaring_2gib.png", pngDeclaring("zTXt")) &&

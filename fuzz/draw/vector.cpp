@@ -30,11 +30,11 @@ namespace {
 
 using drawfuzz::kGivenPoints;
 using drawfuzz::kLongContour;
-// Only a polygon without a clip takes a count past the points the input
-// gives, as only its count decides a path (the device's 1,024 points);
-// elsewhere the repeats of the last point would only cost time: each takes
-// a pen move or a degenerate triangle's fill, and under a clip each segment
-// is tested against each edge of the clip.
+// Only a polygon without a clip takes a long count, as only there the count
+// decides a path (the device's 1,024 points); elsewhere the repeats of the
+// last point would only cost time: each takes a pen move or a degenerate
+// triangle's fill, and under a clip each segment is tested against each
+// edge of the clip.
 // The page window's side, at most: the strokes that fill a refused polygon
 // are those of its extent within the window.
 constexpr int kWindowMask = 0x3ff;
@@ -45,7 +45,7 @@ constexpr int kDenseWindow = 64;
 // A pattern scale that would cut a line into more dashes than this, yet
 // fewer than the host's count past which it draws the line solid, is raised
 // to give this many.
-constexpr double kMaxDashes = 256.0;
+constexpr double kMaxDashes = 64.0;
 constexpr double kSolidDashes = 1e5;     // the host's limit for any line
 constexpr double kSolidWideDashes = 4096.0;  // and for a wide line under a clip
 // Arcs are flattened at half a dot's error: about pi * sqrt(r) pieces a turn.
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const HT_RGB32 color{in.get<std::uint8_t>(), in.get<std::uint8_t>(), 7, 255};
     const HT_RGB32* c = (flags & 8) ? &color : nullptr;
-    const int count = static_cast<int>(in.get<std::uint16_t>() % 1100) - 2;
+    const int count = drawfuzz::countOf(in.get<std::uint16_t>());
     const int shortCount = std::min(count, static_cast<int>(kGivenPoints));
     const int polygonCount = v.clip.get() != nullptr ? shortCount : count;
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
