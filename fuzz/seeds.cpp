@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
   const fs::path folder = argv[1];
   std::mt19937 random(7);
   const bool ok = write(folder / "draw" / "polygon_1025", randomPolygon(1025, random)) &&
-                  write(folder / "draw" / ("triangle_under_clip_" + std::to_string(drawfuzz::kLongContour)),
+                  write(folder / "draw" /
+                            ("triangle_under_clip_" + std::to_string(drawfuzz::kLongContour)),
                         triangleUnderClip(drawfuzz::kLongContour, random)) &&
                   write(folder / "image" / "placed_1840000000_wide", hugePlacedImage()) &&
                   write(folder / "drawing_png" / "ztxt_declaring_2gib.png", pngDeclaring("zTXt")) &&

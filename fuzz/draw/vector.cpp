@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "draw_fuzz.h"
-#include "vector_layout.h"
 #include "htctl_draw.h"
+#include "vector_layout.h"
 #include "zenfa.h"
 #include "zv/hpgl2.h"
 #include "zv/hpgl2_output.h"
@@ -30,11 +30,6 @@ namespace {
 
 using drawfuzz::kGivenPoints;
 using drawfuzz::kLongContour;
-// Only a polygon without a clip takes a long count, as only there the count
-// decides a path (the device's 1,024 points); elsewhere the repeats of the
-// last point would only cost time: each takes a pen move or a degenerate
-// triangle's fill, and under a clip each segment is tested against each
-// edge of the clip.
 // The page window's side, at most: the strokes that fill a refused polygon
 // are those of its extent within the window.
 constexpr int kWindowMask = 0x3ff;
@@ -82,7 +77,9 @@ template <class P, class Read>
 void readPoints(Reader& in, std::span<P> points, std::size_t given, Read read) {
   std::size_t i = 0;
   for (; i < std::min(points.size(), given) && in.more(); ++i) points[i] = read();
-  if (i > 0) std::fill(points.begin() + static_cast<std::ptrdiff_t>(i), points.end(), points[i - 1]);
+  if (i > 0) {
+    std::fill(points.begin() + static_cast<std::ptrdiff_t>(i), points.end(), points[i - 1]);
+  }
 }
 
 template <class P>
@@ -106,7 +103,8 @@ void boundDashes(HPGL2_Driver& d, HT_Rendition_Values& v, double length) {
   const double unit = static_cast<double>(d.current_options().pattern_scale()) / 50.0 * scale;
   if (!(period > 0.0) || !(unit > 0.0) || !std::isfinite(length)) return;
   const double dashes = length / (period * unit);
-  const double solid = v.clip.get() != nullptr && v.line_width > 1 ? kSolidWideDashes : kSolidDashes;
+  const bool wideUnderClip = v.clip.get() != nullptr && v.line_width > 1;
+  const double solid = wideUnderClip ? kSolidWideDashes : kSolidDashes;
   if (dashes > kMaxDashes && dashes <= solid)
     v.pattern_scale = static_cast<float>(scale * dashes / kMaxDashes);
 }
@@ -129,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d->current_options().set_pattern_scale(static_cast<float>(d->m_x_res) / 2.0f);
   drawfuzz::StartNullJob();
 
+  const auto floatPoint = [&in] { return HT_Point{in.fcoord(), in.fcoord(), 0}; };
+  const auto intPoint = [&in] { return HT_DCI_Point{in.coord(), in.coord(), 0}; };
   for (int primitive = 0; primitive < 16 && in.more(); ++primitive) {
     HT_Rendition r(*d);
     HT_Rendition_Values& v = r.modify();
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = (flags & 64) ? 3 + in.get<std::uint16_t>() % (kLongContour - 2)
                                            : 3 + in.get<std::uint8_t>() % 8u;
         std::vector<HT_Point> pts(n);
-        readPoints(in, std::span(pts), kLongContour, [&in] { return HT_Point{in.fcoord(), in.fcoord(), 0}; });
+        readPoints(in, std::span(pts), kLongContour, floatPoint);
         (void)clip->add_contour(pts);
       }
       v.clip = clip;
@@ -159,15 +159,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HT_RGB32 color{in.get<std::uint8_t>(), in.get<std::uint8_t>(), 7, 255};
     const HT_RGB32* c = (flags & 8) ? &color : nullptr;
     const int count = drawfuzz::countOf(in.get<std::uint16_t>());
+    // Only a polygon without a clip takes a long count, as only there the
+    // count decides a path (the device's 1,024 points); elsewhere the
+    // repeats of the last point would only cost time: each takes a pen move
+    // or a degenerate triangle's fill, and under a clip each segment is
+    // tested against each edge of the clip.
     const int shortCount = std::min(count, static_cast<int>(kGivenPoints));
     const int polygonCount = v.clip.get() != nullptr ? shortCount : count;
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
     std::vector<HT_DCI_Point> ip(n + 1);
     std::vector<HT_Point> fp(n + 1);
     if (flags & 16) {
-      readPoints(in, std::span(fp).first(n), kGivenPoints, [&in] { return HT_Point{in.fcoord(), in.fcoord(), 0}; });
+      readPoints(in, std::span(fp).first(n), kGivenPoints, floatPoint);
     } else {
-      readPoints(in, std::span(ip).first(n), kGivenPoints, [&in] { return HT_DCI_Point{in.coord(), in.coord(), 0}; });
+      readPoints(in, std::span(ip).first(n), kGivenPoints, intPoint);
     }
     const auto kind = in.get<std::uint8_t>() % 7;
     if (kind >= 1 && kind <= 3 && !denseFills && v.pattern_scale > 0.0f && v.pattern_scale < 1.0f)
