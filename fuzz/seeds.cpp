@@ -86,8 +86,8 @@ void primitiveEnd(Bytes& b, std::size_t count, const std::vector<Point>& points)
 }
 
 // A self-crossing polygon of n points, past the device's point limit: as
-// many random ones as the target takes, which repeats the last for the
-// rest. (1,025 random points stay with the bounds tests: their 10^5
+// many random ones as the target takes, which repeats the last for the rest
+// (or lays them on the edge back to the first for n past kLayBackCount). (1,025 random points stay with the bounds tests: their 10^5
 // crossings take seconds under the fuzzer's instrumentation.)
 Bytes randomPolygon(std::size_t n, std::mt19937& random) {
   std::uniform_int_distribution<int> page(0, 1000);

@@ -72,13 +72,23 @@ double clampFinite(double v, double limit) {
 }
 
 // Fills `points` (its whole size): at most `given` from the input, while it
-// lasts; the rest repeat the last one read.
+// lasts; the rest repeat the last one read or, with `layBack`, lie evenly on
+// the way back to the first.
 template <class P, class Read>
-void readPoints(Reader& in, std::span<P> points, std::size_t given, Read read) {
+void readPoints(Reader& in, std::span<P> points, std::size_t given, bool layBack, Read read) {
   std::size_t i = 0;
   for (; i < std::min(points.size(), given) && in.more(); ++i) points[i] = read();
-  if (i > 0) {
-    std::fill(points.begin() + static_cast<std::ptrdiff_t>(i), points.end(), points[i - 1]);
+  if (i == 0) return;
+  const P last = points[i - 1];
+  const P first = layBack ? points[0] : last;
+  const double steps = static_cast<double>(points.size() - i + 1);
+  for (std::size_t k = 1; i < points.size(); ++i, ++k) {
+    const double t = static_cast<double>(k) / steps;
+    const auto along = [t](auto a, auto b) {
+      return static_cast<decltype(a)>(static_cast<double>(a) +
+                                      (static_cast<double>(b) - static_cast<double>(a)) * t);
+    };
+    points[i] = {along(last.x, first.x), along(last.y, first.y), 0};
   }
 }
 
@@ -151,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = (flags & 64) ? 3 + in.get<std::uint16_t>() % (kLongContour - 2)
                                            : 3 + in.get<std::uint8_t>() % 8u;
         std::vector<HT_Point> pts(n);
-        readPoints(in, std::span(pts), kLongContour, floatPoint);
+        readPoints(in, std::span(pts), kLongContour, false, floatPoint);
         (void)clip->add_contour(pts);
       }
       v.clip = clip;
@@ -160,19 +170,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HT_RGB32* c = (flags & 8) ? &color : nullptr;
     const int count = drawfuzz::countOf(in.get<std::uint16_t>());
     // Only a polygon without a clip takes a long count, as only there the
-    // count decides a path (the device's 1,024 points); elsewhere the
-    // repeats of the last point would only cost time: each takes a pen move
-    // or a degenerate triangle's fill, and under a clip each segment is
-    // tested against each edge of the clip.
+    // count decides a path (the device's 1,024 points, the breakdown's
+    // pieces of 512); elsewhere the points past those given would only cost
+    // time: each takes a pen move or a thin triangle's fill, and under a
+    // clip each segment is tested against each edge of the clip.
     const int shortCount = std::min(count, static_cast<int>(kGivenPoints));
+    // The points past those given repeat the last, but for the longest
+    // counts, which lay them on the edge back to the first: there the
+    // breakdown makes pieces it splits at 512 points, each point an event of
+    // its sweep (a run takes some 25 ms).
+    const bool layBack = count > drawfuzz::kLayBackCount;
     const int polygonCount = v.clip.get() != nullptr ? shortCount : count;
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
     std::vector<HT_DCI_Point> ip(n + 1);
     std::vector<HT_Point> fp(n + 1);
     if (flags & 16) {
-      readPoints(in, std::span(fp).first(n), kGivenPoints, floatPoint);
+      readPoints(in, std::span(fp).first(n), kGivenPoints, layBack, floatPoint);
     } else {
-      readPoints(in, std::span(ip).first(n), kGivenPoints, intPoint);
+      readPoints(in, std::span(ip).first(n), kGivenPoints, layBack, intPoint);
     }
     const auto kind = in.get<std::uint8_t>() % 7;
     if (kind >= 1 && kind <= 3 && !denseFills && v.pattern_scale > 0.0f && v.pattern_scale < 1.0f)
