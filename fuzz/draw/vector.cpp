@@ -176,9 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // clip each segment is tested against each edge of the clip.
     const int shortCount = std::min(count, static_cast<int>(kGivenPoints));
     // The points past those given repeat the last, but for the longest
-    // counts, which lay them on the edge back to the first: there the
-    // breakdown makes pieces it splits at 512 points, each point an event of
-    // its sweep (a run takes some 25 ms).
+    // counts, which lay them on the edge back to the first: when that edge
+    // spans more rows than it has points, the breakdown makes pieces it
+    // splits at 512 points, each point an event of its sweep (such a run
+    // takes some 20 ms).
     const bool layBack = count > drawfuzz::kLayBackCount;
     const int polygonCount = v.clip.get() != nullptr ? shortCount : count;
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);

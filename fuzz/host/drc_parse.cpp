@@ -12,7 +12,7 @@
 
 namespace {
 
-void Walk(const PM_Object& pm, const std::u16string& path, int depth) {
+void walk(const PM_Object& pm, const std::u16string& path, int depth) {
   if (depth > 40) return;
   const std::u16string base = path == u"\\" ? u"" : path;
   for (const auto& name : pm.property_names(path.c_str())) {
@@ -27,7 +27,7 @@ void Walk(const PM_Object& pm, const std::u16string& path, int depth) {
     char16_t small[3];
     pm.GetProperty(p.c_str(), small, sizeof small, -1);
   }
-  for (const auto& child : pm.child_nodes(path.c_str())) Walk(pm, base + u"\\" + child, depth + 1);
+  for (const auto& child : pm.child_nodes(path.c_str())) walk(pm, base + u"\\" + child, depth + 1);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     delete e;
     return 0;
   }
-  Walk(pm, u"\\", 0);
+  walk(pm, u"\\", 0);
   HT_String a, b;
   const std::u16string wide = zvwin::FromUtf8(text);
   extract_compound_str_ex(wide.c_str(), a, b);
