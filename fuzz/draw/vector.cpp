@@ -37,6 +37,10 @@ constexpr int kWindowMask = 0x3ff;
 // one dot apart: over a window wider than this, such a scale of a filled
 // primitive is raised to one.
 constexpr int kDenseWindow = 64;
+// Points a long polygon lays on its edge back: half as many again as the
+// breakdown's 512 a piece, so that a piece along that edge is split even
+// when the other edges cut it short.
+constexpr std::size_t kLaidPoints = 768;
 // A pattern scale that would cut a line into more dashes than this, yet
 // fewer than the host's count past which it draws the line solid, is raised
 // to give this many.
@@ -73,7 +77,8 @@ double clampFinite(double v, double limit) {
 
 // Fills `points` (its whole size): at most `given` from the input, while it
 // lasts; the rest repeat the last one read or, with `layBack`, lie evenly on
-// the way back to the first.
+// the way back to the first (kLaidPoints of them; any more repeat the
+// first, as each distinct point costs the breakdown an event).
 template <class P, class Read>
 void readPoints(Reader& in, std::span<P> points, std::size_t given, bool layBack, Read read) {
   std::size_t i = 0;
@@ -81,9 +86,9 @@ void readPoints(Reader& in, std::span<P> points, std::size_t given, bool layBack
   if (i == 0) return;
   const P last = points[i - 1];
   const P first = layBack ? points[0] : last;
-  const double steps = static_cast<double>(points.size() - i + 1);
+  const double steps = static_cast<double>(std::min(points.size() - i, kLaidPoints) + 1);
   for (std::size_t k = 1; i < points.size(); ++i, ++k) {
-    const double t = static_cast<double>(k) / steps;
+    const double t = std::min(static_cast<double>(k) / steps, 1.0);
     const auto along = [t](auto a, auto b) {
       return static_cast<decltype(a)>(static_cast<double>(a) +
                                       (static_cast<double>(b) - static_cast<double>(a)) * t);
@@ -179,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // counts, which lay them on the edge back to the first: when that edge
     // spans more rows than it has points, the breakdown makes pieces it
     // splits at 512 points, each point an event of its sweep (such a run
-    // takes some 20 ms).
+    // takes some 10 ms).
     const bool layBack = count > drawfuzz::kLayBackCount;
     const int polygonCount = v.clip.get() != nullptr ? shortCount : count;
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
