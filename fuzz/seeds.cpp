@@ -5,6 +5,8 @@
 //   make_fuzz_seeds FOLDER   writes FOLDER/<target without fuzz_>/<seed>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "draw/vector_layout.h"
+#include "host/drc_layout.h"
 
 namespace {
 
@@ -43,8 +48,8 @@ Bytes drawHeader() {
   put<std::uint8_t>(b, 0);  // plain commands
   put<std::uint8_t>(b, 0);
   put<std::uint8_t>(b, 1);  // 600 dpi
-  put<std::uint16_t>(b, 8000);
-  put<std::uint16_t>(b, 8000);
+  put<std::uint16_t>(b, 1000);  // window
+  put<std::uint16_t>(b, 1000);
   return b;
 }
 void primitiveStart(Bytes& b, std::uint8_t flags) {
@@ -64,12 +69,13 @@ void primitiveStart(Bytes& b, std::uint8_t flags) {
 struct Point {
   int x, y;
 };
-// Integer points of the primitive (x, y near the page: tag 0, value + 1000),
-// then its kind (1: integer polygon).
-void primitiveEnd(Bytes& b, const std::vector<Point>& points) {
+// A count of points for the primitive, then those the target takes from the
+// input (x, y near the page: tag 0, value + 1000), then its kind (1: integer
+// polygon).
+void primitiveEnd(Bytes& b, std::size_t count, const std::vector<Point>& points) {
   put<std::uint8_t>(b, 0);  // fill colour
   put<std::uint8_t>(b, 0);
-  put<std::uint16_t>(b, static_cast<std::uint16_t>(points.size() + 2));
+  put<std::uint16_t>(b, drawfuzz::countField(static_cast<int>(count)));
   for (const Point& p : points) {
     put<std::uint8_t>(b, 0);
     put<std::uint16_t>(b, static_cast<std::uint16_t>(p.x + 1000));
@@ -79,33 +85,37 @@ void primitiveEnd(Bytes& b, const std::vector<Point>& points) {
   put<std::uint8_t>(b, 1);
 }
 
-// A random self-crossing polygon past the device's point limit.
-Bytes randomPolygon(int n, std::mt19937& random) {
-  std::uniform_int_distribution<int> page(0, 8000);
+// A self-crossing polygon of n points, past the device's point limit: as
+// many random ones as the target takes, which repeats the last for the rest
+// (or lays them on the edge back to the first for n past kLayBackCount). (1,025 random points stay with the bounds tests: their 10^5
+// crossings take seconds under the fuzzer's instrumentation.)
+Bytes randomPolygon(std::size_t n, std::mt19937& random) {
+  std::uniform_int_distribution<int> page(0, 1000);
   std::vector<Point> points;
-  for (int i = 0; i < n; ++i) points.push_back({page(random), page(random)});
+  for (std::size_t i = 0; i < std::min(n, drawfuzz::kGivenPoints); ++i)
+    points.push_back({page(random), page(random)});
   Bytes b = drawHeader();
   primitiveStart(b, 0);
-  primitiveEnd(b, points);
+  primitiveEnd(b, n, points);
   return b;
 }
 
-// A triangle under one clip contour of n random points (flag 64: a long
-// contour; float points tagged 0: value / 3 + 2000). The 4,096-point clip
-// stays with the bounds tests: under the fuzzer's instrumentation it takes
+// A triangle under one long clip contour of n random points (flag 64; float
+// points tagged 0: value / 3 + 2000). The clips of 1,024 and 4,096 points
+// stay with the bounds tests: under the fuzzer's instrumentation they take
 // longer than a short run lasts.
-Bytes triangleUnderClip(int n, std::mt19937& random) {
-  std::uniform_int_distribution<int> near(-3000, 3000);
+Bytes triangleUnderClip(std::size_t n, std::mt19937& random) {
+  std::uniform_int_distribution<int> near(-6000, -3000);  // within the window
   Bytes b = drawHeader();
   primitiveStart(b, 1 | 2 | 64);
   put<std::uint16_t>(b, static_cast<std::uint16_t>(n - 3));
-  for (int i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     put<std::uint8_t>(b, 0);
     put<std::int16_t>(b, static_cast<std::int16_t>(near(random)));
     put<std::uint8_t>(b, 0);
     put<std::int16_t>(b, static_cast<std::int16_t>(near(random)));
   }
-  primitiveEnd(b, {{0, 0}, {4000, 0}, {2000, 4000}});
+  primitiveEnd(b, 3, {{0, 0}, {1000, 0}, {500, 1000}});
   return b;
 }
 
@@ -163,10 +173,11 @@ Bytes pngDeclaring(const char* type) {
   return b;
 }
 
-// fuzz_drc_parse: n sibling nodes.
-Bytes manyNodes(int n) {
+// fuzz_drc_parse: n sibling nodes (as many as the target takes; the 40,000
+// that once took minutes stay with the parser's bounds test).
+Bytes manyNodes(std::size_t n) {
   std::string text = "ZVDRC 1\n";
-  for (int i = 0; i < n; ++i) text += "node n" + std::to_string(i) + " {\n}\n";
+  for (std::size_t i = 0; i < n; ++i) text += "node n" + std::to_string(i) + " {\n}\n";
   return Bytes(text.begin(), text.end());
 }
 
@@ -180,11 +191,14 @@ int main(int argc, char** argv) {
   const fs::path folder = argv[1];
   std::mt19937 random(7);
   const bool ok = write(folder / "draw" / "polygon_1025", randomPolygon(1025, random)) &&
-                  write(folder / "draw" / "triangle_under_clip_1024", triangleUnderClip(1024, random)) &&
+                  write(folder / "draw" /
+                            ("triangle_under_clip_" + std::to_string(drawfuzz::kLongContour)),
+                        triangleUnderClip(drawfuzz::kLongContour, random)) &&
                   write(folder / "image" / "placed_1840000000_wide", hugePlacedImage()) &&
                   write(folder / "drawing_png" / "ztxt_declaring_2gib.png", pngDeclaring("zTXt")) &&
                   write(folder / "drawing_png" / "itxt_declaring_2gib.png", pngDeclaring("iTXt")) &&
-                  write(folder / "drc_parse" / "nodes_40000.drc", manyNodes(40000));
+                  write(folder / "drc_parse" / "sibling_nodes.drc",
+                        manyNodes((drcfuzz::kMaxLines - 2) / 2));
   if (!ok) {
     std::fprintf(stderr, "make_fuzz_seeds: cannot write into %s\n", folder.c_str());
     return 1;

@@ -1,16 +1,18 @@
 // Property files are outside input: any bytes must parse or fail cleanly,
 // and every property a parsed file holds must read back within its buffer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "drc_layout.h"
 #include "pm.h"
 #include "zvwin/control.h"
 
 namespace {
 
-void Walk(const PM_Object& pm, const std::u16string& path, int depth) {
+void walk(const PM_Object& pm, const std::u16string& path, int depth) {
   if (depth > 40) return;
   const std::u16string base = path == u"\\" ? u"" : path;
   for (const auto& name : pm.property_names(path.c_str())) {
@@ -25,12 +27,16 @@ void Walk(const PM_Object& pm, const std::u16string& path, int depth) {
     char16_t small[3];
     pm.GetProperty(p.c_str(), small, sizeof small, -1);
   }
-  for (const auto& child : pm.child_nodes(path.c_str())) Walk(pm, base + u"\\" + child, depth + 1);
+  for (const auto& child : pm.child_nodes(path.c_str())) walk(pm, base + u"\\" + child, depth + 1);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A larger file only takes longer: it is not kept.
+  if (size > drcfuzz::kMaxBytes ||
+      static_cast<std::size_t>(std::count(data, data + size, '\n')) > drcfuzz::kMaxLines)
+    return -1;
   const std::string text(reinterpret_cast<const char*>(data), size);
   PM_Object pm{HT_Smart_Pointer<HT_Error_Handler>()};
   try {
@@ -39,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     delete e;
     return 0;
   }
-  Walk(pm, u"\\", 0);
+  walk(pm, u"\\", 0);
   HT_String a, b;
   const std::u16string wide = zvwin::FromUtf8(text);
   extract_compound_str_ex(wide.c_str(), a, b);
