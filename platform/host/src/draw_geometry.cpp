@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace htdraw {
 namespace {
@@ -147,7 +150,7 @@ class Sweeper {
       while (flipped < flips.size() && flips[flipped].first <= y) m_base ^= flips[flipped++].second;
       const bool last = k + 1 == ys.size();
       if (last) incoming.clear();
-      regroup(y, incoming, last);
+      regroup(y, last ? y : ys[k + 1], incoming, last);
       if (last) break;
       band(y, ys[k + 1]);
     }
@@ -226,7 +229,36 @@ class Sweeper {
     side = edge;
   }
 
-  void regroup(double y, const std::vector<std::uint32_t>& incoming, bool last) {
+  // The edges on the line y in the order band() keeps between y and the
+  // next line: by x on y, then by x on the next line, then by index. Edges
+  // that are equal on y (coincident ones above all, as a clip of many
+  // equal contours gives) thus start the band in order and cost it no swap.
+  // Those going on from below are already in order by x on y (the band
+  // below left them so); only where some meet exactly on y does a run of
+  // them need sorting. The new ones are merged in, so a line costs the
+  // edges on it and not each new edge all the others.
+  void order(double y, double yNext, const std::vector<std::uint32_t>& incoming) {
+    std::erase_if(m_order, [&](std::uint32_t e) { return m_edges[e].y1 <= y; });
+    m_keys.clear();
+    for (std::uint32_t e : m_order) m_keys.push_back({m_edges[e].xAt(y), m_edges[e].xAt(yNext), e});
+    const auto going = static_cast<std::ptrdiff_t>(m_keys.size());
+    for (auto from = m_keys.begin(); from != m_keys.end();) {
+      const auto to = std::find_if(from, m_keys.end(), [&](const Key& k) { return k.x != from->x; });
+      if (!std::is_sorted(from, to)) std::sort(from, to);
+      from = to;
+    }
+    for (std::uint32_t e : incoming) m_keys.push_back({m_edges[e].xAt(y), m_edges[e].xAt(yNext), e});
+    std::sort(m_keys.begin() + going, m_keys.end());
+    std::inplace_merge(m_keys.begin(), m_keys.begin() + going, m_keys.end());
+    m_order.clear();
+    for (const Key& k : m_keys) {
+      m_order.push_back(k.edge);
+      m_xa[k.edge] = k.x;
+      m_xb[k.edge] = k.next;
+    }
+  }
+
+  void regroup(double y, double yNext, const std::vector<std::uint32_t>& incoming, bool last) {
     // The pieces below the line, left to right, with what they span on it.
     struct Below {
       std::uint32_t id;
@@ -241,13 +273,7 @@ class Sweeper {
     if (last) {
       m_order.clear();
     } else {
-      std::erase_if(m_order, [&](std::uint32_t e) { return m_edges[e].y1 <= y; });
-      for (std::uint32_t e : incoming) {
-        const double x = m_edges[e].xAt(y);
-        auto it = std::lower_bound(m_order.begin(), m_order.end(), x,
-                                   [&](std::uint32_t o, double v) { return m_edges[o].xAt(y) < v; });
-        m_order.insert(it, e);
-      }
+      order(y, yNext, incoming);
     }
     const std::size_t gaps = m_order.empty() ? 0 : m_order.size() - 1;
     m_parity.assign(gaps, 0);
@@ -282,7 +308,9 @@ class Sweeper {
   }
 
   // Out of order at the band's top: by x there, then by x at the bottom,
-  // then by index, so that every pair has one order and the swaps end.
+  // then by index, so that every pair has one order and the swaps end. The
+  // band starts with its edges by x at the bottom, then at the top, then by
+  // index (order()): a pair is out of order only where the two cross.
   [[nodiscard]] bool outOfOrder(std::uint32_t l, std::uint32_t r) const {
     if (m_xb[l] != m_xb[r]) return m_xb[l] > m_xb[r];
     if (m_xa[l] != m_xa[r]) return m_xa[l] > m_xa[r];
@@ -303,10 +331,7 @@ class Sweeper {
   void band(double ya, double yb) {
     const std::size_t m = m_order.size();
     if (m < 2) return;
-    for (std::uint32_t e : m_order) {
-      m_xa[e] = m_edges[e].xAt(ya);
-      m_xb[e] = m_edges[e].xAt(yb);
-    }
+    // m_xa and m_xb hold each edge's x on ya and yb (order()).
     m_tree.reset(m - 1);
     for (std::size_t i = 0; i + 1 < m; ++i) m_tree.set(i, crossing(i, ya, yb));
     double y = ya;
@@ -349,6 +374,13 @@ class Sweeper {
   std::vector<Piece> m_pieces;          // open pieces and spare ones
   std::vector<std::uint32_t> m_free;
   std::vector<double> m_xa, m_xb;  // per edge: x at the band's bottom and top
+  // An edge's place on a line: the key order() sorts by.
+  struct Key {
+    double x, next;
+    std::uint32_t edge;
+    friend auto operator<=>(const Key&, const Key&) = default;
+  };
+  std::vector<Key> m_keys;
   std::vector<Pt> m_polygon;
   MinTree m_tree;
 };
