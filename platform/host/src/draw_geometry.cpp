@@ -79,6 +79,15 @@ class MinTree {
     while (m_size < n) m_size *= 2;
     m_node.assign(2 * m_size, kNever);
   }
+  // Every position at once (value(i) for i below n, none past it), bottom
+  // up: a band sets all its gaps, and n times log n would cost more than
+  // the band's own pass.
+  template <class Value>
+  void build(std::size_t n, const Value& value) {
+    reset(n);
+    for (std::size_t i = 0; i < n; ++i) m_node[m_size + i] = value(i);
+    for (std::size_t k = m_size; k-- > 1;) m_node[k] = std::min(m_node[2 * k], m_node[2 * k + 1]);
+  }
   void set(std::size_t i, double v) {
     std::size_t k = i + m_size;
     m_node[k] = v;
@@ -332,8 +341,7 @@ class Sweeper {
     const std::size_t m = m_order.size();
     if (m < 2) return;
     // m_xa and m_xb hold each edge's x on ya and yb (order()).
-    m_tree.reset(m - 1);
-    for (std::size_t i = 0; i + 1 < m; ++i) m_tree.set(i, crossing(i, ya, yb));
+    m_tree.build(m - 1, [&](std::size_t i) { return crossing(i, ya, yb); });
     double y = ya;
     while (m_tree.least() != kNever) {
       const std::size_t i = m_tree.leastAt();
