@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -248,23 +247,26 @@ class Sweeper {
   // edges on it and not each new edge all the others.
   void order(double y, double yNext, const std::vector<std::uint32_t>& incoming) {
     std::erase_if(m_order, [&](std::uint32_t e) { return m_edges[e].y1 <= y; });
-    m_keys.clear();
-    for (std::uint32_t e : m_order) m_keys.push_back({m_edges[e].xAt(y), m_edges[e].xAt(yNext), e});
-    const auto going = static_cast<std::ptrdiff_t>(m_keys.size());
-    for (auto from = m_keys.begin(); from != m_keys.end();) {
-      const auto to = std::find_if(from, m_keys.end(), [&](const Key& k) { return k.x != from->x; });
-      if (!std::is_sorted(from, to)) std::sort(from, to);
+    const auto going = static_cast<std::ptrdiff_t>(m_order.size());
+    m_order.insert(m_order.end(), incoming.begin(), incoming.end());
+    for (std::uint32_t e : m_order) {
+      m_xa[e] = m_edges[e].xAt(y);
+      m_xb[e] = m_edges[e].xAt(yNext);
+    }
+    const auto before = [this](std::uint32_t l, std::uint32_t r) {
+      if (m_xa[l] != m_xa[r]) return m_xa[l] < m_xa[r];
+      if (m_xb[l] != m_xb[r]) return m_xb[l] < m_xb[r];
+      return l < r;
+    };
+    const auto goingEnd = m_order.begin() + going;
+    for (auto from = m_order.begin(); from != goingEnd;) {
+      const double x = m_xa[*from];
+      const auto to = std::find_if(from, goingEnd, [&](std::uint32_t e) { return m_xa[e] != x; });
+      if (!std::is_sorted(from, to, before)) std::sort(from, to, before);
       from = to;
     }
-    for (std::uint32_t e : incoming) m_keys.push_back({m_edges[e].xAt(y), m_edges[e].xAt(yNext), e});
-    std::sort(m_keys.begin() + going, m_keys.end());
-    std::inplace_merge(m_keys.begin(), m_keys.begin() + going, m_keys.end());
-    m_order.clear();
-    for (const Key& k : m_keys) {
-      m_order.push_back(k.edge);
-      m_xa[k.edge] = k.x;
-      m_xb[k.edge] = k.next;
-    }
+    std::sort(goingEnd, m_order.end(), before);
+    std::inplace_merge(m_order.begin(), goingEnd, m_order.end(), before);
   }
 
   void regroup(double y, double yNext, const std::vector<std::uint32_t>& incoming, bool last) {
@@ -382,13 +384,6 @@ class Sweeper {
   std::vector<Piece> m_pieces;          // open pieces and spare ones
   std::vector<std::uint32_t> m_free;
   std::vector<double> m_xa, m_xb;  // per edge: x at the band's bottom and top
-  // An edge's place on a line: the key order() sorts by.
-  struct Key {
-    double x, next;
-    std::uint32_t edge;
-    friend auto operator<=>(const Key&, const Key&) = default;
-  };
-  std::vector<Key> m_keys;
   std::vector<Pt> m_polygon;
   MinTree m_tree;
 };
