@@ -35,24 +35,30 @@ void apply(HT_Rendition& current, const Rendition& r) {
   if (r.adaptive) v.adaptive = *r.adaptive ? 1 : 0;
 }
 
-// A clip line: a contour more for the current clip (a set of its own, so
-// that renditions drawn before keep theirs), or none.
+// A clip line: a contour more for the current clip, or none. A set that
+// another holder still sees (a rendition drawn before, a device keeping
+// one) is copied first so that it keeps its contours; one that only the
+// current rendition holds grows in place, so that a run of clip lines costs
+// each line its own points only.
 void apply(HT_Rendition& current, const Clip& c) {
   HT_Rendition_Values& v = current.modify();
   if (c.contour.empty()) {
     v.clip.reset();
     return;
   }
-  HT_Smart_Pointer<HT_Contour_Set_Data> set(new HT_Contour_Set_Data);
-  if (!set) return;
-  if (const HT_Contour_Set_Data* old = v.clip.get()) {
-    for (int i = 0; i < old->count(); ++i) (void)set->add_contour(old->contour(i));
+  if (!v.clip || v.clip->ref_count() != 1) {
+    HT_Smart_Pointer<HT_Contour_Set_Data> set(new HT_Contour_Set_Data);
+    if (!set) return;
+    if (const HT_Contour_Set_Data* old = v.clip.get()) {
+      for (int i = 0; i < old->count(); ++i) (void)set->add_contour(old->contour(i));
+    }
+    v.clip = std::move(set);
   }
   std::vector<HT_Point> pts;
+  pts.reserve(c.contour.size());
   for (const RealPoint& p : c.contour)
     pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0.0f});
-  (void)set->add_contour(pts);
-  v.clip = set;
+  (void)v.clip->add_contour(pts);
 }
 
 void draw(HT_Renderer_Data* r, const HT_Rendition& rendition, const PointList& list) {

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace htdraw {
 namespace {
@@ -75,6 +77,15 @@ class MinTree {
     m_size = 1;
     while (m_size < n) m_size *= 2;
     m_node.assign(2 * m_size, kNever);
+  }
+  // Every position at once (value(i) for i below n, none past it), bottom
+  // up: a band sets all its gaps, and n times log n would cost more than
+  // the band's own pass.
+  template <class Value>
+  void build(std::size_t n, const Value& value) {
+    reset(n);
+    for (std::size_t i = 0; i < n; ++i) m_node[m_size + i] = value(i);
+    for (std::size_t k = m_size; k-- > 1;) m_node[k] = std::min(m_node[2 * k], m_node[2 * k + 1]);
   }
   void set(std::size_t i, double v) {
     std::size_t k = i + m_size;
@@ -147,7 +158,7 @@ class Sweeper {
       while (flipped < flips.size() && flips[flipped].first <= y) m_base ^= flips[flipped++].second;
       const bool last = k + 1 == ys.size();
       if (last) incoming.clear();
-      regroup(y, incoming, last);
+      regroup(y, last ? y : ys[k + 1], incoming, last);
       if (last) break;
       band(y, ys[k + 1]);
     }
@@ -226,7 +237,39 @@ class Sweeper {
     side = edge;
   }
 
-  void regroup(double y, const std::vector<std::uint32_t>& incoming, bool last) {
+  // The edges on the line y in the order band() keeps between y and the
+  // next line: by x on y, then by x on the next line, then by index. Edges
+  // that are equal on y (coincident ones above all, as a clip of many
+  // equal contours gives) thus start the band in order and cost it no swap.
+  // Those going on from below are already in order by x on y (the band
+  // below left them so); only where some meet exactly on y does a run of
+  // them need sorting. The new ones are merged in, so a line costs the
+  // edges on it and not each new edge all the others.
+  void order(double y, double yNext, const std::vector<std::uint32_t>& incoming) {
+    std::erase_if(m_order, [&](std::uint32_t e) { return m_edges[e].y1 <= y; });
+    const auto going = static_cast<std::ptrdiff_t>(m_order.size());
+    m_order.insert(m_order.end(), incoming.begin(), incoming.end());
+    for (std::uint32_t e : m_order) {
+      m_xa[e] = m_edges[e].xAt(y);
+      m_xb[e] = m_edges[e].xAt(yNext);
+    }
+    const auto before = [this](std::uint32_t l, std::uint32_t r) {
+      if (m_xa[l] != m_xa[r]) return m_xa[l] < m_xa[r];
+      if (m_xb[l] != m_xb[r]) return m_xb[l] < m_xb[r];
+      return l < r;
+    };
+    const auto goingEnd = m_order.begin() + going;
+    for (auto from = m_order.begin(); from != goingEnd;) {
+      const double x = m_xa[*from];
+      const auto to = std::find_if(from, goingEnd, [&](std::uint32_t e) { return m_xa[e] != x; });
+      if (!std::is_sorted(from, to, before)) std::sort(from, to, before);
+      from = to;
+    }
+    std::sort(goingEnd, m_order.end(), before);
+    std::inplace_merge(m_order.begin(), goingEnd, m_order.end(), before);
+  }
+
+  void regroup(double y, double yNext, const std::vector<std::uint32_t>& incoming, bool last) {
     // The pieces below the line, left to right, with what they span on it.
     struct Below {
       std::uint32_t id;
@@ -241,13 +284,7 @@ class Sweeper {
     if (last) {
       m_order.clear();
     } else {
-      std::erase_if(m_order, [&](std::uint32_t e) { return m_edges[e].y1 <= y; });
-      for (std::uint32_t e : incoming) {
-        const double x = m_edges[e].xAt(y);
-        auto it = std::lower_bound(m_order.begin(), m_order.end(), x,
-                                   [&](std::uint32_t o, double v) { return m_edges[o].xAt(y) < v; });
-        m_order.insert(it, e);
-      }
+      order(y, yNext, incoming);
     }
     const std::size_t gaps = m_order.empty() ? 0 : m_order.size() - 1;
     m_parity.assign(gaps, 0);
@@ -282,7 +319,9 @@ class Sweeper {
   }
 
   // Out of order at the band's top: by x there, then by x at the bottom,
-  // then by index, so that every pair has one order and the swaps end.
+  // then by index, so that every pair has one order and the swaps end. The
+  // band starts with its edges by x at the bottom, then at the top, then by
+  // index (order()): a pair is out of order only where the two cross.
   [[nodiscard]] bool outOfOrder(std::uint32_t l, std::uint32_t r) const {
     if (m_xb[l] != m_xb[r]) return m_xb[l] > m_xb[r];
     if (m_xa[l] != m_xa[r]) return m_xa[l] > m_xa[r];
@@ -303,12 +342,8 @@ class Sweeper {
   void band(double ya, double yb) {
     const std::size_t m = m_order.size();
     if (m < 2) return;
-    for (std::uint32_t e : m_order) {
-      m_xa[e] = m_edges[e].xAt(ya);
-      m_xb[e] = m_edges[e].xAt(yb);
-    }
-    m_tree.reset(m - 1);
-    for (std::size_t i = 0; i + 1 < m; ++i) m_tree.set(i, crossing(i, ya, yb));
+    // m_xa and m_xb hold each edge's x on ya and yb (order()).
+    m_tree.build(m - 1, [&](std::size_t i) { return crossing(i, ya, yb); });
     double y = ya;
     while (m_tree.least() != kNever) {
       const std::size_t i = m_tree.leastAt();
