@@ -26,7 +26,7 @@
 #
 # usage: readme_plot.sh README OUT_DIR SCRATCH
 readme=$1
-out_dir=$2
+out_dir=$(cd "$2" && pwd) || exit 99
 scratch=$3
 top=$(cd "$(dirname "$readme")" && pwd) || exit 99
 
