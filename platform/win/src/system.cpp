@@ -15,6 +15,7 @@
 
 #include "internal.h"
 #include "zvwin/control.h"
+#include "zvwin/format.h"
 
 #ifndef ZVWIN_DEFAULT_DRIVER_DIR
 #define ZVWIN_DEFAULT_DRIVER_DIR ""
@@ -62,11 +63,9 @@ std::string privateFolderFault(const std::string& native) {
   if (st.st_uid != geteuid())
     return "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to uid " +
            std::to_string(geteuid());
-  if ((st.st_mode & 022) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return std::string("can be written by others than its owner (mode ") + mode + ")";
-  }
+  if ((st.st_mode & 022) != 0)
+    return zvwin::FormatA("can be written by others than its owner (mode %04o)",
+                          static_cast<unsigned>(st.st_mode & 07777));
   return {};
 }
 
