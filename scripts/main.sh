@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+# Only what these lines and the README's commands after them run
+# (target zv_main); scripts/test.sh builds the rest.
+cmake --build build -j"$(nproc)" --target zv_main
 build/out/zvhost describe --plugin build/out/zvplot_ja10.zfp
 # A whole job of the sample drawing, as the plotter port receives it.
 exec build/out/zvhost plot --plugin build/out/zvplot_ja10.zfp --out build/out/sample.prn "$@" \

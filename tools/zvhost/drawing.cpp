@@ -26,6 +26,7 @@ struct Token {
 struct Refusal {
   int line;
   std::string what;
+  bool picture_missing = false;
 };
 
 [[noreturn]] void refuse(int line, std::string what) { throw Refusal{line, std::move(what)}; }
@@ -482,7 +483,16 @@ class Reader {
     const bool read = m_pixels == ImagePixels::Deferred
                           ? checkPngImage(path, kind->kind, m_pixels_left, image, why)
                           : readPngImage(path, kind->kind, m_pixels_left, image, why);
-    if (!read) refuse(l.line, imageRefusal(file, why));
+    if (!read) {
+      // A relative name that is not there: the reader looked beside the
+      // drawing, which the line says (a caller may say where such pictures are).
+      std::error_code ec;
+      if (!given.is_absolute() &&
+          std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found)
+        throw Refusal{l.line, imageRefusal(file, why + "; pictures are looked for beside the drawing"),
+                      true};
+      refuse(l.line, imageRefusal(file, why));
+    }
     if (m_pixels == ImagePixels::Deferred) image.picture = pictureOf(path, kind->kind, l.line, file);
     image.at = at;
     image.size = size ? *size : IntPoint{image.width, image.height};
@@ -588,7 +598,7 @@ bool readDrawingText(std::string_view text, const std::string& folder, Drawing& 
     Reader(folder, out, pixels).read(text);
     return true;
   } catch (const Refusal& r) {
-    error = {r.line, r.what};
+    error = {r.line, r.what, r.picture_missing};
   } catch (const std::bad_alloc&) {
     error = {0, "not enough memory to read it"};
   }

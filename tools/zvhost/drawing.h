@@ -268,6 +268,9 @@ struct Drawing {
 struct DrawingError {
   int line = 0;
   std::string what;
+  // A picture named relative to the drawing is not there (looked for
+  // beside the drawing).
+  bool picture_missing = false;
 };
 
 // "FILE:LINE: what" (or "FILE: what" for the file as a whole).

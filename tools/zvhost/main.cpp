@@ -6,9 +6,13 @@
 //               [--out JOB] [--spool FILE] [--config FILE] [--set KEY=VALUE]... [DRAWING]
 //   zvhost configure [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE] [--config FILE]
 //               [--script FILE]
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -147,9 +151,10 @@ int runDescribe(const std::vector<std::string>& args) {
   return zvhost::describe(options);
 }
 
-// A folder the user named that must already be there: the folder itself, or
-// the one a file goes into. False after one line naming it.
-bool folderExists(const char* option, const std::string& path, bool isFile) {
+// A folder the user named that must already be there and take new files:
+// the folder itself, or the one a file goes into (a file is first written
+// beside its name, then renamed). False after one line naming it.
+bool folderWritable(const char* option, const std::string& path, bool isFile) {
   if (path.empty()) return true;
   std::filesystem::path folder(path);
   std::error_code ec;
@@ -159,9 +164,32 @@ bool folderExists(const char* option, const std::string& path, bool isFile) {
   }
   if (isFile) folder = folder.parent_path();
   if (folder.empty()) folder = ".";
-  if (std::filesystem::is_directory(folder, ec)) return true;
-  std::fprintf(stderr, "zvhost: %s \"%s\": the folder \"%s\" does not exist\n", option,
-               path.c_str(), folder.string().c_str());
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::fprintf(stderr, "zvhost: %s \"%s\": the folder \"%s\" does not exist\n", option,
+                 path.c_str(), folder.string().c_str());
+    return false;
+  }
+  // As the user runs (root passes the mode bits, not a read-only mount).
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    std::fprintf(stderr, "zvhost: %s \"%s\": the folder \"%s\" cannot be written (%s)\n", option,
+                 path.c_str(), folder.string().c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Without --temp-dir the job's files go to the default temporary folder or
+// ZV_TEMP_DIR, which the stand-in answers only while it is the user's own
+// and writable by no one else (made when missing). False after one line
+// naming the condition it fails.
+bool temporaryFolderUsable() {
+  std::string folder;
+  const std::string fault = zvwin::TempPathFault(&folder);
+  if (fault.empty()) return true;
+  const char* named = std::getenv("ZV_TEMP_DIR");
+  std::fprintf(stderr, "zvhost: the temporary folder \"%s\" (%s) %s\n", folder.c_str(),
+               named != nullptr && *named != '\0' ? "ZV_TEMP_DIR" : "the user's private one",
+               fault.c_str());
   return false;
 }
 
@@ -231,10 +259,11 @@ int runPlot(const std::vector<std::string>& args) {
     const std::filesystem::path drawing(options.drawing);
     options.out = (options.drawing.empty() ? std::string("zvhost") : drawing.stem().string()) + ".prn";
   }
-  // Before the plug-in runs: a job or spool file that could not be written
-  // is a usage error, and no job starts for it.
-  if (!folderExists("--out", options.out, true) || !folderExists("--spool", options.spool, true) ||
-      !folderExists("--temp-dir", options.temp_dir, false) || !outputsUsable(options))
+  // Before the plug-in runs: a job, spool or temporary file that could not
+  // be written is a usage error, and no job starts for it.
+  if (!folderWritable("--out", options.out, true) || !folderWritable("--spool", options.spool, true) ||
+      !folderWritable("--temp-dir", options.temp_dir, false) || !outputsUsable(options) ||
+      (options.temp_dir.empty() && !temporaryFolderUsable()))
     return 2;
   chooseDriverDirectory(driverDir);
   choosePlugin(options.plugin, options.drc);

@@ -34,7 +34,8 @@ zvtest::PngSpec rgb(bool alpha) {
       row.push_back(mark ? 0 : ramp(x, kWidth));
       row.push_back(mark ? 0 : ramp(y, kHeight));
       row.push_back(mark ? 0 : static_cast<std::uint8_t>(255 - ramp(x, kWidth)));
-      // Transparent in a band across the middle, half-covering beside it.
+      // Transparent in a band across the middle; alpha 128 in the right
+      // half, which prints as opaque as 255 (only alpha 0 is transparent).
       if (alpha) row.push_back(mark ? 255 : y >= 20 && y < 28 ? 0 : x >= 32 ? 128 : 255);
     }
     s.rows.push_back(std::move(row));

@@ -190,6 +190,23 @@ std::u16string documentName(const PlotOptions& options, const Drawing& drawing) 
   return zvwin::FromUtf8(options.drawing.empty() ? std::string("zvhost") : options.drawing);
 }
 
+// A sample drawing in the checkout names pictures that only the build
+// writes, beside its own copy of the drawing: a missing one is looked for
+// there in vain, so the line says where the build puts them.
+std::string samplePicturesHint(const std::string& drawing, const DrawingError& error) {
+  if (!error.picture_missing) return {};
+  std::error_code ec;
+  fs::path folder = fs::path(drawing).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::equivalent(folder, ZVHOST_SOURCE_SAMPLES_DIR, ec)) return {};
+  // Relative to the current folder when under it (build/out/samples from
+  // the top of the checkout), else whole.
+  fs::path built = ZVHOST_BUILD_SAMPLES_DIR;
+  const fs::path under = built.lexically_relative(fs::current_path(ec));
+  if (!ec && !under.empty() && *under.begin() != "..") built = under;
+  return "; the build writes the sample pictures and a copy of this drawing to " + built.string();
+}
+
 // The job as the host runs it, from the definition to the job file.
 int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing& drawing,
            PictureFeed& pictures) {
@@ -330,7 +347,8 @@ int plot(const PlotOptions& options) {
   if (!options.drawing.empty()) {
     DrawingError error;
     if (!readDrawing(options.drawing, drawing, error, ImagePixels::Deferred)) {
-      std::fprintf(stderr, "%s\n", formatDrawingError(options.drawing, error).c_str());
+      std::fprintf(stderr, "%s%s\n", formatDrawingError(options.drawing, error).c_str(),
+                   samplePicturesHint(options.drawing, error).c_str());
       return kBadInput;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "internal.h"
 #include "zvwin/control.h"
+#include "zvwin/format.h"
 
 #ifndef ZVWIN_DEFAULT_DRIVER_DIR
 #define ZVWIN_DEFAULT_DRIVER_DIR ""
@@ -42,16 +44,29 @@ std::u16string defaultTempPath() {
   return zvwin::FromUtf8("/tmp/zvplot-" + std::to_string(geteuid()) + "/");
 }
 
-// Creates the folder (0700) when it is missing; true when it is a folder,
-// not a link, owned by this user and writable by no one else.
-bool privateFolder(const std::string& native) {
+// Creates the folder (0700) when it is missing; empty when it is a folder,
+// not a link, owned by this user and writable by no one else, else the
+// condition it fails, as words that follow the folder's name.
+std::string privateFolderFault(const std::string& native) {
   std::string folder = native;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty()) return false;
-  (void)mkdir(folder.c_str(), 0700);
+  if (folder.empty()) return "is no folder name";
+  const int made = mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
   struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+  if (lstat(folder.c_str(), &st) != 0) {
+    // Why mkdir failed says more ("Permission denied") than the missing folder.
+    const int why = made != 0 && made != EEXIST ? made : errno;
+    return std::string("cannot be made (") + std::strerror(why) + ")";
+  }
+  if (S_ISLNK(st.st_mode)) return "is a link, not a folder of the user's own";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != geteuid())
+    return "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to uid " +
+           std::to_string(geteuid());
+  if ((st.st_mode & 022) != 0)
+    return zvwin::FormatA("can be written by others than its owner (mode %04o)",
+                          static_cast<unsigned>(st.st_mode & 07777));
+  return {};
 }
 
 std::u16string defaultComputerName() {
@@ -127,9 +142,10 @@ BOOL answerName(const std::u16string& name, LPWSTR buffer, LPDWORD size, bool co
   return TRUE;
 }
 
-// The temporary folder as set, when it may be used: the default or the
-// environment's only while it is private, a folder set by a test as it is.
-std::optional<std::u16string> usableTempPath() {
+// The temporary folder as set, and why it may not be used: the default or
+// the environment's only while it is private, a folder set by a test as it
+// is (no fault).
+std::u16string tempPathAndFault(std::string& fault) {
   std::u16string path;
   bool checked = false;
   {
@@ -137,7 +153,14 @@ std::optional<std::u16string> usableTempPath() {
     path = sys().tempPath;
     checked = sys().tempChecked;
   }
-  if (checked && !privateFolder(zvwin::detail::nativePath(path))) return std::nullopt;
+  fault = checked ? privateFolderFault(zvwin::detail::nativePath(path)) : std::string();
+  return path;
+}
+
+std::optional<std::u16string> usableTempPath() {
+  std::string fault;
+  std::u16string path = tempPathAndFault(fault);
+  if (!fault.empty()) return std::nullopt;
   return path;
 }
 
@@ -273,6 +296,13 @@ void SetMessageBoxAnswer(int answer) {
 void SetMessageBoxEcho(bool echo) {
   std::lock_guard lock(sys().mutex);
   sys().boxEcho = echo;
+}
+
+std::string TempPathFault(std::string* folder) {
+  std::string fault;
+  const std::u16string path = tempPathAndFault(fault);
+  if (folder != nullptr) *folder = detail::nativePath(path);
+  return fault;
 }
 
 void ResetForTests() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -80,8 +81,8 @@ TEST_F(SystemTest, DefaultsComeFromTheEnvironment) {
 }
 
 // The default temporary folder, and one the environment names, is the
-// user's own: created private, and refused when it is a link, another's, or
-// writable by others.
+// user's own: created private, and refused when it cannot be made, is a
+// link, another's, or writable by others, the fault naming which.
 TEST_F(SystemTest, TheTemporaryFolderIsPrivate) {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(::testing::TempDir()) / ("zvwin_private_" + std::to_string(::getpid()));
@@ -89,22 +90,36 @@ TEST_F(SystemTest, TheTemporaryFolderIsPrivate) {
   const fs::path made = root / "made";
   const fs::path open = root / "open";
   const fs::path link = root / "link";
+  const fs::path file = root / "file";
   fs::create_directories(open);
   fs::permissions(open, fs::perms::all);
   fs::create_symlink(made, link);
+  std::FILE* plain = std::fopen(file.c_str(), "w");
+  ASSERT_NE(plain, nullptr);
+  std::fclose(plain);
   struct Case {
     fs::path folder;
-    bool answered;
+    std::string fault;  // empty: answered
   };
-  const Case cases[] = {{made, true}, {open, false}, {link, false}};
+  const Case cases[] = {
+      {made, ""},
+      {open, "can be written by others than its owner (mode 0777)"},
+      {link, "is a link, not a folder of the user's own"},
+      {file, "is not a folder"},
+      {file / "sub", "cannot be made (Not a directory)"},
+      {root / "none" / "sub", "cannot be made (No such file or directory)"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder.string());
     setenv("ZV_TEMP_DIR", c.folder.c_str(), 1);
     zvwin::ResetForTests();
+    std::string folder;
+    EXPECT_EQ(zvwin::TempPathFault(&folder), c.fault);
+    EXPECT_EQ(folder, c.folder.string() + "/");
     char16_t buffer[MAX_PATH] = {};
     SetLastError(0);
     const DWORD n = GetTempPathW(MAX_PATH, buffer);
-    if (c.answered) {
+    if (c.fault.empty()) {
       EXPECT_GT(n, 0u);
       struct stat st {};
       ASSERT_EQ(::lstat(c.folder.c_str(), &st), 0);
@@ -117,6 +132,7 @@ TEST_F(SystemTest, TheTemporaryFolderIsPrivate) {
   }
   // A folder a test sets is taken as it is.
   zvwin::SetTempPath(zvwin::FromUtf8(open.string()));
+  EXPECT_EQ(zvwin::TempPathFault(), "");
   char16_t buffer[MAX_PATH] = {};
   EXPECT_GT(GetTempPathW(MAX_PATH, buffer), 0u);
   unsetenv("ZV_TEMP_DIR");

@@ -261,7 +261,11 @@ TEST(DrawingReader, GoodAndBadLines) {
        "[transparent BOOL]"},
       {H "image rgb \"\" at 0,0", "t.zvd:2: the image file name is empty"},
       {H "image rgb missing.png at 0,0",
-       "t.zvd:2: the image \"missing.png\" cannot be opened (No such file or directory)"},
+       "t.zvd:2: the image \"missing.png\" cannot be opened (No such file or directory); "
+       "pictures are looked for beside the drawing"},
+      {H "image rgb /nonexistent/missing.png at 0,0",
+       "t.zvd:2: the image \"/nonexistent/missing.png\" cannot be opened (No such file or "
+       "directory)"},
       {H "image rgb . at 0,0", "t.zvd:2: the image \".\" is not a plain file"},
       {H "image rgb bad.png at 0,0",
        "t.zvd:2: the image \"bad.png\" is refused by libpng: Not a PNG file"},

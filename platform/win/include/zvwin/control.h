@@ -30,6 +30,12 @@ ZVWIN_API void SetPrinterDriverDirectory(std::u16string directory);
 // temporary folder (_wfopen, OpenAnsiFile) replace an old file of the name
 // and are created 0600, exclusively and never through a link.
 ZVWIN_API void SetTempPath(std::u16string directory);
+// Why GetTempPathW fails for the folder it would answer now, in words that
+// follow the folder's name ("cannot be made (Not a directory)", "belongs to
+// another user (uid 1000), not to uid 0", ...), or empty when it answers
+// it; the default and ZV_TEMP_DIR are made when missing, as GetTempPathW
+// makes them. `folder` (when given) receives the folder's path.
+[[nodiscard]] ZVWIN_API std::string TempPathFault(std::string* folder = nullptr);
 ZVWIN_API void SetUserName(std::u16string name);          // default: $USER or "user"
 ZVWIN_API void SetComputerName(std::u16string name);      // default: host name, upper case
 ZVWIN_API void SetWindowsVersion(DWORD major, DWORD minor);  // default 6.1, NT platform
