@@ -43,7 +43,7 @@ class ShmSpool : public zvbench::TmpfsSpool {
 
 HT_Smart_Pointer<HPGL2_Driver> device() {
   HT_Smart_Pointer<HPGL2_Driver> d(new HPGL2_Driver);
-  d->m_rtl_cmds = 0x10;
+  d->m_rtl_cmds = zv::kRtlImageData;
   d->m_color_output = 1;
   d->m_virtual_pens = 1;
   d->current_options().set_color_system(1);

@@ -154,7 +154,7 @@ void BM_RasterPath(benchmark::State& state) {
   zvbench::TmpfsSpool spool("zv_bench_raster");
   zv::setSpoolStream(spool.file());
   HT_Smart_Pointer<HPGL2_Driver> device(new HPGL2_Driver);
-  device->m_rtl_cmds = 0x10;
+  device->m_rtl_cmds = zv::kRtlImageData;
   device->m_color_output = colour ? 1 : 0;
   device->current_options().set_color_system(1);
   device->build_gamma_table();

@@ -18,23 +18,23 @@ struct ParamCase {
 TEST_F(ImageTest, RasterParametersByKindQualityAndColourSystem) {
   const ParamCase cases[] = {
       // kind 3, quality 20, scaling: P 7; colour system 1, palette: E 1, pairs, expand
-      {3, 20, 0x40, 1, 1, 16, false, 7.0, 1, 1, 1, 1},
+      {3, 20, zv::kRtlScaling, 1, 1, 16, false, 7.0, 1, 1, 1, 1},
       // kind 5, quality 66: never scaled, expanded
-      {5, 66, 0x40, 1, 3, 0, false, 1.0, 0, 1, 1, 1},
-      {5, 66, 0x40, 0, 3, 0, false, 1.0, 0, 1, 0, 1},
-      {5, 66, 0x40, 2, 3, 0, false, 1.0, 0, 0, 0, 1},
+      {5, 66, zv::kRtlScaling, 1, 3, 0, false, 1.0, 0, 1, 1, 1},
+      {5, 66, zv::kRtlScaling, 0, 3, 0, false, 1.0, 0, 1, 0, 1},
+      {5, 66, zv::kRtlScaling, 2, 3, 0, false, 1.0, 0, 0, 0, 1},
       // kind 6: never scaled, pen pairs always
-      {6, 20, 0x40, 2, 0, 0, false, 1.0, 0, 0, 1, 0},
-      {6, 90, 0x40, 1, 3, 0, false, 1.0, 0, 3, 1, 0},
-      {6, 50, 0x40, 1, 1, 2, true, 1.0, 0, 1, 1, 0},
+      {6, 20, zv::kRtlScaling, 2, 0, 0, false, 1.0, 0, 0, 1, 0},
+      {6, 90, zv::kRtlScaling, 1, 3, 0, false, 1.0, 0, 3, 1, 0},
+      {6, 50, zv::kRtlScaling, 1, 1, 2, true, 1.0, 0, 1, 1, 0},
       // without the printer's scaling: P 1
       {1, 20, 0, 1, 3, 0, false, 1.0, 0, 1, 0, 0},
-      {1, 20, 0x40, 0, 3, 0, false, 11.0, 1, 1, 0, 0},
+      {1, 20, zv::kRtlScaling, 0, 3, 0, false, 11.0, 1, 1, 0, 0},
       // kind 4 and 5 in class A, colour system 1: 1 for a transparent two-colour palette, else 3
-      {4, 32, 0x40, 1, 1, 2, true, 5.0, 1, 1, 0, 0},
-      {4, 32, 0x40, 1, 1, 8, true, 5.0, 1, 3, 0, 0},
-      {5, 10, 0x40, 1, 3, 0, false, 3.0, 1, 3, 0, 0},
-      {4, 40, 0x40, 0, 3, 0, false, 4.0, 1, 1, 1, 0},
+      {4, 32, zv::kRtlScaling, 1, 1, 2, true, 5.0, 1, 1, 0, 0},
+      {4, 32, zv::kRtlScaling, 1, 1, 8, true, 5.0, 1, 3, 0, 0},
+      {5, 10, zv::kRtlScaling, 1, 3, 0, false, 3.0, 1, 3, 0, 0},
+      {4, 40, zv::kRtlScaling, 0, 3, 0, false, 4.0, 1, 1, 1, 0},
   };
   for (const ParamCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " q " << c.quality << " system "

@@ -22,7 +22,7 @@ class TransformTest : public RasterTest {
   void SetUp() override {
     RasterTest::SetUp();
     (void)zvwin::TakeMessageBoxes();
-    device->m_rtl_cmds = 0x10;
+    device->m_rtl_cmds = zv::kRtlImageData;
     device->current_options().set_color_system(1);
   }
 
@@ -193,7 +193,7 @@ TEST_F(TransformTest, FailingStagesShowTheirBoxOnceARowAndTheRowStillGoes) {
 TEST_F(TransformTest, TheWhiteKeyOfATransparentBlockStays) {
   // White is the key: the inverting converter would turn it black, and turn
   // a visible black pixel white; at gamma 2.2 the table turns 254 into 255.
-  device->m_rtl_cmds = 0x10 | 0x08;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlSourceTransparency;
   device->m_color_output = 1;
   const std::vector<Bytes> pixels = {{255, 255, 255}, {0, 0, 0}, {254, 254, 254}, {5, 6, 7}};
   const struct {
