@@ -66,7 +66,8 @@ void BM_ImageRasterPath(benchmark::State& state) {
   const int black[3] = {0, 0, 0};
   for (auto _ : state) {
     spool.rewind();
-    d->begin_raster_graphics(kWidth, kHeight, kWidth, kHeight, 8, black, 0, 0, nullptr, 0);
+    d->begin_raster_graphics(kWidth, kHeight, kWidth, kHeight, zv::kEncodingRgbRows, black, 0, 0,
+                             nullptr, 0);
     (void)d->allocate_row_buffers(4 * kWidth);
     for (int y = kHeight - 1; y >= 0; --y)
       d->transform_rgb32_row(

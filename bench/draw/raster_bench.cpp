@@ -162,7 +162,7 @@ void BM_RasterPath(benchmark::State& state) {
   long bytes = 0;
   for (auto _ : state) {
     spool.rewind();
-    device->begin_raster_graphics(w, kRows, w, kRows, 3, rgb, 0, 0, nullptr, 0);
+    device->begin_raster_graphics(w, kRows, w, kRows, zv::kEncodingRgb, rgb, 0, 0, nullptr, 0);
     (void)device->allocate_row_buffers(3 * w);
     for (int y = 0; y < kRows; ++y)
       device->transform_rgb32_row(

@@ -150,7 +150,7 @@ TEST_F(RenderAlgorithmTest, OncePerDeviceByTheConfiguredKind) {
     const std::string head = E + "%1A" + E + "&a1N" + E + "*t600R" + E + "*r1s1T";
     for (int block = 0; block < 2; ++block) {
       (void)spool.take();
-      beginBlock(1, 1, 3);
+      beginBlock(1, 1, kEncodingRgb);
       // The render algorithm goes out with the first block only.
       EXPECT_EQ(Shown(spool.take()), Shown(head + (block == 0 ? c.want : "") + E + "*r1A")) << c.name;
       device->end_raster_image();
@@ -192,7 +192,7 @@ TEST_F(RasterTest, AfterTheBlockThePenPaletteAndMergeModeReturn) {
   for (const auto& c : cases) {
     device->m_rtl_cmds = c.rtl;
     device->m_virtual_pens = c.virtualPens;
-    beginBlock(1, 1, 3);
+    beginBlock(1, 1, kEncodingRgb);
     (void)spool.take();
     device->end_raster_image();
     const std::string end = E + "*rC" + (c.rtl ? E + "*p1P" : "") + E + "%0B";
@@ -232,7 +232,7 @@ TEST_F(RasterTest, ImageCornerMergeAndTransparency) {
 }
 
 TEST_F(RasterTest, RowMethodTexts) {
-  beginBlock(4, 1, 3);
+  beginBlock(4, 1, kEncodingRgb);
   const struct {
     int code;
     const char* text;
@@ -245,12 +245,12 @@ TEST_F(RasterTest, RowMethodTexts) {
     EXPECT_EQ(Shown(spool.take()), Shown(E + "*b" + c.text + E + "*b2W\x01\x02")) << c.code;
   }
   (void)spool.take();
-  device->send_raster_row({}, 4);
+  device->send_raster_row({}, zv::rtl::kCodeDelta);
   EXPECT_EQ(spool.take(), E + "*b3M" + E + "*b0W");
 }
 
 TEST_F(RasterTest, RowsTakeTheShortestMethodAndKeepTheSeed) {
-  beginBlock(400, 9, 1);
+  beginBlock(400, 9, kEncodingIndexed);
   Bytes at40(400, 0), at300(400, 0), nine(400, 0);
   at40[40] = 1;
   at300[300] = 1;
@@ -291,7 +291,7 @@ TEST_F(RasterTest, SeedEdgeCasesOfThePart) {
   // that differs from the seed everywhere is method 1 as (99, b); offsets 40
   // and 300 and nine differing bytes against a zero seed.
   ASSERT_EQ(device->allocate_row_buffers(100), 0);
-  beginBlock(100, 4, 1);
+  beginBlock(100, 4, kEncodingIndexed);
   (void)spool.take();
   device->compress_and_send_row(Bytes(100, 0));
   EXPECT_EQ(spool.take(), E + "*b3M" + E + "*b0W");
@@ -316,12 +316,12 @@ TEST_F(RasterTest, BadRowsAndBuffers) {
   EXPECT_EQ(spool.take(), "");
   const int colour[3] = {0, 0, 0};
   for (const auto& [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{-1, 1}}) {
-    device->begin_raster_graphics(w, h, 1, 1, 3, colour, 0, 0, nullptr, 0);
+    device->begin_raster_graphics(w, h, 1, 1, kEncodingRgb, colour, 0, 0, nullptr, 0);
     device->compress_and_send_row(Bytes{1, 2, 3});
     device->end_raster_image();
     EXPECT_EQ(spool.take(), "") << w << "x" << h;
   }
-  beginBlock(2, 3, 3);
+  beginBlock(2, 3, kEncodingRgb);
   (void)spool.take();
   device->compress_and_send_row({});
   device->compress_and_send_row(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(nullptr), 0));
@@ -343,7 +343,7 @@ TEST_F(RasterTest, LongAndShortRowsDecodeAsThePrinterReadsThem) {
   ASSERT_EQ(device->allocate_row_buffers(6), 0);
   device->m_rtl_cmds = kRtlImageData;
   device->current_options().set_color_system(1);
-  beginBlock(2, 4, 3);
+  beginBlock(2, 4, kEncodingRgb);
   device->compress_and_send_row(Bytes{9, 9, 9, 9, 9, 9});
   device->compress_and_send_row(Bytes{1, 2, 3, 4, 5, 6, 7, 8});
   device->compress_and_send_row(Bytes{1, 1, 1});

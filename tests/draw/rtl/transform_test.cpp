@@ -39,7 +39,7 @@ class TransformTest : public RasterTest {
     const int w = static_cast<int>(pixels.size());
     (void)spool.take();
     const int colour[3] = {0, 0, 0};
-    device->begin_raster_graphics(w, 1, w, 1, 3, colour, transparent, 0, nullptr, 0);
+    device->begin_raster_graphics(w, 1, w, 1, zv::kEncodingRgb, colour, transparent, 0, nullptr, 0);
     EXPECT_EQ(device->allocate_row_buffers(3 * w), 0);
     Bytes row;
     for (const Bytes& p : pixels) {
@@ -248,7 +248,7 @@ TEST_F(TransformTest, RepeatedRowsGiveWhatEachRowGivesAlone) {
   ASSERT_NE(swappedA, plainA);
   (void)spool.take();
   const int colour[3] = {0, 0, 0};
-  device->begin_raster_graphics(w, 7, w, 7, 3, colour, 0, 0, nullptr, 0);
+  device->begin_raster_graphics(w, 7, w, 7, zv::kEncodingRgb, colour, 0, 0, nullptr, 0);
   ASSERT_EQ(device->allocate_row_buffers(3 * w), 0);
   device->transform_rgb32_row(a, w);
   device->transform_rgb32_row(a, w);
