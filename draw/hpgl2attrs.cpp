@@ -46,7 +46,8 @@ constexpr PatternKind kPatternKinds[17] = {
     {-1, 6},  // 11: user type 6 from the line defaults
     {-1, 5}, {-1, 7}, {-1, 4}, {-1, 8}, {-1, 1},
 };
-// The user line type the line defaults define (type 6).
+// The user line pattern the line defaults send: pattern 8 is the one that
+// defines line type 6, which kind 11 draws with.
 constexpr int kDefaultUserLineType = 8;
 // The cache's cap and join after the line defaults: a host value that maps
 // to round.

@@ -18,26 +18,30 @@ constexpr int kScale[6][3] = {{11, 10, 9}, {9, 8, 7}, {7, 6, 5}, {5, 4, 3}, {3, 
 
 // Encoding, pen-pair and expand flags of a palette or colour image by kind,
 // class and colour system. A negative encoding marks the cells that depend
-// on a two-colour transparent palette (kTwoColourOr3: 1 when so, else 3;
-// kPaletteOr3: 1 when a palette image is so, else 3).
+// on a two-colour transparent palette (kTwoColourOrRgb: indexed when so, else
+// RGB; kPaletteOrRgb: indexed when a palette image is so, else RGB).
 struct EncodingChoice {
   int encoding;
   std::uint8_t pen_pair;
   std::uint8_t expand;
 };
-constexpr int kTwoColourOr3 = -1;
-constexpr int kPaletteOr3 = -2;
+constexpr int kTwoColourOrRgb = -1;
+constexpr int kPaletteOrRgb = -2;
+using zv::kEncodingIndexed;
 constexpr EncodingChoice kSystem0[6][3] = {
-    {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}},
-    {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {{1, 1, 0}, {1, 1, 0}, {1, 0, 0}},
-    {{1, 1, 0}, {1, 1, 0}, {1, 0, 1}}, {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}};
+    {{kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}},
+    {{kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}},
+    {{kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}},
+    {{kEncodingIndexed, 1, 0}, {kEncodingIndexed, 1, 0}, {kEncodingIndexed, 0, 0}},
+    {{kEncodingIndexed, 1, 0}, {kEncodingIndexed, 1, 0}, {kEncodingIndexed, 0, 1}},
+    {{kEncodingIndexed, 1, 0}, {kEncodingIndexed, 1, 0}, {kEncodingIndexed, 1, 0}}};
 constexpr EncodingChoice kSystem1[6][3] = {
-    {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}},
-    {{1, 1, 0}, {1, 0, 0}, {1, 0, 0}},
-    {{1, 1, 1}, {1, 1, 0}, {1, 0, 0}},
-    {{kTwoColourOr3, 0, 0}, {1, 1, 1}, {1, 1, 0}},
-    {{kTwoColourOr3, 0, 0}, {1, 1, 1}, {1, 1, 1}},
-    {{kPaletteOr3, 1, 0}, {kPaletteOr3, 1, 0}, {kPaletteOr3, 1, 0}}};
+    {{kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}},
+    {{kEncodingIndexed, 1, 0}, {kEncodingIndexed, 0, 0}, {kEncodingIndexed, 0, 0}},
+    {{kEncodingIndexed, 1, 1}, {kEncodingIndexed, 1, 0}, {kEncodingIndexed, 0, 0}},
+    {{kTwoColourOrRgb, 0, 0}, {kEncodingIndexed, 1, 1}, {kEncodingIndexed, 1, 0}},
+    {{kTwoColourOrRgb, 0, 0}, {kEncodingIndexed, 1, 1}, {kEncodingIndexed, 1, 1}},
+    {{kPaletteOrRgb, 1, 0}, {kPaletteOrRgb, 1, 0}, {kPaletteOrRgb, 1, 0}}};
 
 const HT_Image_Source* sourceOf(const HT_Shared_Image& image) { return image.source; }
 
@@ -72,8 +76,8 @@ void HPGL2_Driver::choose_raster_parameters(int kind, const HT_Shared_Image& ima
   const EncodingChoice c = (system == HT_COLOR_SYSTEM_RGB ? kSystem1 : kSystem0)[kind - 1][cls];
   int encoding = c.encoding;
   const int indexedOrRgb = twoColourTransparent ? zv::kEncodingIndexed : zv::kEncodingRgb;
-  if (encoding == kTwoColourOr3) encoding = indexedOrRgb;
-  if (encoding == kPaletteOr3) encoding = palette ? indexedOrRgb : zv::kEncodingRgb;
+  if (encoding == kTwoColourOrRgb) encoding = indexedOrRgb;
+  if (encoding == kPaletteOrRgb) encoding = palette ? indexedOrRgb : zv::kEncodingRgb;
   p.encoding = encoding;
   p.pen_pair = c.pen_pair;
   p.expand = c.expand;

@@ -275,6 +275,5 @@ bool HPGL2_Driver::is_job_cancelled() { return m_job && m_job->status(0) != 0; }
 void HPGL2_Driver::abort_job() {
   // What was spooled so far still goes out; everything after is dropped.
   end_picture();
-  m_output_failed = 1;
-  m_output_suppressed = 1;
+  failOutput();
 }

@@ -331,16 +331,6 @@ void failJob(HPGL2_Driver& d) {
   d.m_output_failed = 1;
 }
 
-// Closes the spool stream; false when a write it held back failed, or one
-// failed earlier.
-bool closeSpool() {
-  std::FILE* stream = zv::spoolStream();
-  if (!stream) return true;
-  zv::setSpoolStream(nullptr);
-  const bool hadError = std::ferror(stream) != 0;
-  return std::fclose(stream) == 0 && !hadError;
-}
-
 // What the job-attribute record is filled from: the page, the media's
 // tables, the job's name and the settings as the job used them.
 zv::RecordInputs recordInputsOf(const HPGL2_Driver& device, int mediaCount) {
@@ -386,7 +376,7 @@ bool endSpool(HPGL2_Driver& d) {
   d.emit_end_of_page();
   zv::spoolCommand(d, std::u16string(zv::hpgl2::fragmentText(zv::hpgl2::Frag::Esc)) + u"%-12345X");
   zv::spoolCommand(d, u"@PJL EOJ\r\n");
-  if (closeSpool() && !d.m_output_suppressed) return true;
+  if (zv::closeSpool() && !d.m_output_suppressed) return true;
   zv::showDriverErrorBox();
   failJob(d);
   return false;
@@ -431,9 +421,7 @@ int HPGL2_Driver::end_picture() {
   if (m_output_suppressed || m_output_failed || !zv::spoolStream()) {
     // A spool that lost a write during the job is told to the user here: the
     // job is silently shorter otherwise.
-    if (std::FILE* stream = zv::spoolStream(); stream && std::ferror(stream))
-      zv::showDriverErrorBox();
-    (void)closeSpool();
+    if (!zv::closeSpool()) zv::showDriverErrorBox();
     finishJob(*this);
     return 0;
   }

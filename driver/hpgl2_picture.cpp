@@ -34,15 +34,6 @@ using tables::Message;
 // The lock file's descriptor while a job of this process holds the lock.
 int gLockFd = -1;
 
-// The spool of an earlier job that never reached its end picture (a device
-// destroyed half-way) is closed before a new one is made.
-void closeSpool() {
-  if (std::FILE* old = spoolStream()) {
-    setSpoolStream(nullptr);
-    std::fclose(old);
-  }
-}
-
 }  // namespace
 
 void showRefusalBox(Message text, Message caption) {
@@ -160,13 +151,12 @@ bool setUpJobFiles(HPGL2_Driver& device) {
   // when that job does not end in time or the folder takes no lock.
   if (!zv::acquireJobLock(zv::temporaryFolder())) {
     zv::showDriverErrorBox();
-    device.m_output_suppressed = 1;
-    device.m_output_failed = 1;
+    device.failOutput();
     return false;
   }
 
   if (zv::prepareMediaColorTables(device) == 0) {
-    device.m_output_suppressed = 1;
+    device.suppressOutput();
     return false;
   }
 
@@ -176,16 +166,14 @@ bool setUpJobFiles(HPGL2_Driver& device) {
   std::FILE* stream = zv::gMediaTables.tempFolder.empty() ? nullptr : _wfopen(spool.c_str(), u"wb");
   if (!stream) {
     zv::showDriverErrorBox();
-    device.m_output_suppressed = 1;
-    device.m_output_failed = 1;
+    device.failOutput();
     return false;
   }
   zv::unbufferSpoolStream(stream);
   zv::setSpoolStream(stream);
 
   if (zv::createColorContexts(device) == 0) {
-    device.m_output_suppressed = 1;
-    device.m_output_failed = 1;
+    device.failOutput();
     return false;
   }
 
@@ -241,21 +229,24 @@ int HPGL2_Driver::begin_picture(const HT_Document_Info& info) {
     // anything of the job is made.
     if (m_config_unusable) {
       zv::showInvalidSettingsBox();
-      m_output_suppressed = 1;
-      m_output_failed = 1;
+      failOutput();
       return 0;
     }
 
     zv::gPicture.jobName = zv::jobNameOf(info.document_name.str());
-    zv::closeSpool();
+    // The spool of an earlier job that never reached its end picture (a
+    // device destroyed half-way) is closed before a new one is made. That
+    // job is given up, so whether its file took its last bytes tells nobody
+    // anything.
+    (void)zv::closeSpool();
 
     if (!setUpJobFiles(*this)) return 0;
     writeJobStart(*this);
     return 0;
   } catch (...) {
-    m_output_suppressed = 1;
-    m_output_failed = 1;
-    zv::closeSpool();
+    failOutput();
+    // The job is given up with the exception; its spool is only let go.
+    (void)zv::closeSpool();
     zv::releaseJobLock();
     m_plotter_io->close();
     throw;

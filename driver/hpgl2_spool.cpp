@@ -24,9 +24,9 @@ constexpr std::size_t kSpoolBufferBytes = std::size_t{1} << 16;
 // The spool's own bytes not yet handed to the stream. A vector point is
 // one small write; stdio's fwrite costs more than the point's own bytes, so
 // points are gathered here with one copy each and reach the stream in
-// blocks. Whoever takes the stream (spoolStream, setSpoolStream) gets it
-// with these bytes handed on first, so the file is never behind its writers
-// and a failed hand-over shows in the stream's error flag.
+// blocks. flushSpool hands them on, and so does a change of stream
+// (setSpoolStream), for they belong to the stream they were written to; a
+// failed hand-over shows in the stream's error flag.
 struct PendingSpool {
   std::array<char, kSpoolBufferBytes> bytes;
   std::size_t used = 0;
@@ -44,19 +44,11 @@ bool gSpoolWritable = false;
   return flags < 0 || (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// Hands the gathered bytes to the stream: false when the stream refused them.
-bool flushPending() noexcept {
-  if (gPending.used == 0) return true;
-  const std::size_t n = gPending.used;
-  gPending.used = 0;
-  return gSpoolStream && fwrite_unlocked(gPending.bytes.data(), n, 1, gSpoolStream) == 1;
-}
-
 // One write to the spool stream, gathered when it fits.
 int appendToSpool(const void* bytes, std::size_t length) noexcept {
   if (!gSpoolWritable) return 0;
   if (length > gPending.bytes.size() - gPending.used) {
-    if (!flushPending()) return 0;
+    if (!flushSpool()) return 0;
     // A write as large as the buffer (raster rows) goes to the stream as it is.
     if (length >= gPending.bytes.size())
       return static_cast<int>(fwrite_unlocked(bytes, length, 1, gSpoolStream));
@@ -66,20 +58,31 @@ int appendToSpool(const void* bytes, std::size_t length) noexcept {
   return 1;
 }
 
-// The stream for the device's own writes, which go on gathering.
-std::FILE* spoolStreamForWriting() noexcept { return gSpoolStream; }
 }  // namespace
 
 PageSetupValues gPageSetup;
 
-std::FILE* spoolStream() noexcept {
-  (void)flushPending();
-  return gSpoolStream;
+bool flushSpool() noexcept {
+  if (gPending.used == 0) return true;
+  const std::size_t n = gPending.used;
+  gPending.used = 0;
+  return gSpoolStream && fwrite_unlocked(gPending.bytes.data(), n, 1, gSpoolStream) == 1;
 }
+
+std::FILE* spoolStream() noexcept { return gSpoolStream; }
 void setSpoolStream(std::FILE* stream) noexcept {
-  (void)flushPending();
+  (void)flushSpool();
   gSpoolStream = stream;
   gSpoolWritable = takesWrites(stream);
+}
+
+bool closeSpool() noexcept {
+  std::FILE* stream = gSpoolStream;
+  if (!stream) return true;
+  const bool handedOn = flushSpool();
+  setSpoolStream(nullptr);
+  const bool hadError = std::ferror(stream) != 0;
+  return std::fclose(stream) == 0 && handedOn && !hadError;
 }
 
 void unbufferSpoolStream(std::FILE* stream) noexcept {
@@ -166,10 +169,8 @@ int HPGL2_Driver::write_spool(const void* bytes, int length) {
   // A spool write that fails (disk full, no spool file) would leave a
   // truncated job that still looks whole; silence the job instead, so end
   // picture sends nothing.
-  if (length > 0 && bytes && zv::spool_write_bytes(zv::spoolStreamForWriting(), bytes, length) != 1) {
-    m_output_suppressed = 1;
-    m_output_failed = 1;
-  }
+  if (length > 0 && bytes && zv::spool_write_bytes(zv::spoolStream(), bytes, length) != 1)
+    failOutput();
   return 0;
 }
 

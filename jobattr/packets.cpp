@@ -44,9 +44,6 @@ constexpr std::uint16_t kInfoOutputMode = 0x00F0;
 constexpr std::uint16_t kInfoSender = 0x0118;
 constexpr std::uint16_t kInfoBoxList = 0x0130;
 
-constexpr std::uint8_t kFormatShort = 123;
-constexpr std::int16_t kAbsent = -1;
-
 // The machine-setting extended attributes, in the order they are sent.
 struct SettingField {
   std::int16_t JobAttrRecordM2::*field;
@@ -209,7 +206,7 @@ int validateRecord(const JobAttrRecordM2& r) {
   // do not exist.
   if (r.boxListKind != kAbsent && r.boxListCount > 1) return JTAX_ERR_BOX_COUNT;
 
-  if (r.dateMode == -1 || r.dateMode == 1) return JTAX_OK;
+  if (r.dateMode == kAbsent || r.dateMode == 1) return JTAX_OK;
   if (r.dateMode != 2 && r.dateMode != 3) return JTAX_ERR_DATE_MODE;
 
   if (r.day < 1 || r.day > 31) return JTAX_ERR_DAY;
@@ -292,7 +289,7 @@ bool buildJobInfo(const JobAttrRecordM2& r, std::vector<std::uint8_t>& body) {
     entry(kInfoSender, sizeof r.senderBlock);
     w.bytes(r.senderBlock);
   }
-  if (r.dateMode != -1) {
+  if (r.dateMode != kAbsent) {
     const std::optional<DateTime> dt = headerDate(r);
     if (!dt) return false;
     entry(kInfoDate, 8);
@@ -310,7 +307,7 @@ int buildHeader(const JobAttrRecordM2& r, PacketList& out) {
   Sequencer s(out);
   s.packet(Op::JobInfo, info);
   if (r.attr2007 != 0) s.attributeU16(Op::Attribute, kAttr2007, r.attr2007);
-  if (r.identValue != 0xFFFFFFFFu) s.extended(kExtIdent, be32(r.identValue));
+  if (r.identValue != kAbsentIdent) s.extended(kExtIdent, be32(r.identValue));
   if (r.ext4017 != 0) s.extendedU16(kExt4017, static_cast<std::uint16_t>(r.ext4017));
   if (r.ext4018 != 0) s.extendedU16(kExt4018, static_cast<std::uint16_t>(r.ext4018));
   if (r.colorMode != kAbsent) s.extendedByte(kExtColor, r.colorMode);

@@ -28,6 +28,12 @@ enum class Op : std::uint16_t {
 inline constexpr std::size_t kHeadSize = 20;
 inline constexpr std::uint8_t kFlagMoreData = 0x02;
 
+// A record field's value for "absent, send nothing"; identValue's is all ones.
+inline constexpr std::int16_t kAbsent = -1;
+inline constexpr std::uint32_t kAbsentIdent = 0xFFFFFFFFu;
+// The low byte of formatType that sends the format attribute's short form.
+inline constexpr std::uint8_t kFormatShort = 123;
+
 // Broken-down date and time as the packets carry it.
 struct DateTime {
   int year = 0;
@@ -93,9 +99,9 @@ class PacketList {
 // the field holds.
 [[nodiscard]] std::size_t textLength(std::int16_t charset, std::span<const char, 40> field);
 
-// Count modes a record may hold: -1 (none), 1, 2 (count sent in the trailer).
+// Count modes a record may hold: none, 1, 2 (count sent in the trailer).
 [[nodiscard]] constexpr bool validCountMode(std::int16_t mode) {
-  return mode == -1 || mode == 1 || mode == 2;
+  return mode == kAbsent || mode == 1 || mode == 2;
 }
 
 // Checks of the header operation in their order; 0 or the first failing code.

@@ -25,14 +25,13 @@ class TmpfsSpool {
   TmpfsSpool(const TmpfsSpool&) = delete;
   TmpfsSpool& operator=(const TmpfsSpool&) = delete;
   [[nodiscard]] std::FILE* file() const { return m_file; }
-  // Both take the stream through the device's accessor first, which hands
-  // on the small writes it gathers.
+  // Both hand on the small writes the device gathers first.
   void rewind() {
-    (void)zv::spoolStream();
+    (void)zv::flushSpool();
     std::fseek(m_file, 0, SEEK_SET);
   }
   [[nodiscard]] long written() {
-    (void)zv::spoolStream();
+    (void)zv::flushSpool();
     return std::ftell(m_file);
   }
 

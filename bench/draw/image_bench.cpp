@@ -43,7 +43,7 @@ class ShmSpool : public zvbench::TmpfsSpool {
 
 HT_Smart_Pointer<HPGL2_Driver> device() {
   HT_Smart_Pointer<HPGL2_Driver> d(new HPGL2_Driver);
-  d->m_rtl_cmds = 0x10;
+  d->m_rtl_cmds = zv::kRtlImageData;
   d->m_color_output = 1;
   d->m_virtual_pens = 1;
   d->current_options().set_color_system(1);
@@ -66,7 +66,8 @@ void BM_ImageRasterPath(benchmark::State& state) {
   const int black[3] = {0, 0, 0};
   for (auto _ : state) {
     spool.rewind();
-    d->begin_raster_graphics(kWidth, kHeight, kWidth, kHeight, 8, black, 0, 0, nullptr, 0);
+    d->begin_raster_graphics(kWidth, kHeight, kWidth, kHeight, zv::kEncodingRgbRows, black, 0, 0,
+                             nullptr, 0);
     (void)d->allocate_row_buffers(4 * kWidth);
     for (int y = kHeight - 1; y >= 0; --y)
       d->transform_rgb32_row(

@@ -154,7 +154,7 @@ void BM_RasterPath(benchmark::State& state) {
   zvbench::TmpfsSpool spool("zv_bench_raster");
   zv::setSpoolStream(spool.file());
   HT_Smart_Pointer<HPGL2_Driver> device(new HPGL2_Driver);
-  device->m_rtl_cmds = 0x10;
+  device->m_rtl_cmds = zv::kRtlImageData;
   device->m_color_output = colour ? 1 : 0;
   device->current_options().set_color_system(1);
   device->build_gamma_table();
@@ -162,7 +162,7 @@ void BM_RasterPath(benchmark::State& state) {
   long bytes = 0;
   for (auto _ : state) {
     spool.rewind();
-    device->begin_raster_graphics(w, kRows, w, kRows, 3, rgb, 0, 0, nullptr, 0);
+    device->begin_raster_graphics(w, kRows, w, kRows, zv::kEncodingRgb, rgb, 0, 0, nullptr, 0);
     (void)device->allocate_row_buffers(3 * w);
     for (int y = 0; y < kRows; ++y)
       device->transform_rgb32_row(

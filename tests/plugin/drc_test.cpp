@@ -7,6 +7,7 @@
 
 #include "hpgl2plcaps.h"
 #include "pm.h"
+#include "zv/hpgl2.h"
 #include "zv/tables.h"
 #include "zvwin/control.h"
 
@@ -81,7 +82,8 @@ TEST(SampleDrc, CustomCapabilitiesDeclareThePrinterLanguageAndEverySetting) {
   // Encoded polylines and merge control are allowed.
   const auto* hpgl2 = static_cast<const HT_Std_Long_Custom_Data*>(
       custom->get_item_list().find(u"Optional_HPGL2_Cmds_Supported")->get_data());
-  EXPECT_EQ(hpgl2->get_value() & 0x81, 0x81);
+  constexpr long kBoth = zv::kHpglEncodedPolylines | zv::kHpglMergeControl;
+  EXPECT_EQ(hpgl2->get_value() & kBoth, kBoth);
 }
 
 }  // namespace

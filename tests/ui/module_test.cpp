@@ -16,12 +16,19 @@
 #include "zv/build.h"
 #include "loaded_build.h"
 #include "turn_user.h"
+#include "zv/ui/sheet.h"
+#include "zv/ui_resources.h"
 #include "zvwin/control.h"
 #include "zvwin/ui.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zv::res::kBasicPageTemplate;
+using zv::res::kSupportPageTemplate;
+using zv::ui::kSheetCancelButton;
+using zv::ui::kSheetHelpButton;
+using zv::ui::kSheetOkButton;
 
 struct BuildFacts {
   const char* id;
@@ -89,17 +96,18 @@ TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
     uitest::TurnUser user({
         [&](HWND sheet) {
           EXPECT_EQ(TextOf(sheet), b.caption);
-          for (int i = 0; i < 3; ++i) EXPECT_EQ(TextOf(GetDlgItem(sheet, 2000 + i)), b.buttons[i]);
+          const int own[] = {kSheetOkButton, kSheetCancelButton, kSheetHelpButton};
+          for (int i = 0; i < 3; ++i) EXPECT_EQ(TextOf(GetDlgItem(sheet, own[i])), b.buttons[i]);
         },
         uitest::turn::Keys(u"Ctrl+Tab"),
         [&](HWND sheet) {
-          EXPECT_EQ(zvwin::DialogTemplateId(sheet), 153);
+          EXPECT_EQ(zvwin::DialogTemplateId(sheet), kSupportPageTemplate);
           screen = zvwin::RenderTextScreen(sheet);
         },
         uitest::turn::Keys(b.key1),
         uitest::turn::Keys(b.key2),
-        uitest::turn::Click(2002),
-        uitest::turn::Click(2001),
+        uitest::turn::Click(kSheetHelpButton),
+        uitest::turn::Click(kSheetCancelButton),
     });
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     EXPECT_TRUE(user.Finished());
@@ -147,19 +155,19 @@ TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
     std::string screen, support;
     uitest::TurnUser user({
         [&](HWND sheet) {
-          EXPECT_EQ(zvwin::DialogTemplateId(sheet), 102);
+          EXPECT_EQ(zvwin::DialogTemplateId(sheet), kBasicPageTemplate);
           screen = zvwin::RenderTextScreen(sheet);
           EXPECT_TRUE(zvwin::TextScreenFaults(sheet).empty()) << screen;
           EXPECT_EQ(zvwin::UserAction::Keys(u"Ctrl+Tab"), u"");
         },
         [&](HWND sheet) {
-          EXPECT_EQ(zvwin::DialogTemplateId(sheet), 153);
+          EXPECT_EQ(zvwin::DialogTemplateId(sheet), kSupportPageTemplate);
           support = zvwin::RenderTextScreen(sheet);
           EXPECT_TRUE(zvwin::TextScreenFaults(sheet).empty()) << support;
           // The sheet keeps its layout from page to page.
           EXPECT_EQ(support.substr(0, support.find('\n')), screen.substr(0, screen.find('\n')));
         },
-        uitest::turn::Click(2001),
+        uitest::turn::Click(kSheetCancelButton),
     });
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     EXPECT_TRUE(user.Finished());

@@ -6,6 +6,7 @@
 
 #include "turn_user.h"
 #include "ui_fixture.h"
+#include "zv/ui_resources.h"
 #include "zvmfc/control.h"
 
 namespace {
@@ -16,6 +17,10 @@ using zv::ui::gSettings;
 namespace step = zvwin::step;
 namespace turn = uitest::turn;
 using uitest::TurnUser;
+using zv::res::kBasicPageTemplate;
+using zv::ui::kSheetCancelButton;
+using zv::ui::kSheetHelpButton;
+using zv::ui::kSheetOkButton;
 
 class SheetTest : public uitest::UiTest {};
 
@@ -29,12 +34,14 @@ TEST_F(SheetTest, EndingsAndWhatTheyWrite) {
     bool written;
   };
   const Case cases[] = {
-      {"own OK", {turn::Click(2000)}, IDOK, true},
-      {"own Cancel", {turn::Click(2001)}, IDCANCEL, false},
+      {"own OK", {turn::Click(kSheetOkButton)}, IDOK, true},
+      {"own Cancel", {turn::Click(kSheetCancelButton)}, IDCANCEL, false},
       {"Esc", {turn::Keys(u"Esc")}, IDCANCEL, true},
       {"close box", {turn::CloseBox()}, IDCANCEL, true},
       {"system menu", {turn::SystemClose()}, IDCANCEL, true},
-      {"help, then OK", {turn::Click(2002), turn::Expect(102), turn::Click(2000)}, IDOK, true},
+      {"help, then OK",
+       {turn::Click(kSheetHelpButton), turn::Expect(kBasicPageTemplate), turn::Click(kSheetOkButton)},
+       IDOK, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +65,8 @@ TEST_F(SheetTest, EndingsAndWhatTheyWrite) {
 
 TEST_F(SheetTest, HelpOpensTheTopicAndLeavesTheSheetOpen) {
   auto def = uitest::MakeDefinition(uitest::AllKeys(3));
-  const auto run = uitest::RunSheet(*def, {step::Click(2002), step::ExpectDialog(102), step::Click(2001)});
+  const auto run = uitest::RunSheet(*def, {step::Click(kSheetHelpButton), step::ExpectDialog(kBasicPageTemplate),
+                                           step::Click(kSheetCancelButton)});
   EXPECT_EQ(run.failure, "");
   EXPECT_EQ(run.result, IDCANCEL);
   const auto calls = htctl::TakeHelpCalls();
@@ -74,7 +82,8 @@ TEST_F(SheetTest, AFailedExchangeKeepsTheSheetOpenAndWritesNothing) {
                    gSettings[SettingKey::Paper_Kind] = 9;
                    zvmfc::FailNextUpdateData();
                  },
-                 turn::Click(2000), turn::Expect(102), turn::Click(2001)});
+                 turn::Click(kSheetOkButton), turn::Expect(kBasicPageTemplate),
+                 turn::Click(kSheetCancelButton)});
   CWnd parent;
   EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 3);
@@ -123,7 +132,7 @@ TEST_F(SheetTest, OkWritesEveryKeptItemAndLeavesNoHostObjectBehind) {
     config.items.erase(config.items.begin() + 2);  // ClipID
     auto def = uitest::MakeDefinition(config);
     const long live = htctl::LiveObjects();
-    const auto run = uitest::RunSheet(*def, {step::Click(2000)});
+    const auto run = uitest::RunSheet(*def, {step::Click(kSheetOkButton)});
     EXPECT_EQ(run.result, IDOK);
     EXPECT_EQ(ItemValue(*def, SettingKey::Paper_Kind), 0);  // the page's default
     EXPECT_EQ(ItemValue(*def, SettingKey::ClipID), std::nullopt);
@@ -136,7 +145,8 @@ TEST_F(SheetTest, OkWritesEveryKeptItemAndLeavesNoHostObjectBehind) {
 TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
   auto def = uitest::MakeDefinition(uitest::AllKeys(3));
   TurnUser user({[](HWND sheet) {
-    const std::pair<int, int> pairs[] = {{IDOK, 2000}, {IDCANCEL, 2001}, {IDHELP, 2002}};
+    const std::pair<int, int> pairs[] = {
+        {IDOK, kSheetOkButton}, {IDCANCEL, kSheetCancelButton}, {IDHELP, kSheetHelpButton}};
     const HFONT font = reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(sheet, IDOK), WM_GETFONT, 0, 0));
     const char16_t* texts[] = {u"OK", u"キャンセル", u"ヘルプ(&H)"};
     for (int i = 0; i < 3; ++i) {
@@ -158,11 +168,11 @@ TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
       GetWindowTextW(own, text, 32);
       EXPECT_EQ(std::u16string(text), texts[i]);
     }
-    EXPECT_EQ(GetFocus(), GetDlgItem(sheet, 2000));
+    EXPECT_EQ(GetFocus(), GetDlgItem(sheet, kSheetOkButton));
     EXPECT_EQ(GetDlgItem(sheet, ID_APPLY_NOW), nullptr);  // no Apply in this sheet
     EXPECT_EQ(g_sheet_closed, 0);
     EXPECT_EQ(g_active_page, 1);
-  }, turn::Click(2001)});
+  }, turn::Click(kSheetCancelButton)});
   CWnd parent;
   EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
   EXPECT_EQ(g_sheet_closed, 1);

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace step = zvwin::step;
 namespace turn = uitest::turn;
 using zv::SettingKey;
+using zv::res::kManualButton;
+using zv::res::kSupportInfoButton;
+using zv::ui::kSheetCancelButton;
 
 class SupportTest : public uitest::UiTest {
  protected:
@@ -52,6 +55,7 @@ std::int32_t Int32At(const std::vector<unsigned char>& r, std::size_t at) {
 TEST_F(SupportTest, ShortcutsClicksAndEnterSendTheirRequests) {
   const turn::Turn toSupport = turn::Keys(u"Ctrl+Tab");
   const turn::Turn tab = turn::Keys(u"Tab");
+  const turn::Turn cancel = turn::Click(kSheetCancelButton);
   struct Case {
     const char* name;
     std::vector<turn::Turn> turns;
@@ -59,22 +63,22 @@ TEST_F(SupportTest, ShortcutsClicksAndEnterSendTheirRequests) {
     INT_PTR result;
   };
   const Case cases[] = {
-      {"Alt+S in the page", {toSupport, turn::Keys(u"Alt+S"), turn::Click(2001)}, {1}, IDCANCEL},
-      {"Alt+M in the page", {toSupport, turn::Keys(u"Alt+M"), turn::Click(2001)}, {2}, IDCANCEL},
-      {"both buttons clicked", {toSupport, turn::Click(136), turn::Click(137), turn::Click(2001)},
-       {1, 2}, IDCANCEL},
-      {"Enter on the first button", {toSupport, turn::Keys(u"Enter"), turn::Click(2001)}, {1},
+      {"Alt+S in the page", {toSupport, turn::Keys(u"Alt+S"), cancel}, {1}, IDCANCEL},
+      {"Alt+M in the page", {toSupport, turn::Keys(u"Alt+M"), cancel}, {2}, IDCANCEL},
+      {"both buttons clicked",
+       {toSupport, turn::Click(kSupportInfoButton), turn::Click(kManualButton), cancel}, {1, 2},
        IDCANCEL},
-      {"Enter on the second button", {toSupport, tab, turn::Keys(u"Enter"), turn::Click(2001)},
-       {2}, IDCANCEL},
+      {"Enter on the first button", {toSupport, turn::Keys(u"Enter"), cancel}, {1}, IDCANCEL},
+      {"Enter on the second button", {toSupport, tab, turn::Keys(u"Enter"), cancel}, {2},
+       IDCANCEL},
       // From the sheet's OK button the sheet records the shortcut; the button
       // fires once, when it is drawn with the focus.
-      {"Alt+S on the sheet's OK",
-       {toSupport, tab, tab, tab, turn::Keys(u"Alt+S"), turn::Click(2001)}, {1}, IDCANCEL},
-      {"Alt+M on the sheet's OK",
-       {toSupport, tab, tab, tab, turn::Keys(u"Alt+M"), turn::Click(2001)}, {2}, IDCANCEL},
+      {"Alt+S on the sheet's OK", {toSupport, tab, tab, tab, turn::Keys(u"Alt+S"), cancel}, {1},
+       IDCANCEL},
+      {"Alt+M on the sheet's OK", {toSupport, tab, tab, tab, turn::Keys(u"Alt+M"), cancel}, {2},
+       IDCANCEL},
       {"Enter on the sheet's OK", {toSupport, tab, tab, tab, turn::Keys(u"Enter")}, {}, IDOK},
-      {"Alt+S on the basic page", {turn::Keys(u"Alt+S"), turn::Click(2001)}, {}, IDCANCEL},
+      {"Alt+S on the basic page", {turn::Keys(u"Alt+S"), cancel}, {}, IDCANCEL},
   };
   zvwin::SetMainModuleFileName(zvwin::FromUtf8(ZV_WEBDOC_RECORD_HOST));
   for (const Case& c : cases) {
@@ -115,7 +119,8 @@ TEST_F(SupportTest, MissingLibraryOrExport) {
     zvwin::SetMainModuleFileName(zvwin::FromUtf8(c.host));
     auto def = uitest::MakeDefinition(uitest::AllKeys(0));
     const auto run = uitest::RunSheet(
-        *def, {step::Keys(u"Ctrl+Tab"), step::Click(136), step::Click(136), step::Click(2001)});
+        *def, {step::Keys(u"Ctrl+Tab"), step::Click(kSupportInfoButton),
+               step::Click(kSupportInfoButton), step::Click(kSheetCancelButton)});
     EXPECT_EQ(run.failure, "");
     const auto boxes = zvwin::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);  // the library is looked for again on each click
@@ -140,7 +145,8 @@ TEST_F(SupportTest, HostProgramInADeepFolder) {
   zvwin::SetMainModuleFileName(zvwin::FromUtf8((folder / "zvhost").string()));
   auto def = uitest::MakeDefinition(uitest::AllKeys(0));
   const auto run = uitest::RunSheet(
-      *def, {step::Keys(u"Ctrl+Tab"), step::Click(136), step::Click(137), step::Click(2001)});
+      *def, {step::Keys(u"Ctrl+Tab"), step::Click(kSupportInfoButton), step::Click(kManualButton),
+             step::Click(kSheetCancelButton)});
   EXPECT_EQ(run.failure, "");
   EXPECT_EQ(Requests().size(), 2u);
   EXPECT_TRUE(zvwin::TakeMessageBoxes().empty());
@@ -156,8 +162,8 @@ TEST_F(SupportTest, AModelOutsideTheTableSendsAnEmptyName) {
     // changes once the sheet is up.
     auto def = uitest::MakeDefinition(uitest::AllKeys(0));
     uitest::TurnUser user({[id](HWND) { zv::ui::gSettings[zv::SettingKey::Device_ID] = id; },
-                           uitest::turn::Keys(u"Ctrl+Tab"), uitest::turn::Click(136),
-                           uitest::turn::Click(2001)});
+                           uitest::turn::Keys(u"Ctrl+Tab"), uitest::turn::Click(kSupportInfoButton),
+                           uitest::turn::Click(kSheetCancelButton)});
     CWnd parent;
     (void)zv::ui::runCustomSheet(*def, parent, u"Custom");
     const auto requests = Requests();
@@ -206,9 +212,11 @@ TEST_F(SupportTest, DrawingTracksWhichButtonHasTheFocus) {
     int before;
     int after;
   };
-  const Case cases[] = {{136, ODS_FOCUS, 0, 1}, {137, ODS_FOCUS, 1, 2}, {136, 0, 1, 0},
-                        {136, 0, 2, 2},         {137, 0, 2, 0},         {137, 0, 1, 1},
-                        {136, ODS_SELECTED, 2, 2}};
+  const Case cases[] = {
+      {kSupportInfoButton, ODS_FOCUS, 0, 1}, {kManualButton, ODS_FOCUS, 1, 2},
+      {kSupportInfoButton, 0, 1, 0},         {kSupportInfoButton, 0, 2, 2},
+      {kManualButton, 0, 2, 0},              {kManualButton, 0, 1, 1},
+      {kSupportInfoButton, ODS_SELECTED, 2, 2}};
   auto def = uitest::MakeDefinition(uitest::AllKeys(0));
   uitest::TurnUser user({turn::Keys(u"Ctrl+Tab"),
                          [&](HWND sheet) {
@@ -232,16 +240,17 @@ TEST_F(SupportTest, DrawingTracksWhichButtonHasTheFocus) {
                            // Through the picture's key pixels: a pushed frame
                            // differs at its corner, a focused one has its
                            // focus rectangle 4 pixels inside.
-                           const HWND button = GetDlgItem(page, 136);
+                           const HWND button = GetDlgItem(page, kSupportInfoButton);
                            const auto draw = [&](UINT state) {
                              DRAWITEMSTRUCT item{};
                              item.CtlType = ODT_BUTTON;
-                             item.CtlID = 136;
+                             item.CtlID = kSupportInfoButton;
                              item.itemState = state;
                              item.hwndItem = button;
                              item.hDC = GetDC(button);
                              GetClientRect(button, &item.rcItem);
-                             SendMessageW(page, WM_DRAWITEM, 136, reinterpret_cast<LPARAM>(&item));
+                             SendMessageW(page, WM_DRAWITEM, kSupportInfoButton,
+                                          reinterpret_cast<LPARAM>(&item));
                              ReleaseDC(button, item.hDC);
                              const zvwin::Surface surface = zvwin::WindowSurface(button);
                              EXPECT_GT(surface.width, 4);
@@ -255,7 +264,7 @@ TEST_F(SupportTest, DrawingTracksWhichButtonHasTheFocus) {
                            EXPECT_NE(plain.second, focused.second);
                            EXPECT_EQ(plain.first, focused.first);
                          },
-                         turn::Click(2001)});
+                         turn::Click(kSheetCancelButton)});
   CWnd parent;
   EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
 }

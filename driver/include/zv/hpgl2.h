@@ -3,10 +3,20 @@
 // HD_Create_Plotter_Device, drives it through the virtual operations of its
 // device bases and calls the drawing actions that its constructor installs.
 //
-// Every piece of per-plot state of the printing path lives here. The
-// device's own operations after the host's slots are the seam between the
-// job pipeline and the drawing and raster output; each is always called
-// through the virtual table, so a test device can count or replace one.
+// The device's members hold the state its operations and drawing actions
+// work on: the printer's options, the pen and attribute caches, the raster
+// block and the output flags. What belongs to the job as a whole is
+// module-global, for a process runs one job at a time (the job lock in the
+// temporary folder makes the jobs of one user wait for each other): the
+// picture's values (gPicture, zv/hpgl2_job.h), the page set-up kept for the
+// job-attribute record (gPageSetup) and the spool stream with its gathering
+// buffer (zv/hpgl2_output.h), the media's tables (gMediaTables,
+// zv/hpgl2_colortables.h), the settings (DriverSettings,
+// zv/hpgl2_settings.h), the colour objects (zv/hpgl2_colour.h) and the
+// raster path's scratch rows (draw/hpgl2raster.cpp). The device's own
+// operations after the host's slots are the seam between the job pipeline
+// and the drawing and raster output; each is always called through the
+// virtual table, so a test device can count or replace one.
 //
 // Where the operations are implemented (driver/ unless named):
 //   hpgl2.cpp                 construction, destruction, the host-called
@@ -280,9 +290,20 @@ class HPGL2_Driver : public HT_Plotter_Device_Data {
   int m_rcm_values[3] = {0, 0, 50};  // the third is the raster quality
   std::uint8_t m_virtual_pens = 0;
   HT_Smart_Pointer<HT_Job> m_job;
+  // The job failed: nothing more goes to the port, and end picture sends
+  // nothing.
   std::uint8_t m_output_failed = 0;
   // Nothing more goes to the spool file. Clear until a picture sets it.
   std::uint8_t m_output_suppressed = 0;
+  // The two ways a job stops writing. A job the media's tables refuse (the
+  // paper or quality, after their box) is silenced without having failed; a
+  // job whose lock, spool, colour objects or a spool write failed, or that
+  // was aborted, is silenced and failed.
+  void suppressOutput() noexcept { m_output_suppressed = 1; }
+  void failOutput() noexcept {
+    m_output_suppressed = 1;
+    m_output_failed = 1;
+  }
   std::uint8_t m_palette_ready = 0;
   SimpleList m_free_pens;
   int m_current_pen = -1;

@@ -21,12 +21,20 @@ namespace zv {
 // ---- spool file ---------------------------------------------------------------
 // The stream of the job's spool file; null while no job has one. Begin
 // picture installs it, end picture closes it and installs null. Writes to
-// it through spool_write_bytes are gathered in the process's spool buffer;
-// taking the stream (spoolStream, setSpoolStream) hands them on first, so a
-// reader of the file takes the stream through spoolStream before it
-// flushes or reads.
+// it through spool_write_bytes are gathered in the process's spool buffer
+// and reach the stream in blocks, so a reader of the file calls flushSpool
+// before it reads.
 [[nodiscard]] std::FILE* spoolStream() noexcept;
+// Hands the gathered bytes to the stream; false when the stream refused them
+// (its error flag then shows it too).
+[[nodiscard]] bool flushSpool() noexcept;
+// Installs `stream` (null for none); the bytes gathered for the stream before
+// are handed to it first.
 void setSpoolStream(std::FILE* stream) noexcept;
+// Hands on the gathered bytes, closes the stream and installs null; false
+// when a write to it failed, now or earlier, or the close did. True when
+// there was no stream.
+[[nodiscard]] bool closeSpool() noexcept;
 // Takes stdio's buffer from a newly opened spool stream, before its first
 // write: the spool buffer already gathers the job's small writes into
 // blocks, which stdio's would only copy once more on their way to the file.

@@ -439,11 +439,9 @@ class HT_API HT_Renderer_Data : public HT_Counted {
   void update_current_options();
   [[nodiscard]] HT_Renderer_Options& current_options() noexcept { return m_current; }
 
-  // Sets one entry {device, function, data, enabled}; a null function is set
-  // disabled. False for a number outside the table.
-  bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function function, void* data);
-  // The same for entry N, with a function of that entry's own type: the
-  // table keeps it under the common type until the renderer calls it.
+  // Sets entry N {device, function, data, enabled} with a function of that
+  // entry's own type (a null function is set disabled): the table keeps it
+  // under the common type until the renderer calls it.
   template <int N>
   bool set_action(HT_Renderer_Data* device, HT_Action_Of<N> function, void* data) {
     return set_action(N, device, reinterpret_cast<HT_Action_Function>(function), data);
@@ -458,6 +456,11 @@ class HT_API HT_Renderer_Data : public HT_Counted {
   HT_Renderer_Options m_current;
 
  private:
+  // The entry by number under the common type; false for a number outside
+  // the table. Only set_action<N> stores through it, so every entry holds a
+  // function of its own type.
+  bool set_action(int number, HT_Renderer_Data* device, HT_Action_Function function, void* data);
+
   HT_Action_Entry m_actions[kActionCount];
   HT_Option_Table m_options_1;
   HT_Option_Table m_options_2;

@@ -324,12 +324,6 @@ std::vector<htctl::ImageCall> gImageCalls;
 constexpr int kMaxImageDepth = 4;
 thread_local int gImageDepth = 0;
 
-using Rgb32Fn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
-                         const HT_DCI_Point*, int, const void*);
-using Index8Fn = Rgb32Fn;
-using BitonalFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
-                           const HT_DCI_Point*, int, const void*, int);
-
 void recordImage(const char* routine, HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                  int row_bytes, int format) {
   std::lock_guard<std::mutex> hold(gImageLock);
@@ -397,7 +391,7 @@ bool bitInk(const std::uint8_t* row, std::int64_t x, int format) {
 void toRgb32(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
              const HT_DCI_Point* start, const HT_DCI_Point* end, std::int64_t w,
              const std::vector<HT_RGB32>& pixels) {
-  if (auto f = enabledAction<Rgb32Fn>(renderer, HT_ACTION_DCI_RGB32_IMAGE))
+  if (auto f = enabledAction<HT_ACTION_DCI_RGB32_IMAGE>(renderer))
     f(renderer, rendition, start, end, static_cast<int>(4 * w), pixels.data());
 }
 
@@ -460,7 +454,7 @@ void HD_Standard_Draw_DCI_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendi
   const int system = renderer->current_options().color_system();
   if (system == 0) {
     const HT_Palette* palette = renderer->renderer_options().palette();
-    auto f = enabledAction<Index8Fn>(renderer, HT_ACTION_DCI_INDEX8_IMAGE);
+    auto f = enabledAction<HT_ACTION_DCI_INDEX8_IMAGE>(renderer);
     if (!palette || !f) return;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w * h));
     for (std::int64_t y = 0; y < h; ++y)
@@ -472,7 +466,7 @@ void HD_Standard_Draw_DCI_RGB32_Image(HT_Renderer_Data* renderer, const HT_Rendi
       }
     f(renderer, rendition, start, end, static_cast<int>(w), out.data());
   } else if (system == 2) {
-    auto f = enabledAction<BitonalFn>(renderer, HT_ACTION_DCI_BITONAL_IMAGE);
+    auto f = enabledAction<HT_ACTION_DCI_BITONAL_IMAGE>(renderer);
     if (!f) return;
     const int format = renderer->current_options().bitonal_format();
     const std::int64_t bytes = (w + 7) / 8;
@@ -506,7 +500,7 @@ void HD_Standard_Draw_DCI_Bitonal_Image(HT_Renderer_Data* renderer,
   if (!hand.on() || !imageSize(start, end, row_bytes, rows, 1, w, h)) return;
   const auto* in = static_cast<const std::uint8_t*>(rows);
   const int current = renderer->current_options().bitonal_format();
-  auto bitonal = enabledAction<BitonalFn>(renderer, HT_ACTION_DCI_BITONAL_IMAGE);
+  auto bitonal = enabledAction<HT_ACTION_DCI_BITONAL_IMAGE>(renderer);
   if (renderer->current_options().color_system() == 2 && bitonal) {
     const std::int64_t bytes = (w + 7) / 8;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(bytes * h), 0);

@@ -134,30 +134,9 @@ void ResetDrawing() {
 
 // ---- dispatch ------------------------------------------------------------------------
 
-namespace {
-
-constexpr int kPolyline = HT_ACTION_DCI_POLYLINE;
-constexpr int kDciPolygon = HT_ACTION_DCI_POLYGON;
-constexpr int kDcPolygon = HT_ACTION_DC_POLYGON;
-constexpr int kPolytriangle = HT_ACTION_DCI_POLYTRIANGLE;
-constexpr int kDot = HT_ACTION_DCI_DOT;
-constexpr int kArc = HT_ACTION_DCI_ELLIPTICAL_ARC;
-
-using PolylineFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*);
-using DciPolygonFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, int, const HT_DCI_Point*,
-                              const HT_RGB32*);
-using DcPolygonFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, int, const HT_Point*,
-                             const HT_RGB32*);
-using DotFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*,
-                       const HT_RGB32*);
-using ArcFn = void (*)(HT_Renderer_Data*, const HT_Rendition*, const HT_DCI_Point*, double,
-                       double, double, double, double, const HT_RGB32*);
-
-}  // namespace
-
 void HD_Dispatch_DCI_Polyline(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                               int count, const HT_DCI_Point* points) {
-  if (auto f = enabledAction<PolylineFn>(renderer, kPolyline)) {
+  if (auto f = enabledAction<HT_ACTION_DCI_POLYLINE>(renderer)) {
     f(renderer, rendition, count, points);
   } else {
     HD_Standard_Draw_DCI_Polyline(renderer, rendition, count, points);
@@ -166,7 +145,7 @@ void HD_Dispatch_DCI_Polyline(HT_Renderer_Data* renderer, const HT_Rendition* re
 
 void HD_Dispatch_DCI_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                              int count, const HT_DCI_Point* points, const HT_RGB32* color) {
-  if (auto f = enabledAction<DciPolygonFn>(renderer, kDciPolygon)) {
+  if (auto f = enabledAction<HT_ACTION_DCI_POLYGON>(renderer)) {
     f(renderer, rendition, count, points, color);
   } else {
     HD_Standard_Draw_DCI_Polygon(renderer, rendition, count, points, color);
@@ -175,7 +154,7 @@ void HD_Dispatch_DCI_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* ren
 
 void HD_Dispatch_DC_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* rendition, int count,
                             const HT_Point* points, const HT_RGB32* color) {
-  if (auto f = enabledAction<DcPolygonFn>(renderer, kDcPolygon)) {
+  if (auto f = enabledAction<HT_ACTION_DC_POLYGON>(renderer)) {
     f(renderer, rendition, count, points, color);
   } else {
     HD_Standard_Draw_DC_Polygon(renderer, rendition, count, points, color);
@@ -184,7 +163,7 @@ void HD_Dispatch_DC_Polygon(HT_Renderer_Data* renderer, const HT_Rendition* rend
 
 void HD_Dispatch_DCI_Polytriangle(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                                   int count, const HT_DCI_Point* points) {
-  if (auto f = enabledAction<PolylineFn>(renderer, kPolytriangle)) {
+  if (auto f = enabledAction<HT_ACTION_DCI_POLYTRIANGLE>(renderer)) {
     f(renderer, rendition, count, points);
   } else {
     HD_Standard_Draw_DCI_Polytriangle(renderer, rendition, count, points);
@@ -193,14 +172,14 @@ void HD_Dispatch_DCI_Polytriangle(HT_Renderer_Data* renderer, const HT_Rendition
 
 void HD_Dispatch_DCI_Dot(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                          const HT_DCI_Point* point, const HT_RGB32* color) {
-  if (auto f = enabledAction<DotFn>(renderer, kDot)) f(renderer, rendition, point, color);
+  if (auto f = enabledAction<HT_ACTION_DCI_DOT>(renderer)) f(renderer, rendition, point, color);
 }
 
 void HD_Dispatch_DCI_Elliptical_Arc(HT_Renderer_Data* renderer, const HT_Rendition* rendition,
                                     const HT_DCI_Point* centre, double radius_x, double radius_y,
                                     double start, double end, double rotation,
                                     const HT_RGB32* color) {
-  if (auto f = enabledAction<ArcFn>(renderer, kArc)) {
+  if (auto f = enabledAction<HT_ACTION_DCI_ELLIPTICAL_ARC>(renderer)) {
     f(renderer, rendition, centre, radius_x, radius_y, start, end, rotation, color);
   } else {
     HD_Standard_Draw_DCI_Elliptical_Arc(renderer, rendition, centre, radius_x, radius_y, start,

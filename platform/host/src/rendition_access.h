@@ -18,14 +18,15 @@ struct LineStyle {
   int join = 0;
 };
 
-// The renderer's enabled entry `number` as the primitive's own function type
-// F, as the device installed it; null for no renderer or no enabled entry.
-template <class F>
-[[nodiscard]] F enabledAction(const HT_Renderer_Data* renderer, int number) noexcept {
-  const HT_Action_Entry* e = renderer ? renderer->action(number) : nullptr;
+// The renderer's enabled entry N with the entry's own function type
+// (zenfa_actions.h), as the device installed it through set_action<N>; null
+// for no renderer or no enabled entry.
+template <int N>
+[[nodiscard]] HT_Action_Of<N> enabledAction(const HT_Renderer_Data* renderer) noexcept {
+  const HT_Action_Entry* e = renderer ? renderer->action(N) : nullptr;
   if (!e || !e->enabled || !e->action) return nullptr;
   // The entry keeps the function under the table's common type.
-  return reinterpret_cast<F>(e->action);
+  return reinterpret_cast<HT_Action_Of<N>>(e->action);
 }
 
 [[nodiscard]] const HT_Contour_Set_Data* clipOf(const HT_Rendition* rendition) noexcept;

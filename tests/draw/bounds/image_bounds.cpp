@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   HT_Smart_Pointer<HPGL2_Driver> held(device);
   device->m_x_res = 600;
   device->m_y_res = 600;
-  device->m_rtl_cmds = 0x10 | 0x40;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlScaling;
   device->m_rcm_values[0] = 6;  // with quality 20: every pixel, no scale
   device->m_rcm_values[2] = 20;
   device->update_current_options();

@@ -54,7 +54,7 @@ class ImageTest : public ::testing::Test {
     device->m_y_res = 600;
     device->m_virtual_pens = 1;
     device->m_raster_color_ready = 1;
-    device->m_rtl_cmds = 0x10;
+    device->m_rtl_cmds = zv::kRtlImageData;
     device->m_color_output = 1;
     device->current_options().set_window_size({10000, 10000});
     device->current_options().set_bitonal_format(2);

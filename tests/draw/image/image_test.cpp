@@ -196,7 +196,7 @@ TEST_F(SharedTest, RowsSentAreTheReducedHeightInEveryBranch) {
       {4, 5, 9, 26, false},
       {6, 1, 20000, 20, true},  {5, 3, 20000, 60, true},  {4, 5, 20000, 101, true},
   };
-  device->m_rtl_cmds = 0x10 | 0x40;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlScaling;
   device->m_rcm_values[2] = 20;
   for (const Case& c : cases)
     for (int rotated = 0; rotated < 2; ++rotated) {
@@ -236,7 +236,7 @@ TEST_F(SharedTest, RowsSentAreTheReducedHeightInEveryBranch) {
 TEST_F(SharedTest, IndexedScaleSevenSendsEveryThirdColumnAndSeventhRow) {
   // Kind 3 in class A: P 7; colour system 1 with a palette source: indices
   // with pen pairs and expansion into RGB rows.
-  device->m_rtl_cmds = 0x10 | 0x40;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlScaling;
   device->m_rcm_values[0] = 3;
   device->m_rcm_values[2] = 20;
   const int w = 100, h = 30;
@@ -270,7 +270,7 @@ TEST_F(SharedTest, IndexedScaleSevenSendsEveryThirdColumnAndSeventhRow) {
 }
 
 TEST_F(SharedTest, TransparentWhitesStayApartFromTheKey) {
-  device->m_rtl_cmds = 0x10 | 0x08;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlSourceTransparency;
   device->m_rcm_values[0] = 6;
   std::vector<HT_RGB32> px = {Rgba(255, 255, 255), Rgba(1, 2, 3, 0), Rgba(5, 6, 7)};
   htctl::PixelImage image(3, 1, 3, px);
@@ -372,7 +372,7 @@ namespace {
 // configuration the block keeps the default one bit a pixel, black ink on
 // paper.
 TEST_F(SharedTest, EveryPathDeclaresWhatItsRowsCarry) {
-  device->m_rtl_cmds = 0x10 | 0x08 | 0x40;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlSourceTransparency | zv::kRtlScaling;
   const std::vector<HT_RGB32> palette = {Rgba(255, 255, 255), Rgba(200, 10, 10),
                                          Rgba(10, 200, 10), Rgba(10, 10, 200)};
   setPalettes({Rgba(0, 0, 0), Rgba(200, 10, 10), Rgba(10, 200, 10)});
@@ -665,7 +665,7 @@ namespace {
 // the scale and the rows of each band.
 TEST_F(SharedTest, RecordedRequestsPerPath) {
   setPalettes({Rgba(0, 0, 0), Rgba(200, 10, 10)});
-  device->m_rtl_cmds = 0x10 | 0x40;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlScaling;
   struct Case {
     const char* what;
     int system, kind, quality, format, paletteSize;

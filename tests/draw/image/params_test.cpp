@@ -8,6 +8,10 @@
 namespace image_test {
 namespace {
 
+using zv::kEncodingIndexed;
+using zv::kEncodingRgb;
+using zv::kEncodingTwoColour;
+
 struct ParamCase {
   int kind, quality, rtl, system, format, paletteSize;
   bool transparent;
@@ -18,23 +22,23 @@ struct ParamCase {
 TEST_F(ImageTest, RasterParametersByKindQualityAndColourSystem) {
   const ParamCase cases[] = {
       // kind 3, quality 20, scaling: P 7; colour system 1, palette: E 1, pairs, expand
-      {3, 20, 0x40, 1, 1, 16, false, 7.0, 1, 1, 1, 1},
+      {3, 20, zv::kRtlScaling, 1, 1, 16, false, 7.0, 1, kEncodingIndexed, 1, 1},
       // kind 5, quality 66: never scaled, expanded
-      {5, 66, 0x40, 1, 3, 0, false, 1.0, 0, 1, 1, 1},
-      {5, 66, 0x40, 0, 3, 0, false, 1.0, 0, 1, 0, 1},
-      {5, 66, 0x40, 2, 3, 0, false, 1.0, 0, 0, 0, 1},
+      {5, 66, zv::kRtlScaling, 1, 3, 0, false, 1.0, 0, kEncodingIndexed, 1, 1},
+      {5, 66, zv::kRtlScaling, 0, 3, 0, false, 1.0, 0, kEncodingIndexed, 0, 1},
+      {5, 66, zv::kRtlScaling, 2, 3, 0, false, 1.0, 0, kEncodingTwoColour, 0, 1},
       // kind 6: never scaled, pen pairs always
-      {6, 20, 0x40, 2, 0, 0, false, 1.0, 0, 0, 1, 0},
-      {6, 90, 0x40, 1, 3, 0, false, 1.0, 0, 3, 1, 0},
-      {6, 50, 0x40, 1, 1, 2, true, 1.0, 0, 1, 1, 0},
+      {6, 20, zv::kRtlScaling, 2, 0, 0, false, 1.0, 0, kEncodingTwoColour, 1, 0},
+      {6, 90, zv::kRtlScaling, 1, 3, 0, false, 1.0, 0, kEncodingRgb, 1, 0},
+      {6, 50, zv::kRtlScaling, 1, 1, 2, true, 1.0, 0, kEncodingIndexed, 1, 0},
       // without the printer's scaling: P 1
-      {1, 20, 0, 1, 3, 0, false, 1.0, 0, 1, 0, 0},
-      {1, 20, 0x40, 0, 3, 0, false, 11.0, 1, 1, 0, 0},
+      {1, 20, 0, 1, 3, 0, false, 1.0, 0, kEncodingIndexed, 0, 0},
+      {1, 20, zv::kRtlScaling, 0, 3, 0, false, 11.0, 1, kEncodingIndexed, 0, 0},
       // kind 4 and 5 in class A, colour system 1: 1 for a transparent two-colour palette, else 3
-      {4, 32, 0x40, 1, 1, 2, true, 5.0, 1, 1, 0, 0},
-      {4, 32, 0x40, 1, 1, 8, true, 5.0, 1, 3, 0, 0},
-      {5, 10, 0x40, 1, 3, 0, false, 3.0, 1, 3, 0, 0},
-      {4, 40, 0x40, 0, 3, 0, false, 4.0, 1, 1, 1, 0},
+      {4, 32, zv::kRtlScaling, 1, 1, 2, true, 5.0, 1, kEncodingIndexed, 0, 0},
+      {4, 32, zv::kRtlScaling, 1, 1, 8, true, 5.0, 1, kEncodingRgb, 0, 0},
+      {5, 10, zv::kRtlScaling, 1, 3, 0, false, 3.0, 1, kEncodingRgb, 0, 0},
+      {4, 40, zv::kRtlScaling, 0, 3, 0, false, 4.0, 1, kEncodingIndexed, 1, 0},
   };
   for (const ParamCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " q " << c.quality << " system "
@@ -64,14 +68,14 @@ TEST_F(ImageTest, KindOutsideTheTablesChangesOnlyTheExpandFlag) {
   HT_Shared_Image image;
   image.source = &source;
   for (int kind : {0, 7}) {
-    device->m_raster_params = RasterParams{1, 1, 1, 4.0, 1};
+    device->m_raster_params = RasterParams{1, 1, 1, 4.0, kEncodingIndexed};
     device->choose_raster_parameters(kind, image);
     const RasterParams& p = device->m_raster_params;
     EXPECT_EQ(p.expand, 0);
     EXPECT_EQ(p.scale, 4.0);
     EXPECT_EQ(p.scaled, 1);
     EXPECT_EQ(p.pen_pair, 1);
-    EXPECT_EQ(p.encoding, 1);
+    EXPECT_EQ(p.encoding, kEncodingIndexed);
   }
 }
 
@@ -94,14 +98,14 @@ TEST_F(ImageTest, RequestFieldsForEachEncoding) {
     bool transparent, clipped, penPair;
     int format, bits, fg, bg, mark;
   } cases[] = {
-      {0, false, false, false, 0, 1, 0, 0, 0},
-      {0, false, true, false, 1, 2, 1, 2, 0},
-      {0, true, true, false, 0, 1, 0, 0, 0},
-      {1, false, false, true, 1, 8, 1, 2, 1},
+      {kEncodingTwoColour, false, false, false, 0, 1, 0, 0, 0},
+      {kEncodingTwoColour, false, true, false, 1, 2, 1, 2, 0},
+      {kEncodingTwoColour, true, true, false, 0, 1, 0, 0, 0},
+      {kEncodingIndexed, false, false, true, 1, 8, 1, 2, 1},
       // foreground: the closest entry to the given colour (black, 1);
       // background: the image's own red (2)
-      {1, false, false, false, 1, 8, 1, 2, 0},
-      {3, false, false, false, 3, 32, 0, 0, 0},
+      {kEncodingIndexed, false, false, false, 1, 8, 1, 2, 0},
+      {kEncodingRgb, false, false, false, 3, 32, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "E " << c.encoding << " clip " << c.clipped);

@@ -228,9 +228,12 @@ TEST_F(AttrTest, MergeAndTransparencyFollowTheCommandBitAndTheAnswer) {
     int emulation;
     const char* sent;
   };
-  const Case cases[] = {{0x81, false, 1, "MC1TR1"}, {0x81, true, 1, "MC0TR0"},
-                        {0x01, false, 1, ""},       {0x80, true, 0, "MC0TR0"},
-                        {0x80, false, 0, "MC1TR1"}};
+  const int both = zv::kHpglEncodedPolylines | zv::kHpglMergeControl;
+  const Case cases[] = {{both, false, 1, "MC1TR1"},
+                        {both, true, 1, "MC0TR0"},
+                        {zv::kHpglEncodedPolylines, false, 1, ""},
+                        {zv::kHpglMergeControl, true, 0, "MC0TR0"},
+                        {zv::kHpglMergeControl, false, 0, "MC1TR1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sent);
     device.reset(new TestDevice);

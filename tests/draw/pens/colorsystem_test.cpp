@@ -30,7 +30,7 @@ struct ModeCase {
   int mode;
   bool raster;
   int system;
-  // Actions 96, 97, 100, 101, 105.
+  // The actions of `numbers` below, in order.
   HT_Action_Function actions[5];
   bool dynamicPalette;   // m_palette holds the standard layout
   bool rendererPalette;  // the renderer options hold the standard layout
@@ -55,7 +55,8 @@ TEST_F(PenTest, EachColourModeSetsItsSystemActionsAndPalettes) {
       {3, true, 0, {dcRgb, dciRgb, none, ownIdx, none}, false, true},
       {3, false, 0, {dcRgb, dciRgb, none, ownIdx, none}, false, false},
   };
-  const int numbers[5] = {96, 97, 100, 101, 105};
+  const int numbers[5] = {HT_ACTION_DC_RGB32_IMAGE, HT_ACTION_DCI_RGB32_IMAGE, HT_ACTION_DC_INDEX8_IMAGE,
+                          HT_ACTION_DCI_INDEX8_IMAGE, HT_ACTION_DCI_BITONAL_IMAGE};
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.raster ? " raster" : " vector"));
     device.reset(new TestDevice);

@@ -11,6 +11,12 @@
 namespace raster_test {
 namespace {
 
+using zv::kEncodingIndexed;
+using zv::kEncodingIndexedToo;
+using zv::kEncodingRgb;
+using zv::kEncodingTwoColour;
+using zv::kRtlImageData;
+
 const std::string E = kEsc;
 const std::string kCidTwo = E + "*v6W" + std::string("\x00\x00\x01\x08\x08\x08", 6);
 const std::string kCidIndexed = E + "*v6W" + std::string("\x00\x01\x08\x08\x08\x08", 6);
@@ -21,7 +27,7 @@ struct BlockCase {
   int rtl = 0;
   int old = 0;
   int system = 2;
-  int encoding = 3;
+  int encoding = kEncodingRgb;
   std::uint8_t transparent = 0;
   std::uint8_t negative = 0;
   std::uint8_t scaled = 0;
@@ -37,40 +43,47 @@ TEST_F(RasterTest, StartAndEndSequences) {
   const std::string imagePalette = E + "*v1a2b3c3I" + E + "*v9a8b7c200I";
   const BlockCase cases[] = {
       {.name = "nothing optional", .start = E + "%1A" + motion + size + E + "*r1A"},
-      {.name = "palette push and pop", .rtl = 0x01,
+      {.name = "palette push and pop", .rtl = zv::kRtlPalettePushPop,
        .start = E + "%1A" + E + "*p0P" + motion + size + E + "*r1A",
        .end = E + "*rC" + E + "*p1P" + E + "%0B"},
-      {.name = "%3A", .rtl = 0x04, .start = E + "%3A" + motion + size + E + "*r1A"},
-      {.name = "transparent source", .rtl = 0x08, .transparent = 1,
+      {.name = "%3A", .rtl = zv::kRtlEnter3A, .start = E + "%3A" + motion + size + E + "*r1A"},
+      {.name = "transparent source", .rtl = zv::kRtlSourceTransparency, .transparent = 1,
        .start = E + "%1A" + E + "*v0N" + motion + size + E + "*r1A"},
-      {.name = "opaque source", .rtl = 0x08, .transparent = 0,
+      {.name = "opaque source", .rtl = zv::kRtlSourceTransparency, .transparent = 0,
        .start = E + "%1A" + E + "*v1N" + motion + size + E + "*r1A"},
       {.name = "negative motion", .negative = 1, .start = E + "%1A" + E + "&a0N" + size + E + "*r1A"},
-      {.name = "old printer", .rtl = 0x10, .old = 1, .start = E + "%1A" + size + E + "*r1A"},
-      {.name = "scaling", .rtl = 0x40,
+      {.name = "old printer", .rtl = kRtlImageData, .old = 1,
+       .start = E + "%1A" + size + E + "*r1A"},
+      {.name = "scaling", .rtl = zv::kRtlScaling,
        .start = E + "%1A" + motion + size + E + "*t100h50V" + E + "*r3A"},
       {.name = "scaled image", .scaled = 1, .start = E + "%1A" + motion + size + E + "*r3A"},
-      {.name = "system 2", .rtl = 0x10, .system = 2, .encoding = 1,
+      {.name = "system 2", .rtl = kRtlImageData, .system = 2, .encoding = kEncodingIndexed,
        .start = E + "%1A" + motion + size + kCidTwo + E + "*r1A"},
-      {.name = "system 1, two colours", .rtl = 0x10, .system = 1, .encoding = 0,
+      {.name = "system 1, two colours", .rtl = kRtlImageData, .system = 1,
+       .encoding = kEncodingTwoColour,
        .start = E + "%1A" + motion + size + kCidTwo + E + "*v10a20b30c1I" + E + "*r1A"},
-      {.name = "system 1, two colours, gamma 2.2", .rtl = 0x10, .system = 1, .encoding = 0,
-       .gamma = 2.2f, .start = E + "%1A" + motion + size + kCidTwo + E + "*v59a80b96c1I" + E + "*r1A"},
-      {.name = "system 1, indexed", .rtl = 0x10, .system = 1, .encoding = 1,
+      {.name = "system 1, two colours, gamma 2.2", .rtl = kRtlImageData, .system = 1,
+       .encoding = kEncodingTwoColour, .gamma = 2.2f,
+       .start = E + "%1A" + motion + size + kCidTwo + E + "*v59a80b96c1I" + E + "*r1A"},
+      {.name = "system 1, indexed", .rtl = kRtlImageData, .system = 1,
+       .encoding = kEncodingIndexed,
        .start = E + "%1A" + motion + size + kCidIndexed + imagePalette + E + "*r1A"},
-      {.name = "system 1, encoding 2", .rtl = 0x10, .system = 1, .encoding = 2,
+      {.name = "system 1, encoding 2", .rtl = kRtlImageData, .system = 1,
+       .encoding = kEncodingIndexedToo,
        .start = E + "%1A" + motion + size + kCidIndexed + imagePalette + E + "*r1A"},
-      {.name = "system 1, direct", .rtl = 0x10, .system = 1, .encoding = 3,
+      {.name = "system 1, direct", .rtl = kRtlImageData, .system = 1, .encoding = kEncodingRgb,
        .start = E + "%1A" + motion + size + kCidDirect + E + "*r1A"},
-      {.name = "system 0, two colours, palette", .rtl = 0x10, .system = 0, .encoding = 0,
-       .rendererPalette = true,
+      {.name = "system 0, two colours, palette", .rtl = kRtlImageData, .system = 0,
+       .encoding = kEncodingTwoColour, .rendererPalette = true,
        .start = E + "%1A" + motion + size + kCidTwo + E + "*v12a20b30c1I" + E + "*r1A"},
-      {.name = "system 0, two colours, no palette", .rtl = 0x10, .system = 0, .encoding = 0,
+      {.name = "system 0, two colours, no palette", .rtl = kRtlImageData, .system = 0,
+       .encoding = kEncodingTwoColour,
        .start = E + "%1A" + motion + size + kCidTwo + E + "*r1A"},
-      {.name = "system 0, indexed", .rtl = 0x10, .system = 0, .encoding = 1,
+      {.name = "system 0, indexed", .rtl = kRtlImageData, .system = 0,
+       .encoding = kEncodingIndexed,
        .start = E + "%1A" + motion + size + kCidIndexed + imagePalette + E + "*r1A"},
-      {.name = "old printer, system 1", .rtl = 0x10, .old = 1, .system = 1, .encoding = 1,
-       .start = E + "%1A" + size + E + "*r1A"},
+      {.name = "old printer, system 1", .rtl = kRtlImageData, .old = 1, .system = 1,
+       .encoding = kEncodingIndexed, .start = E + "%1A" + size + E + "*r1A"},
   };
   HT_Smart_Pointer<HT_Palette> image(new HT_Palette);
   zv::set_palette_entry(*image, 3, Rgb(1, 2, 3));
@@ -131,13 +144,13 @@ TEST_F(RenderAlgorithmTest, OncePerDeviceByTheConfiguredKind) {
     current = c;
     TearDown();
     SetUp();
-    device->m_rtl_cmds = 0x20;
+    device->m_rtl_cmds = zv::kRtlRenderAlgorithm;
     device->m_raster_color_ready = 0;
     device->m_color_output = c.colourOutput;
     const std::string head = E + "%1A" + E + "&a1N" + E + "*t600R" + E + "*r1s1T";
     for (int block = 0; block < 2; ++block) {
       (void)spool.take();
-      beginBlock(1, 1, 3);
+      beginBlock(1, 1, kEncodingRgb);
       // The render algorithm goes out with the first block only.
       EXPECT_EQ(Shown(spool.take()), Shown(head + (block == 0 ? c.want : "") + E + "*r1A")) << c.name;
       device->end_raster_image();
@@ -156,7 +169,7 @@ TEST_F(RenderAlgorithmTest, OncePerDeviceByTheConfiguredKind) {
 TEST_F(RasterTest, AfterTheBlockThePenPaletteAndMergeModeReturn) {
   // With the palette kept by push and pop, or virtual pens, only the merge
   // set-up follows; otherwise the pen palette first.
-  device->m_hpgl2_cmds = 0x80;
+  device->m_hpgl2_cmds = zv::kHpglMergeControl;
   device->current_options().set_color_system(0);
   HT_Smart_Pointer<HT_Palette> own(new HT_Palette);
   zv::set_palette_entry(*own, 1, Rgb(0, 0, 0));
@@ -174,11 +187,12 @@ TEST_F(RasterTest, AfterTheBlockThePenPaletteAndMergeModeReturn) {
     int rtl;
     std::uint8_t virtualPens;
     std::string after;
-  } cases[] = {{0, 0, palette_and_merge}, {0x01, 0, merge}, {0, 1, merge}};
+  } cases[] = {
+      {0, 0, palette_and_merge}, {zv::kRtlPalettePushPop, 0, merge}, {0, 1, merge}};
   for (const auto& c : cases) {
     device->m_rtl_cmds = c.rtl;
     device->m_virtual_pens = c.virtualPens;
-    beginBlock(1, 1, 3);
+    beginBlock(1, 1, kEncodingRgb);
     (void)spool.take();
     device->end_raster_image();
     const std::string end = E + "*rC" + (c.rtl ? E + "*p1P" : "") + E + "%0B";
@@ -194,8 +208,12 @@ TEST_F(RasterTest, ImageCornerMergeAndTransparency) {
     std::string want;
     std::uint8_t stateAfter;
   } cases[] = {
-      {0x00, 1, 0, "MC0", 0},   {0x80, 1, 0, "MC0TR1", 1}, {0x80, 0, 1, "MC0TR0", 0},
-      {0x80, 1, 1, "MC0", 1},   {0x80, 2, 1, "MC0TR0", 0}, {0x80, 0, 0, "MC0", 0},
+      {0, 1, 0, "MC0", 0},
+      {zv::kHpglMergeControl, 1, 0, "MC0TR1", 1},
+      {zv::kHpglMergeControl, 0, 1, "MC0TR0", 0},
+      {zv::kHpglMergeControl, 1, 1, "MC0", 1},
+      {zv::kHpglMergeControl, 2, 1, "MC0TR0", 0},
+      {zv::kHpglMergeControl, 0, 0, "MC0", 0},
   };
   for (const auto& c : cases) {
     device->m_hpgl2_cmds = c.hpgl;
@@ -214,7 +232,7 @@ TEST_F(RasterTest, ImageCornerMergeAndTransparency) {
 }
 
 TEST_F(RasterTest, RowMethodTexts) {
-  beginBlock(4, 1, 3);
+  beginBlock(4, 1, kEncodingRgb);
   const struct {
     int code;
     const char* text;
@@ -227,12 +245,12 @@ TEST_F(RasterTest, RowMethodTexts) {
     EXPECT_EQ(Shown(spool.take()), Shown(E + "*b" + c.text + E + "*b2W\x01\x02")) << c.code;
   }
   (void)spool.take();
-  device->send_raster_row({}, 4);
+  device->send_raster_row({}, zv::rtl::kCodeDelta);
   EXPECT_EQ(spool.take(), E + "*b3M" + E + "*b0W");
 }
 
 TEST_F(RasterTest, RowsTakeTheShortestMethodAndKeepTheSeed) {
-  beginBlock(400, 9, 1);
+  beginBlock(400, 9, kEncodingIndexed);
   Bytes at40(400, 0), at300(400, 0), nine(400, 0);
   at40[40] = 1;
   at300[300] = 1;
@@ -273,7 +291,7 @@ TEST_F(RasterTest, SeedEdgeCasesOfThePart) {
   // that differs from the seed everywhere is method 1 as (99, b); offsets 40
   // and 300 and nine differing bytes against a zero seed.
   ASSERT_EQ(device->allocate_row_buffers(100), 0);
-  beginBlock(100, 4, 1);
+  beginBlock(100, 4, kEncodingIndexed);
   (void)spool.take();
   device->compress_and_send_row(Bytes(100, 0));
   EXPECT_EQ(spool.take(), E + "*b3M" + E + "*b0W");
@@ -298,12 +316,12 @@ TEST_F(RasterTest, BadRowsAndBuffers) {
   EXPECT_EQ(spool.take(), "");
   const int colour[3] = {0, 0, 0};
   for (const auto& [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{-1, 1}}) {
-    device->begin_raster_graphics(w, h, 1, 1, 3, colour, 0, 0, nullptr, 0);
+    device->begin_raster_graphics(w, h, 1, 1, kEncodingRgb, colour, 0, 0, nullptr, 0);
     device->compress_and_send_row(Bytes{1, 2, 3});
     device->end_raster_image();
     EXPECT_EQ(spool.take(), "") << w << "x" << h;
   }
-  beginBlock(2, 3, 3);
+  beginBlock(2, 3, kEncodingRgb);
   (void)spool.take();
   device->compress_and_send_row({});
   device->compress_and_send_row(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(nullptr), 0));
@@ -323,9 +341,9 @@ TEST_F(RasterTest, LongAndShortRowsDecodeAsThePrinterReadsThem) {
   // decoder reports it as long); a short row fills the printer's seed with
   // zeros, and ours too, so the delta row after it decodes right.
   ASSERT_EQ(device->allocate_row_buffers(6), 0);
-  device->m_rtl_cmds = 0x10;
+  device->m_rtl_cmds = kRtlImageData;
   device->current_options().set_color_system(1);
-  beginBlock(2, 4, 3);
+  beginBlock(2, 4, kEncodingRgb);
   device->compress_and_send_row(Bytes{9, 9, 9, 9, 9, 9});
   device->compress_and_send_row(Bytes{1, 2, 3, 4, 5, 6, 7, 8});
   device->compress_and_send_row(Bytes{1, 1, 1});
@@ -353,8 +371,9 @@ TEST_F(RasterTest, BlocksDecodeStrictlyToTheRowsGiven) {
     int encoding;
     int width;
     int bytesPerRow;
-  } cases[] = {{3, 300, 900}, {1, 1000, 1000}, {0, 2000, 250}};
-  device->m_rtl_cmds = 0x10 | 0x01;
+  } cases[] = {
+      {kEncodingRgb, 300, 900}, {kEncodingIndexed, 1000, 1000}, {kEncodingTwoColour, 2000, 250}};
+  device->m_rtl_cmds = kRtlImageData | zv::kRtlPalettePushPop;
   device->current_options().set_color_system(1);
   for (const auto& c : cases) {
     std::vector<Bytes> rows;
@@ -374,7 +393,7 @@ TEST_F(RasterTest, BlocksDecodeStrictlyToTheRowsGiven) {
                                   palette.get(), 0);
     ASSERT_EQ(device->allocate_row_buffers(c.bytesPerRow), 0);
     for (const Bytes& r : rows) {
-      if (c.encoding == 0)
+      if (c.encoding == kEncodingTwoColour)
         device->send_bitonal_row(r);
       else
         device->send_index8_row(r);
@@ -385,7 +404,7 @@ TEST_F(RasterTest, BlocksDecodeStrictlyToTheRowsGiven) {
     ASSERT_TRUE(d.ok()) << d.problems.front();
     ASSERT_EQ(d.blocks.size(), 1u);
     EXPECT_EQ(d.blocks[0].rows, rows) << c.encoding;
-    if (c.encoding == 1) {
+    if (c.encoding == kEncodingIndexed) {
       // Pixels through the downloaded palette.
       for (std::size_t x = 0; x < rows[2].size(); ++x) {
         const int i = rows[2][x];

@@ -22,7 +22,7 @@ class TransformTest : public RasterTest {
   void SetUp() override {
     RasterTest::SetUp();
     (void)zvwin::TakeMessageBoxes();
-    device->m_rtl_cmds = 0x10;
+    device->m_rtl_cmds = zv::kRtlImageData;
     device->current_options().set_color_system(1);
   }
 
@@ -39,7 +39,7 @@ class TransformTest : public RasterTest {
     const int w = static_cast<int>(pixels.size());
     (void)spool.take();
     const int colour[3] = {0, 0, 0};
-    device->begin_raster_graphics(w, 1, w, 1, 3, colour, transparent, 0, nullptr, 0);
+    device->begin_raster_graphics(w, 1, w, 1, zv::kEncodingRgb, colour, transparent, 0, nullptr, 0);
     EXPECT_EQ(device->allocate_row_buffers(3 * w), 0);
     Bytes row;
     for (const Bytes& p : pixels) {
@@ -193,7 +193,7 @@ TEST_F(TransformTest, FailingStagesShowTheirBoxOnceARowAndTheRowStillGoes) {
 TEST_F(TransformTest, TheWhiteKeyOfATransparentBlockStays) {
   // White is the key: the inverting converter would turn it black, and turn
   // a visible black pixel white; at gamma 2.2 the table turns 254 into 255.
-  device->m_rtl_cmds = 0x10 | 0x08;
+  device->m_rtl_cmds = zv::kRtlImageData | zv::kRtlSourceTransparency;
   device->m_color_output = 1;
   const std::vector<Bytes> pixels = {{255, 255, 255}, {0, 0, 0}, {254, 254, 254}, {5, 6, 7}};
   const struct {
@@ -248,7 +248,7 @@ TEST_F(TransformTest, RepeatedRowsGiveWhatEachRowGivesAlone) {
   ASSERT_NE(swappedA, plainA);
   (void)spool.take();
   const int colour[3] = {0, 0, 0};
-  device->begin_raster_graphics(w, 7, w, 7, 3, colour, 0, 0, nullptr, 0);
+  device->begin_raster_graphics(w, 7, w, 7, zv::kEncodingRgb, colour, 0, 0, nullptr, 0);
   ASSERT_EQ(device->allocate_row_buffers(3 * w), 0);
   device->transform_rgb32_row(a, w);
   device->transform_rgb32_row(a, w);

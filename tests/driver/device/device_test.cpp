@@ -34,15 +34,15 @@ TEST_F(DeviceTest, ANewDeviceIsConfiguredForTheHost) {
 
     // The nine actions, and nothing else enabled.
     const std::pair<int, HT_Action_Function> installed[] = {
-        {114, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_None)},
-        {38, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Polyline)},
-        {75, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Polygon)},
-        {73, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DC_Polygon)},
-        {13, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Polytriangle)},
-        {87, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_Dot)},
-        {83, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Elliptical_Arc)},
-        {89, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DC_Image)},
-        {91, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Image)},
+        {HT_ACTION_NONE, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_None)},
+        {HT_ACTION_DCI_POLYLINE, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Polyline)},
+        {HT_ACTION_DCI_POLYGON, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Polygon)},
+        {HT_ACTION_DC_POLYGON, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DC_Polygon)},
+        {HT_ACTION_DCI_POLYTRIANGLE, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Polytriangle)},
+        {HT_ACTION_DCI_DOT, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_Dot)},
+        {HT_ACTION_DCI_ELLIPTICAL_ARC, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Elliptical_Arc)},
+        {HT_ACTION_DC_IMAGE, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DC_Image)},
+        {HT_ACTION_DCI_IMAGE, reinterpret_cast<HT_Action_Function>(&HPGL2_Draw_DCI_Image)},
     };
     int enabled = 0;
     for (int n = 0; n < HT_Renderer_Data::kActionCount; ++n) enabled += d->action(n)->enabled;

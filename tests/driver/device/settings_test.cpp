@@ -82,8 +82,8 @@ TEST_F(DeviceTest, TheSampleConfigurationIsReadWhole) {
   htplot::PlotSetup setup;
   setup.overrides = {{u"ClipID", -32700L}, {u"DryPage", 4L}, {u"BoxMode", 2L}, {u"BoxID", 5L}};
   HT_Smart_Pointer<HPGL2_Driver> d = DriverFor(setup);
-  EXPECT_EQ(d->m_hpgl2_cmds, 129);
-  EXPECT_EQ(d->m_rtl_cmds, 0x11);
+  EXPECT_EQ(d->m_hpgl2_cmds, zv::kHpglEncodedPolylines | zv::kHpglMergeControl);
+  EXPECT_EQ(d->m_rtl_cmds, zv::kRtlPalettePushPop | zv::kRtlImageData);
   EXPECT_EQ(d->m_old_hpgl2, 0);
   EXPECT_EQ(d->m_emulation, 1);
   EXPECT_EQ(DriverSettings[SettingKey::ClipID], -32700);
@@ -117,7 +117,7 @@ TEST_F(DeviceTest, SettingsWithoutDefaultOrItemCarryOverToTheNextLoad) {
 
 TEST_F(DeviceTest, CapabilityMembersAreSetOnEveryLoad) {
   HT_Smart_Pointer<HPGL2_Driver> d = DriverFor();
-  ASSERT_EQ(d->m_hpgl2_cmds, 129);
+  ASSERT_EQ(d->m_hpgl2_cmds, zv::kHpglEncodedPolylines | zv::kHpglMergeControl);
   // The same device, a definition whose capabilities declare none of them;
   // the configuration items stay as the last load set them.
   HT_Smart_Pointer<HT_Plotter_Definition> host =

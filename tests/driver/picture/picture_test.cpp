@@ -495,7 +495,8 @@ TEST_F(PictureTest, ASpoolThatFillsTheDiskIsToldAtTheEndAndNotSent) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string picture(1 << 20, ';');
   d->write_spool(picture.data(), static_cast<int>(picture.size()));
-  std::fflush(zv::spoolStream());
+  // Whatever the device still gathers meets the limit too.
+  (void)zv::flushSpool();
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
   std::signal(SIGXFSZ, oldSignal);
   EXPECT_EQ(d->m_output_failed, 1);

@@ -107,7 +107,7 @@ TEST_F(AsciiCommandTest, PlainMovesGiveTheFormattedBytesAndTheSameState) {
 }
 
 TEST_F(AsciiCommandTest, EncodedMovesGiveTheFormattedPrefixAndTheNumbers) {
-  device->m_hpgl2_cmds = 1;
+  device->m_hpgl2_cmds = zv::kHpglEncodedPolylines;
   for (int emulation : {1, 0}) {
     for (std::uint8_t seven : {0, 1}) {
       for (std::uint8_t open : {0, 1}) {

@@ -4,11 +4,11 @@
 #include <clocale>
 #include <iterator>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
 
+#include "comma_locale.h"
 #include "htplot.h"
 #include "jobcheck.h"
 #include "pm.h"
@@ -303,23 +303,11 @@ TEST_F(JobHeaderTest, ACommaDecimalLocaleGivesTheSameBytes) {
     return spool.take();
   };
   const std::string inC = write();
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  const std::string restore = previous ? previous : "C";
-  const char* comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!comma) {
-    // The build machine may not carry the locale; build it beside the test.
-    const std::string dir = ::testing::TempDir() + "zv_locales";
-    const std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
-                            "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) == 0) {
-      setenv("LOCPATH", dir.c_str(), 1);
-      comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    }
-  }
-  if (!comma) GTEST_SKIP() << "no comma-decimal locale";
+  zvtest::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   const std::string inGerman = write();
-  std::setlocale(LC_ALL, restore.c_str());
+  comma.restore();
   EXPECT_EQ(inGerman, inC);
   EXPECT_NE(inC.find("PW0.350000LT2,3.175000,1PDAA1,2,45.5"), std::string::npos);
 }

@@ -118,7 +118,7 @@ std::vector<Point> PointsOf(const std::string& hpgl) {
 class PenMoveTest : public WriterTest {
  protected:
   void encoded(bool seven) {
-    device->m_hpgl2_cmds = 1;
+    device->m_hpgl2_cmds = zv::kHpglEncodedPolylines;
     device->m_pe7 = seven ? 1 : 0;
     device->m_emulation = 1;
   }
@@ -157,7 +157,7 @@ TEST_F(PenMoveTest, PenUpFlagOnEveryPenUpMoveAndNoneOnADraw) {
 }
 
 TEST_F(PenMoveTest, ARepeatIsSkippedUnlessForced) {
-  for (int cmds : {1, 0}) {
+  for (int cmds : {zv::kHpglEncodedPolylines, 0}) {
     SCOPED_TRACE(cmds ? "encoded" : "plain");
     device->m_hpgl2_cmds = cmds;
     device->move_pen(5, 5, 0);
@@ -209,7 +209,7 @@ TEST_F(PenMoveTest, TheIntRangeComesBackFromAReader) {
 
 TEST_F(PenMoveTest, WithHpgl2OffTheStateStillChanges) {
   device->m_emulation = 0;
-  device->m_hpgl2_cmds = 1;
+  device->m_hpgl2_cmds = zv::kHpglEncodedPolylines;
   device->move_pen(7, 8, 1);
   device->move_pen(9, 10, 0);
   EXPECT_EQ(device->m_pe_open, 1);

@@ -110,7 +110,7 @@ TEST_F(WriterTest, NothingToWriteIsNoFailure) {
 
 // Small writes are gathered before they reach the stream: writes of every
 // size, around and beyond the gathering buffer, still land whole and in
-// their order, and the stream is complete whenever it is taken.
+// their order, and the stream is complete whenever they are handed on.
 TEST_F(WriterTest, GatheredWritesLandInTheirOrder) {
   const std::size_t sizes[] = {1, 9, 65535, 2, 65536, 3, 70000, 65533, 1, 4, 200000, 7};
   std::string expected;
@@ -150,6 +150,64 @@ TEST(SpoolFailure, AFailedWriteSetsBothFlags) {
   zv::setSpoolStream(nullptr);
   std::fclose(readOnly);
   std::remove(path.c_str());
+}
+
+// Looking at the spool stream hands nothing on: the gathered bytes reach it
+// when they are handed on, and closing the spool hands on the rest.
+TEST(SpoolStream, OnlyHandingOnMovesTheGatheredBytes) {
+  htctl::ResetForTests();
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  ASSERT_NE(stream, nullptr);
+  zv::setSpoolStream(stream);
+  HT_Smart_Pointer<TestDevice> device(new TestDevice);
+  EXPECT_EQ(device->write_spool("PA1,2;", 6), 0);
+  EXPECT_EQ(zv::spoolStream(), stream);
+  std::fflush(stream);
+  EXPECT_EQ(size, 0u);
+  EXPECT_TRUE(zv::flushSpool());
+  std::fflush(stream);
+  EXPECT_EQ(std::string(buffer, size), "PA1,2;");
+  EXPECT_EQ(device->write_spool("PD;", 3), 0);
+  EXPECT_TRUE(zv::closeSpool());
+  EXPECT_EQ(zv::spoolStream(), nullptr);
+  EXPECT_EQ(std::string(buffer, size), "PA1,2;PD;");
+  std::free(buffer);
+}
+
+// Closing the spool tells whether the file took everything: a hand-over the
+// file refuses and a close whose own flush fails are both failures.
+TEST(SpoolStream, ClosingTellsWhatTheFileDidNotTake) {
+  htctl::ResetForTests();
+  struct Case {
+    const char* what;
+    const char* path;
+    bool unbuffered;
+    bool written;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"a file that takes it", "/dev/null", true, true, true},
+      {"a full disk at the hand-over", "/dev/full", true, true, false},
+      {"a full disk at the close's own flush", "/dev/full", false, true, false},
+      {"a full disk given nothing", "/dev/full", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* stream = std::fopen(c.path, "wb");
+    ASSERT_NE(stream, nullptr);
+    if (c.unbuffered) zv::unbufferSpoolStream(stream);
+    zv::setSpoolStream(stream);
+    HT_Smart_Pointer<TestDevice> device(new TestDevice);
+    if (c.written) {
+      EXPECT_EQ(device->write_spool("PA1,2;", 6), 0);
+    }
+    EXPECT_EQ(device->m_output_failed, 0);  // gathered, not yet written
+    EXPECT_EQ(zv::closeSpool(), c.closed);
+    EXPECT_EQ(zv::spoolStream(), nullptr);
+  }
+  EXPECT_TRUE(zv::closeSpool());  // no spool: nothing to lose
 }
 
 TEST(SpoolHelpers, WritesAndLengths) {

@@ -37,8 +37,8 @@ class MemorySpool {
 
   // Everything spooled so far.
   [[nodiscard]] std::string all() {
-    // The device gathers small writes; taking the stream hands them on.
-    (void)zv::spoolStream();
+    // The device gathers small writes in front of the stream.
+    EXPECT_TRUE(zv::flushSpool());
     std::fflush(m_stream);
     return std::string(m_buffer, m_size);
   }

@@ -183,15 +183,23 @@ TEST(HtContourSet, PointInsideByTheEvenOddRuleWithEdgesInside) {
 
 TEST(HtRendererData, ActionsAndCurrentOptions) {
   HT_Renderer_Data r;
-  auto fn = reinterpret_cast<HT_Action_Function>(+[] {});
-  EXPECT_TRUE(r.set_action(38, &r, fn, nullptr));
-  EXPECT_TRUE(r.action(38)->enabled);
-  EXPECT_TRUE(r.set_action(13, &r, nullptr, nullptr));
-  EXPECT_FALSE(r.action(13)->enabled);  // a null function is set disabled
-  EXPECT_FALSE(r.set_action(HT_Renderer_Data::kActionCount, &r, fn, nullptr));
+  HT_Action_Of<HT_ACTION_DCI_POLYLINE> fn = [](HT_Renderer_Data*, const HT_Rendition*, int,
+                                               const HT_DCI_Point*) {};
+  int data = 0;
+  EXPECT_TRUE(r.set_action<HT_ACTION_DCI_POLYLINE>(&r, fn, &data));
+  const HT_Action_Entry* polyline = r.action(HT_ACTION_DCI_POLYLINE);
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_TRUE(polyline->enabled);
+  EXPECT_EQ(polyline->device, &r);
+  EXPECT_EQ(polyline->data, &data);
+  // Kept under the table's common type, handed back as the entry's own.
+  EXPECT_EQ(reinterpret_cast<HT_Action_Of<HT_ACTION_DCI_POLYLINE>>(polyline->action), fn);
+  EXPECT_TRUE(r.set_action<HT_ACTION_DCI_POLYTRIANGLE>(&r, nullptr, nullptr));
+  EXPECT_FALSE(r.action(HT_ACTION_DCI_POLYTRIANGLE)->enabled);  // a null function is set disabled
+  EXPECT_EQ(r.action(HT_Renderer_Data::kActionCount), nullptr);
   EXPECT_EQ(r.action(-1), nullptr);
   r.set_standard_actions(false);
-  EXPECT_FALSE(r.action(38)->enabled);
+  EXPECT_FALSE(r.action(HT_ACTION_DCI_POLYLINE)->enabled);
 
   r.renderer_options().set_window_size({32767, 32767});
   r.renderer_options().set_color_system(1);

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "comma_locale.h"
 #include "zvwin/control.h"
 #include "zvwin/format.h"
 
@@ -99,29 +97,15 @@ TEST_F(FormatTest, PrecisionBoundsReadingOfUnterminatedText) {
   EXPECT_EQ(zvwin::FormatW(u"%.3s|%.2S", wide, narrow), u"abc|xy");
 }
 
-// Switches the process to a locale whose decimal point is ",": an installed
-// German locale, or one compiled for this test when the machine has the
-// locale sources but no compiled German locale.
-bool switchToCommaLocale() {
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) return true;
-  const std::string folder = ::testing::TempDir() + "zvwin_locales_" + std::to_string(::getpid());
-  const std::string command = "mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder +
-                              "/de_DE.UTF-8' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
-  setenv("LOCPATH", folder.c_str(), 1);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
-
 TEST_F(FormatTest, NumbersIgnoreTheProcessLocale) {
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!switchToCommaLocale()) GTEST_SKIP() << "no German locale available";
+  zvtest::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no German locale available";
   char viaC[32];
   std::snprintf(viaC, sizeof viaC, "%.1f", 1.5);
   EXPECT_STREQ(viaC, "1,5");  // the locale is really in force
   const std::u16string wide = zvwin::FormatW(u"%.1f %g %e", 1.5, 2.5, 1000.0);
   const std::string narrow = zvwin::FormatA("%.3f %d", 1234.5, 1234567);
-  std::setlocale(LC_ALL, previous.c_str());
-  unsetenv("LOCPATH");
+  comma.restore();
   EXPECT_EQ(wide, u"1.5 2.5 1.000000e+03");
   EXPECT_EQ(narrow, "1234.500 1234567");
 }

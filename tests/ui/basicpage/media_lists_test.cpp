@@ -33,7 +33,7 @@ TEST_F(MediaListsTest, PapersListedBySourceMaskAndAttributes) {
     SCOPED_TRACE(zvwin::ToUtf8(c.source));
     std::vector<std::u16string> shown;
     const INT_PTR result = Run(Stored({{SettingKey::Paper_Kind, 5}, {SettingKey::ClipID, 77}}, 4, 600, c.source),
-                               db, {[&](HWND page) { shown = ComboTexts(page, 1007); }, Ok()});
+                               db, {[&](HWND page) { shown = ComboTexts(page, basic::kPaperCombo); }, Ok()});
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(shown, c.papers);
     EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 0u);
@@ -54,13 +54,14 @@ TEST_F(MediaListsTest, NoPaperLeavesTheDependentListsEmptyAndDisabled) {
   const std::string db = Database(Paper("0x100", "A"));
   Run(Stored({{SettingKey::PrintQuality, 2}, {SettingKey::ColorMode, 1}}, 4, 600, u"P2"), db,
       {[](HWND page) {
-         for (int id : {1007, 141, 142, 143}) {
+         for (int id :
+              {basic::kPaperCombo, basic::kPriorityCombo, basic::kQualityCombo, basic::kColourModeCombo}) {
            EXPECT_TRUE(ComboTexts(page, id).empty()) << id;
            EXPECT_FALSE(Enabled(page, id)) << id;
          }
-         EXPECT_FALSE(Enabled(page, 1001));
+         EXPECT_FALSE(Enabled(page, basic::kEconomyCheck));
        },
-       Click(136), Ok()});
+       Click(basic::kRestoreDefaultsButton), Ok()});
   EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 0u);
   EXPECT_EQ(Written(SettingKey::PrintQuality), 2);
   EXPECT_EQ(Written(SettingKey::ColorMode), 1);
@@ -79,8 +80,8 @@ TEST_F(MediaListsTest, MoreThanTwoHundredPapers) {
   std::size_t shown = 0;
   Run(Stored({{SettingKey::Paper_Kind, 240}, {SettingKey::ClipID, 0x1000 + 240}}), Database(media),
       {[&](HWND page) {
-         shown = ComboTexts(page, 1007).size();
-         EXPECT_EQ(Selection(page, 1007), 240);
+         shown = ComboTexts(page, basic::kPaperCombo).size();
+         EXPECT_EQ(Selection(page, basic::kPaperCombo), 240);
        },
        Ok()});
   EXPECT_EQ(shown, 250u);
@@ -102,7 +103,7 @@ TEST_F(MediaListsTest, PaperNamesFromTheDatabaseTheFallbackTableOrNone) {
                "quality=0x1B default=2,2,0\nmethod 2\nres 2 params=2,1,0,0,0,0\n" +
                Paper("0x102", longName));
   std::vector<std::u16string> shown;
-  Run(Stored({}), db, {[&](HWND page) { shown = ComboTexts(page, 1007); }, Cancel()});
+  Run(Stored({}), db, {[&](HWND page) { shown = ComboTexts(page, basic::kPaperCombo); }, Cancel()});
   const std::vector<std::u16string> expected = {u"Own", u"普通紙(高白色)",
                                                 std::u16string(64, u'N')};
   EXPECT_EQ(shown, expected);
@@ -122,7 +123,7 @@ TEST_F(MediaListsTest, HighMediaIdsAreFoundAgainSignExtended) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.storedId);
     Run(Stored({{SettingKey::Paper_Kind, c.storedKind}, {SettingKey::ClipID, c.storedId}}), db,
-        {[&](HWND page) { EXPECT_EQ(Selection(page, 1007), c.kind); }, Ok()});
+        {[&](HWND page) { EXPECT_EQ(Selection(page, basic::kPaperCombo), c.kind); }, Ok()});
     EXPECT_EQ(Written(SettingKey::Paper_Kind), c.kind);
     EXPECT_EQ(Written(SettingKey::ClipID), c.id);
   }
@@ -148,8 +149,8 @@ TEST_F(MediaListsTest, PriorityEntriesOfEachOptimisationMask) {
         "mode 4 quality=0x1B default=2,2,0\nmethod 2\nres 2 params=2,1,0,0,0,0\n");
     Run(Stored({{SettingKey::ClipOptMode, 2}, {SettingKey::PriorityPicture, 5}}), db,
         {[&](HWND page) {
-           EXPECT_EQ(ComboTexts(page, 141), c.entries);
-           EXPECT_EQ(Enabled(page, 141), !c.entries.empty());
+           EXPECT_EQ(ComboTexts(page, basic::kPriorityCombo), c.entries);
+           EXPECT_EQ(Enabled(page, basic::kPriorityCombo), !c.entries.empty());
            EXPECT_EQ(gSettings.priorityDefault, c.priorityDefault);
            EXPECT_EQ(gSettings.lineArtOffered, c.lineArt);
            EXPECT_EQ(zv::ui::priorityKinds, c.kinds);
@@ -199,7 +200,7 @@ TEST_F(MediaListsTest, QualityRowsFollowTheResolutionAndEachSetsOrder) {
         "res 4 params=2,1,0,0,0,0\nres 8 params=1,1,0,0,0,0\n");
     Run(Stored({{SettingKey::ClipOptMode, 2}}, 4, c.xRes), db,
         {[&](HWND page) {
-           EXPECT_EQ(ComboTexts(page, 142), std::vector<std::u16string>{c.text});
+           EXPECT_EQ(ComboTexts(page, basic::kQualityCombo), std::vector<std::u16string>{c.text});
          },
          Ok()});
     EXPECT_EQ(Written(SettingKey::PrintQuality), 0);
@@ -216,9 +217,9 @@ TEST_F(MediaListsTest, NoQualityAtTheConfiguredResolution) {
   Run(Stored({{SettingKey::ClipOptMode, 2}, {SettingKey::ClipPrintMethod, 4}, {SettingKey::ClipRes, 1}}),
       db,
       {[&](HWND page) {
-         EXPECT_TRUE(ComboTexts(page, 142).empty());
-         EXPECT_FALSE(Enabled(page, 142));
-         EXPECT_FALSE(Enabled(page, 1070));
+         EXPECT_TRUE(ComboTexts(page, basic::kQualityCombo).empty());
+         EXPECT_FALSE(Enabled(page, basic::kQualityCombo));
+         EXPECT_FALSE(Enabled(page, basic::kQualityLabel));
          zv::ui::gUiQuality.clear();
          answer = zv::ui::FillQualityList(*CWnd::FromHandle(page), u"error");
        },
@@ -249,8 +250,8 @@ TEST_F(MediaListsTest, ColourModesOfTheCapabilityAndFlags) {
     const std::string db = Database(Paper("0x100", "A", "support=0x1180,0x1180", c.flags));
     Run(Stored({{SettingKey::ClipOptMode, 2}}, c.capability), db,
         {[&](HWND page) {
-           EXPECT_EQ(ComboTexts(page, 143), c.modes);
-           EXPECT_EQ(Enabled(page, 143), c.enabled);
+           EXPECT_EQ(ComboTexts(page, basic::kColourModeCombo), c.modes);
+           EXPECT_EQ(Enabled(page, basic::kColourModeCombo), c.enabled);
          },
          Ok()});
   }
@@ -274,8 +275,8 @@ TEST_F(MediaListsTest, EconomyOfferedByThePrintModesFlags) {
         c.modeFlags + "\n");
     Run(Stored({{SettingKey::ClipOptMode, 2}, {SettingKey::PrintEco, c.stored}}), db,
         {[&](HWND page) {
-           EXPECT_EQ(Enabled(page, 1001), c.enabled);
-           EXPECT_EQ(Checked(page, 1001), c.checked);
+           EXPECT_EQ(Enabled(page, basic::kEconomyCheck), c.enabled);
+           EXPECT_EQ(Checked(page, basic::kEconomyCheck), c.checked);
          },
          Ok()});
     EXPECT_EQ(Written(SettingKey::PrintEco), c.written);
@@ -292,7 +293,7 @@ TEST_F(MediaListsTest, EconomyWithAQualityOutsideTheRows) {
         {[&](HWND page) {
            gSettings[SettingKey::PrintQuality] = static_cast<std::int32_t>(quality);
            answer = zv::ui::UpdateEconomyCheck(*CWnd::FromHandle(page), u"error");
-           EXPECT_FALSE(Enabled(page, 1001));
+           EXPECT_FALSE(Enabled(page, basic::kEconomyCheck));
          },
          Ok()});
     EXPECT_EQ(answer, 0) << quality;

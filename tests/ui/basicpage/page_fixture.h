@@ -10,6 +10,7 @@
 
 #include "../turn_user.h"
 #include "../ui_fixture.h"
+#include "zv/control_ids.h"
 #include "zv/ui/media_lists.h"
 #include "zv/ui/propsetting.h"
 
@@ -17,6 +18,7 @@ namespace pagetest {
 
 using zv::SettingKey;
 using zv::ui::gSettings;
+namespace basic = zv::res::basic;
 
 // A database of the sample printer's file with the given media statements.
 inline std::string Database(const std::string& media, const std::string& format = "3.0") {
@@ -56,7 +58,7 @@ inline bool Checked(HWND page, int id) {
   return SendMessageW(GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 inline int SliderPos(HWND page) {
-  return static_cast<int>(SendMessageW(GetDlgItem(page, 145), TBM_GETPOS, 0, 0));
+  return static_cast<int>(SendMessageW(GetDlgItem(page, basic::kBrightnessSlider), TBM_GETPOS, 0, 0));
 }
 
 using PageTurn = std::function<void(HWND page)>;
@@ -66,10 +68,10 @@ inline PageTurn Select(int id, int index) {
   return [id, index](HWND) { EXPECT_EQ(zvwin::UserAction::Select(id, index), u"") << "select " << id; };
 }
 inline PageTurn Slide(int position) {
-  return [position](HWND) { EXPECT_EQ(zvwin::UserAction::Slide(145, position), u""); };
+  return [position](HWND) { EXPECT_EQ(zvwin::UserAction::Slide(basic::kBrightnessSlider, position), u""); };
 }
-inline PageTurn Cancel() { return Click(2001); }
-inline PageTurn Ok() { return Click(2000); }
+inline PageTurn Cancel() { return Click(zv::ui::kSheetCancelButton); }
+inline PageTurn Ok() { return Click(zv::ui::kSheetOkButton); }
 
 class BasicPageTest : public uitest::UiTest {
  protected:

@@ -131,11 +131,12 @@ TEST_F(BasicPageSessionTest, PaperChange) {
                 {SettingKey::SelectedMono, 1}, {SettingKey::ClipOptMode, 2}},
                c.colour),
         kTwoPapers,
-        {Select(1007, 1),
+        {Select(basic::kPaperCombo, 1),
          [&](HWND page) {
-           EXPECT_EQ(ComboTexts(page, 141), (std::vector<std::u16string>{u"写真・イラスト", u"線画・文字"}));
-           EXPECT_EQ(Selection(page, 141), 1);
-           EXPECT_EQ(Selection(page, 143), c.colourMode);
+           EXPECT_EQ(ComboTexts(page, basic::kPriorityCombo),
+                     (std::vector<std::u16string>{u"写真・イラスト", u"線画・文字"}));
+           EXPECT_EQ(Selection(page, basic::kPriorityCombo), 1);
+           EXPECT_EQ(Selection(page, basic::kColourModeCombo), c.colourMode);
          },
          Ok()});
     for (SettingKey key : {SettingKey::PaperHeadEdge, SettingKey::DryScan, SettingKey::DryPage,
@@ -173,7 +174,7 @@ TEST_F(BasicPageSessionTest, PriorityChoice) {
     Run(Stored({{SettingKey::Paper_Kind, c.paper}, {SettingKey::ClipID, c.paper == 0 ? 0x100 : 0x300},
                 {SettingKey::ColorMatch, 3}},
                c.colour),
-        kTwoPapers, {Select(141, c.entry), Ok()});
+        kTwoPapers, {Select(basic::kPriorityCombo, c.entry), Ok()});
     EXPECT_EQ(Written(SettingKey::PriorityPicture), c.entry);
     EXPECT_EQ(Written(SettingKey::ColorMode), c.colourMode);
     EXPECT_EQ(Written(SettingKey::ColorMatch), c.colourMatch);
@@ -184,15 +185,16 @@ TEST_F(BasicPageSessionTest, PriorityChoice) {
 TEST_F(BasicPageSessionTest, QualityAndColourModeChoices) {
   Run(Stored({{SettingKey::ColorMode, 0}, {SettingKey::SelectedColor, 0}}), kTwoPapers,
       {[](HWND page) {
-         EXPECT_EQ(ComboTexts(page, 142), (std::vector<std::u16string>{u"きれい", u"標準"}));
-         EXPECT_EQ(Selection(page, 142), 1);
-         EXPECT_TRUE(Enabled(page, 1050));
-         EXPECT_FALSE(Enabled(page, 140));
+         EXPECT_EQ(ComboTexts(page, basic::kQualityCombo),
+                   (std::vector<std::u16string>{u"きれい", u"標準"}));
+         EXPECT_EQ(Selection(page, basic::kQualityCombo), 1);
+         EXPECT_TRUE(Enabled(page, basic::kColourMatchCombo));
+         EXPECT_FALSE(Enabled(page, basic::kCompatButton));
        },
-       Select(142, 0), Select(143, 1),
+       Select(basic::kQualityCombo, 0), Select(basic::kColourModeCombo, 1),
        [](HWND page) {
-         EXPECT_FALSE(Enabled(page, 1050));
-         EXPECT_TRUE(Enabled(page, 140));
+         EXPECT_FALSE(Enabled(page, basic::kColourMatchCombo));
+         EXPECT_TRUE(Enabled(page, basic::kCompatButton));
        },
        Ok()});
   EXPECT_EQ(Written(SettingKey::PrintQuality), 0);
@@ -231,15 +233,17 @@ TEST_F(BasicPageSessionTest, ColourDependentControls) {
     // The stored colour mode is the entry of the stored selection.
     const long mode = c.colour > 0 ? c.selectedColor : c.selectedMono != 0 ? 0 : 1;
     std::vector<PageTurn> turns = {[&](HWND page) {
-      EXPECT_EQ(Enabled(page, 1050), c.matching);
-      EXPECT_EQ(Enabled(page, 145), c.slider);
-      for (int id : {1059, 146, 147, 148, 149}) EXPECT_EQ(Enabled(page, id), c.slider) << id;
-      EXPECT_EQ(Enabled(page, 1005), c.emphasis);
-      EXPECT_EQ(Enabled(page, 140), c.compat);
-      EXPECT_EQ(Enabled(page, 143), c.colour != -2);
+      EXPECT_EQ(Enabled(page, basic::kColourMatchCombo), c.matching);
+      EXPECT_EQ(Enabled(page, basic::kBrightnessSlider), c.slider);
+      for (int id : {basic::kBrightnessLabel, basic::kDarkerText, basic::kBrighterText, basic::kDarkerIcon,
+                     basic::kBrighterIcon})
+        EXPECT_EQ(Enabled(page, id), c.slider) << id;
+      EXPECT_EQ(Enabled(page, basic::kEmphasisCheck), c.emphasis);
+      EXPECT_EQ(Enabled(page, basic::kCompatButton), c.compat);
+      EXPECT_EQ(Enabled(page, basic::kColourModeCombo), c.colour != -2);
     }};
     if (c.slider) turns.push_back(Slide(4));
-    if (c.emphasis) turns.push_back(Click(1005));
+    if (c.emphasis) turns.push_back(Click(basic::kEmphasisCheck));
     turns.push_back(Ok());
     Run(Stored({{SettingKey::ColorMode, mode}, {SettingKey::SelectedColor, c.selectedColor},
                 {SettingKey::SelectedMono, c.selectedMono}},
@@ -274,8 +278,8 @@ TEST_F(BasicPageSessionTest, RestoreDefaults) {
                            SettingKey::BrightBkink})
       stored.emplace_back(key, 3);
     Run(Stored(stored, c.colour), kTwoPapers,
-        {Click(136),
-         [](HWND page) { EXPECT_EQ(GetFocus(), GetDlgItem(page, 1007)); },
+        {Click(basic::kRestoreDefaultsButton),
+         [](HWND page) { EXPECT_EQ(GetFocus(), GetDlgItem(page, basic::kPaperCombo)); },
          Ok()});
     const std::pair<SettingKey, long> expected[] = {
         {SettingKey::Paper_Kind, 0},    {SettingKey::ClipID, 0x100},   {SettingKey::PriorityPicture, 0},
@@ -298,21 +302,21 @@ TEST_F(BasicPageSessionTest, FirstShowFocus) {
   Run(Stored({}), kTwoPapers,
       {[](HWND) { zvwin::AdvanceTicks(99); },
        [](HWND page) {
-         EXPECT_NE(GetFocus(), GetDlgItem(page, 1007));
+         EXPECT_NE(GetFocus(), GetDlgItem(page, basic::kPaperCombo));
          EXPECT_EQ(g_first_show, 1);
          zvwin::AdvanceTicks(1);
        },
        [](HWND page) {
-         EXPECT_EQ(GetFocus(), GetDlgItem(page, 1007));
+         EXPECT_EQ(GetFocus(), GetDlgItem(page, basic::kPaperCombo));
          EXPECT_EQ(g_first_show, 0);
        },
        Keys(u"Ctrl+Tab"), Keys(u"Ctrl+Tab"),
        [](HWND page) {
          EXPECT_EQ(g_active_page, 1);
-         SetFocus(GetDlgItem(page, 142));
+         SetFocus(GetDlgItem(page, basic::kQualityCombo));
          zvwin::AdvanceTicks(500);
        },
-       [](HWND page) { EXPECT_EQ(GetFocus(), GetDlgItem(page, 142)); }, Cancel()});
+       [](HWND page) { EXPECT_EQ(GetFocus(), GetDlgItem(page, basic::kQualityCombo)); }, Cancel()});
   EXPECT_TRUE(finished);
 }
 

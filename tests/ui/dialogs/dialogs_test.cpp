@@ -8,10 +8,18 @@
 
 #include "../basicpage/page_fixture.h"
 #include "zv/ui/basic_dialogs.h"
+#include "zv/ui_resources.h"
 
 namespace {
 
 using namespace pagetest;
+namespace colour_compat = zv::res::colour_compat;
+namespace output_method = zv::res::output_method;
+namespace paper_detail = zv::res::paper_detail;
+using zv::res::kBasicPageTemplate;
+using zv::res::kColourCompatTemplate;
+using zv::res::kOutputMethodTemplate;
+using zv::res::kPaperDetailTemplate;
 
 // Three papers of categories 0 (plain), 2 (photo) and 0 again, every one
 // offering line art and text at 600 dpi.
@@ -38,7 +46,7 @@ HTREEITEM Next(HWND tree, UINT code, HTREEITEM item) {
 
 // The tree of the top dialog in display order, collapsed nodes' children too.
 std::vector<TreeNode> TreeOf(HWND dialog) {
-  const HWND tree = GetDlgItem(dialog, 1080);
+  const HWND tree = GetDlgItem(dialog, paper_detail::kMediaTree);
   const HTREEITEM caret = Next(tree, TVGN_CARET, nullptr);
   std::vector<TreeNode> out;
   auto walk = [&](auto& self, HTREEITEM item, int level) -> void {
@@ -65,7 +73,9 @@ Turn Top(std::function<void(HWND)> look) {
   return [look](HWND) { look(zvwin::TopModalWindow()); };
 }
 Turn Tree(const std::u16string& text) {
-  return [text](HWND) { EXPECT_EQ(zvwin::UserAction::SelectTreeItem(1080, text), u"") << zvwin::ToUtf8(text); };
+  return [text](HWND) {
+    EXPECT_EQ(zvwin::UserAction::SelectTreeItem(paper_detail::kMediaTree, text), u"") << zvwin::ToUtf8(text);
+  };
 }
 
 class DialogsTest : public BasicPageTest {
@@ -95,7 +105,7 @@ TEST_F(DialogsTest, TreeGroupsThePapersByCategory) {
   std::vector<TreeNode> tree;
   EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) {
                                             tree = TreeOf(d);
-                                            EXPECT_EQ(zvwin::DialogTemplateId(d), 152);
+                                            EXPECT_EQ(zvwin::DialogTemplateId(d), kPaperDetailTemplate);
                                           }),
                                           Click(IDOK)}),
             IDOK);
@@ -128,7 +138,8 @@ TEST_F(DialogsTest, NodeTableGrowsWithTheList) {
   for (int i = 0; i < 300; ++i) zv::ui::MediaList.push_back({i, i % 2 == 0 ? 5 : 1, "M" + std::to_string(i)});
   gSettings[SettingKey::Paper_Kind] = 299;
   std::vector<TreeNode> opened, restored;
-  EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) { opened = TreeOf(d); }), Click(1035),
+  EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) { opened = TreeOf(d); }),
+                                          Click(paper_detail::kRestoreDefaultsButton),
                                           Top([&](HWND d) { restored = TreeOf(d); }), Click(IDOK)}),
             IDOK);
   ASSERT_EQ(opened.size(), 303u);
@@ -159,10 +170,10 @@ TEST_F(DialogsTest, TreeWithoutPapers) {
     // Restore defaults finds no paper to select: the root stays selected,
     // the values still go back to the printer's own.
     EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) { before = TreeOf(d); }),
-                                            Click(1035),
+                                            Click(paper_detail::kRestoreDefaultsButton),
                                             Top([&](HWND d) {
                                               after = TreeOf(d);
-                                              EXPECT_EQ(Selection(d, 1008), 0);
+                                              EXPECT_EQ(Selection(d, paper_detail::kDryPageCombo), 0);
                                             }),
                                             Click(IDOK)}),
               IDOK);
@@ -183,25 +194,26 @@ TEST_F(DialogsTest, DetailCombosShowTheTablesAndOutOfRangeValues) {
   gSettings.detailCutSpeed = 3;
   gSettings.detailPaperHeadEdge = 1;
   EXPECT_EQ(RunAlone<CDlgDetailSetting>({Top([&](HWND d) {
-                                            EXPECT_EQ(ComboTexts(d, 1008).size(), 9u);
-                                            EXPECT_EQ(ComboTexts(d, 1008)[8], u"60分");
-                                            EXPECT_EQ(ComboTexts(d, 1060),
+                                            EXPECT_EQ(ComboTexts(d, paper_detail::kDryPageCombo).size(), 9u);
+                                            EXPECT_EQ(ComboTexts(d, paper_detail::kDryPageCombo)[8], u"60分");
+                                            EXPECT_EQ(ComboTexts(d, paper_detail::kDryScanCombo),
                                                       (std::vector<std::u16string>{
                                                           u"パネル優先", u"なし", u"1秒", u"3秒", u"5秒",
                                                           u"7秒", u"9秒"}));
-                                            EXPECT_EQ(ComboTexts(d, 1061),
+                                            EXPECT_EQ(ComboTexts(d, paper_detail::kLeadMarginCombo),
                                                       (std::vector<std::u16string>{u"パネル優先", u"3mm",
                                                                                    u"20mm"}));
-                                            EXPECT_EQ(ComboTexts(d, 1053),
+                                            EXPECT_EQ(ComboTexts(d, paper_detail::kCutSpeedCombo),
                                                       (std::vector<std::u16string>{u"パネル優先", u"高速",
                                                                                    u"標準", u"低速"}));
-                                            EXPECT_EQ(Selection(d, 1008), 8);
-                                            EXPECT_EQ(Selection(d, 1060), -1);
-                                            EXPECT_EQ(Selection(d, 1061), -1);
-                                            EXPECT_EQ(Selection(d, 1053), 3);
-                                            EXPECT_TRUE(Checked(d, 1021));
-                                            EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1021)));
-                                            EXPECT_FALSE(Enabled(d, 1021));
+                                            EXPECT_EQ(Selection(d, paper_detail::kDryPageCombo), 8);
+                                            EXPECT_EQ(Selection(d, paper_detail::kDryScanCombo), -1);
+                                            EXPECT_EQ(Selection(d, paper_detail::kLeadMarginCombo), -1);
+                                            EXPECT_EQ(Selection(d, paper_detail::kCutSpeedCombo), 3);
+                                            EXPECT_TRUE(Checked(d, paper_detail::kOutlineCheck));
+                                            EXPECT_FALSE(
+                                                IsWindowVisible(GetDlgItem(d, paper_detail::kOutlineCheck)));
+                                            EXPECT_FALSE(Enabled(d, paper_detail::kOutlineCheck));
                                           }),
                                           Click(IDOK)}),
             IDOK);
@@ -231,14 +243,14 @@ TEST_F(DialogsTest, SelectedItemKeepsAGreyBackgroundWithoutTheFocus) {
   std::vector<Turn> turns;
   for (const Case& c : cases) {
     turns.push_back(Top([c](HWND d) {
-      const HWND tree = GetDlgItem(d, 1080);
-      SetFocus(c.treeFocused ? tree : GetDlgItem(d, 1008));
+      const HWND tree = GetDlgItem(d, paper_detail::kMediaTree);
+      SetFocus(c.treeFocused ? tree : GetDlgItem(d, paper_detail::kDryPageCombo));
       NMTVCUSTOMDRAW nm{};
-      nm.nmcd.hdr = {tree, 1080, NM_CUSTOMDRAW};
+      nm.nmcd.hdr = {tree, paper_detail::kMediaTree, NM_CUSTOMDRAW};
       nm.nmcd.dwDrawStage = c.stage;
       nm.nmcd.uItemState = c.itemState;
       nm.clrTextBk = kOwn;
-      EXPECT_EQ(SendMessageW(d, WM_NOTIFY, 1080, reinterpret_cast<LPARAM>(&nm)), c.answer)
+      EXPECT_EQ(SendMessageW(d, WM_NOTIFY, paper_detail::kMediaTree, reinterpret_cast<LPARAM>(&nm)), c.answer)
           << c.stage << " " << c.itemState << " " << c.treeFocused;
       EXPECT_EQ(nm.clrTextBk, c.background);
     }));
@@ -262,25 +274,34 @@ struct DetailCase {
 TEST_F(DialogsTest, PaperDetailFromThePage) {
   const std::vector<long> stored = {0, 3, 3, 2, 3};
   const DetailCase cases[] = {
-      {"OK on the page's paper", 0, {Select(1008, 5), Select(1060, 1), Select(1061, 1), Select(1053, 2), Click(IDOK)},
+      {"OK on the page's paper", 0,
+       {Select(paper_detail::kDryPageCombo, 5), Select(paper_detail::kDryScanCombo, 1),
+        Select(paper_detail::kLeadMarginCombo, 1), Select(paper_detail::kCutSpeedCombo, 2), Click(IDOK)},
        0, 0x100, {0, 1, 5, 1, 2}},
       {"another paper: the page switches and keeps the dialog's values", 0,
-       {Tree(u"Photo"), Select(1008, 6), Click(IDOK)}, 1, 0x300, {0, 3, 6, 2, 3}},
+       {Tree(u"Photo"), Select(paper_detail::kDryPageCombo, 6), Click(IDOK)}, 1, 0x300, {0, 3, 6, 2, 3}},
       {"Enter on another paper", 0, {Tree(u"Bond"), Keys(u"Enter")}, 2, 0x101, {0, 3, 3, 2, 3}},
-      {"a category: ends with 0, nothing taken", 0, {Select(1008, 6), Tree(u"普通紙"), Click(IDOK)},
+      {"a category: ends with 0, nothing taken", 0,
+       {Select(paper_detail::kDryPageCombo, 6), Tree(u"普通紙"), Click(IDOK)},
        0, 0x100, stored},
-      {"the root: ends with 0, nothing taken", 1, {Tree(u"Bond"), Select(1008, 1), Tree(u"用紙の種類"), Click(IDOK)},
+      {"the root: ends with 0, nothing taken", 1,
+       {Tree(u"Bond"), Select(paper_detail::kDryPageCombo, 1), Tree(u"用紙の種類"), Click(IDOK)},
        1, 0x300, stored},
-      {"Cancel after changes", 0, {Select(1008, 6), Tree(u"Photo"), Click(IDCANCEL)}, 0, 0x100, stored},
-      {"Esc after changes", 0, {Select(1053, 1), Tree(u"Photo"), Keys(u"Esc")}, 0, 0x100, stored},
-      {"restore defaults: every value 0, the first paper of the tree", 1, {Click(1035), Click(IDOK)},
+      {"Cancel after changes", 0, {Select(paper_detail::kDryPageCombo, 6), Tree(u"Photo"), Click(IDCANCEL)},
+       0, 0x100, stored},
+      {"Esc after changes", 0, {Select(paper_detail::kCutSpeedCombo, 1), Tree(u"Photo"), Keys(u"Esc")},
+       0, 0x100, stored},
+      {"restore defaults: every value 0, the first paper of the tree", 1,
+       {Click(paper_detail::kRestoreDefaultsButton), Click(IDOK)},
        0, 0x100, {0, 0, 0, 0, 0}},
   };
   for (const DetailCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<PageTurn> turns = {Click(1037), Top([](HWND d) { EXPECT_EQ(zvwin::DialogTemplateId(d), 152); })};
+    std::vector<PageTurn> turns = {
+        Click(basic::kPaperDetailButton),
+        Top([](HWND d) { EXPECT_EQ(zvwin::DialogTemplateId(d), kPaperDetailTemplate); })};
     for (const Turn& t : c.dialog) turns.push_back(t);
-    turns.push_back(Top([](HWND top) { EXPECT_EQ(zvwin::DialogTemplateId(top), 102); }));
+    turns.push_back(Top([](HWND top) { EXPECT_EQ(zvwin::DialogTemplateId(top), kBasicPageTemplate); }));
     turns.push_back(Ok());
     Run(Stored({{SettingKey::Paper_Kind, c.paper}, {SettingKey::ClipID, c.paper == 0 ? 0x100 : 0x300},
                 {SettingKey::PaperHeadEdge, stored[0]}, {SettingKey::DryScan, stored[1]},
@@ -315,22 +336,25 @@ TEST_F(DialogsTest, OutputMethodShowsTheStoredMethod) {
     SCOPED_TRACE(c.mode * 100 + c.box);
     Run(Stored({{SettingKey::BoxMode, c.mode}, {SettingKey::BoxID, c.box}, {SettingKey::SavePrint, c.savePrint}}),
         kThreePapers,
-        {Click(137), Top([&](HWND d) {
-           EXPECT_EQ(zvwin::DialogTemplateId(d), 148);
-           EXPECT_EQ(Checked(d, 1075), c.print);
-           EXPECT_EQ(Checked(d, 1077), c.save);
-           EXPECT_EQ(Checked(d, 1001), c.savePrint != 0);
-           for (int id : {1078, 1079, 1080, 1010, 1081, 1006}) EXPECT_EQ(Enabled(d, id), c.boxControls) << id;
-           EXPECT_EQ(ComboTexts(d, 1006), (std::vector<std::u16string>{u"1", u"2", u"3", u"4", u"5", u"6",
-                                                                        u"7", u"8", u"9"}));
-           EXPECT_EQ(Selection(d, 1006), c.selection);
+        {Click(basic::kOutputMethodButton), Top([&](HWND d) {
+           EXPECT_EQ(zvwin::DialogTemplateId(d), kOutputMethodTemplate);
+           EXPECT_EQ(Checked(d, output_method::kPrintRadio), c.print);
+           EXPECT_EQ(Checked(d, output_method::kSaveToBoxRadio), c.save);
+           EXPECT_EQ(Checked(d, output_method::kSavePrintCheck), c.savePrint != 0);
+           for (int id : {output_method::kBoxNumberLabel, output_method::kBoxRangeText,
+                          output_method::kDataNameLabel, output_method::kDataNameEdit,
+                          output_method::kDataNameText, output_method::kBoxCombo})
+             EXPECT_EQ(Enabled(d, id), c.boxControls) << id;
+           EXPECT_EQ(ComboTexts(d, output_method::kBoxCombo),
+                     (std::vector<std::u16string>{u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}));
+           EXPECT_EQ(Selection(d, output_method::kBoxCombo), c.selection);
            char16_t name[64] = {};
-           GetWindowTextW(GetDlgItem(d, 1081), name, 64);
+           GetWindowTextW(GetDlgItem(d, output_method::kDataNameText), name, 64);
            EXPECT_EQ(std::u16string(name), u"(現在の図面名)");
-           GetWindowTextW(GetDlgItem(d, 1010), name, 64);
+           GetWindowTextW(GetDlgItem(d, output_method::kDataNameEdit), name, 64);
            EXPECT_EQ(std::u16string(name), u"(現在の図面名)");
-           EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1010)));
-           EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1001)));
+           EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, output_method::kDataNameEdit)));
+           EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, output_method::kSavePrintCheck)));
          }),
          Click(IDOK), Ok()});
     EXPECT_TRUE(finished);
@@ -348,22 +372,26 @@ TEST_F(DialogsTest, OutputMethodChoices) {
     long mode, box, savePrint;
   };
   const Case cases[] = {
-      {"save to box 7", {Click(1077), Select(1006, 6), Click(IDOK)}, 2, 7, 1},
-      {"print", {Click(1075), Click(IDOK)}, 0, 4, 1},
-      {"restore defaults", {Click(136), Top([](HWND d) {
-                              EXPECT_TRUE(Checked(d, 1075));
-                              EXPECT_FALSE(Checked(d, 1077));
-                              EXPECT_FALSE(Enabled(d, 1006));
-                              EXPECT_EQ(Selection(d, 1006), 0);
+      {"save to box 7",
+       {Click(output_method::kSaveToBoxRadio), Select(output_method::kBoxCombo, 6), Click(IDOK)}, 2, 7, 1},
+      {"print", {Click(output_method::kPrintRadio), Click(IDOK)}, 0, 4, 1},
+      {"restore defaults", {Click(zv::res::kRestoreDefaultsButton), Top([](HWND d) {
+                              EXPECT_TRUE(Checked(d, output_method::kPrintRadio));
+                              EXPECT_FALSE(Checked(d, output_method::kSaveToBoxRadio));
+                              EXPECT_FALSE(Enabled(d, output_method::kBoxCombo));
+                              EXPECT_EQ(Selection(d, output_method::kBoxCombo), 0);
                             }),
                             Click(IDOK)},
        0, 1, 0},
-      {"Cancel after changes", {Select(1006, 0), Click(1075), Click(136), Click(IDCANCEL)}, 2, 4, 1},
-      {"Esc after changes", {Click(136), Keys(u"Esc")}, 2, 4, 1},
+      {"Cancel after changes",
+       {Select(output_method::kBoxCombo, 0), Click(output_method::kPrintRadio),
+        Click(zv::res::kRestoreDefaultsButton), Click(IDCANCEL)},
+       2, 4, 1},
+      {"Esc after changes", {Click(zv::res::kRestoreDefaultsButton), Keys(u"Esc")}, 2, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<PageTurn> turns = {Click(137)};
+    std::vector<PageTurn> turns = {Click(basic::kOutputMethodButton)};
     for (const Turn& t : c.dialog) turns.push_back(t);
     turns.push_back(Ok());
     Run(Stored({{SettingKey::BoxMode, 2}, {SettingKey::BoxID, 4}, {SettingKey::SavePrint, 1}}), kThreePapers,
@@ -376,10 +404,11 @@ TEST_F(DialogsTest, OutputMethodChoices) {
 }
 
 TEST_F(DialogsTest, HelpLeavesTheDialogsOpen) {
-  for (int button : {137, 140}) {
+  for (int button : {basic::kOutputMethodButton, basic::kCompatButton}) {
     SCOPED_TRACE(button);
     Run(Stored({{SettingKey::ColorMode, 1}, {SettingKey::SelectedColor, 1}}), kThreePapers,
-        {Click(button), Click(137), Top([](HWND d) { EXPECT_NE(zvwin::DialogTemplateId(d), 102); }),
+        {Click(button), Click(zv::res::kHelpButton),
+         Top([](HWND d) { EXPECT_NE(zvwin::DialogTemplateId(d), kBasicPageTemplate); }),
          Click(IDCANCEL), Ok()});
     EXPECT_TRUE(finished);
     const auto calls = htctl::TakeHelpCalls();
@@ -402,21 +431,21 @@ TEST_F(DialogsTest, ColourCompatibility) {
   };
   const Case cases[] = {
       {"3 shows the fourth entry", 3, {Click(IDOK)}, 3, 3},
-      {"the sixth entry", 1, {Select(1006, 5), Click(IDOK)}, 1, 5},
-      {"restore defaults and OK", 4, {Click(136), Click(IDOK)}, 4, 0},
-      {"restore defaults and Cancel", 4, {Click(136), Click(IDCANCEL)}, 4, 4},
-      {"change and Esc", 2, {Select(1006, 0), Keys(u"Esc")}, 2, 2},
+      {"the sixth entry", 1, {Select(colour_compat::kProfileCombo, 5), Click(IDOK)}, 1, 5},
+      {"restore defaults and OK", 4, {Click(zv::res::kRestoreDefaultsButton), Click(IDOK)}, 4, 0},
+      {"restore defaults and Cancel", 4, {Click(zv::res::kRestoreDefaultsButton), Click(IDCANCEL)}, 4, 4},
+      {"change and Esc", 2, {Select(colour_compat::kProfileCombo, 0), Keys(u"Esc")}, 2, 2},
       {"9 has no entry and stays", 9, {Click(IDOK)}, -1, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<PageTurn> turns = {Click(140), Top([&](HWND d) {
-                                     EXPECT_EQ(zvwin::DialogTemplateId(d), 149);
-                                     EXPECT_EQ(ComboTexts(d, 1006),
+    std::vector<PageTurn> turns = {Click(basic::kCompatButton), Top([&](HWND d) {
+                                     EXPECT_EQ(zvwin::DialogTemplateId(d), kColourCompatTemplate);
+                                     EXPECT_EQ(ComboTexts(d, colour_compat::kProfileCombo),
                                                (std::vector<std::u16string>{
                                                    u"カラー(CAD)1", u"カラー(CAD)2", u"カラー(CAD)3",
                                                    u"カラー(CAD)4", u"カラー(CAD)5", u"カラー(CAD)6"}));
-                                     EXPECT_EQ(Selection(d, 1006), c.shown);
+                                     EXPECT_EQ(Selection(d, colour_compat::kProfileCombo), c.shown);
                                    })};
     for (const Turn& t : c.dialog) turns.push_back(t);
     turns.push_back(Ok());

@@ -15,12 +15,18 @@
 #include "golden.h"
 #include "loaded_build.h"
 #include "turn_user.h"
+#include "zv/control_ids.h"
+#include "zv/ui/sheet.h"
+#include "zv/ui_resources.h"
 #include "zvwin/control.h"
 #include "zvwin/ui.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace basic = zv::res::basic;
+namespace output_method = zv::res::output_method;
+namespace paper_detail = zv::res::paper_detail;
 
 struct DialogFacts {
   const char* id;
@@ -107,10 +113,10 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
     std::string detail, output, profile;
     using uitest::turn::Click;
     uitest::TurnUser user({
-        Click(1037),
+        Click(basic::kPaperDetailButton),
         [&](HWND top) {
-          ASSERT_EQ(zvwin::DialogTemplateId(top), 152);
-          const HWND tree = GetDlgItem(top, 1080);
+          ASSERT_EQ(zvwin::DialogTemplateId(top), zv::res::kPaperDetailTemplate);
+          const HWND tree = GetDlgItem(top, paper_detail::kMediaTree);
           const HTREEITEM root = Next(tree, TVGN_ROOT, nullptr);
           EXPECT_EQ(ItemText(tree, root), b.root);
           // The sample's papers fall in some of the categories; each node
@@ -133,7 +139,7 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
         // The arrows move the selection through the tree and it stays in
         // view: Home, then Down past the last row shown, End, PageUp.
         [&](HWND top) {
-          const HWND tree = GetDlgItem(top, 1080);
+          const HWND tree = GetDlgItem(top, paper_detail::kMediaTree);
           SetFocus(tree);
           for (const char16_t* key : {u"Home", u"Down", u"Down", u"Down", u"Down", u"Down", u"Down",
                                       u"Down", u"Down", u"Down", u"Down", u"Down", u"Down", u"Down",
@@ -142,28 +148,28 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
           }
         },
         [&](HWND top) {
-          const HWND tree = GetDlgItem(top, 1080);
+          const HWND tree = GetDlgItem(top, paper_detail::kMediaTree);
           const std::u16string selected = ItemText(tree, Next(tree, TVGN_CARET, nullptr));
           EXPECT_NE(zvwin::RenderTextScreen(top).find(zvwin::ToUtf8(u"[" + selected + u"]")), std::string::npos)
               << zvwin::ToUtf8(selected) << "\n" << zvwin::RenderTextScreen(top);
         },
         Click(IDCANCEL),
-        Click(137),
+        Click(basic::kOutputMethodButton),
         [&](HWND top) {
-          ASSERT_EQ(zvwin::DialogTemplateId(top), 148);
-          EXPECT_EQ(TextOf(GetDlgItem(top, 1081)), b.dataName);
+          ASSERT_EQ(zvwin::DialogTemplateId(top), zv::res::kOutputMethodTemplate);
+          EXPECT_EQ(TextOf(GetDlgItem(top, output_method::kDataNameText)), b.dataName);
           output = zvwin::RenderTextScreen(top);
           EXPECT_TRUE(zvwin::TextScreenFaults(top).empty()) << output;
           // Box saving by the arrows: the click reaches the dialog, which
           // checks the button and enables the box's controls.
-          EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1075);
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), output_method::kPrintRadio);
           EXPECT_EQ(zvwin::UserAction::Keys(u"Down"), u"");
         },
         [&](HWND top) {
-          EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077);
-          EXPECT_EQ(IsDlgButtonChecked(top, 1077), BST_CHECKED);
-          EXPECT_EQ(IsDlgButtonChecked(top, 1075), BST_UNCHECKED);
-          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(top, 1006)));
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), output_method::kSaveToBoxRadio);
+          EXPECT_EQ(IsDlgButtonChecked(top, output_method::kSaveToBoxRadio), BST_CHECKED);
+          EXPECT_EQ(IsDlgButtonChecked(top, output_method::kPrintRadio), BST_UNCHECKED);
+          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(top, output_method::kBoxCombo)));
           // Shown whole with the box's controls enabled, too.
           EXPECT_TRUE(zvwin::TextScreenFaults(top).empty()) << zvwin::RenderTextScreen(top);
           // Tab leaves the group; Shift+Tab comes back at the checked button.
@@ -171,7 +177,7 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
           EXPECT_EQ(zvwin::UserAction::Keys(u"Shift+Tab"), u"");
         },
         [&](HWND top) {
-          EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077);
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), output_method::kSaveToBoxRadio);
           // The group box's letter enters the group at its checked button.
           EXPECT_EQ(zvwin::UserAction::Keys(u"Tab"), u"");
           const std::u16string group = TextOf(GetDlgItem(top, -1));
@@ -179,18 +185,18 @@ TEST(UiModuleTest, EachBuildOpensTheBasicPagesDialogs) {
           ASSERT_NE(amp, std::u16string::npos) << zvwin::ToUtf8(group);
           EXPECT_EQ(zvwin::UserAction::Keys(u"Alt+" + group.substr(amp + 1, 1)), u"");
         },
-        [&](HWND) { EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1077); },
+        [&](HWND) { EXPECT_EQ(GetDlgCtrlID(GetFocus()), output_method::kSaveToBoxRadio); },
         Click(IDCANCEL),
         // Colour (CAD) opens the colour compatibility.
-        [](HWND) { EXPECT_EQ(zvwin::UserAction::Select(143, 1), u""); },
-        Click(140),
+        [](HWND) { EXPECT_EQ(zvwin::UserAction::Select(basic::kColourModeCombo, 1), u""); },
+        Click(basic::kCompatButton),
         [&](HWND top) {
-          ASSERT_EQ(zvwin::DialogTemplateId(top), 149);
+          ASSERT_EQ(zvwin::DialogTemplateId(top), zv::res::kColourCompatTemplate);
           profile = zvwin::RenderTextScreen(top);
           EXPECT_TRUE(zvwin::TextScreenFaults(top).empty()) << profile;
         },
         Click(IDCANCEL),
-        Click(2001),
+        Click(zv::ui::kSheetCancelButton),
     });
     EXPECT_FALSE(def->CustomConfigure(nullptr));
     EXPECT_TRUE(user.Finished());

@@ -43,12 +43,12 @@ class CDlgDetailSetting : public CDialog {
   static constexpr std::size_t kFirstPaperNode = 1 + kCategoryCount;
   std::vector<HTREEITEM> m_nodes;
 
-  CTreeCtrl m_tree;        // 1080
-  CButton m_outline;       // 1021
-  CComboBox m_cutSpeed;    // 1053
-  CComboBox m_leadMargin;  // 1061
-  CComboBox m_dryScan;     // 1060
-  CComboBox m_dryPage;     // 1008
+  CTreeCtrl m_tree;        // paper_detail::kMediaTree
+  CButton m_outline;       // paper_detail::kOutlineCheck
+  CComboBox m_cutSpeed;    // paper_detail::kCutSpeedCombo
+  CComboBox m_leadMargin;  // paper_detail::kLeadMarginCombo
+  CComboBox m_dryScan;     // paper_detail::kDryScanCombo
+  CComboBox m_dryPage;     // paper_detail::kDryPageCombo
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

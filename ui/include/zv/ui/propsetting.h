@@ -22,7 +22,7 @@ class CPropSetting : public CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
 
-  CSliderCtrl m_slider;  // 145, brightness
+  CSliderCtrl m_slider;  // basic::kBrightnessSlider
 
   // The timer that gives the paper combo the focus once after the first show.
   static constexpr UINT_PTR kFirstShowTimer = 2000;

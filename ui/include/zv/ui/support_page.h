@@ -49,8 +49,8 @@ class CPropSupport : public CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
 
-  CButton m_manual;       // 137
-  CButton m_supportInfo;  // 136
+  CButton m_manual;       // kManualButton
+  CButton m_supportInfo;  // kSupportInfoButton
 
   // Draws the bitmap resource `bitmapId` at x, y with its `key` pixels left
   // as the destination was.
