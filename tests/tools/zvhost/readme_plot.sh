@@ -31,7 +31,11 @@ scratch=$3
 top=$(cd "$(dirname "$readme")" && pwd) || exit 99
 
 rm -rf "$scratch" && mkdir -p "$scratch/build/out" || exit 99
+# What the commands write themselves (jobs, spools, stored settings) is left
+# out: a job file that an earlier `scripts/main.sh` left in the build would
+# otherwise be a link here, which `--out` rightly refuses to replace.
 for f in "$out_dir"/*; do
+  case $f in *.prn|*.spool|*.hpgl|*.cfg) continue ;; esac
   ln -s "$f" "$scratch/build/out/" || exit 99
 done
 ln -s "$top/tools" "$scratch/tools" || exit 99
