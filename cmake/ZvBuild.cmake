@@ -40,13 +40,17 @@ function(zv_add_test_objects target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_test_warnings GTest::gmock GTest::gtest)
 endfunction()
 
-# zv_add_tests(<target> SOURCES ... LIBS ...): one GoogleTest binary,
-# registered with CTest test by test.
+# zv_add_tests(<target> SOURCES ... LIBS ... [COST N]): one GoogleTest
+# binary, registered with CTest test by test. COST marks a binary of long
+# tests, which a parallel run then starts first.
 function(zv_add_tests target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_test_warnings
                         GTest::gmock GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ZV_OUT_DIR=${ZV_OUT_DIR}")
+                       PROPERTIES ENVIRONMENT "ZV_OUT_DIR=${ZV_OUT_DIR}" COST ${ARG_COST})
 endfunction()

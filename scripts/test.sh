@@ -73,18 +73,45 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
       -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF -DZV_WERROR=ON
 cmake --build build-fuzz -j"$jobs"
 build-fuzz/out/make_fuzz_seeds "$logdir/seeds"
-for f in build-fuzz/out/fuzz_*; do
-  [ -x "$f" ] || continue
-  echo "fuzzing $(basename "$f")"
+# The targets run side by side, each on one core (at most six at once, so
+# their memory limits together stay well inside the machine); their last
+# lines are printed in order afterwards, and a target that found a fault
+# fails the run.
+fuzzOne() {
+  local f=$1 name
+  name=$(basename "$f")
   # The target's seeds (fuzz/seeds.cpp: the reproducers of faults once
   # found) are read; what the run finds goes to a scratch folder.
-  seeds="$logdir/seeds/$(basename "$f" | sed 's/^fuzz_//')"
-  found="$logdir/corpus-$(basename "$f")"
+  local seeds="$logdir/seeds/${name#fuzz_}"
+  local found="$logdir/corpus-$name"
   mkdir -p "$found"
   [ -d "$seeds" ] || seeds=
+  local status=0
   "$f" -max_total_time="${ZV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
-       -print_final_stats=0 "$found" ${seeds:+"$seeds"} 2>&1 | tail -n 3
+       -print_final_stats=0 "$found" ${seeds:+"$seeds"} >"$logdir/$name.log" 2>&1 || status=$?
+  echo "$status" >"$logdir/$name.status"
+}
+fuzzJobs=$(( jobs < 6 ? jobs : 6 ))
+targets=()
+for f in build-fuzz/out/fuzz_*; do
+  [ -x "$f" ] || continue
+  targets+=("$f")
+  fuzzOne "$f" &
+  while [ "$(jobs -rp | wc -l)" -ge "$fuzzJobs" ]; do wait -n || true; done
+done
+wait
+fuzzFailed=0
+for f in "${targets[@]}"; do
+  name=$(basename "$f")
+  echo "fuzzing $name"
+  tail -n 3 "$logdir/$name.log"
+  if [ "$(cat "$logdir/$name.status")" != 0 ]; then
+    echo "$name found a fault (status $(cat "$logdir/$name.status")); its log:"
+    tail -n 60 "$logdir/$name.log"
+    fuzzFailed=1
+  fi
 done
 
 # The counts of both test runs, the skipped tests by name.
 summary
+[ "$fuzzFailed" = 0 ] || exit 1
