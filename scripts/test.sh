@@ -73,10 +73,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
       -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF -DZV_WERROR=ON
 cmake --build build-fuzz -j"$jobs"
 build-fuzz/out/make_fuzz_seeds "$logdir/seeds"
-# The targets run side by side, each on one core (at most six at once, so
-# their memory limits together stay well inside the machine); their last
-# lines are printed in order afterwards, and a target that found a fault
-# fails the run.
+# The targets run side by side, each on a core of its own: half as many at
+# once as the machine has processors, since a target sharing its core with
+# a sibling thread runs a third fewer inputs. Their last lines are printed
+# in order afterwards, and a target that found a fault fails the run.
 fuzzOne() {
   local f=$1 name
   name=$(basename "$f")
@@ -91,7 +91,7 @@ fuzzOne() {
        -print_final_stats=0 "$found" ${seeds:+"$seeds"} >"$logdir/$name.log" 2>&1 || status=$?
   echo "$status" >"$logdir/$name.status"
 }
-fuzzJobs=$(( jobs < 6 ? jobs : 6 ))
+fuzzJobs=$(( jobs > 1 ? jobs / 2 : 1 ))
 targets=()
 for f in build-fuzz/out/fuzz_*; do
   [ -x "$f" ] || continue
