@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "write_all.h"
+
 namespace zvhost {
 
 // A new file beside `target` that takes its place only on commit(); any other
@@ -50,18 +52,7 @@ class PendingFile {
   [[nodiscard]] const std::string& path() const noexcept { return m_path; }
   [[nodiscard]] int descriptor() const noexcept { return m_fd; }
   // Writes all of `bytes`; false (errno set) when a write fails.
-  [[nodiscard]] bool write(std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = EIO;
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
+  [[nodiscard]] bool write(std::string_view bytes) noexcept { return writeAll(m_fd, bytes); }
   // False when a write the descriptor held back failed.
   [[nodiscard]] bool closeDescriptor() noexcept {
     if (m_fd < 0) return true;

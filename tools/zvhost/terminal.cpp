@@ -24,6 +24,7 @@
 
 #include <commctrl.h>
 
+#include "write_all.h"
 #include "zvwin/control.h"
 
 namespace zvhost {
@@ -42,17 +43,6 @@ volatile std::sig_atomic_t gResized = 0;
 // terminal is cut at its right edge instead of pushing its rows down.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[?7l";
 constexpr char kLeave[] = "\x1b[?7h\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
-
-// Writes all of `text` to `fd` (async-signal-safe); gives up when the file
-// takes nothing.
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // What the plug-in and the libraries it loads write to standard error while
 // the sheet is up would be drawn over by the next screen and gone with the
@@ -89,7 +79,7 @@ void endCapture() {
     const ssize_t n = ::pread(gCapture, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)));
+    (void)writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)));
     at += n;
   }
   (void)::close(gCapture);
@@ -138,7 +128,7 @@ void restore() {
   sigaddset(&stop, SIGTERM);
   (void)::sigprocmask(SIG_BLOCK, &stop, &before);
   if (gRaw) {
-    writeAll(gTty, kLeave);
+    (void)writeAll(gTty, kLeave);
     (void)::tcsetattr(gTty, TCSAFLUSH, &gSavedTermios);
     gRaw = false;
   }
@@ -159,7 +149,8 @@ void onInterrupt(int) {
 
 void onResize(int) { gResized = 1; }
 
-void put(std::string_view text) { writeAll(gTty, text); }
+// A terminal that takes no more has no one left to be told of it.
+void put(std::string_view text) { (void)writeAll(gTty, text); }
 
 // The terminal's rows and columns; 0 x 0 when it does not say.
 void terminalSize(int& rows, int& columns) {
