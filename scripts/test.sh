@@ -77,7 +77,7 @@ build-fuzz/out/make_fuzz_seeds "$logdir/seeds"
 # once as the machine has processors, since a target sharing its core with
 # a sibling thread runs a third fewer inputs. Their last lines are printed
 # in order afterwards, and a target that found a fault fails the run.
-fuzzOne() {
+fuzz_one() {
   local f=$1 name
   name=$(basename "$f")
   # The target's seeds (fuzz/seeds.cpp: the reproducers of faults once
@@ -91,16 +91,16 @@ fuzzOne() {
        -print_final_stats=0 "$found" ${seeds:+"$seeds"} >"$logdir/$name.log" 2>&1 || status=$?
   echo "$status" >"$logdir/$name.status"
 }
-fuzzJobs=$(( jobs > 1 ? jobs / 2 : 1 ))
+fuzz_jobs=$(( jobs > 1 ? jobs / 2 : 1 ))
 targets=()
 for f in build-fuzz/out/fuzz_*; do
   [ -x "$f" ] || continue
   targets+=("$f")
-  fuzzOne "$f" &
-  while [ "$(jobs -rp | wc -l)" -ge "$fuzzJobs" ]; do wait -n || true; done
+  fuzz_one "$f" &
+  while [ "$(jobs -rp | wc -l)" -ge "$fuzz_jobs" ]; do wait -n || true; done
 done
 wait
-fuzzFailed=0
+fuzz_failed=0
 for f in "${targets[@]}"; do
   name=$(basename "$f")
   echo "fuzzing $name"
@@ -108,10 +108,10 @@ for f in "${targets[@]}"; do
   if [ "$(cat "$logdir/$name.status")" != 0 ]; then
     echo "$name found a fault (status $(cat "$logdir/$name.status")); its log:"
     tail -n 60 "$logdir/$name.log"
-    fuzzFailed=1
+    fuzz_failed=1
   fi
 done
 
 # The counts of both test runs, the skipped tests by name.
 summary
-[ "$fuzzFailed" = 0 ] || exit 1
+[ "$fuzz_failed" = 0 ] || exit 1
