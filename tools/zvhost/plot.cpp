@@ -258,6 +258,22 @@ int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   std::optional<PendingFile> spoolCopy;
   if (!options.spool.empty()) spoolCopy.emplace(options.spool);
   (void)jobFile.closeDescriptor();  // the port writes it by its name
+  // The job's spool and wrapped file as the device leaves them, read (and
+  // the spool copied) as its port closes: the device still holds the
+  // temporary folder then, and another plot of this user may take it, and
+  // write those files anew, the moment this job gives it up.
+  const std::string spoolPath = temp + "Vemo.dat";
+  const std::string wrappedPath = temp + "JTAX.dat";
+  std::optional<std::uintmax_t> wrapped, spool;
+  std::optional<std::string> spoolCopyFault;
+  htctl::SetPortCloseHook([&] {
+    wrapped = sizeOf(wrappedPath, !temp.empty());
+    spool = sizeOf(spoolPath, !temp.empty());
+    if (spoolCopy) spoolCopyFault = copyInto(spoolPath, *spoolCopy);
+  });
+  struct HookOff {
+    ~HookOff() { htctl::SetPortCloseHook(nullptr); }
+  } hookOff;
   DrawingError failure;
   {
     HT_Smart_Pointer<HT_Plotter_Device_Data> device = plugin.createDevice();
@@ -291,11 +307,7 @@ int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   // the device made, in blocks between its open and its close, and the host's
   // job was not aborted.
   // Without a temporary folder the device made neither file.
-  const std::string spoolPath = temp + "Vemo.dat";
-  const std::string wrappedPath = temp + "JTAX.dat";
   const auto written = sizeOf(jobFile.path());
-  const auto wrapped = sizeOf(wrappedPath, !temp.empty());
-  const auto spool = sizeOf(spoolPath, !temp.empty());
   if (hostJob->aborted()) {
     std::fprintf(stderr, "zvhost: the job was aborted (%ju bytes had reached the port); no job "
                  "file was written\n", port.bytes);
@@ -316,7 +328,7 @@ int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   std::printf("spool: %ju bytes\n", *spool);
   std::printf("job attributes: %ju bytes, the spool in job-attribute packets\n", *wrapped);
   if (spoolCopy) {
-    const std::string why = copyInto(spoolPath, *spoolCopy);
+    const std::string why = spoolCopyFault.value_or("cannot read " + spoolPath);
     if (!why.empty() || !spoolCopy->commit()) {
       std::fprintf(stderr, "zvhost: --spool %s: %s; no job file was written\n",
                    options.spool.c_str(), why.empty() ? "cannot put the copy in place" : why.c_str());

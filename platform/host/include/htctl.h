@@ -59,6 +59,11 @@ struct PortEvent {
   unsigned long bytes = 0;  // Write only
 };
 [[nodiscard]] HT_API std::vector<PortEvent> TakePortEvents();
+// Called as a port object closes its open file, before it closes it. The
+// device closes its port before it gives up its job's files, so this is the
+// moment a host that shares the temporary folder with other plots can still
+// read them as this job left them. Empty: none.
+HT_API void SetPortCloseHook(std::function<void()> hook);
 
 // ---- help -------------------------------------------------------------------------
 struct HelpCall {

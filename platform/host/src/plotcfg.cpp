@@ -27,6 +27,7 @@ long gWriteExcess = 0;
 std::vector<htctl::PortEvent> gPortEvents;
 std::vector<htctl::HelpCall> gHelpCalls;
 std::function<void(const char*)> gCreatorHook;
+std::function<void()> gPortCloseHook;
 
 void creator_hook(const char* name) {
   std::function<void(const char*)> hook;
@@ -106,6 +107,10 @@ void SetPlotterWriteExcess(long bytes) {
   std::lock_guard lock(gMutex);
   gWriteExcess = bytes;
 }
+void SetPortCloseHook(std::function<void()> hook) {
+  std::lock_guard lock(gMutex);
+  gPortCloseHook = std::move(hook);
+}
 std::vector<PortEvent> TakePortEvents() {
   std::lock_guard lock(gMutex);
   return std::exchange(gPortEvents, {});
@@ -127,6 +132,7 @@ void ResetForTests() {
   gPortEvents.clear();
   gHelpCalls.clear();
   gCreatorHook = nullptr;
+  gPortCloseHook = nullptr;
 }
 }  // namespace htctl
 
@@ -405,10 +411,13 @@ unsigned long HT_Plotter_IO::write(const void* data, unsigned long bytes) {
 }
 
 void HT_Plotter_IO::close() {
+  std::function<void()> hook;
   {
     std::lock_guard lock(gMutex);
     gPortEvents.push_back({htctl::PortEvent::Kind::Close, {}, 0});
+    if (m_file) hook = gPortCloseHook;
   }
+  if (hook) hook();
   close_file();
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -144,6 +145,30 @@ TEST_F(PlotcfgTest, PlotterPortWritesToItsFile) {
   EXPECT_EQ(io->write("x", 1), 0u);
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PJLab");
+}
+
+// The hook runs once a job, as the open port closes: a port never opened
+// or closed a second time runs it no more, and what the port took is in its
+// file by then.
+TEST_F(PlotcfgTest, PortCloseHookRunsAsTheOpenPortCloses) {
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_zvhost_hook.bin";
+  std::remove(path.c_str());
+  std::vector<std::string> seen;
+  htctl::SetPortCloseHook([&] {
+    std::ifstream in(path, std::ios::binary);
+    seen.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  HT_Std_Plotter_Class_Factory cf;
+  HT_Smart_Pointer<HT_Plotter_IO> io(cf.HD_Create_Plotter_IO(HT_Smart_Pointer<HT_Error_Handler>()));
+  io->close();  // never opened
+  htctl::SetPlotterOutput(path);
+  io->open(HT_Document_Info{});
+  ASSERT_NE(io->is_open(), 0);
+  EXPECT_EQ(io->write("PJL", 3), 3u);
+  io->close();
+  io->close();
+  htctl::SetPortCloseHook(nullptr);
+  EXPECT_EQ(seen, std::vector<std::string>{"PJL"});
 }
 
 TEST_F(PlotcfgTest, ResColorMemCountByKind) {
