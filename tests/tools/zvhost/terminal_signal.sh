@@ -11,6 +11,10 @@
 # usage: terminal_signal.sh ZVHOST PLUGIN SCRATCH INFO_KEY SIGNAL STATUS [file]
 # INFO_KEY is the Alt+letter of the support page's first picture button.
 zvhost=$1 plugin=$2 scratch=$3 infokey=$4 signal=$5 status=$6 where=${7:-tty}
+# The sanitizers would catch SEGV, BUS and FPE themselves (a report, status
+# 1); here they are the program's, as in a plain build.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
+export ASAN_OPTIONS
 . "$(dirname "$0")/tmux_session.sh"
 
 request='[Web_ShowPage] model'
