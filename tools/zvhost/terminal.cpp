@@ -46,17 +46,51 @@ constexpr char kLeave[] = "\x1b[?7h\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1
 
 // What the plug-in and the libraries it loads write to standard error while
 // the sheet is up would be drawn over by the next screen and gone with the
-// alternate screen. It goes to a file in memory instead (which grows as it
-// must, so no writer ever waits for a reader); its latest line is shown on
-// the status line, and when the terminal is given back, however configure
-// ends, the whole of it goes to the real standard error in the order
-// written.
+// alternate screen when standard error is the terminal the sheet is drawn
+// on. It goes to a file in memory instead (which grows as it must, so no
+// writer ever waits for a reader); its latest line is shown on the status
+// line, and when the terminal is given back, however configure ends, the
+// whole of it goes to the real standard error in the order written. A file
+// or a pipe is never drawn over: it gets the lines as they are written.
 int gCapture = -1;     // the memory file standard error writes into
 int gRealStderr = -1;  // standard error as it was
 
+// The signals that end the process by default; while the sheet is up those
+// still at their default action give the terminal back first (one ignored
+// or caught by someone else is left to them).
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,
+                                  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV, SIGPIPE,
+                                  SIGTERM, SIGXCPU, SIGXFSZ};
+
+sigset_t endingSignals() {
+  sigset_t set{};
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Holds the ending signals back for as long as it lives (async-signal-safe),
+// so that a handler never sees the terminal or the capture half changed.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t ending = endingSignals();
+    (void)::sigprocmask(SIG_BLOCK, &ending, &m_before);
+  }
+  ~SignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &m_before, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t m_before{};
+};
+
+// Called with the ending signals held.
 void startCapture() {
-  // Without a standard error there is nothing to keep.
-  if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return;
+  // Only a standard error on the terminal the sheet is drawn on (the
+  // controlling terminal, by whatever name it was opened) would be drawn
+  // over; a closed one, a file, a pipe or another terminal is left alone.
+  if (::tcgetsid(STDERR_FILENO) < 0) return;
   std::fflush(stderr);
   const int capture = ::memfd_create("zvhost-stderr", MFD_CLOEXEC);
   if (capture < 0) return;
@@ -70,17 +104,22 @@ void startCapture() {
   gRealStderr = real;
 }
 
-// Async-signal-safe: Ctrl+C ends the capture too.
+// Async-signal-safe (dup2, lseek, read, write, close; no allocation): a
+// signal's handler ends the capture too. Called with the ending signals
+// held.
 void endCapture() {
   if (gCapture < 0) return;
   (void)::dup2(gRealStderr, STDERR_FILENO);
-  char buffer[4096];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(gCapture, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    (void)writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)));
-    at += n;
+  // The memory file shares its offset with the standard error it stood
+  // for, which writes no more: read it from the start.
+  if (::lseek(gCapture, 0, SEEK_SET) == 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(gCapture, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      (void)writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
   }
   (void)::close(gCapture);
   (void)::close(gRealStderr);
@@ -88,14 +127,13 @@ void endCapture() {
 }
 
 // The last line written to standard error after the first `seen` bytes of
-// the capture, empty when nothing new came; `seen` moves on. Control
-// characters (an escape sequence would move the cursor) become spaces, and
-// the line is trimmed.
+// the capture, as the status line shows it (statusLineOf), empty when
+// nothing new came; `seen` moves on.
 std::string newCapturedLine(off_t& seen) {
   struct stat about {};
   if (gCapture < 0 || ::fstat(gCapture, &about) != 0 || about.st_size <= seen) return {};
   // The last line is looked for in the last kTail bytes; a longer one shows
-  // its end.
+  // its end. pread leaves the offset the writers share where it is.
   constexpr off_t kTail = 1024;
   const off_t from = std::max<off_t>(0, about.st_size - kTail);
   std::string tail(static_cast<std::size_t>(about.st_size - from), '\0');
@@ -103,30 +141,14 @@ std::string newCapturedLine(off_t& seen) {
   seen = about.st_size;
   if (n <= 0) return {};
   tail.resize(static_cast<std::size_t>(n));
-  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
-  const std::size_t start = tail.rfind('\n');
-  std::string line = start == std::string::npos ? tail : tail.substr(start + 1);
-  // A line cut by the tail starts at a whole character.
-  if (start == std::string::npos && from > 0)
-    while (!line.empty() && (static_cast<unsigned char>(line[0]) & 0xC0) == 0x80) line.erase(0, 1);
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  const std::size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  line.erase(0, first);
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
+  return statusLineOf(tail, from > 0);
 }
 
 // Gives the terminal back as it was and ends the capture of standard error
 // (async-signal-safe; a second call does nothing).
 void restore() {
-  // Ctrl+C while another way out is giving the terminal back waits for it.
-  sigset_t stop{}, before{};
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  (void)::sigprocmask(SIG_BLOCK, &stop, &before);
+  // A signal while another way out is giving the terminal back waits for it.
+  const SignalsHeld held;
   if (gRaw) {
     (void)writeAll(gTty, kLeave);
     (void)::tcsetattr(gTty, TCSAFLUSH, &gSavedTermios);
@@ -135,16 +157,29 @@ void restore() {
   // After the alternate screen has gone: what was written stays on the
   // terminal the person goes back to.
   endCapture();
-  (void)::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-// Ctrl+C (the terminal keeps it a signal): the terminal goes back as it was
-// and the process ends at once, so no stored configuration is written.
-void onInterrupt(int) {
+// An ending signal while the sheet is up (Ctrl+C among them: the terminal
+// keeps it a signal): the terminal goes back as it was, and the process
+// ends at once as the signal ends it, so no stored configuration is written
+// and the status names the signal. The other ending signals are held
+// meanwhile (the handler's mask).
+void onEndingSignal(int signal) {
   restore();
-  constexpr char kLine[] = "zvhost: interrupted; nothing was stored\n";
-  (void)::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-  ::_exit(130);
+  if (signal == SIGINT) {
+    constexpr char kLine[] = "zvhost: interrupted; nothing was stored\n";
+    (void)writeAll(STDERR_FILENO, kLine);
+  }
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  (void)::sigaction(signal, &standard, nullptr);
+  // Raised while held, it ends the process the moment it is let through.
+  (void)::raise(signal);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + signal);
 }
 
 void onResize(int) { gResized = 1; }
@@ -336,8 +371,49 @@ std::string terminalProblem() {
   return {};
 }
 
+namespace {
+
+// Each ending signal whose action is `from` gets `to` (one someone else
+// ignores or catches stays theirs).
+void handEndingSignals(void (*from)(int), void (*to)(int)) {
+  struct sigaction next {};
+  next.sa_handler = to;
+  next.sa_mask = endingSignals();
+  for (const int signal : kEndingSignals) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
+        now.sa_handler == from)
+      (void)::sigaction(signal, &next, nullptr);
+  }
+}
+
+}  // namespace
+
+std::string statusLineOf(std::string_view written, bool cut) {
+  while (!written.empty() && (written.back() == '\n' || written.back() == '\r'))
+    written.remove_suffix(1);
+  const std::size_t start = written.rfind('\n');
+  std::string_view line = start == std::string_view::npos ? written : written.substr(start + 1);
+  // A line cut by the tail starts at a whole character.
+  if (start == std::string_view::npos && cut)
+    while (!line.empty() && (static_cast<unsigned char>(line[0]) & 0xC0) == 0x80)
+      line.remove_prefix(1);
+  // Decoded, so that no byte reaches the terminal outside a character.
+  std::u16string shown = zvwin::FromUtf8(line);
+  for (char16_t& c : shown)
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = u' ';
+  const std::size_t first = shown.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return {};
+  return zvwin::ToUtf8(
+      std::u16string_view(shown).substr(first, shown.find_last_not_of(u' ') + 1 - first));
+}
+
 TerminalUser::TerminalUser() {
   (void)terminalProblem();
+  // No ending signal finds the terminal raw or standard error moved before
+  // its handler can know of it.
+  const SignalsHeld held;
+  handEndingSignals(SIG_DFL, onEndingSignal);
   if (::tcgetattr(gTty, &gSavedTermios) == 0) {
     termios raw = gSavedTermios;
     // Raw keys, but Ctrl+C stays a signal so that it always gets out.
@@ -347,10 +423,6 @@ TerminalUser::TerminalUser() {
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(gTty, TCSAFLUSH, &raw) == 0) gRaw = true;
   }
-  struct sigaction interrupt {};
-  interrupt.sa_handler = onInterrupt;
-  (void)::sigaction(SIGINT, &interrupt, nullptr);
-  (void)::sigaction(SIGTERM, &interrupt, nullptr);
   struct sigaction resize {};
   resize.sa_handler = onResize;
   (void)::sigaction(SIGWINCH, &resize, nullptr);
@@ -369,8 +441,7 @@ TerminalUser::~TerminalUser() {
   zvwin::UseRealTicks(false);
   std::fflush(stderr);
   restore();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  handEndingSignals(onEndingSignal, SIG_DFL);
   std::signal(SIGWINCH, SIG_DFL);
 }
 

@@ -55,17 +55,28 @@ struct ScreenLayout {
                                      std::string_view topLook, ScreenLayout& layout,
                                      int width = 0);
 
+// The last line of `written` (what was written to standard error; only its
+// end when `cut`, so that it may start inside a character) as the status
+// line shows it: decoded as UTF-8 (a byte outside a character as U+FFFD),
+// control characters, C0 and C1 (an escape sequence would move the cursor,
+// and some terminals read U+009B as one), as spaces, trimmed.
+[[nodiscard]] std::string statusLineOf(std::string_view written, bool cut);
+
 // An input driver over the terminal for as long as it lives: the terminal in
-// raw mode on the alternate screen, the tick clock in real time. Ctrl+C puts
-// the terminal back and ends the process with status 130 before anything is
-// stored. What is written to standard error meanwhile (the plug-in, the
-// libraries it loads) is kept: its latest line shows on the status line,
-// and the whole of it goes to standard error, in the order written, once
-// the terminal is given back, on every way out. Keys: Tab, Shift+Tab, arrows, Home, End, PageUp, PageDown, Space,
-// Enter, Esc, F1, Alt+letter
-// (Cyrillic letters through the Russian layout's keys), Ctrl+Tab (or
-// Ctrl+PageDown, which every terminal sends) between pages; mouse clicks
-// with the left button (the close box too). The top window's mnemonic
+// raw mode on the alternate screen, the tick clock in real time. A signal
+// that would end the process (Ctrl+C, SIGTERM, SIGHUP, SIGSEGV, ...) puts
+// the terminal back first and then ends it as the signal does, before
+// anything is stored; Ctrl+C says so in a line. What is written to standard
+// error meanwhile (the plug-in, the libraries it loads), when standard
+// error is this terminal, is kept: its latest line shows on the status
+// line, and the whole of it goes to standard error, in the order written,
+// once the terminal is given back, on every way out; a file or a pipe gets
+// it as written. Keys: Tab, Shift+Tab, arrows, Home, End, PageUp, PageDown,
+// Space, Enter, Esc, Alt+letter (Cyrillic letters through the Russian
+// layout's keys), Ctrl+Tab (or Ctrl+PageDown, which every terminal sends)
+// between pages; mouse clicks with the left button (the close box too).
+// F1 reaches the window with the focus as a key, and nothing there asks
+// for help by it: help is the sheet's Help button. The top window's mnemonic
 // letters are underlined; the windows below it are drawn dimmed, each in the
 // middle of the one it stands on.
 class TerminalUser : public zvwin::InputDriver {

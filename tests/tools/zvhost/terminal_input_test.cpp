@@ -1,6 +1,7 @@
 // The terminal front end's mouse input: which sequences are presses of the
 // left button and at which cell; the open windows' screens drawn one over
-// the other, the top one's mnemonic letters underlined.
+// the other, the top one's mnemonic letters underlined; the status line's
+// text from what standard error wrote.
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -122,6 +123,31 @@ TEST(TerminalScreen, MnemonicCellsOfTheTopScreenAreUnderlined) {
     zvhost::ScreenLayout layout;
     EXPECT_EQ(zvhost::drawLevels(c.screens, c.cells, {}, layout), c.drawn) << c.screens;
   }
+}
+
+// What standard error last wrote, as the status line shows it: its last
+// line, control characters of both ranges (C0, DEL, C1 such as U+009B,
+// which some terminals read as CSI) as spaces, a byte outside a character
+// as U+FFFD, trimmed; a tail cut inside a character starts at the next one.
+TEST(TerminalStatus, TheLastLineWithoutControls) {
+  struct Case {
+    std::string_view written;
+    bool cut;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"first\nsecond\n", false, "second"},
+      {"first\r\nsecond\r\n\n", false, "second"},
+      {"  [req] a\tb\x1b[2J\n", false, "[req] a b [2J"},
+      {"a\x7f" "b\xc2\x9b" "2Jc\xc2\x85" "d\xc2\xa0" "e\n", false, "a b 2Jc d\xc2\xa0" "e"},
+      {"\xc2\x9b\xc2\x80x\xc2\x9f\n", false, "x"},
+      {"a\x9b" "b\n", false, "a\xef\xbf\xbd" "b"},
+      {"\x94\xa8\xe7\x94\xa8x", true, "\xe7\x94\xa8x"},
+      {"\x94\xa8\xe7\x94\xa8x", false, "\xef\xbf\xbd\xef\xbf\xbd\xe7\x94\xa8x"},
+      {"text\n\x1b\x07\xc2\x90 \n", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zvhost::statusLineOf(c.written, c.cut), c.shown) << c.written;
 }
 
 }  // namespace

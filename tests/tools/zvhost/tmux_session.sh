@@ -1,0 +1,49 @@
+# Sourced by the tests that drive zvhost configure in a terminal through
+# tmux. Needs zvhost, plugin and scratch set; makes scratch the working
+# folder (every file below is in it), or exits 77 (skipped) without tmux.
+socket="zvtest-$$"
+fail() {
+  echo "FAILED: $*"
+  tmux -L "$socket" kill-server 2>/dev/null
+  exit 1
+}
+command -v tmux > /dev/null || { echo "tmux is missing"; exit 77; }
+rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+cd "$scratch" || exit 1
+trap 'tmux -L "$socket" kill-server 2>/dev/null' EXIT
+
+# Runs configure in a new session of COLUMNS x ROWS, standard error to
+# err.txt (or to the terminal with a third argument "tty"); configure's
+# process id goes to pid.txt, and the shell then records the status and the
+# terminal's modes. The shell outlives a Ctrl+C (its trap) to record them,
+# and no signal leaves a core file.
+start() {
+  errors="2> err.txt"
+  [ "$3" = tty ] && errors=""
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f out.txt err.txt stty.txt pid.txt
+  # A server that is still going away refuses a new session for a moment.
+  for try in 1 2 3 4 5; do
+    tmux -L "$socket" new-session -d -s t -x "$1" -y "$2" \
+      "ulimit -c 0; trap : INT; sh -c 'echo \$\$ > pid.txt; exec \"\$0\" \"\$@\"' '$zvhost' configure --plugin '$plugin' --config my.cfg > out.txt $errors; echo exit=\$? >> out.txt; stty -a > stty.txt; sleep 30" &&
+      return 0
+    sleep 0.3
+  done
+  fail "tmux did not start"
+}
+screen() { tmux -L "$socket" capture-pane -p -t t | sed -e 's/[[:space:]]*$//' -e '/^$/d'; }
+# Waits until the screen holds TEXT (or the run ended, for ""), at most 10 s.
+await() {
+  i=0
+  while [ $i -lt 100 ]; do
+    if [ -n "$1" ]; then screen | grep -qF -- "$1" && return 0
+    else grep -q '^exit=' out.txt 2>/dev/null && return 0; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "waited in vain for ${1:-the end}"
+}
+keys() { tmux -L "$socket" send-keys -t t "$@"; sleep 0.4; }
+# A click of the left button at terminal COLUMN, ROW (the press and release
+# as a terminal with SGR mouse reporting sends them).
+click() { keys -l "$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$1" "$2" "$1" "$2")"; }
