@@ -179,9 +179,9 @@ bool folderWritable(const char* option, const std::string& path, bool isFile) {
 }
 
 // Without --temp-dir the job's files go to the default temporary folder or
-// ZV_TEMP_DIR, which the stand-in answers only while it is the user's own
-// and writable by no one else (made when missing). False after one line
-// naming the condition it fails.
+// ZV_TEMP_DIR, which the stand-in answers only while it is the user's own,
+// writable by no one else and by the user (made when missing). False after
+// one line naming the condition it fails.
 bool temporaryFolderUsable() {
   std::string folder;
   const std::string fault = zvwin::TempPathFault(&folder);

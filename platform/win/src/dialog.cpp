@@ -90,8 +90,18 @@ bool moveInRadioGroup(HWND focus, bool forward) {
   return true;
 }
 
+// A shown, enabled control whose own text carries the letter; the text of
+// a list or an edit box is its content, not a name.
+bool carriesMnemonic(HWND control, char16_t letter) {
+  Window* c = find(control);
+  if (c == nullptr || c->kind == Kind::Combo || c->kind == Kind::Edit) return false;
+  return shownInDialog(control) && mnemonicOf(c->text) == letter;
+}
+
 // What an Alt+letter does to the control whose text carries the letter.
-void runMnemonic(HWND dialog, HWND control) {
+// `act` when no other control carries it: a button is then clicked too;
+// where the letter is shared, pressing it again moves on to the next one.
+void runMnemonic(HWND dialog, HWND control, bool act) {
   Window* c = find(control);
   if (c == nullptr) return;
   if (isLabel(*c)) {
@@ -110,7 +120,7 @@ void runMnemonic(HWND dialog, HWND control) {
   }
   // Any other control takes the focus, and a button is clicked too, except
   // an owner-drawn one: it decides itself what its letter does.
-  const bool click = c->kind == Kind::Button && !isOwnerDrawn(*c);
+  const bool click = act && c->kind == Kind::Button && !isOwnerDrawn(*c);
   SetFocus(control);
   if (click) clickButton(control);
 }
@@ -456,18 +466,22 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
     }
   }
   if (msg->message == WM_SYSCHAR) {
+    // The search starts after the focused control and wraps round, so that
+    // each press of a shared letter reaches the next control carrying it.
     const char16_t letter = foldCase(static_cast<char16_t>(msg->wParam));
     std::vector<HWND> controls;
     collectControls(dialog, controls);
-    for (HWND c : controls) {
-      Window* cw = find(c);
-      if (cw == nullptr || cw->kind == Kind::Combo || cw->kind == Kind::Edit) continue;
-      if (!shownInDialog(c)) continue;
-      if (mnemonicOf(cw->text) == letter) {
-        runMnemonic(dialog, c);
-        return TRUE;
-      }
+    const auto at = std::find(controls.begin(), controls.end(), focus);
+    const std::size_t start =
+        at == controls.end() ? 0 : static_cast<std::size_t>(at - controls.begin()) + 1;
+    HWND first = nullptr;
+    int carriers = 0;
+    for (std::size_t i = 0; i < controls.size() && carriers < 2; ++i) {
+      const HWND c = controls[(start + i) % controls.size()];
+      if (!carriesMnemonic(c, letter)) continue;
+      if (carriers++ == 0) first = c;
     }
+    if (first != nullptr) runMnemonic(dialog, first, carriers == 1);
     return TRUE;
   }
   return FALSE;

@@ -1,5 +1,6 @@
 // Settable system values: last error, folders, names, version, clock, time
 // zone and the recorded message boxes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ std::u16string defaultTempPath() {
 }
 
 // Creates the folder (0700) when it is missing; empty when it is a folder,
-// not a link, owned by this user and writable by no one else, else the
-// condition it fails, as words that follow the folder's name.
+// not a link, owned by this user, writable by no one else and one the user
+// can write into and enter, else the condition it fails, as words that
+// follow the folder's name.
 std::string privateFolderFault(const std::string& native) {
   std::string folder = native;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -66,6 +68,11 @@ std::string privateFolderFault(const std::string& native) {
   if ((st.st_mode & 022) != 0)
     return zvwin::FormatA("can be written by others than its owner (mode %04o)",
                           static_cast<unsigned>(st.st_mode & 07777));
+  // Its own folder of mode 0500 (or on a read-only mount) would take no job
+  // file: the plug-in would load and then fail with its driver-error box.
+  // Asked as the user runs, so root passes the mode bits as it may.
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return std::string("cannot be written (") + std::strerror(errno) + ")";
   return {};
 }
 

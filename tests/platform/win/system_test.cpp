@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -80,19 +81,48 @@ TEST_F(SystemTest, DefaultsComeFromTheEnvironment) {
   std::filesystem::remove_all(temp);
 }
 
+// Runs as another user while it lives, for a check that root, whom no mode
+// bit stops, would pass: the effective ids change and come back to root's.
+class EffectiveUser {
+ public:
+  explicit EffectiveUser(uid_t uid) : m_ok(setegid(uid) == 0 && seteuid(uid) == 0) {}
+  ~EffectiveUser() {
+    if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+  }
+  EffectiveUser(const EffectiveUser&) = delete;
+  EffectiveUser& operator=(const EffectiveUser&) = delete;
+  [[nodiscard]] bool ok() const { return m_ok; }
+
+ private:
+  bool m_ok;
+};
+
 // The default temporary folder, and one the environment names, is the
 // user's own: created private, and refused when it cannot be made, is a
-// link, another's, or writable by others, the fault naming which.
+// link, another's, writable by others or not by the user, the fault naming
+// which.
 TEST_F(SystemTest, TheTemporaryFolderIsPrivate) {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(::testing::TempDir()) / ("zvwin_private_" + std::to_string(::getpid()));
   fs::create_directories(root);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
   const fs::path made = root / "made";
   const fs::path open = root / "open";
   const fs::path link = root / "link";
   const fs::path file = root / "file";
+  const fs::path readOnly = root / "ro500";
   fs::create_directories(open);
   fs::permissions(open, fs::perms::all);
+  fs::create_directories(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  // As root the folder its owner may not write is uid 65534's, checked as
+  // that user.
+  constexpr uid_t kUnprivileged = 65534;
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(::chown(readOnly.c_str(), kUnprivileged, kUnprivileged), 0);
+  }
   fs::create_symlink(made, link);
   std::FILE* plain = std::fopen(file.c_str(), "w");
   ASSERT_NE(plain, nullptr);
@@ -100,6 +130,7 @@ TEST_F(SystemTest, TheTemporaryFolderIsPrivate) {
   struct Case {
     fs::path folder;
     std::string fault;  // empty: answered
+    bool owner = false;  // as root, checked as the folder's owner
   };
   const Case cases[] = {
       {made, ""},
@@ -108,9 +139,15 @@ TEST_F(SystemTest, TheTemporaryFolderIsPrivate) {
       {file, "is not a folder"},
       {file / "sub", "cannot be made (Not a directory)"},
       {root / "none" / "sub", "cannot be made (No such file or directory)"},
+      {readOnly, "cannot be written (Permission denied)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder.string());
+    std::optional<EffectiveUser> as;
+    if (c.owner && asRoot) {
+      as.emplace(kUnprivileged);
+      ASSERT_TRUE(as->ok()) << "cannot run as uid " << kUnprivileged;
+    }
     setenv("ZV_TEMP_DIR", c.folder.c_str(), 1);
     zvwin::ResetForTests();
     std::string folder;

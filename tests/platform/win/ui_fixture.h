@@ -16,6 +16,7 @@ inline constexpr int kTestDialog = 500;
 inline constexpr int kScreenDialog = 501;
 inline constexpr int kPageOne = 502;
 inline constexpr int kPageTwo = 503;
+inline constexpr int kMnemonicDialog = 504;
 
 constexpr DWORD kShown = WS_VISIBLE;
 
@@ -77,8 +78,29 @@ inline constexpr ZvDialogItem kPageTwoItems[] = {
 inline constexpr ZvDialogTemplate kPageTwoTemplate{kPageTwo, 0x409, WS_CHILD, 100, 40, u"Two",
                                                    kPageTwoItems};
 
+// Alt letters: a label and a button with letters of their own (the button's
+// shared with a hidden one only), one letter carried by a label and two
+// buttons, one by a disabled button and a check box.
+inline constexpr ZvDialogItem kMnemonicItems[] = {
+    {600, u"STATIC", kShown, 4, 4, 40, 8, u"&Name:"},
+    {601, u"COMBOBOX", kShown | CBS_DROPDOWNLIST | WS_TABSTOP, 48, 4, 80, 40, u""},
+    {602, u"BUTTON", kShown | BS_PUSHBUTTON | WS_TABSTOP, 4, 20, 50, 14, u"&Copy"},
+    {603, u"STATIC", kShown, 4, 40, 40, 8, u"&Hue:"},
+    {604, TRACKBAR_CLASSW, kShown | WS_TABSTOP, 48, 40, 80, 14, u""},
+    {605, u"BUTTON", kShown | BS_PUSHBUTTON | WS_TABSTOP, 4, 58, 50, 14, u"&Help"},
+    {606, u"BUTTON", kShown | BS_AUTOCHECKBOX | WS_TABSTOP, 58, 58, 50, 10, u"&Hold"},
+    {607, u"BUTTON", kShown | WS_DISABLED | BS_PUSHBUTTON | WS_TABSTOP, 4, 76, 50, 14, u"&Keep"},
+    {608, u"BUTTON", kShown | BS_AUTOCHECKBOX | WS_TABSTOP, 58, 76, 50, 10, u"&Key"},
+    {609, u"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 112, 76, 40, 14, u"&Cut"},
+    {IDCANCEL, u"BUTTON", kShown | BS_PUSHBUTTON | WS_TABSTOP, 48, 96, 50, 14, u"Cancel"},
+    {IDOK, u"BUTTON", kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, 102, 96, 50, 14, u"OK"},
+};
+inline constexpr ZvDialogTemplate kMnemonicTemplate{kMnemonicDialog, 0x409, DS_MODALFRAME, 160,
+                                                    114, u"Letters", kMnemonicItems};
+static_assert(zvwin::TemplateFault(kMnemonicTemplate) == nullptr);
+
 inline constexpr ZvDialogTemplate kTemplates[] = {kTestTemplate, kScreenTemplate, kPageOneTemplate,
-                                                  kPageTwoTemplate};
+                                                  kPageTwoTemplate, kMnemonicTemplate};
 
 // A 4 x 3 bitmap and a 2 x 2 icon.
 inline constexpr COLORREF kPalette[] = {RGB(0xC5, 0xC5, 0xC5), RGB(255, 0, 0), RGB(0, 0, 255)};

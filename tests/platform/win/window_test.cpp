@@ -582,25 +582,44 @@ TEST_F(UiTest, TimerFiresAtExactlyItsIntervalAndOnlyOnAnEmptyQueue) {
   EXPECT_TRUE(user.Finished());
 }
 
+// An Alt+letter is looked for after the focused control, round to it: a
+// letter that one shown, enabled control carries acts on it; where several
+// carry it, each press only moves the focus on to the next of them.
 TEST_F(UiTest, MnemonicsFocusOrClick) {
   struct Case {
+    int dialog;
+    int start;          // control focused first, 0 for none
     const char16_t* keys;
     int focusId;        // control focused afterwards
     const char* command;  // command seen, empty for none
   };
   const Case cases[] = {
-      {u"Alt+N", 101, ""},                 // a label focuses the next control
-      {u"Alt+a", 102, "command 102 0"},    // a check box is clicked
-      {u"Alt+D", 116, "command 116 0"},    // a push button is clicked
-      {u"Alt+Q", 110, ""},                 // an owner-drawn button only gets the focus
-      {u"Alt+O", 0, ""},                   // a disabled button is not reached
-      {u"Alt+H", 0, ""},                   // nor a hidden one
+      {kTestDialog, 0, u"Alt+N", 101, ""},               // a label focuses the next control
+      {kTestDialog, 0, u"Alt+a", 102, "command 102 0"},  // a check box is clicked
+      {kTestDialog, 0, u"Alt+D", 116, "command 116 0"},  // a push button is clicked
+      {kTestDialog, 0, u"Alt+Q", 110, ""},  // an owner-drawn button only gets the focus
+      {kTestDialog, 0, u"Alt+O", 0, ""},    // a disabled button is not reached
+      {kTestDialog, 0, u"Alt+H", 0, ""},    // nor a hidden one
+      {kMnemonicDialog, IDOK, u"Alt+N", 601, ""},              // a label's own letter
+      {kMnemonicDialog, IDOK, u"Alt+C", 602, "command 602 0"},  // the hidden carrier aside
+      {kMnemonicDialog, IDOK, u"Alt+K", 608, "command 608 0"},  // the disabled one aside
+      // Shared by a label and two buttons: the next one after the focus,
+      // round from the last control, each only focused.
+      {kMnemonicDialog, IDOK, u"Alt+H", 604, ""},
+      {kMnemonicDialog, 604, u"Alt+H", 605, ""},
+      {kMnemonicDialog, 605, u"Alt+H", 606, ""},
+      {kMnemonicDialog, 606, u"Alt+H", 604, ""},
+      {kMnemonicDialog, 602, u"Alt+H", 604, ""},
+      {kMnemonicDialog, 0, u"Alt+H", 604, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "dialog " << c.dialog << ", focus " << c.start << ", "
+                                      << zvwin::ToUtf8(c.keys));
     log().clear();
     int focused = -1;
     handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
-      // WM_INITDIALOG answers FALSE: nothing has the focus at first.
+      // WM_INITDIALOG answers FALSE: the focus stays where it is put here.
+      if (m == WM_INITDIALOG && c.start != 0) SetFocus(GetDlgItem(h, c.start));
       if (m == WM_USER + 8) {
         focused = GetFocus() != nullptr ? GetDlgCtrlID(GetFocus()) : 0;
         EndDialog(h, IDOK);
@@ -617,7 +636,7 @@ TEST_F(UiTest, MnemonicsFocusOrClick) {
     } driver;
     driver.keys = c.keys;
     zvwin::SetInputDriver(&driver);
-    EXPECT_EQ(runTestDialog(), IDOK);
+    EXPECT_EQ(runTestDialog(c.dialog), IDOK);
     zvwin::SetInputDriver(nullptr);
     EXPECT_EQ(focused, c.focusId) << zvwin::ToUtf8(c.keys);
     const auto commands = [] {

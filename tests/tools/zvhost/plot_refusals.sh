@@ -2,14 +2,15 @@
 # Folders a plot cannot use, refused before the plug-in loads: each case is
 # one line naming the folder and the condition it fails, status 2, and
 # nothing created in the scratch folder (no job file, no pending file).
-# ZV_TEMP_DIR (and the default temporary folder) must be the user's own and
-# writable by no one else, made when missing; the folders of --out, --spool
-# and --temp-dir must be there and writable.
+# ZV_TEMP_DIR (and the default temporary folder) must be the user's own,
+# writable by the user and by no one else, made when missing; the folders
+# of --out, --spool and --temp-dir must be there and writable.
 #
 # Cases of a folder the user may not write run as an unprivileged user
 # (uid 65534) when this runs as root, whom mode bits do not stop; as
-# another user they run as that user. As root without setpriv they are
-# skipped.
+# another user they run as that user. As root without setpriv they cannot
+# run: the others still do, and the test then ends with status 77
+# (skipped) rather than passed.
 #
 # usage: plot_refusals.sh ZVHOST PLUGIN SCRATCH
 zvhost=$1
@@ -20,7 +21,10 @@ rm -rf "$s" && mkdir -p "$s" || exit 99
 uid=$(id -u)
 cd "$s" || exit 99
 : >file
-mkdir ro open made && ln -s made link && chmod 555 ro && chmod 777 open || exit 99
+mkdir ro open made ro500 && ln -s made link && chmod 555 ro && chmod 777 open || exit 99
+# The unprivileged user's own folder, which that user may not write.
+if [ "$uid" -eq 0 ]; then chown 65534:65534 ro500 || exit 99; fi
+chmod 500 ro500 || exit 99
 # A folder another user owns, open to all: as root one made for uid 65534,
 # else /tmp (root's).
 if [ "$uid" -eq 0 ]; then
@@ -52,6 +56,7 @@ temp_link|me|$s/link|--out mine/x.prn|zvhost: the temporary folder "$s/link/" (Z
 temp_a_file|me|$s/file|--out mine/x.prn|zvhost: the temporary folder "$s/file/" (ZV_TEMP_DIR) is not a folder
 temp_other_user|me|$other|--out mine/x.prn|zvhost: the temporary folder "$other/" (ZV_TEMP_DIR) belongs to another user (uid $other_uid), not to uid $uid
 temp_no_rights|unprivileged|$s/ro/tmp|--out mine/x.prn|zvhost: the temporary folder "$s/ro/tmp/" (ZV_TEMP_DIR) cannot be made (Permission denied)
+temp_unwritable|unprivileged|$s/ro500/|--out mine/x.prn|zvhost: the temporary folder "$s/ro500/" (ZV_TEMP_DIR) cannot be written (Permission denied)
 out_unwritable|unprivileged|-|--out ro/x.prn|zvhost: --out "ro/x.prn": the folder "ro" cannot be written (Permission denied)
 spool_unwritable|unprivileged|-|--out mine/x.prn --spool ro/x.spool|zvhost: --spool "ro/x.spool": the folder "ro" cannot be written (Permission denied)
 temp_dir_unwritable|unprivileged|-|--out mine/x.prn --temp-dir ro|zvhost: --temp-dir "ro": the folder "ro" cannot be written (Permission denied)
@@ -62,12 +67,14 @@ EOF
 
 find . | sort >"$s.before"
 failed=0
+skipped=0
 set -f  # the arguments are no patterns
 while IFS='|' read -r name who temp args line; do
   as=
   if [ "$who" = unprivileged ]; then
     if [ "$unprivileged" = skip ]; then
       echo "$name: skipped (no setpriv to run it as an unprivileged user)"
+      skipped=$((skipped + 1))
       continue
     fi
     as=$unprivileged
@@ -92,4 +99,8 @@ if ! diff -u "$s.before" "$s.after"; then
   failed=1
 fi
 [ "$failed" -eq 0 ] || exit 1
+if [ "$skipped" -ne 0 ]; then
+  echo "$skipped cases skipped, the others passed"
+  exit 77
+fi
 echo "checks passed"

@@ -8,15 +8,17 @@
 # however it ends; a dialog wider than the terminal is cut and says so; a
 # terminal too small for the sheet is one line, status 2.
 #
-# usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEY TAB_COLUMN
+# usage: terminal_test.sh ZVHOST PLUGIN SCRATCH GOLDEN_PREFIX QUALITY_KEY OUTPUT_KEYS TAB_COLUMN
 #                         DETAIL_KEY DIALOG_CLOSE SHEET_CLOSE INFO_KEY MANUAL_KEY
-# QUALITY_KEY, OUTPUT_KEY and DETAIL_KEY are the Alt+letters of the quality
-# list, the output-method button and the paper-detail button in the build's
-# language (as UTF-8), INFO_KEY and MANUAL_KEY those of the support page's
-# two picture buttons; TAB_COLUMN is a terminal column on the second tab's
-# label, DIALOG_CLOSE one on the output-method dialog's close box (in row
-# 11) and SHEET_CLOSE one on the sheet's (in row 1). ZV_UPDATE_GOLDEN=1
-# rewrites the golden screens.
+# QUALITY_KEY and DETAIL_KEY are the Alt+letters of the quality list and
+# the paper-detail button in the build's language (as UTF-8), INFO_KEY and
+# MANUAL_KEY those of the support page's two picture buttons; OUTPUT_KEYS
+# are the tmux keys that open the output method dialog from the basic page
+# ("M-u"; "M-в Enter" where another button shares the letter, so that Alt
+# only moves the focus to it); TAB_COLUMN is a terminal column on the
+# second tab's label, DIALOG_CLOSE one on the output-method dialog's close
+# box (in row 11) and SHEET_CLOSE one on the sheet's (in row 1).
+# ZV_UPDATE_GOLDEN=1 rewrites the golden screens.
 zvhost=$1 plugin=$2 scratch=$3 golden=$4 key=$5 output=$6 tab=$7 detail=$8 dialogclose=$9
 sheetclose=${10} infokey=${11} manualkey=${12}
 . "$(dirname "$0")/tmux_session.sh"
@@ -46,13 +48,14 @@ keys "M-$key"
 keys Up
 check_screen quality
 # A dialog over the sheet, then gone again with Esc.
-keys "M-$output"
+keys $output
 check_screen dialog
 keys Escape
 check_screen back
-# Again, gone with a click on its close box: the dialog stands in the middle
-# of the sheet from row 11.
-keys "M-$output"
+# Again, by Enter on its button, which has the focus back (a shared letter
+# would move it on), and gone with a click on its close box: the dialog
+# stands in the middle of the sheet from row 11.
+keys Enter
 check_screen dialog
 click "$dialogclose" 11
 check_screen back
@@ -71,7 +74,7 @@ click 8 4
 check_screen tree_click
 keys Escape
 # Box saving by the arrows, taken with Enter.
-keys "M-$output"
+keys $output
 keys Down
 check_screen box
 keys Enter

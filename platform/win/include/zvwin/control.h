@@ -24,11 +24,12 @@ ZVWIN_API void SetPrinterDriverDirectory(std::u16string directory);
 // Temporary folder. Default: ZV_TEMP_DIR, else the user's private folder
 // "/tmp/zvplot-<uid>/". The default (and ZV_TEMP_DIR) is created 0700 when
 // missing and answered only while it is a folder, not a link, owned by the
-// user and writable by no one else; GetTempPathW fails otherwise. A folder
-// set here is answered as it is. A missing final separator is added
-// (GetTempPathW always answers one). Files opened for writing in the
-// temporary folder (_wfopen, OpenAnsiFile) replace an old file of the name
-// and are created 0600, exclusively and never through a link.
+// user, writable by no one else and one the user can write into and enter;
+// GetTempPathW fails otherwise. A folder set here is answered as it is. A
+// missing final separator is added (GetTempPathW always answers one). Files
+// opened for writing in the temporary folder (_wfopen, OpenAnsiFile)
+// replace an old file of the name and are created 0600, exclusively and
+// never through a link.
 ZVWIN_API void SetTempPath(std::u16string directory);
 // Why GetTempPathW fails for the folder it would answer now, in words that
 // follow the folder's name ("cannot be made (Not a directory)", "belongs to
