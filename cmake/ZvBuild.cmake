@@ -40,6 +40,13 @@ function(zv_add_test_objects target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_test_warnings GTest::gmock GTest::gtest)
 endfunction()
 
+# A test's CTest name is the one GoogleTest gives it (a parameterised case
+# named by its suite's name generator), never with the parameter's printed
+# value in it: a value GoogleTest cannot print shows as the bytes of the
+# object, addresses among them, so such names would change from build to
+# build (and from run to run). Checked by the test tests.names_stable.
+set(ZV_GTEST_NAME_OPTIONS NO_PRETTY_TYPES NO_PRETTY_VALUES)
+
 # zv_add_tests(<target> SOURCES ... LIBS ... [COST N]): one GoogleTest
 # binary, registered with CTest test by test. COST marks a binary of long
 # tests, which a parallel run then starts first.
@@ -51,6 +58,25 @@ function(zv_add_tests target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zv_test_warnings
                         GTest::gmock GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} ${ZV_GTEST_NAME_OPTIONS} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZV_OUT_DIR=${ZV_OUT_DIR}" COST ${ARG_COST})
+  set_property(GLOBAL APPEND PROPERTY ZV_GTEST_PROGRAMS ${target})
+endfunction()
+
+# zv_add_test_names_check(): the test tests.names_stable over every program
+# zv_add_tests made; called once, after the last of them.
+function(zv_add_test_names_check)
+  get_property(programs GLOBAL PROPERTY ZV_GTEST_PROGRAMS)
+  set(list "")
+  foreach(program IN LISTS programs)
+    string(APPEND list "$<TARGET_FILE:${program}>\n")
+  endforeach()
+  set(listFile ${CMAKE_BINARY_DIR}/gtest_programs.txt)
+  file(GENERATE OUTPUT ${listFile} CONTENT "${list}")
+  add_test(NAME tests.names_stable
+           COMMAND ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+                   -DPROGRAMS=${listFile} -DDISCOVER=${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}
+                   "-DOPTIONS=${ZV_GTEST_NAME_OPTIONS}"
+                   -DSCRATCH=${CMAKE_BINARY_DIR}/names_stable
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_test_names.cmake)
 endfunction()

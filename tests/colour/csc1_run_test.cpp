@@ -525,7 +525,7 @@ namespace {
 // (>> 8), over the whole 8-bit cube, for lattices (spanning the input and
 // not) and the typed tables, at every width the object may be built for.
 struct EightBitCase {
-  const char* name;
+  const char* name;  // the case's test name
   bool typed;
   const char* type;  // typed table
   bool uneven;       // lattice whose axes do not span the input
@@ -563,17 +563,17 @@ TEST_P(Csc1EightBit, EqualsWideningRunningAndNarrowing) {
 
 INSTANTIATE_TEST_SUITE_P(
     WidthsAndKinds, Csc1EightBit,
-    ::testing::Values(EightBitCase{"lattice, 8-bit", false, "", false, 0},
-                      EightBitCase{"lattice, 14-bit precision", false, "", false, HBC_PREC14},
-                      EightBitCase{"lattice, 16-bit in", false, "", false, HBC_IN16},
-                      EightBitCase{"lattice, 16-bit out", false, "", false, HBC_OUT16},
-                      EightBitCase{"lattice, 16-bit in and out", false, "", false, HBC_IN16 | HBC_OUT16},
-                      EightBitCase{"uneven lattice, 16-bit out", false, "", true, HBC_OUT16},
-                      EightBitCase{"uneven lattice, 16-bit in", false, "", true, HBC_IN16},
-                      EightBitCase{"gray, 16-bit in and out", true, "gray", false, HBC_IN16 | HBC_OUT16},
-                      EightBitCase{"gray inverted, 16-bit out", true, "gray", false, HBC_OUT16 | HBC_INVERT},
-                      EightBitCase{"thrh, 16-bit in", true, "thrh", false, HBC_IN16},
-                      EightBitCase{"blck, 16-bit out", true, "blck", false, HBC_OUT16}),
-    [](const ::testing::TestParamInfo<EightBitCase>& testCase) { return std::to_string(testCase.index); });
+    ::testing::Values(EightBitCase{"Lattice8Bit", false, "", false, 0},
+                      EightBitCase{"LatticePrec14", false, "", false, HBC_PREC14},
+                      EightBitCase{"LatticeIn16", false, "", false, HBC_IN16},
+                      EightBitCase{"LatticeOut16", false, "", false, HBC_OUT16},
+                      EightBitCase{"LatticeIn16Out16", false, "", false, HBC_IN16 | HBC_OUT16},
+                      EightBitCase{"UnevenLatticeOut16", false, "", true, HBC_OUT16},
+                      EightBitCase{"UnevenLatticeIn16", false, "", true, HBC_IN16},
+                      EightBitCase{"GrayIn16Out16", true, "gray", false, HBC_IN16 | HBC_OUT16},
+                      EightBitCase{"GrayInvertedOut16", true, "gray", false, HBC_OUT16 | HBC_INVERT},
+                      EightBitCase{"ThrhIn16", true, "thrh", false, HBC_IN16},
+                      EightBitCase{"BlckOut16", true, "blck", false, HBC_OUT16}),
+    [](const ::testing::TestParamInfo<EightBitCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

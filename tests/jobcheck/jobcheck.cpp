@@ -1,6 +1,7 @@
 #include "jobcheck.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +178,36 @@ class Window {
   [[nodiscard]] std::size_t end() const { return base_ + buf_.size(); }
   // Bytes before `before` are no longer wanted.
   void release(std::size_t before) { keep_ = before; }
+  // How many bytes the stream holds from `at` (at most end()), where its
+  // source knows.
+  [[nodiscard]] std::optional<std::size_t> leftFrom(std::size_t at) const {
+    const auto more = in_.left();
+    if (!more) return std::nullopt;
+    return end() - at + *more;
+  }
+  // The n bytes from `at` (at most end()) moved into `into`: those the
+  // window holds, the rest read from the source straight into `into`, so
+  // that a long payload is held once. Bytes before at + n are gone after
+  // it. False, `into` holding the bytes there were, when the stream ends
+  // first.
+  [[nodiscard]] bool take(std::size_t at, std::size_t n, Bytes& into) {
+    const std::size_t held = std::min(n, end() - at);
+    const auto from = buf_.begin() + static_cast<std::ptrdiff_t>(at - base_);
+    into.assign(from, from + static_cast<std::ptrdiff_t>(held));
+    if (held == n) return true;
+    into.resize(n);
+    std::size_t got = held;
+    while (got < n && !eof_) {
+      const std::size_t r = in_.read(std::span<std::uint8_t>(into).subspan(got));
+      if (r == 0) eof_ = true;
+      got += r;
+    }
+    into.resize(got);
+    // Every byte the window held is used: it goes on after them.
+    buf_.clear();
+    base_ = keep_ = at + got;
+    return got == n;
+  }
 
  private:
   // A piece read at a time: large enough that reading costs one call for
@@ -293,7 +324,6 @@ class Reader {
   }
 
   [[nodiscard]] bool more() { return w_.has(pos_); }
-  [[nodiscard]] std::size_t left() const { return w_.end() - pos_; }
   // Up to n bytes from pos_ (fewer where the stream ends).
   [[nodiscard]] std::span<const std::uint8_t> peek(std::size_t n) {
     (void)w_.hasBytes(pos_, n);
@@ -325,7 +355,13 @@ class Reader {
     }
     const std::size_t start = pos_;
     std::size_t end = pos_;
-    while (w_.has(end) && w_[end] != '\n') ++end;
+    while (w_.has(end) && w_[end] != '\n') {
+      if (end - start == kPjlLineMost) {
+        error(start, "PJL line longer than " + std::to_string(kPjlLineMost) + " bytes");
+        return false;
+      }
+      ++end;
+    }
     if (!w_.has(end)) {
       error(start, "PJL line without its line feed");
       return false;
@@ -414,7 +450,14 @@ class Reader {
     for (;;) {
       const std::size_t valueStart = pos_;
       if (more() && (w_[pos_] == '+' || w_[pos_] == '-')) ++pos_;
-      while (more() && (isDigit(w_[pos_]) || w_[pos_] == '.')) ++pos_;
+      while (more() && (isDigit(w_[pos_]) || w_[pos_] == '.')) {
+        if (pos_ - valueStart == kEscapeValueMost) {
+          error(start, "value of ESC " + prefix + " longer than " +
+                           std::to_string(kEscapeValueMost) + " bytes");
+          return false;
+        }
+        ++pos_;
+      }
       const auto valueBytes = range(valueStart, pos_);
       const std::string value(valueBytes.begin(), valueBytes.end());
       if (!more()) {
@@ -456,14 +499,26 @@ class Reader {
       error(t.offset, "byte count \"" + value + "\" of ESC " + t.name + " is no whole number");
       return false;
     }
-    if (!w_.hasBytes(pos_, count)) {
-      error(t.offset, "ESC " + t.name + " announces " + std::to_string(count) + " bytes, " +
-                          std::to_string(left()) + " left");
+    // The count is checked before anything is read for it: a count past
+    // the end of the stream, or past any sound payload, would have the
+    // checker read (and hold) the rest of the job.
+    const std::string announces = "ESC " + t.name + " announces " + std::to_string(count) + " bytes, ";
+    if (const auto most = w_.leftFrom(pos_); most && count > *most) {
+      error(t.offset, announces + std::to_string(*most) + " left");
       return false;
     }
-    const auto data = range(pos_, pos_ + count);
-    t.payload.assign(data.begin(), data.end());
-    t.line += " " + payloadText(data);
+    if (count > kPayloadMost) {
+      error(t.offset, announces + "more than the " + std::to_string(kPayloadMost) +
+                          " a payload may carry");
+      return false;
+    }
+    if (!w_.take(pos_, count, t.payload)) {
+      const std::size_t got = t.payload.size();
+      t.payload.clear();
+      error(t.offset, announces + std::to_string(got) + " left");
+      return false;
+    }
+    t.line += " " + payloadText(t.payload);
     pos_ += count;
     return true;
   }
@@ -519,10 +574,12 @@ class Reader {
   // white space. t.line gets them as written, joined by commas.
   bool parameters(Token& t) {
     for (;;) {
-      while (more() && (w_[pos_] == ',' || w_[pos_] == ' ' || w_[pos_] == '\t' ||
-                        w_[pos_] == '\r' || w_[pos_] == '\n')) {
+      while (more() && !beyond(t.offset) &&
+             (w_[pos_] == ',' || w_[pos_] == ' ' || w_[pos_] == '\t' || w_[pos_] == '\r' ||
+              w_[pos_] == '\n')) {
         ++pos_;
       }
+      if (beyond(t.offset)) return tooLong(t.offset, t.name);
       if (!more()) return true;
       const std::uint8_t c = w_[pos_];
       if (c == ';') {
@@ -530,10 +587,16 @@ class Reader {
         return true;
       }
       if (isLetter(c) || c == kEsc) return true;
+      const bool parameter = c == '"' || c == '+' || c == '-' || c == '.' || isDigit(c);
+      if (parameter && t.params.size() == kParametersMost) {
+        error(t.offset, t.name + " with more than " + std::to_string(kParametersMost) + " parameters");
+        return false;
+      }
       std::string shown;
       if (c == '"') {
         const std::size_t open = pos_++;
-        while (more() && w_[pos_] != '"') ++pos_;
+        while (more() && !beyond(t.offset) && w_[pos_] != '"') ++pos_;
+        if (beyond(t.offset)) return tooLong(t.offset, t.name);
         if (!more()) {
           error(open, "quoted parameter of " + t.name + " not closed");
           return false;
@@ -544,7 +607,8 @@ class Reader {
         shown = quoted(text);
       } else if (c == '+' || c == '-' || c == '.' || isDigit(c)) {
         const std::size_t from = pos_++;
-        while (more() && (isDigit(w_[pos_]) || w_[pos_] == '.')) ++pos_;
+        while (more() && !beyond(t.offset) && (isDigit(w_[pos_]) || w_[pos_] == '.')) ++pos_;
+        if (beyond(t.offset)) return tooLong(t.offset, t.name);
         const auto text = range(from, pos_);
         t.params.emplace_back(text.begin(), text.end());
         shown = t.params.back();
@@ -556,6 +620,13 @@ class Reader {
       if (!t.line.empty()) t.line += ',';
       t.line += shown;
     }
+  }
+
+  // Whether the instruction from `start` has passed kInstructionMost bytes.
+  [[nodiscard]] bool beyond(std::size_t start) const { return pos_ - start > kInstructionMost; }
+  bool tooLong(std::size_t start, const std::string& mnemonic) {
+    error(start, mnemonic + " longer than " + std::to_string(kInstructionMost) + " bytes");
+    return false;
   }
 
   // The pen position, so that encoded-polyline points can be shown
@@ -598,7 +669,10 @@ class Reader {
 
   bool label(std::size_t start) {
     std::size_t end = pos_;
-    while (w_.has(end) && w_[end] != labelEnd_) ++end;
+    while (w_.has(end) && w_[end] != labelEnd_) {
+      if (end - start >= kInstructionMost) return tooLong(start, "LB");
+      ++end;
+    }
     if (!w_.has(end)) {
       error(start, "label without its terminator " + hexByte(labelEnd_));
       return false;
@@ -786,7 +860,16 @@ std::size_t SpanSource::read(std::span<std::uint8_t> into) {
   return n;
 }
 
-FileSource::FileSource(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+FileSource::FileSource(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+    size_ = static_cast<std::size_t>(st.st_size);
+}
+
+std::optional<std::size_t> FileSource::left() const {
+  if (!size_) return std::nullopt;
+  return *size_ > read_ ? *size_ - read_ : 0;
+}
 
 FileSource::~FileSource() {
   if (fd_ >= 0) ::close(fd_);
@@ -796,7 +879,10 @@ std::size_t FileSource::read(std::span<std::uint8_t> into) {
   if (fd_ < 0 || failed_) return 0;
   for (;;) {
     const ssize_t n = ::read(fd_, into.data(), into.size());
-    if (n >= 0) return static_cast<std::size_t>(n);
+    if (n >= 0) {
+      read_ += static_cast<std::size_t>(n);
+      return static_cast<std::size_t>(n);
+    }
     if (errno == EINTR) continue;
     failed_ = true;
     return 0;
@@ -831,11 +917,12 @@ std::vector<std::string> tokenLines(std::string_view stream, StartMode start) {
   return lines;
 }
 
-std::optional<std::string> wrapFault(ByteSource& packets) {
+std::optional<std::string> wrapFault(ByteSource& packets, std::size_t* dataBytes) {
   // A fault of the packet structure anywhere wins over a bad data packet
   // before it, as when the stream is split into packets first.
   std::optional<std::string> dataFault;
   std::size_t data = 0;
+  std::size_t carried = 0;
   std::size_t offset = 0;
   std::array<std::uint8_t, jobattr_test::kPacketHead> head{};
   for (;;) {
@@ -853,6 +940,7 @@ std::optional<std::string> wrapFault(ByteSource& packets) {
         dataFault = "a data packet lacks its lead byte or has a bad flag";
       }
       body -= leadGot;
+      carried += body;
       ++data;
     }
     if (!skip(packets, body)) return jobattr_test::bodyPastEnd(offset, h->length);
@@ -861,6 +949,7 @@ std::optional<std::string> wrapFault(ByteSource& packets) {
   if (packets.failed()) return std::string("the stream could not be read");
   if (dataFault) return dataFault;
   if (data == 0) return std::string("no data packet");
+  if (dataBytes != nullptr) *dataBytes = carried;
   return std::nullopt;
 }
 
@@ -891,6 +980,7 @@ std::size_t UnwrappedSource::read(std::span<std::uint8_t> into) {
   const std::size_t n = packets_.read(into.first(std::min(into.size(), left_)));
   if (n == 0) failed_ = true;
   left_ -= n;
+  if (dataLeft_) *dataLeft_ -= std::min(n, *dataLeft_);
   return n;
 }
 

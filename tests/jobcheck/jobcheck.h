@@ -75,7 +75,24 @@ struct Result {
 // ---- Reading a stream in pieces ----------------------------------------------
 // A job of hundreds of megabytes is read piece by piece: the checker holds
 // the token it is reading (an escape's payload, a PJL line, an instruction's
-// parameters, one point of an encoded polyline), never the job.
+// parameters, one point of an encoded polyline), never the job. A damaged
+// job holds it to the limits below, each far above what a sound job carries:
+// past one the checker reports the fault in one ERROR token and reads no
+// further. A count the stream announces is checked against what the source
+// still holds (left()) before anything is read for it.
+
+// The bytes of one escape's payload: a raster row (unencoded, the worst
+// case of every row encoding: 16 MiB is a row of five million RGB pixels)
+// or a downloaded colour table.
+inline constexpr std::size_t kPayloadMost = std::size_t{16} << 20;
+// A PJL line, without its line feed.
+inline constexpr std::size_t kPjlLineMost = std::size_t{64} << 10;
+// An escape's value field (a sound one is a number of a few digits).
+inline constexpr std::size_t kEscapeValueMost = 64;
+// The bytes of one HP-GL/2 instruction (a label included), and its
+// parameters: a raster fill's 255 x 255 pixels are 65,028.
+inline constexpr std::size_t kInstructionMost = std::size_t{4} << 20;
+inline constexpr std::size_t kParametersMost = std::size_t{1} << 17;
 
 // Bytes in order, read into the caller's buffer.
 class ByteSource {
@@ -85,18 +102,23 @@ class ByteSource {
   // failed() then tells).
   [[nodiscard]] virtual std::size_t read(std::span<std::uint8_t> into) = 0;
   [[nodiscard]] virtual bool failed() const { return false; }
+  // How many bytes are still to come, where the source knows (bytes in
+  // memory, a regular file); nothing where it does not (a pipe).
+  [[nodiscard]] virtual std::optional<std::size_t> left() const { return std::nullopt; }
 };
 
 class SpanSource final : public ByteSource {
  public:
   explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   [[nodiscard]] std::size_t read(std::span<std::uint8_t> into) override;
+  [[nodiscard]] std::optional<std::size_t> left() const override { return bytes_.size(); }
 
  private:
   std::span<const std::uint8_t> bytes_;
 };
 
-// A file read in large blocks; closed with the object.
+// A file read in large blocks; closed with the object. A regular file
+// holds what its size said when it was opened.
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(const std::string& path);
@@ -106,10 +128,13 @@ class FileSource final : public ByteSource {
   [[nodiscard]] bool opened() const { return fd_ >= 0; }
   [[nodiscard]] std::size_t read(std::span<std::uint8_t> into) override;
   [[nodiscard]] bool failed() const override { return failed_; }
+  [[nodiscard]] std::optional<std::size_t> left() const override;
 
  private:
   int fd_ = -1;
   bool failed_ = false;
+  std::optional<std::size_t> size_;
+  std::size_t read_ = 0;
 };
 
 // What the checker hands on as it reads: each token, and the HP-GL/2
@@ -126,20 +151,27 @@ class TokenSink {
 
 // Whether a stream reads whole as job-attribute packets with at least one
 // well-formed data packet: nothing when it does, else what is wrong (the
-// texts unwrapJob gives). Reads the stream to its end or its first fault.
-[[nodiscard]] std::optional<std::string> wrapFault(ByteSource& packets);
+// texts unwrapJob gives). Reads the stream to its end or its first fault;
+// *dataBytes gets the job bytes its data packets carry.
+[[nodiscard]] std::optional<std::string> wrapFault(ByteSource& packets,
+                                                   std::size_t* dataBytes = nullptr);
 
 // The joined payload of the data packets of a packet stream wrapFault()
-// accepted, read packet by packet.
+// accepted, read packet by packet; `dataBytes`, what wrapFault() counted,
+// tells left().
 class UnwrappedSource final : public ByteSource {
  public:
-  explicit UnwrappedSource(ByteSource& packets) : packets_(packets) {}
+  explicit UnwrappedSource(ByteSource& packets,
+                           std::optional<std::size_t> dataBytes = std::nullopt)
+      : packets_(packets), dataLeft_(dataBytes) {}
   [[nodiscard]] std::size_t read(std::span<std::uint8_t> into) override;
   [[nodiscard]] bool failed() const override { return failed_ || packets_.failed(); }
+  [[nodiscard]] std::optional<std::size_t> left() const override { return dataLeft_; }
 
  private:
   ByteSource& packets_;
   std::size_t left_ = 0;  // payload bytes of the current data packet not yet read
+  std::optional<std::size_t> dataLeft_;
   bool failed_ = false;
 };
 

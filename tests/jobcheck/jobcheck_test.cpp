@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <string>
@@ -290,6 +291,64 @@ TEST(StartMode, ChoosesHowTheFirstBytesRead) {
               ElementsAreArray({"ERROR at 0: byte 40 where an HP-GL/2 instruction belongs",
                                 "HPGL PJ", "ERROR at 3: lone letter L", "HPGL JO",
                                 "ERROR at 7: lone letter B"}));
+}
+
+// Each limit on what the reader holds: a token at the limit reads whole,
+// one a byte (or a parameter) past it is the one ERROR, where reading ends,
+// from a source that knows its size and from one that does not.
+TEST(Limits, TakeATokenUpToTheLimitAndReportOnePast) {
+  struct Limit {
+    const char* name;
+    std::size_t most;
+    std::function<std::string(std::size_t)> stream;  // of a token of n
+    std::string past;                                 // the error of most + 1
+  };
+  const auto repeat = [](std::string_view unit, std::size_t n) {
+    std::string s;
+    s.reserve(unit.size() * n);
+    for (std::size_t i = 0; i < n; ++i) s += unit;
+    return s;
+  };
+  const Limit limits[] = {
+      {"payload bytes", kPayloadMost,
+       [](std::size_t n) { return kEsc + "*b" + std::to_string(n) + "W" + std::string(n, 'p'); },
+       "ERROR at 0: ESC *bW announces 16777217 bytes, more than the 16777216 a payload may carry"},
+      {"PJL line bytes", kPjlLineMost,
+       [](std::size_t n) { return "@PJL " + std::string(n - 5, 'x') + "\n"; },
+       "ERROR at 0: PJL line longer than 65536 bytes"},
+      {"escape value bytes", kEscapeValueMost,
+       [](std::size_t n) { return kEsc + "*b" + std::string(n - 1, '0') + "1W" + "p"; },
+       "ERROR at 0: value of ESC *b longer than 64 bytes"},
+      {"instruction bytes", kInstructionMost,
+       [](std::size_t n) { return "CO\"" + std::string(n - 4, 'a') + "\""; },
+       "ERROR at 0: CO longer than 4194304 bytes"},
+      {"label bytes", kInstructionMost,
+       [](std::size_t n) { return "LB" + std::string(n - 2, 'a') + "\x03"; },
+       "ERROR at 0: LB longer than 4194304 bytes"},
+      {"parameters", kParametersMost, [&](std::size_t n) { return "PD" + repeat("1,", n); },
+       "ERROR at 0: PD with more than 131072 parameters"},
+  };
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.name);
+    const std::string at = l.stream(l.most);
+    const std::string past = l.stream(l.most + 1);
+    for (const bool sized : {true, false}) {
+      SCOPED_TRACE(sized ? "sized source" : "source of unknown size");
+      const auto read = [&](const std::string& s) {
+        if (!sized) return checkInPieces(s, 65521);
+        return check({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+      };
+      const Result whole = read(at);
+      EXPECT_TRUE(whole.ok);
+      const Result cut = read(past);
+      EXPECT_FALSE(cut.ok);
+      ASSERT_FALSE(cut.tokens.empty());
+      EXPECT_EQ(cut.tokens.back().line, l.past);
+      EXPECT_EQ(std::count_if(cut.tokens.begin(), cut.tokens.end(),
+                              [](const Token& t) { return t.kind == TokenKind::Error; }),
+                1);
+    }
+  }
 }
 
 // Any bytes at all: the reader ends, and its tokens lie in order inside the

@@ -109,18 +109,20 @@ class Printer final : public jobcheck::TokenSink {
 enum class Wrap { Auto, Wrapped, Bare };
 
 // The job is read as a stream (twice when it may be wrapped: once to see
-// whether it reads whole as packets, once to check it), so that a job of any
-// size is checked in the memory its largest token needs.
+// whether it reads whole as packets, and how many job bytes they carry, once
+// to check it), so that a job of any size is checked in the memory its
+// largest token needs, and a damaged one within the checker's limits.
 int checkJob(bool hpglPart, Wrap wrap, const std::string& in, const std::string& out) {
   const auto open = [&](jobcheck::FileSource& f) {
     if (!f.opened()) std::cerr << "zvjobcheck: cannot read " << in << "\n";
     return f.opened();
   };
   bool wrapped = false;
+  std::size_t dataBytes = 0;
   if (wrap != Wrap::Bare) {
     jobcheck::FileSource scan(in);
     if (!open(scan)) return kUsage;
-    const auto fault = jobcheck::wrapFault(scan);
+    const auto fault = jobcheck::wrapFault(scan, &dataBytes);
     if (scan.failed()) {
       std::cerr << "zvjobcheck: cannot read " << in << "\n";
       return kUsage;
@@ -133,7 +135,7 @@ int checkJob(bool hpglPart, Wrap wrap, const std::string& in, const std::string&
   }
   jobcheck::FileSource file(in);
   if (!open(file)) return kUsage;
-  jobcheck::UnwrappedSource unwrapped(file);
+  jobcheck::UnwrappedSource unwrapped(file, dataBytes);
   jobcheck::ByteSource& job = wrapped ? static_cast<jobcheck::ByteSource&>(unwrapped) : file;
   Output sink(out);
   if (!sink.opened()) return kUsage;

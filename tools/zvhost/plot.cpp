@@ -261,7 +261,9 @@ int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   // The job's spool and wrapped file as the device leaves them, read (and
   // the spool copied) as its port closes: the device still holds the
   // temporary folder then, and another plot of this user may take it, and
-  // write those files anew, the moment this job gives it up.
+  // write those files anew, the moment this job gives it up. Whatever the
+  // hook throws stops in the port's close (the device ends its job as
+  // always) and is reported after the job.
   const std::string spoolPath = temp + "Vemo.dat";
   const std::string wrappedPath = temp + "JTAX.dat";
   std::optional<std::uintmax_t> wrapped, spool;
@@ -285,6 +287,7 @@ int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
     std::printf("temporary folder: %s\n", temp.empty() ? "(none usable)" : temp.c_str());
     std::fflush(stdout);
     (void)htctl::TakePortEvents();
+    (void)htctl::TakePortCloseFault();
     device->begin_picture_all({HT_String(documentName(options, drawing)),
                                HT_String(zvwin::FromUtf8(jobFile.path()))});
     {
@@ -295,6 +298,7 @@ int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
     }
   }
   const PortTally port = tallyPort();
+  const std::optional<std::string> closeFault = htctl::TakePortCloseFault();
   if (failure.line != 0) {
     // A picture whose compressed pixels are damaged under sound checksums
     // shows only when it is decoded: the drawing is refused as a bad one
@@ -315,6 +319,11 @@ int runJob(const LoadedPlugin& plugin, const PlotOptions& options, const Drawing
   }
   if (!port.opened || port.blocks == 0) {
     std::fprintf(stderr, "zvhost: the plug-in sent nothing to the port; no job file was written\n");
+    return kRefused;
+  }
+  if (closeFault) {
+    std::fprintf(stderr, "zvhost: reading the job's files as the port closed: %s; no job file was "
+                 "written\n", closeFault->c_str());
     return kRefused;
   }
   if (!port.closed || !written || !wrapped || !spool || *written != port.bytes ||

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,15 @@ struct PortEvent {
 // Called as a port object closes its open file, before it closes it. The
 // device closes its port before it gives up its job's files, so this is the
 // moment a host that shares the temporary folder with other plots can still
-// read them as this job left them. Empty: none.
+// read them as this job left them. Empty: none. The close is the device's
+// way out of every job (then it resets the job and lets the user's job lock
+// go), so whatever the hook throws stops there: the file is closed all the
+// same, and the fault kept for TakePortCloseFault.
 HT_API void SetPortCloseHook(std::function<void()> hook);
+// What the hook threw since the last call, once (an exception's what(), cut
+// to 255 bytes; a note for one of no standard type); nothing when it
+// returned.
+[[nodiscard]] HT_API std::optional<std::string> TakePortCloseFault();
 
 // ---- help -------------------------------------------------------------------------
 struct HelpCall {

@@ -798,7 +798,8 @@ class HT_API HT_Plotter_IO : public HT_Counted {
   [[nodiscard]] virtual int is_open() const;
   // The number of bytes written.
   virtual unsigned long write(const void* data, unsigned long bytes);
-  // May be called more than once.
+  // May be called more than once. Throws nothing: what the port-close hook
+  // throws is kept (htctl::SetPortCloseHook).
   virtual void close();
 
   [[nodiscard]] HT_Plotter_Definition* definition() const noexcept { return m_definition.get(); }

@@ -4,8 +4,9 @@
 #include "plotcfg.h"
 
 #include <atomic>
-#include <memory>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -28,6 +29,9 @@ std::vector<htctl::PortEvent> gPortEvents;
 std::vector<htctl::HelpCall> gHelpCalls;
 std::function<void(const char*)> gCreatorHook;
 std::function<void()> gPortCloseHook;
+// What a port-close hook threw and TakePortCloseFault has not yet handed on.
+char gPortCloseFault[256] = {};
+bool gHasPortCloseFault = false;
 
 void creator_hook(const char* name) {
   std::function<void(const char*)> hook;
@@ -36,6 +40,25 @@ void creator_hook(const char* name) {
     hook = gCreatorHook;
   }
   if (hook) hook(name);
+}
+
+// Keeps what a port-close hook threw (null: no std::exception), the first
+// one until it is taken. Allocates nothing: the hook may have thrown as
+// memory ran out.
+void notePortCloseFault(const char* what) noexcept {
+  static constexpr char kOther[] = "an exception of no standard type";
+  if (what == nullptr) what = kOther;
+  std::size_t n = std::strlen(what);
+  if (n >= sizeof gPortCloseFault) {
+    n = sizeof gPortCloseFault - 1;
+    // Cut before a character, not inside one.
+    while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0u) == 0x80u) --n;
+  }
+  std::lock_guard lock(gMutex);
+  if (gHasPortCloseFault) return;
+  std::memcpy(gPortCloseFault, what, n);
+  gPortCloseFault[n] = '\0';
+  gHasPortCloseFault = true;
 }
 
 void trace(const char* what) {
@@ -111,6 +134,12 @@ void SetPortCloseHook(std::function<void()> hook) {
   std::lock_guard lock(gMutex);
   gPortCloseHook = std::move(hook);
 }
+std::optional<std::string> TakePortCloseFault() {
+  std::lock_guard lock(gMutex);
+  if (!gHasPortCloseFault) return std::nullopt;
+  gHasPortCloseFault = false;
+  return std::string(gPortCloseFault);
+}
 std::vector<PortEvent> TakePortEvents() {
   std::lock_guard lock(gMutex);
   return std::exchange(gPortEvents, {});
@@ -133,6 +162,7 @@ void ResetForTests() {
   gHelpCalls.clear();
   gCreatorHook = nullptr;
   gPortCloseHook = nullptr;
+  gHasPortCloseFault = false;
 }
 }  // namespace htctl
 
@@ -411,13 +441,23 @@ unsigned long HT_Plotter_IO::write(const void* data, unsigned long bytes) {
 }
 
 void HT_Plotter_IO::close() {
-  std::function<void()> hook;
-  {
-    std::lock_guard lock(gMutex);
-    gPortEvents.push_back({htctl::PortEvent::Kind::Close, {}, 0});
-    if (m_file) hook = gPortCloseHook;
+  // The device closes its port on its way out of every job, before it
+  // resets the job and lets the user's job lock go: nothing met here may
+  // unwind through it. What the hook (or the recording) throws is kept for
+  // the host, and the file is closed all the same.
+  try {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(gMutex);
+      gPortEvents.push_back({htctl::PortEvent::Kind::Close, {}, 0});
+      if (m_file) hook = gPortCloseHook;
+    }
+    if (hook) hook();
+  } catch (const std::exception& e) {
+    notePortCloseFault(e.what());
+  } catch (...) {
+    notePortCloseFault(nullptr);
   }
-  if (hook) hook();
   close_file();
 }
 

@@ -4,7 +4,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,45 @@ TEST_F(PlotcfgTest, PortCloseHookRunsAsTheOpenPortCloses) {
   io->close();
   htctl::SetPortCloseHook(nullptr);
   EXPECT_EQ(seen, std::vector<std::string>{"PJL"});
+}
+
+// Whatever the hook throws stops in the port's close, which closes its file
+// all the same and keeps the fault, handed on once.
+TEST_F(PlotcfgTest, PortCloseHookFaultsAreKeptAndThePortCloses) {
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_zvhost_fault.bin";
+  std::string accents;
+  for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";  // U+00E9, two bytes each
+  struct Case {
+    const char* name;
+    std::function<void()> hook;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"std::exception", [] { throw std::runtime_error("the spool cannot be read"); },
+       "the spool cannot be read"},
+      {"memory", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {"no std::exception", [] { throw 7; }, "an exception of no standard type"},
+      // 255 bytes would end inside a character: 254 are kept.
+      {"long text", [&] { throw std::runtime_error(accents); }, accents.substr(0, 254)},
+  };
+  HT_Std_Plotter_Class_Factory cf;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    htctl::SetPortCloseHook(c.hook);
+    HT_Smart_Pointer<HT_Plotter_IO> io(cf.HD_Create_Plotter_IO(HT_Smart_Pointer<HT_Error_Handler>()));
+    htctl::SetPlotterOutput(path);
+    io->open(HT_Document_Info{});
+    ASSERT_NE(io->is_open(), 0);
+    EXPECT_EQ(io->write("PJL", 3), 3u);
+    EXPECT_NO_THROW(io->close());
+    EXPECT_EQ(io->is_open(), 0);
+    EXPECT_EQ(htctl::TakePortCloseFault(), std::optional<std::string>(c.kept));
+    EXPECT_EQ(htctl::TakePortCloseFault(), std::nullopt);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PJL");
+  }
+  htctl::SetPortCloseHook(nullptr);
+  std::remove(path.c_str());
 }
 
 TEST_F(PlotcfgTest, ResColorMemCountByKind) {
