@@ -141,4 +141,26 @@ inline void InstallSampleDatabase(const fs::path& driverDir) {
   zv::mkmediadb::writeDescription(zvtest::SampleDatabaseDescription(), (driverDir / "3").string());
 }
 
+// A folder made ready for whole jobs of the sample printer: its media
+// database under "drivers", the temporary folder "temp" (which holds the
+// user's job lock). Answers the temporary folder.
+inline fs::path UseForSampleJobs(const Folder& folder) {
+  InstallSampleDatabase(folder.dir() / "drivers");
+  zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8((folder.dir() / "drivers").string()));
+  const fs::path temp = folder.dir() / "temp";
+  fs::create_directories(temp);
+  zvwin::SetTempPath(zvwin::FromUtf8(temp.string()) + u"/");
+  return temp;
+}
+
+// The sample page's plot: A4 in colour at 600 dpi, on the paper the user
+// picked on the settings page.
+inline htplot::PlotSetup SampleA4Setup() {
+  htplot::PlotSetup setup;
+  setup.media = u"ISO_A4";
+  setup.resolution = u"600 x 600 dpi, colour";
+  setup.overrides = {{u"ClipID", 0x100L}};
+  return setup;
+}
+
 }  // namespace zvtest

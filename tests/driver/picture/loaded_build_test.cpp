@@ -37,10 +37,7 @@ std::string ReadFile(const fs::path& p) {
 
 TEST_F(LoadedPictureTest, EachBuildPlotsTheSamplePrinter) {
   zvtest::Folder f("zv_picture_builds");
-  zvtest::InstallSampleDatabase(f.dir() / "drivers");
-  zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8((f.dir() / "drivers").string()));
-  fs::create_directories(f.dir() / "temp");
-  zvwin::SetTempPath(zvwin::FromUtf8((f.dir() / "temp").string()) + u"/");
+  (void)zvtest::UseForSampleJobs(f);
   zvwin::SetUserName(u"plotter");
   zvwin::SetComputerName(u"PC1");
   const fs::path port = f.dir() / "port.bin";
@@ -52,13 +49,8 @@ TEST_F(LoadedPictureTest, EachBuildPlotsTheSamplePrinter) {
     ASSERT_TRUE(build.factory);
     ASSERT_NE(build.createDevice, nullptr);
     HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
-    htplot::PlotSetup setup;
-    setup.media = u"ISO_A4";
-    setup.resolution = u"600 x 600 dpi, colour";
-    // The paper the user picked on the settings page.
-    setup.overrides = {{u"ClipID", 0x100L}};
     std::string error;
-    HT_Smart_Pointer<HT_Plotter_Definition> def(build.PlotDefinition(eh, setup, error));
+    HT_Smart_Pointer<HT_Plotter_Definition> def(build.PlotDefinition(eh, zvtest::SampleA4Setup(), error));
     ASSERT_TRUE(def) << error;
 
     {

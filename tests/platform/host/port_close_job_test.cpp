@@ -52,23 +52,15 @@ bool LockFree(const fs::path& temp) {
 
 TEST_F(PortCloseJobTest, AHookThatThrowsLeavesTheJobEnded) {
   zvtest::Folder f("zv_port_close_job");
-  zvtest::InstallSampleDatabase(f.dir() / "drivers");
-  zvwin::SetPrinterDriverDirectory(zvwin::FromUtf8((f.dir() / "drivers").string()));
-  const fs::path temp = f.dir() / "temp";
-  fs::create_directories(temp);
-  zvwin::SetTempPath(zvwin::FromUtf8(temp.string()) + u"/");
+  const fs::path temp = zvtest::UseForSampleJobs(f);
   const fs::path port = f.dir() / "port.bin";
   htctl::SetPlotterOutput(port.string());
 
   zvtest::LoadedBuild build(f, "zvplot_ja10");
   ASSERT_TRUE(build.factory);
   HT_Smart_Pointer<HT_Error_Handler> eh(new HT_Error_Handler);
-  htplot::PlotSetup setup;
-  setup.media = u"ISO_A4";
-  setup.resolution = u"600 x 600 dpi, colour";
-  setup.overrides = {{u"ClipID", 0x100L}};
   std::string error;
-  HT_Smart_Pointer<HT_Plotter_Definition> def(build.PlotDefinition(eh, setup, error));
+  HT_Smart_Pointer<HT_Plotter_Definition> def(build.PlotDefinition(eh, zvtest::SampleA4Setup(), error));
   ASSERT_TRUE(def) << error;
   HT_Smart_Pointer<HT_Plotter_Device_Data> device(build.EstablishedDevice(eh, def.get(), error));
   ASSERT_TRUE(device) << error;
