@@ -204,61 +204,85 @@ struct PngSeed {
   Bytes input;
 };
 
-// Every kind of PNG the reader meets, written by libpng and read with the
-// checksums mended: 8-bit RGB and RGBA with each filter type alone and
-// libpng's mix, palettes, two-colour, 16 bits, greys the image kinds
-// refuse, interlaced ones, transparency chunks, image data over several
-// chunks; one read as it is.
+// The image data of a spec as stored, before compression: each row's filter
+// byte (`filter`, or with -1 the five in turn) and bytes that step along
+// the row with a little noise.
+Bytes filteredRows(const zvtest::PngSpec& spec, int filter, std::mt19937& random) {
+  Bytes out;
+  int next = 0;
+  for (const std::size_t row : zvtest::pngFilteredRows(spec)) {
+    out.push_back(static_cast<std::uint8_t>(filter >= 0 ? filter : next++ % 5));
+    for (std::size_t i = 1; i < row; ++i) out.push_back(static_cast<std::uint8_t>(random() % 32 + 8 * i));
+  }
+  return out;
+}
+
+// Every kind of PNG the reader meets, read with the checksums mended: 8-bit
+// RGB and RGBA as the direct decode takes them (assembled from rows already
+// filtered, in the 32 KiB window: each filter type alone, the five in turn
+// with the image data in chunks of 64 bytes, one with a chunk after the
+// image data, one read as it is) and as
+// libpng writes so small a picture (its narrower window, which the direct
+// decode leaves to libpng); palettes, two-colour, 16 bits, greys the image
+// kinds refuse, interlaced ones, transparency chunks.
 std::vector<PngSeed> pngPictures(std::mt19937& random) {
   std::vector<PngSeed> seeds;
-  const auto add = [&](std::string name, const zvtest::PngSpec& spec, pngfuzz::Reading how) {
+  const auto mended = pngfuzz::Reading::Mended;
+  const auto add = [&](std::string name, const zvtest::PngSpec& spec) {
     const Bytes png = zvtest::encodePng(spec);
+    if (!png.empty()) seeds.push_back({name + ".png", pngInput(mended, png)});
+  };
+  const auto addFiltered = [&](std::string name, const zvtest::PngSpec& spec, int filter,
+                               pngfuzz::Reading how) {
+    const Bytes png = zvtest::assemblePng(spec, filteredRows(spec, filter, random));
     if (!png.empty()) seeds.push_back({name + ".png", pngInput(how, png)});
   };
-  const auto mended = pngfuzz::Reading::Mended;
-  const struct {
-    const char* name;
-    int mask;
-  } filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
-                 {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"mixed", PNG_ALL_FILTERS}};
+  const char* const filters[] = {"none", "sub", "up", "average", "paeth"};
   for (const int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
-    const std::string kind = type == PNG_COLOR_TYPE_RGB ? "rgb8" : "rgba8";
-    for (const auto& f : filters) {
-      zvtest::PngSpec s = seedPicture(type, 8, random);
-      s.filters = f.mask;
-      add(kind + "_filter_" + f.name, s, mended);
-    }
-    zvtest::PngSpec split = seedPicture(type, 8, random);
+    const std::string kind = type == PNG_COLOR_TYPE_RGB ? "rgb" : "rgba";
+    const zvtest::PngSpec picture = seedPicture(type, 8, random);
+    for (int f = 0; f < 5; ++f) addFiltered(kind + "8_filter_" + filters[f], picture, f, mended);
+    zvtest::PngSpec split = picture;
     split.data_chunk_bytes = 64;
-    add(kind + "_data_in_chunks_of_64", split, mended);
+    addFiltered(kind + "8_data_in_chunks_of_64", split, -1, mended);
+    add(kind + "8_written_by_libpng", picture);
     zvtest::PngSpec interlaced = seedPicture(type, 8, random);
     interlaced.interlaced = true;
-    add(kind + "_interlaced", interlaced, mended);
-    add(kind.substr(0, kind.size() - 1) + "16", seedPicture(type, 16, random), mended);
+    add(kind + "8_interlaced", interlaced);
+    add(kind + "16", seedPicture(type, 16, random));
   }
-  add("rgb8_as_is", seedPicture(PNG_COLOR_TYPE_RGB, 8, random), pngfuzz::Reading::AsIs);
+  addFiltered("rgb8_as_is", seedPicture(PNG_COLOR_TYPE_RGB, 8, random), -1, pngfuzz::Reading::AsIs);
+  // A text chunk after the image data, where only the chunks' walk and
+  // libpng's end read it.
+  const zvtest::PngSpec texted = seedPicture(PNG_COLOR_TYPE_RGB, 8, random);
+  Bytes text = zvtest::assemblePng(texted, filteredRows(texted, -1, random));
+  Bytes end(text.end() - 12, text.end());
+  text.resize(text.size() - 12);
+  zvtest::appendPngChunk(text, "tEXt", Bytes{'k', 0, 'v'});
+  text.insert(text.end(), end.begin(), end.end());
+  seeds.push_back({"rgb8_text_after_data.png", pngInput(mended, text)});
   zvtest::PngSpec rgbTransparent = seedPicture(PNG_COLOR_TYPE_RGB, 8, random);
   rgbTransparent.transparency = {30, 60, 90};
-  add("rgb8_transparency", rgbTransparent, mended);
+  add("rgb8_transparency", rgbTransparent);
   for (const int depth : {1, 2, 4, 8})
-    add("palette" + std::to_string(depth), seedPicture(PNG_COLOR_TYPE_PALETTE, depth, random), mended);
+    add("palette" + std::to_string(depth), seedPicture(PNG_COLOR_TYPE_PALETTE, depth, random));
   zvtest::PngSpec palette = seedPicture(PNG_COLOR_TYPE_PALETTE, 8, random);
   palette.transparency = {0, 128, 255, 7};
   palette.interlaced = true;
-  add("palette8_interlaced_transparency", palette, mended);
-  add("two_colour", seedPicture(PNG_COLOR_TYPE_GRAY, 1, random), mended);
+  add("palette8_interlaced_transparency", palette);
+  add("two_colour", seedPicture(PNG_COLOR_TYPE_GRAY, 1, random));
   zvtest::PngSpec twoColour = seedPicture(PNG_COLOR_TYPE_GRAY, 1, random);
   twoColour.interlaced = true;
   twoColour.transparency = {1};
-  add("two_colour_interlaced_transparency", twoColour, mended);
-  add("grey8", seedPicture(PNG_COLOR_TYPE_GRAY, 8, random), mended);
-  add("grey16", seedPicture(PNG_COLOR_TYPE_GRAY, 16, random), mended);
-  add("grey_alpha8", seedPicture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, random), mended);
+  add("two_colour_interlaced_transparency", twoColour);
+  add("grey8", seedPicture(PNG_COLOR_TYPE_GRAY, 8, random));
+  add("grey16", seedPicture(PNG_COLOR_TYPE_GRAY, 16, random));
+  add("grey_alpha8", seedPicture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, random));
   return seeds;
 }
 
-// Built PNGs (png_layout.h): header fields, then each row's filter byte
-// (the five in turn) and its bytes.
+// Built PNGs (png_layout.h): header fields, then the filtered rows (the
+// five filter types in turn).
 struct Built {
   int type, depth;
   std::uint8_t flags;
@@ -283,11 +307,8 @@ Bytes builtInput(const Built& b, std::mt19937& random) {
     for (int i = 0; i < 3 * entries; ++i) in.push_back(static_cast<std::uint8_t>(random()));
   }
   in.insert(in.end(), b.transparency.begin(), b.transparency.end());
-  int filter = 0;
-  for (const std::size_t row : zvtest::pngFilteredRows(s)) {
-    in.push_back(static_cast<std::uint8_t>(filter++ % 5));
-    for (std::size_t i = 1; i < row; ++i) in.push_back(static_cast<std::uint8_t>(random() % 32 + 8 * i));
-  }
+  const Bytes rows = filteredRows(s, -1, random);
+  in.insert(in.end(), rows.begin(), rows.end());
   return pngInput(pngfuzz::Reading::Built, in);
 }
 std::vector<PngSeed> pngBuilt(std::mt19937& random) {
