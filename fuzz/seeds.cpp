@@ -165,7 +165,7 @@ Bytes pngInput(pngfuzz::Reading how, const Bytes& rest) {
 }
 
 // A 1 x 1 RGB PNG whose next chunk declares 2 GiB and the file ends there.
-Bytes pngDeclaring(const char (&type)[5]) {
+Bytes pngDeclaring(const char* type) {
   Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   zvtest::appendPngChunk(b, "IHDR", Bytes{0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0});
   zvtest::appendPngChunk(b, type, Bytes{'k', 0, 0}, 0x7FFFFFFFu);
@@ -255,12 +255,11 @@ std::vector<PngSeed> pngPictures(std::mt19937& random) {
   // A text chunk after the image data, where only the chunks' walk and
   // libpng's end read it.
   const zvtest::PngSpec texted = seedPicture(PNG_COLOR_TYPE_RGB, 8, random);
-  Bytes text = zvtest::assemblePng(texted, filteredRows(texted, -1, random));
-  Bytes end(text.end() - 12, text.end());
-  text.resize(text.size() - 12);
+  Bytes text;
   zvtest::appendPngChunk(text, "tEXt", Bytes{'k', 0, 'v'});
-  text.insert(text.end(), end.begin(), end.end());
-  seeds.push_back({"rgb8_text_after_data.png", pngInput(mended, text)});
+  seeds.push_back({"rgb8_text_after_data.png",
+                   pngInput(mended, zvtest::assemblePng(texted, filteredRows(texted, -1, random),
+                                                        {}, text))});
   zvtest::PngSpec rgbTransparent = seedPicture(PNG_COLOR_TYPE_RGB, 8, random);
   rgbTransparent.transparency = {30, 60, 90};
   add("rgb8_transparency", rgbTransparent);
@@ -288,7 +287,8 @@ struct Built {
   std::uint8_t flags;
   int level, strategy, window;
   std::size_t split;  // an index of kDataChunkBytes
-  std::vector<std::uint8_t> transparency;  // as the layout reads them
+  // The transparency and the chunk after the data as the layout reads them.
+  std::vector<std::uint8_t> fields;
 };
 Bytes builtInput(const Built& b, std::mt19937& random) {
   zvtest::PngSpec s;
@@ -306,7 +306,7 @@ Bytes builtInput(const Built& b, std::mt19937& random) {
     in.push_back(static_cast<std::uint8_t>(entries - 1));
     for (int i = 0; i < 3 * entries; ++i) in.push_back(static_cast<std::uint8_t>(random()));
   }
-  in.insert(in.end(), b.transparency.begin(), b.transparency.end());
+  in.insert(in.end(), b.fields.begin(), b.fields.end());
   const Bytes rows = filteredRows(s, -1, random);
   in.insert(in.end(), rows.begin(), rows.end());
   return pngInput(pngfuzz::Reading::Built, in);
@@ -324,6 +324,10 @@ std::vector<PngSeed> pngBuilt(std::mt19937& random) {
       {"built_two_colour_interlaced", {0, 1, kInterlaced, 0, 0, 15, 0, {}}},
       {"built_rgb16_transparency", {2, 16, kTransparency, 6, 2, 15, 4, {0, 1, 0, 2, 0, 3}}},
       {"built_grey_alpha16_cut", {4, 16, kDataAsGiven, 6, 3, 12, 0, {}}},
+      {"built_rgba8_text_after_data", {6, 8, kChunkAfterData, 6, 0, 15, 0, {'t', 'E', 'X', 't', 3, 'k', 0, 'v'}}},
+      // The direct decode once drew this picture, which libpng refuses.
+      {"built_rgba8_chunk_type_not_letters_after_data",
+       {6, 8, kChunkAfterData, 6, 0, 15, 0, {'t', 'E', 3, 0xfd, 3, 'k', 0, 'v'}}},
   };
   std::vector<PngSeed> seeds;
   for (const auto& c : cases) {

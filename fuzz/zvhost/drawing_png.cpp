@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing.h"
@@ -93,6 +94,14 @@ class Cursor {
       }
     }
   }
+  Bytes afterData;
+  if (flags & kChunkAfterData) {
+    const char type[4] = {static_cast<char>(c.next()), static_cast<char>(c.next()),
+                          static_cast<char>(c.next()), static_cast<char>(c.next())};
+    Bytes content(c.next() % kMaxChunkAfterData);
+    for (std::uint8_t& b : content) b = c.next();
+    zvtest::appendPngChunk(afterData, std::string_view(type, 4), content);
+  }
   const std::vector<std::size_t> rows = zvtest::pngFilteredRows(s);
   const std::span<const std::uint8_t> given = c.rest();
   Bytes data(given.begin(), given.end());
@@ -103,7 +112,7 @@ class Cursor {
   }
   for (std::size_t row = 0, at = 0; row < rows.size() && at < data.size(); at += rows[row++])
     data[at] = filterOf(data[at]);
-  return zvtest::assemblePng(s, data, deflate);
+  return zvtest::assemblePng(s, data, deflate, afterData);
 }
 
 [[nodiscard]] bool sameImage(const zvhost::Image& a, const zvhost::Image& b) {

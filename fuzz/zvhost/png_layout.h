@@ -5,14 +5,15 @@
 //   AsIs    the file as it is, so that the checksum refusals stay reachable;
 //   Mended  the file with every whole chunk's checksum made right, so that
 //           a changed byte reaches the chunk's reader, not its checksum;
-//   Built   a sound PNG made from header fields and filtered rows:
+//   Built   a PNG made from header fields and filtered rows, sound unless
+//           kDataAsGiven or the chunk after the data make it otherwise:
 //     colour   the colour type kColourTypes[b % 5], its bit depth
 //              depthsOf(type)[(b / 5) % count]
 //     flags    kInterlaced, kTransparency (not beside an alpha channel),
 //              kPaletteBesideColour (a suggested palette beside RGB),
 //              kDataAsGiven (the rest of the input is the image data,
 //              whatever its length, instead of the picture's rows cut or
-//              filled with zeros)
+//              filled with zeros), kChunkAfterData
 //     width, height   1 + b % kMaxBuiltSide each
 //     deflate  level b % 10, strategy (b / 10) % 5 (zlib's numbering)
 //     window   9 + b % 7 window bits
@@ -22,6 +23,8 @@
 //     transparency (with kTransparency) palette: b % (entries + 1) alphas,
 //              then a byte each; grey: 2 bytes; RGB: 6 bytes (big-endian
 //              samples, kept within the bit depth)
+//     chunk after the data (with kChunkAfterData) its type's 4 bytes as
+//              they are, then b % kMaxChunkAfterData bytes of content
 //     rows     the filtered rows as stored: each filter byte as filterOf
 //              makes it, then the row's bytes as they are
 //   Bytes past the input's end are 0.
@@ -56,6 +59,8 @@ inline constexpr std::uint8_t kInterlaced = 1;
 inline constexpr std::uint8_t kTransparency = 2;
 inline constexpr std::uint8_t kPaletteBesideColour = 4;
 inline constexpr std::uint8_t kDataAsGiven = 8;
+inline constexpr std::uint8_t kChunkAfterData = 16;
+inline constexpr std::uint8_t kMaxChunkAfterData = 16;
 
 // Sides stay small, so that a built picture costs microseconds.
 inline constexpr int kMaxBuiltSide = 64;

@@ -101,11 +101,13 @@ bool writePng(const std::string& path, const PngSpec& spec) {
   return std::fclose(file) == 0 && written;
 }
 
-void appendPngChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+void appendPngChunk(std::vector<std::uint8_t>& out, std::string_view type,
                     std::span<const std::uint8_t> data, std::optional<std::uint32_t> declared) {
   putBig32(out, declared.value_or(static_cast<std::uint32_t>(data.size())));
   const std::size_t typed = out.size();
-  out.insert(out.end(), type, type + 4);
+  type = type.substr(0, 4);
+  out.insert(out.end(), type.begin(), type.end());
+  out.resize(typed + 4, 0);
   out.insert(out.end(), data.begin(), data.end());
   putBig32(out, static_cast<std::uint32_t>(crc32(0, out.data() + typed,
                                                  static_cast<uInt>(out.size() - typed))));
@@ -133,7 +135,8 @@ std::vector<std::size_t> pngFilteredRows(const PngSpec& spec) {
 }
 
 std::vector<std::uint8_t> assemblePng(const PngSpec& spec, std::span<const std::uint8_t> filtered,
-                                      const PngDeflate& deflate) {
+                                      const PngDeflate& deflate,
+                                      std::span<const std::uint8_t> after_data) {
   std::vector<std::uint8_t> compressed;
   z_stream z{};
   if (deflateInit2(&z, deflate.level, Z_DEFLATED, deflate.window_bits, 8, deflate.strategy) != Z_OK)
@@ -171,6 +174,7 @@ std::vector<std::uint8_t> assemblePng(const PngSpec& spec, std::span<const std::
     appendPngChunk(out, "IDAT", std::span<const std::uint8_t>(compressed).subspan(at, n));
     at += n;
   } while (at < compressed.size());
+  out.insert(out.end(), after_data.begin(), after_data.end());
   appendPngChunk(out, "IEND", {});
   return out;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zvtest {
@@ -54,9 +55,10 @@ PngSpec bitonalPng(int width, int height, Ink ink) {
 // False when the file cannot be written.
 [[nodiscard]] bool writePng(const std::string& path, const PngSpec& spec);
 
-// Appends a chunk of `data` with its checksum; its length field says
-// `declared` bytes where given (a chunk that claims more than it holds).
-void appendPngChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+// Appends a chunk of `data` with its checksum; its type is the first four
+// bytes of `type` (any bytes), its length field says `declared` bytes where
+// given (a chunk that claims more than it holds).
+void appendPngChunk(std::vector<std::uint8_t>& out, std::string_view type,
                     std::span<const std::uint8_t> data,
                     std::optional<std::uint32_t> declared = std::nullopt);
 
@@ -74,9 +76,11 @@ struct PngDeflate {
 // A PNG of `spec`'s header, palette (beside any colour type) and
 // transparency whose image data are `filtered` as they are (filter bytes
 // and rows; a length other than pngFilteredRows' total makes a damaged
-// file), compressed as `deflate` says and split as the spec says.
+// file), compressed as `deflate` says and split as the spec says; then
+// `after_data` (whole chunks, appendPngChunk's) and the end chunk.
 [[nodiscard]] std::vector<std::uint8_t> assemblePng(const PngSpec& spec,
                                                     std::span<const std::uint8_t> filtered,
-                                                    const PngDeflate& deflate = {});
+                                                    const PngDeflate& deflate = {},
+                                                    std::span<const std::uint8_t> after_data = {});
 
 }  // namespace zvtest
