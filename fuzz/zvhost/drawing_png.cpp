@@ -3,9 +3,8 @@
 // them with must agree, and the direct decode of 8-bit RGB and RGBA must
 // give libpng's answer and pixels. The input's first byte says how the rest
 // becomes the file (png_layout.h): as it is, with its chunks' checksums
-// mended, or built into a sound PNG from header fields and filtered rows,
-// so that changed bytes reach the decoders rather than the checksums.
-#include <unistd.h>
+// mended, or built into a PNG from header fields and filtered rows, so that
+// changed bytes reach the decoders rather than the checksums.
 #include <zlib.h>
 
 #include <algorithm>
@@ -58,7 +57,7 @@ class Cursor {
   std::size_t m_at = 0;
 };
 
-// A sound PNG from the fields and rows of png_layout.h.
+// The PNG of png_layout.h's header fields and filtered rows.
 [[nodiscard]] Bytes built(std::span<const std::uint8_t> in) {
   using namespace pngfuzz;
   Cursor c(in);

@@ -27,8 +27,8 @@ struct PngSpec {
   // The transparency chunk, none when empty: an alpha per palette entry, or
   // the transparent grey sample, or its red, green and blue samples.
   std::vector<std::uint16_t> transparency{};
-  // The image data in chunks of at most this many bytes; 0 the writer's
-  // own (one chunk for a small picture).
+  // The image data in chunks of at most this many bytes (libpng takes 6
+  // or more); 0 the writer's own (one chunk for a small picture).
   std::size_t data_chunk_bytes = 0;
 };
 
