@@ -108,12 +108,12 @@ constexpr KindRule kKindRules[] = {
 }
 
 // Whether the file's chunks are whole and sound without decoding a pixel:
-// the signature, every chunk within the file with a matching checksum, one
-// run of image data chunks, after it only ancillary chunks and the end
-// chunk. Whatever libpng could refuse outside the compressed pixels shows
-// here; a false answer does not say why (libpng does). With `data`, the
-// image data chunks' contents are added to it, within its capacity (no
-// declared length makes it grow).
+// the signature, every chunk within the file with a matching checksum and a
+// type of four letters, one run of image data chunks, after it only
+// ancillary chunks and the end chunk. Whatever libpng could refuse outside
+// the compressed pixels shows here; a false answer does not say why (libpng
+// does). With `data`, the image data chunks' contents are added to it,
+// within its capacity (no declared length makes it grow).
 [[nodiscard]] bool chunksSound(std::FILE* file, std::vector<unsigned char>* data = nullptr) {
   static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   unsigned char head[8];
@@ -126,6 +126,12 @@ constexpr KindRule kKindRules[] = {
     if (std::fread(head, 1, 8, file) != 8) return false;
     const std::uint32_t length = bigEndian(head);
     if (length > 0x7FFFFFFFu) return false;
+    // libpng refuses any other type wherever it stands, even where it would
+    // pass over the chunk unread.
+    const auto letter = [](unsigned char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    if (!std::all_of(head + 4, head + 8, letter)) return false;
     const bool isData = std::memcmp(head + 4, "IDAT", 4) == 0;
     const bool end = std::memcmp(head + 4, "IEND", 4) == 0;
     const bool ancillary = (head[4] & 0x20) != 0;

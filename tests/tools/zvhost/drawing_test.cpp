@@ -600,24 +600,43 @@ TEST(PngDecoder, DirectGivesLibpngsPixels) {
       }
     }
   }
-  // Damaged compressed pixels under a sound checksum: the same refusal.
+  // Files libpng refuses that the direct decode would take but for one
+  // thing: both give libpng's refusal.
   std::ifstream in(dir + "/0.png", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t type = bytes.find("IDAT");
-  const std::size_t length = static_cast<unsigned char>(bytes[type - 2]) << 8 | static_cast<unsigned char>(bytes[type - 1]);
-  for (std::size_t i = 100; i < 140; ++i) bytes[type + 4 + i] = '\xFF';
-  const std::string chunk = pngChunk("IDAT", bytes.substr(type + 4, length));
-  bytes.replace(type - 4, chunk.size(), chunk);
-  std::ofstream(dir + "/damaged.png", std::ios::binary) << bytes;
-  std::string directWhy, referenceWhy;
-  zvhost::Image image;
-  std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
-  EXPECT_FALSE(zvhost::decodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
-                                       image, directWhy, nullptr, zvhost::PngDecoder::Direct));
-  EXPECT_FALSE(zvhost::decodePngPixels(dir + "/damaged.png", zvhost::ImageKind::Rgb32, budget,
-                                       image, referenceWhy, nullptr, zvhost::PngDecoder::Libpng));
-  EXPECT_EQ(directWhy, referenceWhy);
-  EXPECT_EQ(directWhy.rfind("is refused by libpng: ", 0), 0u) << directWhy;
+  const std::string sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Damaged compressed pixels under a sound checksum.
+  std::string damaged = sound;
+  const std::size_t type = damaged.find("IDAT");
+  const std::size_t length = static_cast<unsigned char>(damaged[type - 2]) << 8 | static_cast<unsigned char>(damaged[type - 1]);
+  for (std::size_t i = 100; i < 140; ++i) damaged[type + 4 + i] = '\xFF';
+  const std::string chunk = pngChunk("IDAT", damaged.substr(type + 4, length));
+  damaged.replace(type - 4, chunk.size(), chunk);
+  // A chunk after the image data whose type is no name (libpng checks every
+  // chunk's type, even one it passes over; the direct decode once drew the
+  // picture).
+  std::string misnamed = sound;
+  misnamed.insert(misnamed.find("IEND") - 4, pngChunk("a1bc", "xyz"));
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    std::string refusal;  // its start
+  } refused[] = {
+      {"damaged", damaged, "is refused by libpng: "},
+      {"misnamed", misnamed, "is refused by libpng: a[31]bc: invalid chunk type"},
+  };
+  for (const auto& r : refused) {
+    const std::string path = dir + "/" + r.name + ".png";
+    std::ofstream(path, std::ios::binary) << r.bytes;
+    std::string directWhy, referenceWhy;
+    zvhost::Image image;
+    std::uint64_t budget = zvhost::kMaxDrawingImagePixels;
+    EXPECT_FALSE(zvhost::decodePngPixels(path, zvhost::ImageKind::Rgb32, budget, image, directWhy,
+                                         nullptr, zvhost::PngDecoder::Direct)) << r.name;
+    EXPECT_FALSE(zvhost::decodePngPixels(path, zvhost::ImageKind::Rgb32, budget, image,
+                                         referenceWhy, nullptr, zvhost::PngDecoder::Libpng)) << r.name;
+    EXPECT_EQ(directWhy, referenceWhy) << r.name;
+    EXPECT_EQ(directWhy.rfind(r.refusal, 0), 0u) << directWhy;
+  }
 }
 
 TEST(DrawingReader, FilesAndImagePathsFromTheDrawingsFolder) {
