@@ -26,14 +26,9 @@ using zvhost::DrawingError;
 
 // A PNG chunk with its length and checksum.
 std::string pngChunk(const std::string& type, const std::string& data) {
-  const auto be = [](std::uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-  };
-  const std::string typed = type + data;
-  return be(static_cast<std::uint32_t>(data.size())) + typed +
-         be(static_cast<std::uint32_t>(
-             crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  std::vector<std::uint8_t> out;
+  zvtest::appendPngChunk(out, type, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  return std::string(out.begin(), out.end());
 }
 // An RGB header of these sides.
 std::string header(std::uint8_t width, std::uint8_t height) {

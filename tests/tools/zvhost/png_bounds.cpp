@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "drawing.h"
+#include "png_writer.h"
 
 namespace {
 
@@ -25,11 +27,8 @@ void put32(Bytes& out, std::uint32_t v) {
 
 // A chunk of `data`, its length field `length` (the data's size unless given).
 void chunk(Bytes& out, const char* type, const Bytes& data, std::int64_t length = -1) {
-  put32(out, static_cast<std::uint32_t>(length < 0 ? static_cast<std::int64_t>(data.size()) : length));
-  Bytes typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  out.insert(out.end(), typed.begin(), typed.end());
-  put32(out, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+  zvtest::appendPngChunk(out, type, data,
+                         length < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(length)));
 }
 
 Bytes deflated(const Bytes& raw) {
