@@ -204,13 +204,13 @@ struct PngSeed {
   Bytes input;
 };
 
-// The image data of a spec as stored, before compression: each row's filter
-// byte (`filter`, or with -1 the five in turn) and bytes that step along
-// the row with a little noise.
-Bytes filteredRows(const zvtest::PngSpec& spec, int filter, std::mt19937& random) {
+// The image data of a picture as stored, before compression: each row's
+// filter byte (`filter`, or with -1 the five in turn) and bytes that step
+// along the row with a little noise.
+Bytes filteredRows(const zvtest::PngSpec& picture, int filter, std::mt19937& random) {
   Bytes out;
   int next = 0;
-  for (const std::size_t row : zvtest::pngFilteredRows(spec)) {
+  for (const std::size_t row : zvtest::pngFilteredRows(picture)) {
     out.push_back(static_cast<std::uint8_t>(filter >= 0 ? filter : next++ % 5));
     for (std::size_t i = 1; i < row; ++i) out.push_back(static_cast<std::uint8_t>(random() % 32 + 8 * i));
   }
@@ -228,13 +228,13 @@ Bytes filteredRows(const zvtest::PngSpec& spec, int filter, std::mt19937& random
 std::vector<PngSeed> pngPictures(std::mt19937& random) {
   std::vector<PngSeed> seeds;
   const auto mended = pngfuzz::Reading::Mended;
-  const auto add = [&](std::string name, const zvtest::PngSpec& spec) {
-    const Bytes png = zvtest::encodePng(spec);
+  const auto add = [&](std::string name, const zvtest::PngSpec& picture) {
+    const Bytes png = zvtest::encodePng(picture);
     if (!png.empty()) seeds.push_back({name + ".png", pngInput(mended, png)});
   };
-  const auto addFiltered = [&](std::string name, const zvtest::PngSpec& spec, int filter,
+  const auto addFiltered = [&](std::string name, const zvtest::PngSpec& picture, int filter,
                                pngfuzz::Reading how) {
-    const Bytes png = zvtest::assemblePng(spec, filteredRows(spec, filter, random));
+    const Bytes png = zvtest::assemblePng(picture, filteredRows(picture, filter, random));
     if (!png.empty()) seeds.push_back({name + ".png", pngInput(how, png)});
   };
   const char* const filters[] = {"none", "sub", "up", "average", "paeth"};

@@ -34,10 +34,10 @@ int channels(int colour_type) {
 }
 
 // The transparency chunk's content as the file holds it.
-std::vector<std::uint8_t> transparencyChunk(const PngSpec& spec) {
+std::vector<std::uint8_t> transparencyChunk(const PngSpec& picture) {
   std::vector<std::uint8_t> out;
-  for (const std::uint16_t v : spec.transparency) {
-    if (spec.colour_type != PNG_COLOR_TYPE_PALETTE) out.push_back(static_cast<std::uint8_t>(v >> 8));
+  for (const std::uint16_t v : picture.transparency) {
+    if (picture.colour_type != PNG_COLOR_TYPE_PALETTE) out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
   }
   return out;
@@ -45,27 +45,27 @@ std::vector<std::uint8_t> transparencyChunk(const PngSpec& spec) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodePng(const PngSpec& spec) {
+std::vector<std::uint8_t> encodePng(const PngSpec& picture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   // Everything with a destructor is made before the jump point and left
   // alone after it.
   std::vector<std::uint8_t> out;
   std::vector<png_bytep> rows;
-  for (const auto& r : spec.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+  for (const auto& r : picture.rows) rows.push_back(const_cast<png_bytep>(r.data()));
   std::vector<png_color> palette;
-  for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (std::size_t i = 0; i + 2 < picture.palette.size(); i += 3)
+    palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
   std::vector<png_byte> alphas;
   png_color_16 colour{};
-  if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) {
-    for (const std::uint16_t a : spec.transparency) alphas.push_back(static_cast<png_byte>(a));
-  } else if (!spec.transparency.empty()) {
-    colour.gray = spec.transparency[0];
-    if (spec.transparency.size() >= 3) {
-      colour.red = spec.transparency[0];
-      colour.green = spec.transparency[1];
-      colour.blue = spec.transparency[2];
+  if (picture.colour_type == PNG_COLOR_TYPE_PALETTE) {
+    for (const std::uint16_t a : picture.transparency) alphas.push_back(static_cast<png_byte>(a));
+  } else if (!picture.transparency.empty()) {
+    colour.gray = picture.transparency[0];
+    if (picture.transparency.size() >= 3) {
+      colour.red = picture.transparency[0];
+      colour.green = picture.transparency[1];
+      colour.blue = picture.transparency[2];
     }
   }
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -74,17 +74,17 @@ std::vector<std::uint8_t> encodePng(const PngSpec& spec) {
     return out;
   }
   png_set_write_fn(png, &out, appendWritten, flushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-               static_cast<png_uint_32>(spec.height), spec.bit_depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), picture.bit_depth, picture.colour_type,
+               picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!spec.transparency.empty())
+  if (!picture.transparency.empty())
     png_set_tRNS(png, info, alphas.empty() ? nullptr : alphas.data(), static_cast<int>(alphas.size()),
                  alphas.empty() ? &colour : nullptr);
-  if (spec.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, spec.filters);
+  if (picture.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, picture.filters);
   // libpng writes an image data chunk each time its output buffer fills.
-  if (spec.data_chunk_bytes > 0) png_set_compression_buffer_size(png, spec.data_chunk_bytes);
+  if (picture.data_chunk_bytes > 0) png_set_compression_buffer_size(png, picture.data_chunk_bytes);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
@@ -92,8 +92,8 @@ std::vector<std::uint8_t> encodePng(const PngSpec& spec) {
   return out;
 }
 
-bool writePng(const std::string& path, const PngSpec& spec) {
-  const std::vector<std::uint8_t> bytes = encodePng(spec);
+bool writePng(const std::string& path, const PngSpec& picture) {
+  const std::vector<std::uint8_t> bytes = encodePng(picture);
   if (bytes.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -113,20 +113,20 @@ void appendPngChunk(std::vector<std::uint8_t>& out, std::string_view type,
                                                  static_cast<uInt>(out.size() - typed))));
 }
 
-std::vector<std::size_t> pngFilteredRows(const PngSpec& spec) {
+std::vector<std::size_t> pngFilteredRows(const PngSpec& picture) {
   struct Pass {
     int x, y, dx, dy;
   };
   static constexpr Pass kWhole[] = {{0, 0, 1, 1}};
   static constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-  const std::span<const Pass> passes = spec.interlaced ? std::span<const Pass>(kAdam7)
+  const std::span<const Pass> passes = picture.interlaced ? std::span<const Pass>(kAdam7)
                                                        : std::span<const Pass>(kWhole);
-  const std::size_t bits = static_cast<std::size_t>(channels(spec.colour_type) * spec.bit_depth);
+  const std::size_t bits = static_cast<std::size_t>(channels(picture.colour_type) * picture.bit_depth);
   std::vector<std::size_t> rows;
   for (const Pass& p : passes) {
-    const int w = spec.width > p.x ? (spec.width - p.x + p.dx - 1) / p.dx : 0;
-    const int h = spec.height > p.y ? (spec.height - p.y + p.dy - 1) / p.dy : 0;
+    const int w = picture.width > p.x ? (picture.width - p.x + p.dx - 1) / p.dx : 0;
+    const int h = picture.height > p.y ? (picture.height - p.y + p.dy - 1) / p.dy : 0;
     if (w == 0) continue;
     rows.insert(rows.end(), static_cast<std::size_t>(h),
                 1 + (static_cast<std::size_t>(w) * bits + 7) / 8);
@@ -134,7 +134,7 @@ std::vector<std::size_t> pngFilteredRows(const PngSpec& spec) {
   return rows;
 }
 
-std::vector<std::uint8_t> assemblePng(const PngSpec& spec, std::span<const std::uint8_t> filtered,
+std::vector<std::uint8_t> assemblePng(const PngSpec& picture, std::span<const std::uint8_t> filtered,
                                       const PngDeflate& deflate,
                                       std::span<const std::uint8_t> after_data) {
   std::vector<std::uint8_t> compressed;
@@ -159,15 +159,15 @@ std::vector<std::uint8_t> assemblePng(const PngSpec& spec, std::span<const std::
 
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<std::uint8_t> header;
-  putBig32(header, static_cast<std::uint32_t>(spec.width));
-  putBig32(header, static_cast<std::uint32_t>(spec.height));
-  header.insert(header.end(), {static_cast<std::uint8_t>(spec.bit_depth),
-                               static_cast<std::uint8_t>(spec.colour_type), 0, 0,
-                               static_cast<std::uint8_t>(spec.interlaced ? 1 : 0)});
+  putBig32(header, static_cast<std::uint32_t>(picture.width));
+  putBig32(header, static_cast<std::uint32_t>(picture.height));
+  header.insert(header.end(), {static_cast<std::uint8_t>(picture.bit_depth),
+                               static_cast<std::uint8_t>(picture.colour_type), 0, 0,
+                               static_cast<std::uint8_t>(picture.interlaced ? 1 : 0)});
   appendPngChunk(out, "IHDR", header);
-  if (!spec.palette.empty()) appendPngChunk(out, "PLTE", spec.palette);
-  if (!spec.transparency.empty()) appendPngChunk(out, "tRNS", transparencyChunk(spec));
-  const std::size_t piece = spec.data_chunk_bytes > 0 ? spec.data_chunk_bytes : compressed.size();
+  if (!picture.palette.empty()) appendPngChunk(out, "PLTE", picture.palette);
+  if (!picture.transparency.empty()) appendPngChunk(out, "tRNS", transparencyChunk(picture));
+  const std::size_t piece = picture.data_chunk_bytes > 0 ? picture.data_chunk_bytes : compressed.size();
   std::size_t at = 0;
   do {
     const std::size_t n = std::min(piece, compressed.size() - at);

@@ -50,10 +50,10 @@ PngSpec bitonalPng(int width, int height, Ink ink) {
   return s;
 }
 
-// The file's bytes through libpng; empty when libpng refuses the spec.
-[[nodiscard]] std::vector<std::uint8_t> encodePng(const PngSpec& spec);
+// The file's bytes through libpng; empty when libpng refuses the picture.
+[[nodiscard]] std::vector<std::uint8_t> encodePng(const PngSpec& picture);
 // False when the file cannot be written.
-[[nodiscard]] bool writePng(const std::string& path, const PngSpec& spec);
+[[nodiscard]] bool writePng(const std::string& path, const PngSpec& picture);
 
 // Appends a chunk of `data` with its checksum; its type is the first four
 // bytes of `type` (any bytes), its length field says `declared` bytes where
@@ -65,7 +65,7 @@ void appendPngChunk(std::vector<std::uint8_t>& out, std::string_view type,
 // The length of each filtered row of the picture's image data, its filter
 // byte included, in the order they are stored (an interlaced picture's seven
 // passes one after another, an empty pass without rows).
-[[nodiscard]] std::vector<std::size_t> pngFilteredRows(const PngSpec& spec);
+[[nodiscard]] std::vector<std::size_t> pngFilteredRows(const PngSpec& picture);
 
 // How the image data are compressed (zlib's deflateInit2 parameters).
 struct PngDeflate {
@@ -73,12 +73,12 @@ struct PngDeflate {
   int window_bits = 15;  // 9 to 15: the stream declares its window
   int strategy = 0;      // Z_DEFAULT_STRATEGY, Z_FILTERED, ... Z_FIXED
 };
-// A PNG of `spec`'s header, palette (beside any colour type) and
+// A PNG of `picture`'s header, palette (beside any colour type) and
 // transparency whose image data are `filtered` as they are (filter bytes
 // and rows; a length other than pngFilteredRows' total makes a damaged
-// file), compressed as `deflate` says and split as the spec says; then
+// file), compressed as `deflate` says and split by `data_chunk_bytes`; then
 // `after_data` (whole chunks, appendPngChunk's) and the end chunk.
-[[nodiscard]] std::vector<std::uint8_t> assemblePng(const PngSpec& spec,
+[[nodiscard]] std::vector<std::uint8_t> assemblePng(const PngSpec& picture,
                                                     std::span<const std::uint8_t> filtered,
                                                     const PngDeflate& deflate = {},
                                                     std::span<const std::uint8_t> after_data = {});
