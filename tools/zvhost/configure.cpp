@@ -253,15 +253,17 @@ int configure(const ConfigureOptions& options) {
     std::size_t done = 0;
     std::string failure;
     if (inTerminal) {
-      // The terminal is given back before anything is printed.
-      std::string tooSmall;
+      // The terminal is given back before anything is printed. A terminal
+      // too small for the sheet, or one that went away, ends it before
+      // anything is stored, whatever the sheet answered.
+      std::string givenUp;
       {
         TerminalUser person;
         answer = def.CustomConfigure(nullptr);
-        tooSmall = person.failure();
+        givenUp = person.failure();
       }
-      if (!tooSmall.empty()) {
-        std::fprintf(stderr, "%s\n", tooSmall.c_str());
+      if (!givenUp.empty()) {
+        std::fprintf(stderr, "%s\n", givenUp.c_str());
         return 2;
       }
     } else {

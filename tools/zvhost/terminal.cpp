@@ -32,17 +32,34 @@ namespace zvhost {
 namespace {
 
 // The controlling terminal, read and drawn on whatever the standard streams
-// are, so that the printed summary can go to a file or pipe.
+// are, so that the printed summary can go to a file or pipe. It is opened
+// without blocking (an open file of our own: no other process sees the
+// flag), so that a terminal nobody reads any more cannot hold a write, a
+// signal's handler's least of all.
 int gTty = -1;
-termios gSavedTermios{};
-bool gRaw = false;
+termios gSavedTermios{};  // the modes to give back; read while gRaw is set
+// Set while the terminal is ours: raw and on the alternate screen (or about
+// to be). A stop's handler clears it, which also ends a screen being
+// written (put).
+volatile std::sig_atomic_t gRaw = 0;
 volatile std::sig_atomic_t gResized = 0;
+// Set when the process goes on after a stop: the sheet takes the terminal
+// again (Ctrl+Z then fg; a SIGSTOP's SIGCONT, after which the shell may
+// have put its own modes back).
+volatile std::sig_atomic_t gContinued = 0;
+// The terminal hung up or came to its end: no key will ever come.
+bool gGone = false;
 
 // Mouse reporting goes off with everything else, however configure ends.
 // Lines do not wrap while the sheet is shown: a window wider than the
 // terminal is cut at its right edge instead of pushing its rows down.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[?7l";
 constexpr char kLeave[] = "\x1b[?7h\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// How long a signal's handler waits for a terminal to take each thing it
+// writes (the leave sequence, the captured lines, Ctrl+C's line) before it
+// gives that up: a terminal nobody reads must not keep the process alive.
+constexpr int kGiveBackWaitMs = 500;
 
 // What the plug-in and the libraries it loads write to standard error while
 // the sheet is up would be drawn over by the next screen and gone with the
@@ -55,28 +72,41 @@ constexpr char kLeave[] = "\x1b[?7h\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1
 int gCapture = -1;     // the memory file standard error writes into
 int gRealStderr = -1;  // standard error as it was
 
-// The signals that end the process by default; while the sheet is up those
-// still at their default action give the terminal back first (one ignored
-// or caught by someone else is left to them).
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,
-                                  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV, SIGPIPE,
-                                  SIGTERM, SIGXCPU, SIGXFSZ};
+// The signals whose default action ends the process; the real-time ones
+// (forEachEndingSignal) end it too. While the sheet is up those still at
+// their default action give the terminal back first (one ignored or caught
+// by someone else is left to them).
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+    SIGSEGV, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ, SIGUSR1,   SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGSYS, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
-sigset_t endingSignals() {
-  sigset_t set{};
-  sigemptyset(&set);
-  for (const int signal : kEndingSignals) sigaddset(&set, signal);
-  return set;
+// Calls `each` with every ending signal: the table's, then the real-time
+// ones, whose numbers the C library settles at run time (after those it
+// keeps for its own threads, which stay its own).
+template <class Each>
+void forEachEndingSignal(Each each) {
+  for (const int signal : kEndingSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
 
-// Holds the ending signals back for as long as it lives (async-signal-safe),
-// so that a handler never sees the terminal or the capture half changed.
+// What our handlers and SignalsHeld hold: the ending signals and a stop,
+// so that none of them sees the terminal or the capture half changed; and
+// SIGTTOU, so that giving the terminal back from the background never
+// stops the process in the middle.
+sigset_t gHeld{};
+
+// Holds gHeld back for as long as it lives (async-signal-safe).
 class SignalsHeld {
  public:
-  SignalsHeld() {
-    const sigset_t ending = endingSignals();
-    (void)::sigprocmask(SIG_BLOCK, &ending, &m_before);
-  }
+  SignalsHeld() { (void)::sigprocmask(SIG_BLOCK, &gHeld, &m_before); }
   ~SignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &m_before, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
@@ -85,12 +115,17 @@ class SignalsHeld {
   sigset_t m_before{};
 };
 
-// Called with the ending signals held.
+// Whether standard error is the terminal the sheet is drawn on (the
+// controlling terminal, by whatever name it was opened), as startCapture
+// found it: a signal's handler writes there through gTty.
+bool gStderrOnTty = false;
+
+// Called with gHeld held.
 void startCapture() {
-  // Only a standard error on the terminal the sheet is drawn on (the
-  // controlling terminal, by whatever name it was opened) would be drawn
-  // over; a closed one, a file, a pipe or another terminal is left alone.
-  if (::tcgetsid(STDERR_FILENO) < 0) return;
+  // Only a standard error on the sheet's terminal would be drawn over; a
+  // closed one, a file, a pipe or another terminal is left alone.
+  gStderrOnTty = ::tcgetsid(STDERR_FILENO) == ::getsid(0);
+  if (!gStderrOnTty) return;
   std::fflush(stderr);
   const int capture = ::memfd_create("zvhost-stderr", MFD_CLOEXEC);
   if (capture < 0) return;
@@ -104,21 +139,26 @@ void startCapture() {
   gRealStderr = real;
 }
 
-// Async-signal-safe (dup2, lseek, read, write, close; no allocation): a
-// signal's handler ends the capture too. Called with the ending signals
+// Async-signal-safe (dup2, lseek, read, poll, write, close; no
+// allocation): a signal's handler ends the capture too. Called with gHeld
 // held.
 void endCapture() {
   if (gCapture < 0) return;
   (void)::dup2(gRealStderr, STDERR_FILENO);
   // The memory file shares its offset with the standard error it stood
-  // for, which writes no more: read it from the start.
+  // for, which writes no more: read it from the start. The lines go to the
+  // terminal through our own descriptor, the same terminal as standard
+  // error's: a write there waits a bounded time, where one through the
+  // open file standard error shares with the shell could wait for ever.
   if (::lseek(gCapture, 0, SEEK_SET) == 0) {
     char buffer[4096];
     for (;;) {
       const ssize_t n = ::read(gCapture, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      (void)writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (!writeAllWithin(gTty, std::string_view(buffer, static_cast<std::size_t>(n)),
+                          kGiveBackWaitMs))
+        break;
     }
   }
   (void)::close(gCapture);
@@ -144,31 +184,85 @@ std::string newCapturedLine(off_t& seen) {
   return statusLineOf(tail, from > 0);
 }
 
+// Leaves the alternate screen and raw mode (async-signal-safe; a second
+// call does nothing). Neither the write nor the mode change waits for a
+// terminal that does not read: the leave sequence is given up after
+// kGiveBackWaitMs, and the modes are set at once.
+void giveTerminalBack() {
+  const SignalsHeld held;
+  if (gRaw == 0) return;
+  gRaw = 0;
+  // In the background the terminal's screen and modes are the foreground
+  // job's: one that was sent there before the sheet could take the terminal
+  // (or after a SIGSTOP) has nothing of its own to put back.
+  if (::tcgetpgrp(gTty) != ::getpgrp()) return;
+  (void)writeAllWithin(gTty, kLeave, kGiveBackWaitMs);
+  (void)::tcsetattr(gTty, TCSANOW, &gSavedTermios);
+}
+
 // Gives the terminal back as it was and ends the capture of standard error
 // (async-signal-safe; a second call does nothing).
 void restore() {
   // A signal while another way out is giving the terminal back waits for it.
   const SignalsHeld held;
-  if (gRaw) {
-    (void)writeAll(gTty, kLeave);
-    (void)::tcsetattr(gTty, TCSAFLUSH, &gSavedTermios);
-    gRaw = false;
-  }
+  giveTerminalBack();
   // After the alternate screen has gone: what was written stays on the
   // terminal the person goes back to.
   endCapture();
 }
 
+// The terminal's modes for the sheet: raw keys, but Ctrl+C and Ctrl+Z stay
+// signals, so that the person can always get out or stop it.
+termios rawModes(const termios& modes) {
+  termios raw = modes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// A terminal that takes no more has no one left to be told of it. A stop
+// that gives the terminal back ends the screen being written (the rest
+// would land on the shell's screen); the sheet is drawn whole once it has
+// the terminal again.
+void put(std::string_view text) { (void)writeAllWithin(gTty, text, -1, &gRaw); }
+
+// Raw mode and the alternate screen, when the sheet starts and again after
+// a stop. The modes are read anew unless they are ours still (a SIGSTOP
+// leaves them): those are what the person's shell has now. Only a stop is
+// held meanwhile, never an ending signal, since setting the modes stops a
+// job in the background (SIGTTOU) until it is brought back, and `kill %1`
+// must end it there. gRaw is set before the modes change, so an ending
+// signal in between puts back whatever may have changed. Keys typed before
+// it stay queued (TCSANOW, not TCSAFLUSH) and act on the sheet.
+void takeTerminal() {
+  sigset_t stop{}, before{};
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  (void)::sigprocmask(SIG_BLOCK, &stop, &before);
+  const bool ours = gRaw != 0;
+  if (ours || ::tcgetattr(gTty, &gSavedTermios) == 0) {
+    gRaw = 1;
+    const termios raw = rawModes(gSavedTermios);
+    if (::tcsetattr(gTty, TCSANOW, &raw) != 0 && !ours) gRaw = 0;
+  }
+  (void)::sigprocmask(SIG_SETMASK, &before, nullptr);
+  put(kEnter);
+}
+
 // An ending signal while the sheet is up (Ctrl+C among them: the terminal
 // keeps it a signal): the terminal goes back as it was, and the process
 // ends at once as the signal ends it, so no stored configuration is written
-// and the status names the signal. The other ending signals are held
-// meanwhile (the handler's mask).
+// and the status names the signal. gHeld is held meanwhile (the handler's
+// mask).
 void onEndingSignal(int signal) {
   restore();
   if (signal == SIGINT) {
+    // On the terminal it goes through our own descriptor, as the captured
+    // lines do, so that the wait stays bounded.
     constexpr char kLine[] = "zvhost: interrupted; nothing was stored\n";
-    (void)writeAll(STDERR_FILENO, kLine);
+    (void)writeAllWithin(gStderrOnTty ? gTty : STDERR_FILENO, kLine, kGiveBackWaitMs);
   }
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -182,10 +276,48 @@ void onEndingSignal(int signal) {
   ::_exit(128 + signal);
 }
 
-void onResize(int) { gResized = 1; }
+void onStop(int);
 
-// A terminal that takes no more has no one left to be told of it.
-void put(std::string_view text) { (void)writeAll(gTty, text); }
+// Gives `signal` the handler `to` when its action is `from` (one someone
+// else ignores or catches stays theirs); our handlers hold gHeld.
+void handOver(int signal, void (*from)(int), void (*to)(int)) {
+  struct sigaction now {};
+  if (::sigaction(signal, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
+      now.sa_handler != from)
+    return;
+  struct sigaction next {};
+  next.sa_handler = to;
+  next.sa_mask = gHeld;
+  (void)::sigaction(signal, &next, nullptr);
+}
+
+// Ctrl+Z (SIGTSTP): the terminal goes back to the shell as a stopped job
+// leaves it (the alternate screen and raw mode left; what standard error
+// wrote stays in the capture for later), the process stops as the signal
+// stops it, and once it goes on the sheet takes the terminal again
+// (gContinued). gHeld is held meanwhile, so an ending signal sent to the
+// stopped process waits for it to go on.
+void onStop(int) {
+  const int saved = errno;
+  giveTerminalBack();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  (void)::sigaction(SIGTSTP, &standard, nullptr);
+  (void)::raise(SIGTSTP);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  // Stopped here until continued (or at once on, where an orphaned process
+  // group drops the stop).
+  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  handOver(SIGTSTP, SIG_DFL, onStop);
+  gContinued = 1;
+  errno = saved;
+}
+
+void onContinue(int) { gContinued = 1; }
+
+void onResize(int) { gResized = 1; }
 
 // The terminal's rows and columns; 0 x 0 when it does not say.
 void terminalSize(int& rows, int& columns) {
@@ -262,12 +394,25 @@ std::size_t sequenceLength(std::string_view bytes) {
 // Bytes read from the terminal and not yet taken as keys.
 std::string gPendingInput;
 
+// Reads what the terminal has, waiting at most `wait_ms`; false when
+// nothing came. A hang-up (POLLHUP, EIO) or the terminal's end (a read of
+// nothing, which raw mode's one-byte minimum never gives otherwise) sets
+// gGone: poll would answer at once for ever after.
 bool readMore(int wait_ms) {
+  if (gGone) return false;
   pollfd p{gTty, POLLIN, 0};
   if (::poll(&p, 1, wait_ms) <= 0) return false;
+  if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    gGone = true;
+    return false;
+  }
   char buffer[64];
   const ssize_t n = ::read(gTty, buffer, sizeof buffer);
-  if (n <= 0) return false;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+  if (n <= 0) {
+    gGone = true;
+    return false;
+  }
   gPendingInput.append(buffer, static_cast<std::size_t>(n));
   return true;
 }
@@ -365,7 +510,7 @@ std::u16string clickCell(HWND top, int column, int row) {
 }
 
 std::string terminalProblem() {
-  if (gTty < 0) gTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (gTty < 0) gTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (gTty < 0 || !::isatty(gTty))
     return "zvhost: configure without --script needs a terminal, and this process has none";
   return {};
@@ -373,18 +518,16 @@ std::string terminalProblem() {
 
 namespace {
 
-// Each ending signal whose action is `from` gets `to` (one someone else
-// ignores or catches stays theirs).
-void handEndingSignals(void (*from)(int), void (*to)(int)) {
-  struct sigaction next {};
-  next.sa_handler = to;
-  next.sa_mask = endingSignals();
-  for (const int signal : kEndingSignals) {
-    struct sigaction now {};
-    if (::sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
-        now.sa_handler == from)
-      (void)::sigaction(signal, &next, nullptr);
-  }
+// Our handlers for the signals at their default action while the sheet is
+// up (`ours`), or those signals back at their default action.
+void handSignals(bool ours) {
+  const auto swap = [ours](int signal, void (*handler)(int)) {
+    if (ours) handOver(signal, SIG_DFL, handler);
+    else handOver(signal, handler, SIG_DFL);
+  };
+  forEachEndingSignal([&](int signal) { swap(signal, onEndingSignal); });
+  swap(SIGTSTP, onStop);
+  swap(SIGCONT, onContinue);
 }
 
 }  // namespace
@@ -410,24 +553,22 @@ std::string statusLineOf(std::string_view written, bool cut) {
 
 TerminalUser::TerminalUser() {
   (void)terminalProblem();
-  // No ending signal finds the terminal raw or standard error moved before
-  // its handler can know of it.
-  const SignalsHeld held;
-  handEndingSignals(SIG_DFL, onEndingSignal);
-  if (::tcgetattr(gTty, &gSavedTermios) == 0) {
-    termios raw = gSavedTermios;
-    // Raw keys, but Ctrl+C stays a signal so that it always gets out.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(gTty, TCSAFLUSH, &raw) == 0) gRaw = true;
+  sigemptyset(&gHeld);
+  forEachEndingSignal([](int signal) { sigaddset(&gHeld, signal); });
+  sigaddset(&gHeld, SIGTSTP);
+  sigaddset(&gHeld, SIGTTOU);
+  gContinued = 0;
+  {
+    // No signal finds standard error half moved, and every handler is in
+    // place before the terminal changes.
+    const SignalsHeld held;
+    handSignals(true);
+    struct sigaction resize {};
+    resize.sa_handler = onResize;
+    (void)::sigaction(SIGWINCH, &resize, nullptr);
+    startCapture();
   }
-  struct sigaction resize {};
-  resize.sa_handler = onResize;
-  (void)::sigaction(SIGWINCH, &resize, nullptr);
-  put(kEnter);
-  startCapture();
+  takeTerminal();
   // Should the plug-in end the process while the sheet is up, the terminal
   // and what was written still come back.
   static const bool atExit = std::atexit(restore) == 0;
@@ -441,7 +582,7 @@ TerminalUser::~TerminalUser() {
   zvwin::UseRealTicks(false);
   std::fflush(stderr);
   restore();
-  handEndingSignals(onEndingSignal, SIG_DFL);
+  handSignals(false);
   std::signal(SIGWINCH, SIG_DFL);
 }
 
@@ -549,7 +690,22 @@ std::vector<HWND> TerminalUser::windowsBelow(HWND top) {
   return below;
 }
 
+void TerminalUser::resumeAfterStop() {
+  if (gContinued == 0) return;
+  gContinued = 0;
+  takeTerminal();
+  // The shell drew on the terminal meanwhile: everything is drawn anew.
+  m_drawn.clear();
+}
+
 bool TerminalUser::Idle(HWND top) {
+  // With no terminal left the sheet ends as it does on one too small: as a
+  // failure, never by a close that would write the settings back.
+  if (gGone) {
+    m_failure = "zvhost: the terminal went away; nothing was stored";
+    return false;
+  }
+  resumeAfterStop();
   // Form feeds part the screens of the windows open, the lowest first; the
   // screen is drawn anew whenever one of them changes.
   std::string screen;
@@ -627,9 +783,16 @@ int TerminalUser::AnswerMessageBox(const zvwin::RecordedMessageBox& box) {
     framed += std::string(static_cast<std::size_t>(widest - lineCells(line) + 1), ' ') + "\n";
   }
   // The box is the top level now, and it takes no Alt+letter.
-  draw(m_drawn.empty() ? framed : m_drawn + "\f" + framed, {}, {}, "\x1b[7m");
-  for (;;) {
-    const std::string sequence = readSequence(-1);
+  const std::string screens = m_drawn.empty() ? framed : m_drawn + "\f" + framed;
+  draw(screens, {}, {}, "\x1b[7m");
+  // A terminal gone closes the box as Enter would; the sheet's next idle
+  // turn ends it as a failure.
+  while (!gGone) {
+    if (gContinued != 0) {
+      resumeAfterStop();
+      draw(screens, {}, {}, "\x1b[7m");
+    }
+    const std::string sequence = readSequence(50);
     if (sequence == "\r" || sequence == "\n") break;
   }
   m_drawn.clear();  // the box goes: draw the window again

@@ -64,9 +64,13 @@ struct ScreenLayout {
 
 // An input driver over the terminal for as long as it lives: the terminal in
 // raw mode on the alternate screen, the tick clock in real time. A signal
-// that would end the process (Ctrl+C, SIGTERM, SIGHUP, SIGSEGV, ...) puts
-// the terminal back first and then ends it as the signal does, before
-// anything is stored; Ctrl+C says so in a line. What is written to standard
+// that would end the process (Ctrl+C, SIGTERM, SIGHUP, SIGSEGV, SIGALRM, the
+// real-time ones, ...) puts the terminal back first and then ends it as the
+// signal does, before anything is stored; Ctrl+C says so in a line. Giving
+// the terminal back never waits long for one that does not read. Ctrl+Z
+// gives it back and stops the process; once it goes on, the sheet takes the
+// terminal again and is drawn whole. A terminal that goes away (hangs up)
+// ends the sheet as a failure (Idle answers false). What is written to standard
 // error meanwhile (the plug-in, the libraries it loads), when standard
 // error is this terminal, is kept: its latest line shows on the status
 // line, and the whole of it goes to standard error, in the order written,
@@ -87,7 +91,8 @@ class TerminalUser : public zvwin::InputDriver {
   TerminalUser& operator=(const TerminalUser&) = delete;
   bool Idle(HWND top) override;
   int AnswerMessageBox(const zvwin::RecordedMessageBox& box) override;
-  // Why the sheet was given up (a terminal too small for it), or empty.
+  // Why the sheet was given up (a terminal too small for it, or gone), or
+  // empty.
   [[nodiscard]] const std::string& failure() const { return m_failure; }
 
  private:
@@ -96,6 +101,9 @@ class TerminalUser : public zvwin::InputDriver {
   // The modal windows still open and shown below the top one, the lowest
   // first (the sheet, then the dialogs opened over it).
   [[nodiscard]] std::vector<HWND> windowsBelow(HWND top);
+  // After a stop (Ctrl+Z, then fg): the terminal taken again, and the
+  // screen to be drawn whole on the next look.
+  void resumeAfterStop();
   std::vector<HWND> m_tops;
   bool m_looked = false;
   std::string m_drawn;

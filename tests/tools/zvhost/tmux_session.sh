@@ -12,25 +12,38 @@ rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
 cd "$scratch" || exit 1
 trap 'tmux -L "$socket" kill-server 2>/dev/null' EXIT
 
-# Runs configure in a new session of COLUMNS x ROWS, standard error to
-# err.txt (or to the terminal with a third argument "tty"); configure's
-# process id goes to pid.txt, and the shell then records the status and the
-# terminal's modes. The shell outlives a Ctrl+C (its trap) to record them,
-# and no signal leaves a core file.
-start() {
-  errors="2> err.txt"
-  [ "$3" = tty ] && errors=""
+# A new session of COLUMNS x ROWS running COMMAND.
+session() {
   tmux -L "$socket" kill-server 2>/dev/null
   rm -f out.txt err.txt stty.txt pid.txt
   # A server that is still going away refuses a new session for a moment.
   for try in 1 2 3 4 5; do
-    tmux -L "$socket" new-session -d -s t -x "$1" -y "$2" \
-      "ulimit -c 0; trap : INT; sh -c 'echo \$\$ > pid.txt; exec \"\$0\" \"\$@\"' '$zvhost' configure --plugin '$plugin' --config my.cfg > out.txt $errors; echo exit=\$? >> out.txt; stty -a > stty.txt; sleep 30" &&
-      return 0
+    tmux -L "$socket" new-session -d -s t -x "$1" -y "$2" "$3" && return 0
     sleep 0.3
   done
   fail "tmux did not start"
 }
+# Runs configure in a new session of COLUMNS x ROWS, standard error to
+# err.txt (or to the terminal with a third argument "tty"), after the shell
+# command PRELUDE when there is a fourth argument; configure's process id
+# goes to pid.txt, and the shell then records the status and the terminal's
+# modes. The shell outlives a Ctrl+C (its trap) to record them, and no
+# signal leaves a core file.
+start() {
+  errors="2> err.txt"
+  [ "$3" = tty ] && errors=""
+  session "$1" "$2" \
+    "ulimit -c 0; trap : INT; ${4:-} sh -c 'echo \$\$ > pid.txt; exec \"\$0\" \"\$@\"' '$zvhost' configure --plugin '$plugin' --config my.cfg > out.txt $errors; echo exit=\$? >> out.txt; stty -a > stty.txt; sleep 30"
+}
+# An interactive shell with job control in a new session of COLUMNS x ROWS,
+# its prompt "$ ", ready for `typed`.
+start_shell() {
+  command -v bash > /dev/null || { echo "bash is missing"; exit 77; }
+  session "$1" "$2" "ulimit -c 0; PS1='\$ ' exec bash --norc --noprofile -i"
+  await '$'
+}
+# Types the line LINE into the pane and Enter after it.
+typed() { tmux -L "$socket" send-keys -t t -l "$1"; keys Enter; }
 screen() { tmux -L "$socket" capture-pane -p -t t | sed -e 's/[[:space:]]*$//' -e '/^$/d'; }
 # Waits until the screen holds TEXT (or the run ended, for ""), at most 10 s.
 await() {
