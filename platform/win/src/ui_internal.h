@@ -48,7 +48,7 @@ struct Window {
   std::u16string text;
   RECT rect{};  // pixels: parent client coordinates; screen for top-level windows
   HWND parent = nullptr;
-  std::vector<HWND> children;  // creation order = tab order
+  std::vector<HWND> children;  // tab order: creation order, a sheet's pages after its tab strip
   HFONT font = nullptr;
   HINSTANCE instance = nullptr;
   WNDPROC proc = nullptr;
