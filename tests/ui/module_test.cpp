@@ -4,6 +4,7 @@
 // builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "golden.h"
 #include "zv/build.h"
 #include "loaded_build.h"
+#include "screen_text.h"
 #include "turn_user.h"
 #include "zv/ui/sheet.h"
 #include "zv/ui_resources.h"
@@ -139,8 +141,24 @@ TEST(UiModuleTest, EachBuildRunsItsOwnSheet) {
   unsetenv("ZV_WEBDOC_RECORD");
 }
 
+// The letters the basic page of the sample printer marks, in screen order:
+// every letter Alt reaches, a shared one on each control that carries it
+// (Help's, the last, with brightness's in German, details' in French, and
+// in Russian В on output method and restore), none of the disabled colour
+// matching, check boxes and colour compatibility.
+struct MarkedLetters {
+  const char* id;
+  const char* letters;
+};
+const MarkedLetters kBasicPageLetters[] = {
+    {"zvplot_ja10", "TDQPCGURH"}, {"zvplot_de10", "tDQrFHuwH"}, {"zvplot_zh10", "TDQPCGURH"},
+    {"zvplot_it10", "TDqscLuRA"}, {"zvplot_es10", "TDciMBsRy"}, {"zvplot_ko9", "TDQPCGURH"},
+    {"zvplot_fr9", "TDqicLsRd"},  {"zvplot_ru9", "ТДПКЦЯвВС"},
+};
+
 // The basic and support pages of the sample printer as the user first sees
-// them, one golden file per build and page (see golden.h), every text whole.
+// them, one golden file per build and page (see golden.h), every text whole,
+// and the basic page's marked letters.
 TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
   zvtest::Folder folder("zv_ui_basic_screens");
   const SampleDriver driver(folder);
@@ -153,10 +171,11 @@ TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
         build.factory->HD_Create_Plotter_Definition(HT_Smart_Pointer<HT_Error_Handler>()));
     ASSERT_TRUE(def);
     std::string screen, support;
+    std::vector<zvwin::ScreenCell> cells;
     uitest::TurnUser user({
         [&](HWND sheet) {
           EXPECT_EQ(zvwin::DialogTemplateId(sheet), kBasicPageTemplate);
-          screen = zvwin::RenderTextScreen(sheet);
+          screen = zvwin::RenderTextScreen(sheet, cells);
           EXPECT_TRUE(zvwin::TextScreenFaults(sheet).empty()) << screen;
           EXPECT_EQ(zvwin::UserAction::Keys(u"Ctrl+Tab"), u"");
         },
@@ -173,6 +192,12 @@ TEST(UiModuleTest, BasicPageTextScreenOfEachBuild) {
     EXPECT_TRUE(user.Finished());
     EXPECT_EQ(zvwin::TakeMessageBoxes().size(), 0u);
     EXPECT_EQ(screen, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/basic_page_" + id + ".txt", screen));
+    std::string letters;
+    for (const zvwin::ScreenCell& cell : cells) letters += uitest::characterAt(screen, cell.row, cell.column);
+    const auto marked = std::find_if(std::begin(kBasicPageLetters), std::end(kBasicPageLetters),
+                                     [&](const MarkedLetters& m) { return id == m.id; });
+    ASSERT_NE(marked, std::end(kBasicPageLetters));
+    EXPECT_EQ(letters, marked->letters);
     EXPECT_EQ(support, uitest::golden(std::string(ZV_GOLDEN_DIR) + "/support_page_" + id + ".txt", support));
     def.reset();
   }

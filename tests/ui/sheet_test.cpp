@@ -178,4 +178,54 @@ TEST_F(SheetTest, OwnButtonsReplaceTheStockOnes) {
   EXPECT_EQ(g_sheet_closed, 1);
 }
 
+// Tab goes round each page the same way, whenever the page was made (the
+// basic page with the sheet, the support page at its first activation): the
+// tab strip, the page's controls, OK, Cancel, Help and the strip again. Each
+// page first puts the focus where it always does.
+TEST_F(SheetTest, TabGoesRoundEitherPageInOneOrder) {
+  namespace basic = zv::res::basic;
+  using zv::res::kManualButton;
+  using zv::res::kSupportInfoButton;
+  struct Case {
+    const char* name;
+    std::vector<turn::Turn> toPage;
+    std::vector<int> focused;  // before each Tab
+  };
+  // Economy printing and colour compatibility are disabled on this
+  // configuration, and so passed over.
+  const Case cases[] = {
+      {"basic page, its list focused once it shows",
+       {},
+       {basic::kPaperCombo, basic::kPaperDetailButton, basic::kPriorityCombo, basic::kQualityCombo,
+        basic::kColourModeCombo, basic::kColourMatchCombo, basic::kBrightnessSlider,
+        basic::kEmphasisCheck, basic::kOutputMethodButton,
+        basic::kRestoreDefaultsButton, kSheetOkButton, kSheetCancelButton, kSheetHelpButton,
+        ID_PSTAB, basic::kPaperCombo}},
+      {"support page, its first button focused as it becomes active",
+       {turn::Keys(u"Ctrl+Tab")},
+       {kSupportInfoButton, kManualButton, kSheetOkButton, kSheetCancelButton, kSheetHelpButton,
+        ID_PSTAB, kSupportInfoButton}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto def = uitest::MakeDefinition(uitest::AllKeys(3));
+    std::vector<int> focused;
+    // The basic page's first-show move of the focus is over before anything.
+    std::vector<turn::Turn> turns = {[](HWND) { zvwin::AdvanceTicks(100); }};
+    turns.insert(turns.end(), c.toPage.begin(), c.toPage.end());
+    for (std::size_t i = 0; i < c.focused.size(); ++i) {
+      turns.push_back([&focused](HWND) {
+        focused.push_back(GetDlgCtrlID(GetFocus()));
+        EXPECT_EQ(zvwin::UserAction::Keys(u"Tab"), u"");
+      });
+    }
+    turns.push_back(turn::Click(kSheetCancelButton));
+    TurnUser user(turns);
+    CWnd parent;
+    EXPECT_EQ(zv::ui::runCustomSheet(*def, parent, u"Custom"), IDCANCEL);
+    EXPECT_TRUE(user.Finished());
+    EXPECT_EQ(focused, c.focused);
+  }
+}
+
 }  // namespace

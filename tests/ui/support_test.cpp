@@ -71,13 +71,14 @@ TEST_F(SupportTest, ShortcutsClicksAndEnterSendTheirRequests) {
       {"Enter on the first button", {toSupport, turn::Keys(u"Enter"), cancel}, {1}, IDCANCEL},
       {"Enter on the second button", {toSupport, tab, turn::Keys(u"Enter"), cancel}, {2},
        IDCANCEL},
-      // From the sheet's OK button the sheet records the shortcut; the button
-      // fires once, when it is drawn with the focus.
-      {"Alt+S on the sheet's OK", {toSupport, tab, tab, tab, turn::Keys(u"Alt+S"), cancel}, {1},
+      // From the sheet's OK button (Tab goes from the page's last button to
+      // it) the sheet records the shortcut; the button fires once, when it is
+      // drawn with the focus.
+      {"Alt+S on the sheet's OK", {toSupport, tab, tab, turn::Keys(u"Alt+S"), cancel}, {1},
        IDCANCEL},
-      {"Alt+M on the sheet's OK", {toSupport, tab, tab, tab, turn::Keys(u"Alt+M"), cancel}, {2},
+      {"Alt+M on the sheet's OK", {toSupport, tab, tab, turn::Keys(u"Alt+M"), cancel}, {2},
        IDCANCEL},
-      {"Enter on the sheet's OK", {toSupport, tab, tab, tab, turn::Keys(u"Enter")}, {}, IDOK},
+      {"Enter on the sheet's OK", {toSupport, tab, tab, turn::Keys(u"Enter")}, {}, IDOK},
       {"Alt+S on the basic page", {turn::Keys(u"Alt+S"), cancel}, {}, IDCANCEL},
   };
   zvwin::SetMainModuleFileName(zvwin::FromUtf8(ZV_WEBDOC_RECORD_HOST));

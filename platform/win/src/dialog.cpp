@@ -90,12 +90,21 @@ bool moveInRadioGroup(HWND focus, bool forward) {
   return true;
 }
 
-// A shown, enabled control whose own text carries the letter; the text of
-// a list or an edit box is its content, not a name.
-bool carriesMnemonic(HWND control, char16_t letter) {
-  Window* c = find(control);
-  if (c == nullptr || c->kind == Kind::Combo || c->kind == Kind::Edit) return false;
-  return shownInDialog(control) && mnemonicOf(c->text) == letter;
+// The control a label's letter focuses: the control right after the label
+// in the dialog's tab order (other labels' texts passed over), entered at
+// its checked button when it opens a radio group; null when that control
+// cannot take the focus.
+HWND labelTarget(HWND dialog, HWND label) {
+  std::vector<HWND> controls;
+  collectControls(dialog, controls);
+  auto at = std::find(controls.begin(), controls.end(), label);
+  if (at == controls.end()) return nullptr;
+  for (++at; at != controls.end(); ++at) {
+    Window* n = find(*at);
+    if (n == nullptr || n->kind == Kind::Static) continue;
+    return canTakeFocus(*at) ? groupEntry(*at) : nullptr;
+  }
+  return nullptr;
 }
 
 // What an Alt+letter does to the control whose text carries the letter.
@@ -105,17 +114,8 @@ void runMnemonic(HWND dialog, HWND control, bool act) {
   Window* c = find(control);
   if (c == nullptr) return;
   if (isLabel(*c)) {
-    // A label focuses the next control that can take the focus.
-    std::vector<HWND> controls;
-    collectControls(dialog, controls);
-    auto at = std::find(controls.begin(), controls.end(), control);
-    for (auto it = at == controls.end() ? at : at + 1; it != controls.end(); ++it) {
-      Window* n = find(*it);
-      if (n == nullptr || n->kind == Kind::Static) continue;
-      // A group box's letter enters its radio group at the checked button.
-      if (canTakeFocus(*it)) SetFocus(groupEntry(*it));
-      return;
-    }
+    // A label's letter goes to the control it names.
+    if (HWND target = labelTarget(dialog, control)) SetFocus(target);
     return;
   }
   // Any other control takes the focus, and a button is clicked too, except
@@ -210,6 +210,15 @@ void collectControls(HWND parent, std::vector<HWND>& out, bool hiddenDialogs) {
     }
     out.push_back(child);
   }
+}
+
+bool carriesMnemonic(HWND dialog, HWND control, char16_t letter) {
+  Window* c = find(control);
+  if (c == nullptr || c->kind == Kind::Combo || c->kind == Kind::Edit) return false;
+  if (!shownInDialog(control) || mnemonicOf(c->text) != letter) return false;
+  // A label whose letter would lead nowhere is passed over, so that the
+  // search goes on to the controls that can act on it.
+  return !isLabel(*c) || labelTarget(dialog, control) != nullptr;
 }
 
 const DialogTemplate* findDialogTemplate(HINSTANCE instance, int id) {
@@ -478,7 +487,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
     int carriers = 0;
     for (std::size_t i = 0; i < controls.size() && carriers < 2; ++i) {
       const HWND c = controls[(start + i) % controls.size()];
-      if (!carriesMnemonic(c, letter)) continue;
+      if (!carriesMnemonic(dialog, c, letter)) continue;
       if (carriers++ == 0) first = c;
     }
     if (first != nullptr) runMnemonic(dialog, first, carriers == 1);

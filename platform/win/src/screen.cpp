@@ -459,24 +459,20 @@ void drawTree(Grid& g, HWND h, const Window& w, const Box& b) {
   }
 }
 
-// `taken`: the (case-folded) mnemonic letters of the controls drawn before
-// this one, in tab order.
-void drawControl(Grid& g, HWND h, const Box& b, std::u16string& taken) {
+// `dialog`: the window whose screen is drawn, where Alt+letter looks for
+// the control.
+void drawControl(Grid& g, HWND dialog, HWND h, const Box& b) {
   Window* w = find(h);
   if (w == nullptr) return;
   const bool disabled = !reallyEnabled(h);
   const int end = b.column + b.columns;
   const Shown label = shownText(w->text);
   const std::u16string& text = label.text;
-  // Alt+letter goes to the first control in tab order, shown and enabled,
-  // whose text has that letter (a combo box's or an edit's is content, not a
-  // label): the letter of a disabled control, or of one after that first,
-  // is not marked.
+  // Every control an Alt+letter reaches shows its letter, shared with other
+  // controls or not: a person presses it again to get to the next one.
   std::size_t mnemonic = kNoMnemonic;
   if (const char16_t letter = mnemonicOf(w->text);
-      letter != 0 && !disabled && w->kind != Kind::Combo && w->kind != Kind::Edit &&
-      taken.find(letter) == std::u16string::npos) {
-    taken.push_back(letter);
+      letter != 0 && !disabled && carriesMnemonic(dialog, h, letter)) {
     mnemonic = label.mnemonic;
   }
   switch (w->kind) {
@@ -607,7 +603,7 @@ void drawControl(Grid& g, HWND h, const Box& b, std::u16string& taken) {
   }
 }
 
-void drawChildren(Grid& g, HWND parent, POINT origin, const ColumnMap& map, std::u16string& taken) {
+void drawChildren(Grid& g, HWND dialog, HWND parent, POINT origin, const ColumnMap& map) {
   Window* p = find(parent);
   if (p == nullptr) return;
   const std::vector<HWND> children = p->children;
@@ -615,12 +611,12 @@ void drawChildren(Grid& g, HWND parent, POINT origin, const ColumnMap& map, std:
     Window* c = find(child);
     if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
     if (c->kind == Kind::Dialog) {
-      drawChildren(g, child, origin, map, taken);
+      drawChildren(g, dialog, child, origin, map);
       continue;
     }
     const Box b = cellBox(child, origin, map);
     if (c->kind == Kind::Tree) paintTree(child);
-    drawControl(g, child, b, taken);
+    drawControl(g, dialog, child, b);
     if (state().focus == child) {
       g.write(b.row, std::max(b.column - 1, 0), u">", g.columns(), kNoMnemonic, child);
     }
@@ -698,8 +694,7 @@ std::string renderScreen(HWND window, std::vector<ScreenCell>& mnemonics, std::v
   Grid grid(columns, rows);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
-  std::u16string taken;
-  drawChildren(grid, window, origin, map, taken);
+  drawChildren(grid, window, window, origin, map);
   grid.mnemonics(1, 1, mnemonics);
   faults = caption.faults();
   for (HWND h : grid.faults()) faults.push_back(h);

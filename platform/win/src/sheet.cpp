@@ -50,6 +50,13 @@ HWND createPage(HWND sheet, int index) {
   s = find(sheet);
   if (s == nullptr) return nullptr;
   s->pages[static_cast<std::size_t>(index)].window = h;
+  // Every page stands right after the tab strip in the sheet's tab order,
+  // whatever the sheet was given before the page was made (its stock
+  // buttons, buttons of its own): Tab goes from the strip through the page
+  // to the buttons and back to the strip, on every page alike.
+  std::erase(s->children, h);
+  const auto strip = std::find(s->children.begin(), s->children.end(), s->tabControl);
+  s->children.insert(strip == s->children.end() ? strip : strip + 1, h);
   // A page's WM_INITDIALOG carries its page description.
   initDialog(h, reinterpret_cast<LPARAM>(&s->pages[static_cast<std::size_t>(index)].page), false);
   return find(h) != nullptr ? h : nullptr;

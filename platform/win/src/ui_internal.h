@@ -48,7 +48,7 @@ struct Window {
   std::u16string text;
   RECT rect{};  // pixels: parent client coordinates; screen for top-level windows
   HWND parent = nullptr;
-  std::vector<HWND> children;  // creation order = tab order
+  std::vector<HWND> children;  // tab order: creation order, a sheet's pages after its tab strip
   HFONT font = nullptr;
   HINSTANCE instance = nullptr;
   WNDPROC proc = nullptr;
@@ -208,6 +208,11 @@ BOOL activateSheetPage(HWND sheet, int index);
 // its shown child dialogs (property pages) in their place; of every child
 // dialog with `hiddenDialogs`.
 void collectControls(HWND parent, std::vector<HWND>& out, bool hiddenDialogs = false);
+// Whether Alt+`letter` in `dialog` reaches `control` by the control's own
+// text: shown and enabled, not a list or an edit (their text is content),
+// and a label only when the control right after it can take the focus. The
+// dialog keyboard looks for these, and the text screen marks their letters.
+[[nodiscard]] bool carriesMnemonic(HWND dialog, HWND control, char16_t letter);
 // Dialog creation from a template: the window and its controls (hook called
 // for each), WM_SETFONT; WM_INITDIALOG is the caller's.
 [[nodiscard]] HWND createDialogWindow(HINSTANCE instance, const DialogTemplate& tmpl, HWND parent,

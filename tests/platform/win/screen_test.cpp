@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "golden.h"
+#include "screen_text.h"
 #include "ui_fixture.h"
 
 namespace zvwin {
@@ -152,26 +153,15 @@ TEST_F(UiTest, TextScreenFaultsNameTheControlsNotShownWhole) {
   }
 }
 
-// The character a text screen shows from cell (row, column) on.
-std::string characterAt(const std::string& screen, int row, int column) {
-  std::size_t from = 0;
-  for (int r = 0; r < row; ++r) from = screen.find('\n', from) + 1;
-  int at = 0;
-  for (const char16_t c : zvwin::FromUtf8(screen.substr(from, screen.find('\n', from) - from))) {
-    if (at == column) return zvwin::ToUtf8(std::u16string(1, c));
-    at += zvwin::CellWidth(c);
-  }
-  return {};
-}
-
-// The mnemonic cells of the test dialog, with a label longer than its control
-// ("Name of the &Zone:", the columns widen for it), one made two rows tall
-// with "&&" before its letter (room enough for one line once the columns
-// widen), the sunken one given a letter and
-// a "C&ancel" whose letter "&Auto" has taken before it; and of the dialog in
-// three scripts, where wide characters take two columns each. The disabled
-// "&Off", the hidden "&Hidden" and "C&ancel" mark nothing, nor do the combo
-// box, the edit and the buttons without "&".
+// The mnemonic cells of the test dialog, with the list's label made two rows
+// tall with "&&" before its letter on the second line, the sunken label given a letter and a "C&ancel" that
+// shares its letter with "&Auto" (each press of Alt+A goes on to the next,
+// so both are marked); of the dialog in three scripts, where wide
+// characters take two columns each and a label is longer than its control
+// (the columns widen for it); and of the dialog whose "&Zoom:" names a
+// disabled list. The disabled "&Off" and "&Zero", the hidden "&Hidden" and
+// "&Zoom:" mark nothing, nor do the combo box, the edit and the buttons
+// without "&".
 TEST_F(UiTest, MnemonicCellsOfTheScreen) {
   struct Case {
     int dialog;
@@ -180,30 +170,30 @@ TEST_F(UiTest, MnemonicCellsOfTheScreen) {
     std::string_view letter;
   };
   const Case cases[] = {
-      {kTestDialog, 1, 14, "Z"},    // "Name of the &Zone:"
-      {kTestDialog, 1, 51, "L"},    // "R&&D and &Lab"
+      {kTestDialog, 2, 2, "L"},     // "R&&D and &Lab", its second line
       {kTestDialog, 3, 6, "A"},     // "[ ] &Auto"
-      {kTestDialog, 3, 32, "P"},    // "[ ] &Plain"
-      {kTestDialog, 3, 45, "u"},    // "[s&unk  ]"
+      {kTestDialog, 3, 22, "P"},    // "[ ] &Plain"
+      {kTestDialog, 3, 35, "u"},    // "[s&unk  ]"
       {kTestDialog, 5, 12, "1"},    // "( ) Radio &1"
-      {kTestDialog, 5, 38, "2"},
+      {kTestDialog, 5, 28, "2"},
       {kTestDialog, 6, 11, "3"},
-      {kTestDialog, 6, 37, "4"},
-      {kTestDialog, 10, 45, "Q"},   // the owner-drawn "[ &Q ]"
-      {kTestDialog, 10, 55, "G"},   // "+-&Group-+"
+      {kTestDialog, 6, 27, "4"},
+      {kTestDialog, 10, 35, "Q"},   // the owner-drawn "[ &Q ]"
+      {kTestDialog, 10, 45, "G"},   // "+-&Group-+"
       {kTestDialog, 17, 8, "D"},    // "[ &Do ]"
+      {kTestDialog, 17, 24, "a"},   // "[ C&ancel ]"
       {kScreenDialog, 1, 13, "T"},  // "用紙の種類(&T) :"
       {kScreenDialog, 3, 12, "K"},  // "용지 종류(&K) :"
+      {kZoomDialog, 3, 4, "Z"},     // "[ &Zap ]"
   };
-  for (const int dialog : {kTestDialog, kScreenDialog}) {
+  for (const int dialog : {kTestDialog, kScreenDialog, kZoomDialog}) {
     std::string screen;
     std::vector<zvwin::ScreenCell> mnemonics{{99, 99}};  // stale: replaced
     handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
       if (m == WM_INITDIALOG) {
         if (dialog == kTestDialog) {
-          SetDlgItemTextW(h, 100, u"Name of the &Zone:");
-          SetDlgItemTextW(h, 112, u"R&&D and &Lab");
-          MoveWindow(GetDlgItem(h, 112), 260, 8, 80, 32, FALSE);
+          SetDlgItemTextW(h, 100, u"R&&D and &Lab");
+          MoveWindow(GetDlgItem(h, 100), 8, 8, 80, 32, FALSE);
           SetDlgItemTextW(h, 114, u"s&unk");
           SetDlgItemTextW(h, IDCANCEL, u"C&ancel");
         }

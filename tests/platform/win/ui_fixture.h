@@ -17,6 +17,7 @@ inline constexpr int kScreenDialog = 501;
 inline constexpr int kPageOne = 502;
 inline constexpr int kPageTwo = 503;
 inline constexpr int kMnemonicDialog = 504;
+inline constexpr int kZoomDialog = 505;
 
 constexpr DWORD kShown = WS_VISIBLE;
 
@@ -99,8 +100,23 @@ inline constexpr ZvDialogTemplate kMnemonicTemplate{kMnemonicDialog, 0x409, DS_M
                                                     114, u"Letters", kMnemonicItems};
 static_assert(zvwin::TemplateFault(kMnemonicTemplate) == nullptr);
 
-inline constexpr ZvDialogTemplate kTemplates[] = {kTestTemplate, kScreenTemplate, kPageOneTemplate,
-                                                  kPageTwoTemplate, kMnemonicTemplate};
+// A label whose list is disabled, its letter carried by a button after it
+// too, and by a check box that a test may enable.
+inline constexpr ZvDialogItem kZoomItems[] = {
+    {700, u"STATIC", kShown, 4, 4, 40, 8, u"&Zoom:"},
+    {701, u"COMBOBOX", kShown | WS_DISABLED | CBS_DROPDOWNLIST | WS_TABSTOP, 48, 4, 80, 40, u""},
+    {702, u"BUTTON", kShown | BS_PUSHBUTTON | WS_TABSTOP, 4, 20, 50, 14, u"&Zap"},
+    {703, u"BUTTON", kShown | WS_DISABLED | BS_AUTOCHECKBOX | WS_TABSTOP, 58, 20, 50, 10, u"&Zero"},
+    {IDOK, u"BUTTON", kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, 48, 40, 50, 14, u"OK"},
+    {IDCANCEL, u"BUTTON", kShown | BS_PUSHBUTTON | WS_TABSTOP, 102, 40, 50, 14, u"Cancel"},
+};
+inline constexpr ZvDialogTemplate kZoomTemplate{kZoomDialog, 0x409, DS_MODALFRAME, 160, 58, u"Zoom",
+                                                kZoomItems};
+static_assert(zvwin::TemplateFault(kZoomTemplate) == nullptr);
+
+inline constexpr ZvDialogTemplate kTemplates[] = {kTestTemplate,    kScreenTemplate,
+                                                  kPageOneTemplate, kPageTwoTemplate,
+                                                  kMnemonicTemplate, kZoomTemplate};
 
 // A 4 x 3 bitmap and a 2 x 2 icon.
 inline constexpr COLORREF kPalette[] = {RGB(0xC5, 0xC5, 0xC5), RGB(255, 0, 0), RGB(0, 0, 255)};

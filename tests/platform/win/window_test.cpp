@@ -584,41 +584,56 @@ TEST_F(UiTest, TimerFiresAtExactlyItsIntervalAndOnlyOnAnEmptyQueue) {
 
 // An Alt+letter is looked for after the focused control, round to it: a
 // letter that one shown, enabled control carries acts on it; where several
-// carry it, each press only moves the focus on to the next of them.
+// carry it, each press only moves the focus on to the next of them. A label
+// carries its letter only while the control after it can take the focus.
 TEST_F(UiTest, MnemonicsFocusOrClick) {
   struct Case {
     int dialog;
-    int start;          // control focused first, 0 for none
-    const char16_t* keys;
-    int focusId;        // control focused afterwards
-    const char* command;  // command seen, empty for none
+    int start;   // control focused first, 0 for none
+    int enable;  // control enabled first, 0 for none
+    std::vector<std::u16string> presses;
+    int focusId;  // control focused afterwards
+    std::vector<std::string> commands;
   };
+  const std::u16string z = u"Alt+Z";
   const Case cases[] = {
-      {kTestDialog, 0, u"Alt+N", 101, ""},               // a label focuses the next control
-      {kTestDialog, 0, u"Alt+a", 102, "command 102 0"},  // a check box is clicked
-      {kTestDialog, 0, u"Alt+D", 116, "command 116 0"},  // a push button is clicked
-      {kTestDialog, 0, u"Alt+Q", 110, ""},  // an owner-drawn button only gets the focus
-      {kTestDialog, 0, u"Alt+O", 0, ""},    // a disabled button is not reached
-      {kTestDialog, 0, u"Alt+H", 0, ""},    // nor a hidden one
-      {kMnemonicDialog, IDOK, u"Alt+N", 601, ""},              // a label's own letter
-      {kMnemonicDialog, IDOK, u"Alt+C", 602, "command 602 0"},  // the hidden carrier aside
-      {kMnemonicDialog, IDOK, u"Alt+K", 608, "command 608 0"},  // the disabled one aside
+      {kTestDialog, 0, 0, {u"Alt+N"}, 101, {}},                  // a label focuses the next control
+      {kTestDialog, 0, 0, {u"Alt+a"}, 102, {"command 102 0"}},  // a check box is clicked
+      {kTestDialog, 0, 0, {u"Alt+D"}, 116, {"command 116 0"}},  // a push button is clicked
+      {kTestDialog, 0, 0, {u"Alt+Q"}, 110, {}},  // an owner-drawn button only gets the focus
+      {kTestDialog, 0, 0, {u"Alt+O"}, 0, {}},    // a disabled button is not reached
+      {kTestDialog, 0, 0, {u"Alt+H"}, 0, {}},    // nor a hidden one
+      {kMnemonicDialog, IDOK, 0, {u"Alt+N"}, 601, {}},                // a label's own letter
+      {kMnemonicDialog, IDOK, 0, {u"Alt+C"}, 602, {"command 602 0"}},  // the hidden carrier aside
+      {kMnemonicDialog, IDOK, 0, {u"Alt+K"}, 608, {"command 608 0"}},  // the disabled one aside
       // Shared by a label and two buttons: the next one after the focus,
       // round from the last control, each only focused.
-      {kMnemonicDialog, IDOK, u"Alt+H", 604, ""},
-      {kMnemonicDialog, 604, u"Alt+H", 605, ""},
-      {kMnemonicDialog, 605, u"Alt+H", 606, ""},
-      {kMnemonicDialog, 606, u"Alt+H", 604, ""},
-      {kMnemonicDialog, 602, u"Alt+H", 604, ""},
-      {kMnemonicDialog, 0, u"Alt+H", 604, ""},
+      {kMnemonicDialog, IDOK, 0, {u"Alt+H"}, 604, {}},
+      {kMnemonicDialog, 604, 0, {u"Alt+H"}, 605, {}},
+      {kMnemonicDialog, 605, 0, {u"Alt+H"}, 606, {}},
+      {kMnemonicDialog, 606, 0, {u"Alt+H"}, 604, {}},
+      {kMnemonicDialog, 602, 0, {u"Alt+H"}, 604, {}},
+      {kMnemonicDialog, 0, 0, {u"Alt+H"}, 604, {}},
+      // "&Zoom:" names a disabled list: the label carries nothing, and the
+      // button is the one carrier, clicked at every press.
+      {kZoomDialog, IDOK, 0, {z}, 702, {"command 702 0"}},
+      {kZoomDialog, IDOK, 0, {z, z, z}, 702, {"command 702 0", "command 702 0", "command 702 0"}},
+      // A second carrier: the presses go from one to the other, past the
+      // label, and click nothing.
+      {kZoomDialog, IDOK, 703, {z}, 702, {}},
+      {kZoomDialog, IDOK, 703, {z, z}, 703, {}},
+      {kZoomDialog, IDOK, 703, {z, z, z}, 702, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "dialog " << c.dialog << ", focus " << c.start << ", "
-                                      << zvwin::ToUtf8(c.keys));
+    std::string presses;
+    for (const std::u16string& p : c.presses) presses += " " + zvwin::ToUtf8(p);
+    SCOPED_TRACE(::testing::Message() << "dialog " << c.dialog << ", focus " << c.start
+                                      << ", enabled " << c.enable << ":" << presses);
     log().clear();
     int focused = -1;
     handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
       // WM_INITDIALOG answers FALSE: the focus stays where it is put here.
+      if (m == WM_INITDIALOG && c.enable != 0) EnableWindow(GetDlgItem(h, c.enable), TRUE);
       if (m == WM_INITDIALOG && c.start != 0) SetFocus(GetDlgItem(h, c.start));
       if (m == WM_USER + 8) {
         focused = GetFocus() != nullptr ? GetDlgCtrlID(GetFocus()) : 0;
@@ -626,31 +641,25 @@ TEST_F(UiTest, MnemonicsFocusOrClick) {
       }
       return FALSE;
     };
+    // One press a turn of the loop, then a look at the focus.
     struct Typist : zvwin::InputDriver {
-      int stage = 0;
-      std::u16string keys;
+      std::size_t next = 0;
+      const std::vector<std::u16string>* presses = nullptr;
       bool Idle(HWND top) override {
-        if (stage++ == 0) return zvwin::UserAction::Keys(keys).empty();
+        if (next < presses->size()) return zvwin::UserAction::Keys((*presses)[next++]).empty();
         return PostMessageW(top, WM_USER + 8, 0, 0) != FALSE;
       }
     } driver;
-    driver.keys = c.keys;
+    driver.presses = &c.presses;
     zvwin::SetInputDriver(&driver);
     EXPECT_EQ(runTestDialog(c.dialog), IDOK);
     zvwin::SetInputDriver(nullptr);
-    EXPECT_EQ(focused, c.focusId) << zvwin::ToUtf8(c.keys);
-    const auto commands = [] {
-      std::vector<std::string> out;
-      for (const auto& e : log()) {
-        if (e.rfind("command", 0) == 0) out.push_back(e);
-      }
-      return out;
-    }();
-    if (*c.command) {
-      EXPECT_THAT(commands, ElementsAre(c.command)) << zvwin::ToUtf8(c.keys);
-    } else {
-      EXPECT_TRUE(commands.empty()) << zvwin::ToUtf8(c.keys);
+    EXPECT_EQ(focused, c.focusId);
+    std::vector<std::string> commands;
+    for (const auto& e : log()) {
+      if (e.rfind("command", 0) == 0) commands.push_back(e);
     }
+    EXPECT_EQ(commands, c.commands);
   }
 }
 

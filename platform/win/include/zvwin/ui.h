@@ -257,11 +257,12 @@ struct ScreenCell {
 };
 // The same screen, and in `mnemonics` the cells where it shows a mnemonic
 // letter (the letter after a single "&" of a label's or button's text, as
-// Windows underlines it), row by row: only letters Alt reaches, so none of a
-// disabled control, none a control earlier in tab order has too (Alt goes to
-// that one), none of combo boxes, edits and tabs (they take none); and only
-// where the letter is shown whole, not cut at its control's edge nor drawn
-// over; a wide letter by its first cell.
+// Windows underlines it), row by row: the letter of every control Alt
+// reaches, each of the controls sharing a letter included (each press goes
+// on to the next); none of a disabled control, of a label whose next
+// control cannot take the focus, of combo boxes, edits and tabs (they take
+// none); and only where the letter is shown whole, not cut at its control's
+// edge nor drawn over; a wide letter by its first cell.
 [[nodiscard]] ZVWIN_API std::string RenderTextScreen(HWND window,
                                                     std::vector<ScreenCell>& mnemonics);
 // What a mouse click on a cell of RenderTextScreen(window) lands on (column
