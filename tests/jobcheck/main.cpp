@@ -26,11 +26,13 @@ namespace {
 
 constexpr int kUsage = 2;
 
-int usage() {
-  std::cerr << "usage: zvjobcheck tokens [--wrapped|--bare] JOB [OUT]\n"
-               "       zvjobcheck hpgl [--wrapped|--bare] JOB OUT\n"
-               "       zvjobcheck diff GOLDEN NEW\n";
-  return kUsage;
+// Asked for (--help, -h) the usage goes to standard output and the program
+// succeeds; after a wrong command line it goes to standard error.
+int usage(std::ostream& to = std::cerr) {
+  to << "usage: zvjobcheck tokens [--wrapped|--bare] JOB [OUT]\n"
+        "       zvjobcheck hpgl [--wrapped|--bare] JOB OUT\n"
+        "       zvjobcheck diff GOLDEN NEW\n";
+  return &to == &std::cout ? 0 : kUsage;
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -154,6 +156,10 @@ int checkJob(bool hpglPart, Wrap wrap, const std::string& in, const std::string&
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
+  // Our options take no value, so help may stand anywhere; nothing is read
+  // or written then.
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return usage(std::cout);
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "diff") {

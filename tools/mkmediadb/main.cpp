@@ -5,14 +5,27 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "zv/mkmediadb.h"
 
+namespace {
+
+// Asked for (--help, -h) the usage goes to standard output and the program
+// succeeds; after a wrong command line it goes to standard error, status 2.
+int usage(std::ostream& to) {
+  to << "usage: mkmediadb <description.txt> <output folder>\n";
+  return &to == &std::cout ? 0 : 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: mkmediadb <description.txt> <output folder>\n";
-    return 2;
-  }
+  // Asked for anywhere, help writes no folder.
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
+      return usage(std::cout);
+  if (argc != 3) return usage(std::cerr);
   try {
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) throw zv::mkmediadb::DescriptionError(std::string("cannot read ") + argv[1]);

@@ -34,8 +34,10 @@ std::string programFolder() {
   return cut == std::string::npos ? std::string(".") : self.substr(0, cut);
 }
 
-int usage() {
-  std::fprintf(stderr,
+// Asked for (--help, -h) the usage goes to standard output and the program
+// succeeds; after a wrong command line it goes to standard error, status 2.
+int usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: zvhost describe [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
                "       zvhost plot [--plugin PATH.zfp] [--driver-dir DIR] [--drc FILE]\n"
                "                   [--temp-dir DIR] [--out JOB] [--spool FILE] [--config FILE]\n"
@@ -72,7 +74,19 @@ int usage() {
                "             when the sheet answers true or changed a setting; plot uses it\n"
                "             under the drawing's job lines and --set\n",
                ZVHOST_DEFAULT_DRIVER_DIR);
-  return 2;
+  return to == stdout ? 0 : 2;
+}
+
+bool isHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
+// Help is asked for where an option may stand: not as the value that every
+// one of our options takes (`--out -h` names a file).
+bool asksForHelp(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (isHelp(args[i])) return true;
+    if (args[i].starts_with("--")) ++i;
+  }
+  return false;
 }
 
 // An option of the form --name VALUE: one value (the last one given counts)
@@ -300,9 +314,12 @@ int main(int argc, char** argv) {
       {"configure", runConfigure},
   };
   if (argc < 2) return usage();
+  if (isHelp(argv[1])) return usage(stdout);
   const std::vector<std::string> args(argv + 2, argv + argc);
+  // Help after a command does nothing else: no plug-in loads, no file is
+  // written.
   for (const Command& c : commands)
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(args);
+    if (std::strcmp(argv[1], c.name) == 0) return asksForHelp(args) ? usage(stdout) : c.run(args);
   std::fprintf(stderr, "zvhost: unknown command \"%s\"\n", argv[1]);
   return usage();
 }
