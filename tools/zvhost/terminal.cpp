@@ -251,6 +251,20 @@ void takeTerminal() {
   put(kEnter);
 }
 
+// Puts `signal` back at its default action, raises it and lets it through:
+// the process ends or stops as the signal does, then and there
+// (async-signal-safe; called from the signal's handler, which holds it).
+void actAsDefault(int signal) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  (void)::sigaction(signal, &standard, nullptr);
+  (void)::raise(signal);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
 // An ending signal while the sheet is up (Ctrl+C among them: the terminal
 // keeps it a signal): the terminal goes back as it was, and the process
 // ends at once as the signal ends it, so no stored configuration is written
@@ -264,15 +278,7 @@ void onEndingSignal(int signal) {
     constexpr char kLine[] = "zvhost: interrupted; nothing was stored\n";
     (void)writeAllWithin(gStderrOnTty ? gTty : STDERR_FILENO, kLine, kGiveBackWaitMs);
   }
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  (void)::sigaction(signal, &standard, nullptr);
-  // Raised while held, it ends the process the moment it is let through.
-  (void)::raise(signal);
-  sigset_t only{};
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  actAsDefault(signal);
   ::_exit(128 + signal);
 }
 
@@ -300,16 +306,9 @@ void handOver(int signal, void (*from)(int), void (*to)(int)) {
 void onStop(int) {
   const int saved = errno;
   giveTerminalBack();
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  (void)::sigaction(SIGTSTP, &standard, nullptr);
-  (void)::raise(SIGTSTP);
-  sigset_t only{};
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  // Stopped here until continued (or at once on, where an orphaned process
-  // group drops the stop).
-  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  // Stopped in there until continued (or on at once, where an orphaned
+  // process group drops the stop).
+  actAsDefault(SIGTSTP);
   handOver(SIGTSTP, SIG_DFL, onStop);
   gContinued = 1;
   errno = saved;

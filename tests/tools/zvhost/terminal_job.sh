@@ -15,7 +15,7 @@
 # usage: terminal_job.sh ZVHOST PLUGIN SCRATCH CASE QUALITY_KEY BOX_KEY
 # QUALITY_KEY is the Alt+letter of the basic page's quality list, BOX_KEY
 # that of a check box there that starts unticked.
-zvhost=$1 plugin=$2 scratch=$3 case=$4 quality=$5 box=$6
+zvhost=$1 plugin=$2 scratch=$3 case=$4 qualitykey=$5 box=$6
 . "$(dirname "$0")/tmux_session.sh"
 
 # Waits at most 10 s for FILE to hold a line matching the pattern LINE.
@@ -36,7 +36,7 @@ stop)
   start_shell 100 50
   typed "'$zvhost' configure --plugin '$plugin' --config my.cfg > out.txt 2> err.txt"
   await '+='
-  keys "M-$quality"
+  keys "M-$qualitykey"
   keys Up
   screen > before.txt
   keys C-z
@@ -62,13 +62,8 @@ stop)
   [ "$(box_mark)" = "[x]" ] || fail "Alt+$box did not tick the box after fg: $(screen)"
   keys Enter
   await_line out.txt '^exit='
-  cat out.txt err.txt
-  grep -qx 'exit=0' out.txt || fail "configure did not end with status 0"
-  grep -qx 'answer true' out.txt || fail "the sheet did not answer true"
-  grep -qx 'stored in my.cfg' out.txt || fail "nothing was stored"
-  q=$(sed -n 's/^  PrintQuality: [0-9-]* -> \([0-9-]*\)$/\1/p' out.txt)
-  [ -n "$q" ] || fail "the quality chosen before the stop was lost"
-  grep -qx "    int PrintQuality = $q" my.cfg || fail "my.cfg lacks the quality $q"
+  # The quality chosen before the stop, stored.
+  check_stored_quality
   [ "$(grep -c '^  [A-Za-z_]*: [0-9-]* -> ' out.txt)" -ge 2 ] ||
     fail "the box ticked after the stop did not change a setting"
 

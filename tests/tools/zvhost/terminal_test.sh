@@ -88,13 +88,7 @@ check_screen support
 keys C-PageUp
 keys Enter
 await ""
-cat out.txt err.txt
-grep -qx 'exit=0' out.txt || fail "configure did not end with status 0"
-grep -qx 'answer true' out.txt || fail "the sheet did not answer true"
-grep -qx 'stored in my.cfg' out.txt || fail "nothing was stored"
-quality=$(sed -n 's/^  PrintQuality: [0-9-]* -> \([0-9-]*\)$/\1/p' out.txt)
-[ -n "$quality" ] || fail "the quality did not change"
-grep -qx "    int PrintQuality = $quality" my.cfg || fail "my.cfg lacks the quality $quality"
+check_stored_quality
 grep -qx "    int BoxMode = 2" my.cfg || fail "my.cfg lacks box saving"
 grep -qw -- -icanon stty.txt && fail "the terminal was left in raw mode"
 

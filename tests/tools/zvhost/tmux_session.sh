@@ -60,3 +60,15 @@ keys() { tmux -L "$socket" send-keys -t t "$@"; sleep 0.4; }
 # A click of the left button at terminal COLUMN, ROW (the press and release
 # as a terminal with SGR mouse reporting sends them).
 click() { keys -l "$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$1" "$2" "$1" "$2")"; }
+# After the sheet's OK: prints out.txt and err.txt, checks status 0, the
+# answer true and my.cfg stored with the quality that changed (left in
+# $quality).
+check_stored_quality() {
+  cat out.txt err.txt
+  grep -qx 'exit=0' out.txt || fail "configure did not end with status 0"
+  grep -qx 'answer true' out.txt || fail "the sheet did not answer true"
+  grep -qx 'stored in my.cfg' out.txt || fail "nothing was stored"
+  quality=$(sed -n 's/^  PrintQuality: [0-9-]* -> \([0-9-]*\)$/\1/p' out.txt)
+  [ -n "$quality" ] || fail "the quality did not change"
+  grep -qx "    int PrintQuality = $quality" my.cfg || fail "my.cfg lacks the quality $quality"
+}
