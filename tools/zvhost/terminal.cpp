@@ -689,12 +689,13 @@ std::vector<HWND> TerminalUser::windowsBelow(HWND top) {
   return below;
 }
 
-void TerminalUser::resumeAfterStop() {
-  if (gContinued == 0) return;
+bool TerminalUser::resumeAfterStop() {
+  if (gContinued == 0) return false;
   gContinued = 0;
   takeTerminal();
   // The shell drew on the terminal meanwhile: everything is drawn anew.
   m_drawn.clear();
+  return true;
 }
 
 bool TerminalUser::Idle(HWND top) {
@@ -787,10 +788,7 @@ int TerminalUser::AnswerMessageBox(const zvwin::RecordedMessageBox& box) {
   // A terminal gone closes the box as Enter would; the sheet's next idle
   // turn ends it as a failure.
   while (!gGone) {
-    if (gContinued != 0) {
-      resumeAfterStop();
-      draw(screens, {}, {}, "\x1b[7m");
-    }
+    if (resumeAfterStop()) draw(screens, {}, {}, "\x1b[7m");
     const std::string sequence = readSequence(50);
     if (sequence == "\r" || sequence == "\n") break;
   }

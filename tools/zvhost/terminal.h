@@ -102,8 +102,8 @@ class TerminalUser : public zvwin::InputDriver {
   // first (the sheet, then the dialogs opened over it).
   [[nodiscard]] std::vector<HWND> windowsBelow(HWND top);
   // After a stop (Ctrl+Z, then fg): the terminal taken again, and the
-  // screen to be drawn whole on the next look.
-  void resumeAfterStop();
+  // screen to be drawn whole on the next look; false when there was none.
+  bool resumeAfterStop();
   std::vector<HWND> m_tops;
   bool m_looked = false;
   std::string m_drawn;
